@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quorvic {
+
+// A settings (ini) file read and written the way the old platform's profile
+// functions did it:
+//  - section and key names are matched without regard to case;
+//  - a value is the raw text after '=', with surrounding blanks removed and one
+//    pair of matching surrounding quotes taken off;
+//  - integers are read from their leading digits (optionally signed, "0x" for
+//    hexadecimal); a missing value, or one that does not begin with a number,
+//    gives the default;
+//  - a write changes only the line of its key (or adds one), so every other
+//    key, section, comment, blank line and the order stay as they were, and a
+//    file in which nothing changed is written back byte for byte.
+// The file is handled as bytes; each name and value is decoded on its own
+// (UTF-8 when valid, else the Korean code page 949), so files carried over
+// from the old platform load. New text is written as UTF-8.
+class ProfileFile
+{
+public:
+    // Reads the file when it exists; a missing or unreadable file is empty.
+    explicit ProfileFile(const QString &path);
+
+    QString path() const { return m_path; }
+    bool exists() const { return m_exists; }
+    // True after a write that changed the content.
+    bool isModified() const { return m_modified; }
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    int readInt(const QString &section, const QString &key, int def) const;
+    QByteArray readRaw(const QString &section, const QString &key, const QByteArray &def = {}) const;
+    bool hasKey(const QString &section, const QString &key) const;
+    bool hasSection(const QString &section) const;
+
+    // Line breaks inside a value are written as blanks: a value is one line.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInt(const QString &section, const QString &key, int value);
+    void writeRaw(const QString &section, const QString &key, const QByteArray &value);
+
+    bool removeKey(const QString &section, const QString &key);
+    bool removeSection(const QString &section);
+
+    // Names as they are spelled in the file, in file order.
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    // The file's content as it would be saved.
+    QByteArray toBytes() const;
+
+    // Writes the content to a temporary file beside the old one and renames it
+    // over it, so a failed write keeps the old file. ownerOnly makes the file
+    // readable and writable by its owner only (files that hold a password).
+    // Creates the file's folder when missing. On failure returns false and
+    // puts a reason into *error.
+    bool save(QString *error = nullptr, bool ownerOnly = false);
+
+    // Windows profile integer rule on a value's text: leading blanks, an
+    // optional sign, then "0x" + hexadecimal digits or decimal digits; the
+    // parse stops at the first other character. No digits gives def.
+    static int parseInt(const QByteArray &text, int def);
+
+private:
+    enum class Kind { Other, Section, Key };
+    struct Line
+    {
+        QByteArray text;   // the line without its terminator
+        QByteArray eol;    // "\r\n", "\n", "\r" or empty for the last line
+        Kind kind = Kind::Other;
+        QString name;      // section or key name, decoded
+    };
+
+    void parse(const QByteArray &content);
+    static QByteArray valueOf(const Line &line);
+    int findSection(const QString &section) const;            // header line index or -1
+    int sectionEnd(int header) const;                         // index of the next header or size
+    int findKey(int header, const QString &key) const;        // key line index or -1
+    int findKeyAnywhere(const QString &section, const QString &key) const;
+    static bool sameName(const QString &a, const QString &b);
+    QByteArray newEol() const;
+
+    QString m_path;
+    bool m_exists = false;
+    bool m_modified = false;
+    QByteArray m_bom;
+    QList<Line> m_lines;
+};
+
+} // namespace quorvic
