@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace quorvic {
+
+// Message boxes and file pickers of the program. Every window asks through
+// these, so that a test can queue the answer beforehand and no modal dialog
+// ever waits for a hand that isn't there.
+//
+// When an answer is queued (dialogs::setNextAnswer / setNextFile) it is taken
+// and no dialog is shown. Otherwise the real QMessageBox / QFileDialog runs,
+// except on the offscreen and minimal platforms (tests), where nobody could
+// answer: there the wrappers warn and answer as Escape would (the escape
+// button, or no file).
+
+// Shows a message box; returns the button pressed. An empty title takes the
+// application's display name.
+QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, const QString &title = {},
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                         QMessageBox::Icon icon = QMessageBox::Information,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// A Yes/No question; true for Yes.
+bool ask_yes_no(QWidget *parent, const QString &text, const QString &title = {},
+                QMessageBox::Icon icon = QMessageBox::Question, bool defaultYes = true);
+
+// File pickers; an empty result means cancelled.
+QString pick_open_file(QWidget *parent, const QString &caption = {}, const QString &folder = {},
+                       const QString &filter = {});
+QString pick_save_file(QWidget *parent, const QString &caption = {}, const QString &folder = {},
+                       const QString &filter = {});
+QString pick_folder(QWidget *parent, const QString &caption = {}, const QString &folder = {});
+
+namespace dialogs {
+
+// Queues the answer of the next message box (answers are taken in order).
+void setNextAnswer(QMessageBox::StandardButton answer);
+// Queues the result of the next file or folder picker; an empty text = cancelled.
+void setNextFile(const QString &path);
+// Drops every queued answer and file and forgets the recorded messages.
+void reset();
+// Number of answers / files still queued.
+int pendingAnswers();
+int pendingFiles();
+
+// What the last message box said (also when answered from the queue).
+QString lastMessage();
+QString lastTitle();
+QMessageBox::Icon lastIcon();
+// Every message text shown since the last reset, oldest first.
+QStringList messages();
+// Captions of the pickers shown since the last reset, oldest first.
+QStringList pickerCaptions();
+
+} // namespace dialogs
+} // namespace quorvic
