@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace quorvic {
+
+class GridModel;
+class RecordSet;
+
+// A colour written the old way, $BBGGRR (blue in the high byte).
+QColor color_from_bgr(quint32 bgr);
+
+// Draws a grid's rows: rows of the multi-row selection black on $80FFFF,
+// other rows black on white, the focused cell (the current row when whole
+// rows are selected) in the colours the window gives. Columns with a pick
+// list are edited with a drop-down of its values.
+class GridRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit GridRowDelegate(QTableView *view);
+
+    void setFocusColors(const QColor &text, const QColor &background);
+    QColor focusText() const { return m_focusText; }
+    QColor focusBackground() const { return m_focusBackground; }
+
+    // The colours a cell is drawn in (also what tests check).
+    void cellColors(const QModelIndex &index, QColor *text, QColor *background) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    QTableView *m_view;
+    QColor m_focusText = Qt::black;
+    QColor m_focusBackground = color_from_bgr(0xD1EFE2);
+};
+
+// The data grid of the windows: a table view on a GridModel that follows
+// the record set's current row both ways, selects whole rows and keeps a
+// multi-row selection (Ctrl/Shift click) apart from the current row.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+
+    // Shows the record set (the grid owns the model it makes for it).
+    void setRecordSet(RecordSet *records);
+    RecordSet *recordSet() const;
+    GridModel *gridModel() const { return m_model; }
+    GridRowDelegate *rowDelegate() const { return m_delegate; }
+
+    // Rows of the multi-row selection, ascending.
+    QList<int> selectedRows() const;
+    bool isRowSelected(int row) const;
+    // Column showing the field (exact name), -1 when none.
+    int columnOfField(const QString &field) const;
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void followRecordSet(int row);
+
+    GridModel *m_model = nullptr;
+    GridRowDelegate *m_delegate;
+    bool m_syncing = false;
+};
+
+} // namespace quorvic
