@@ -466,4 +466,16 @@ bool save_cti_settings(CtiSettings copy, const OutsideLines &lines, const QSqlDa
     return save_transfer_settings(copy, error);
 }
 
+bool load_cti_settings(CtiSettings &settings, OutsideLines &lines, const QSqlDatabase &db, const SessionUser &user,
+                       QPoint mainWindowPos, QString *error)
+{
+    return load_cti_settings(settings, lines, db, user.USERID, mainWindowPos, error);
+}
+
+bool save_cti_settings(CtiSettings copy, const OutsideLines &lines, const QSqlDatabase &db, const SessionUser &user,
+                       QString *error)
+{
+    return save_cti_settings(std::move(copy), lines, db, user.USERID, user.OFFICEID, error);
+}
+
 } // namespace quorvic

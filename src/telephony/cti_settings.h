@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session_user.h"
 #include "telephony/exchange_profiles.h"
 #include "telephony/outside_lines.h"
 
@@ -209,5 +210,11 @@ bool load_cti_settings(CtiSettings &settings, OutsideLines &lines, const QSqlDat
 // TRANSFER_INFO) and returns false with the reason in *error.
 bool save_cti_settings(CtiSettings copy, const OutsideLines &lines, const QSqlDatabase &db,
                        const QString &userId, const QString &officeId, QString *error = nullptr);
+
+// The same for the logged-in user (USERID, and OFFICEID for new rows).
+bool load_cti_settings(CtiSettings &settings, OutsideLines &lines, const QSqlDatabase &db, const SessionUser &user,
+                       QPoint mainWindowPos = {}, QString *error = nullptr);
+bool save_cti_settings(CtiSettings copy, const OutsideLines &lines, const QSqlDatabase &db, const SessionUser &user,
+                       QString *error = nullptr);
 
 } // namespace quorvic

@@ -227,14 +227,15 @@ private slots:
         CtiSettings s = cti_default_settings(load_pbx_defaults());
         s.device_offset = 3;
         s.transfer_telno = QStringLiteral("010-9999-0000");
+        SessionUser user;
+        user.USERID = QStringLiteral("whole");
+        user.OFFICEID = QStringLiteral("office9");
         QString error;
-        QVERIFY2(save_cti_settings(s, sampleLines(), m_db.db(), QStringLiteral("whole"), QStringLiteral("o"),
-                                   &error),
-                 qPrintable(error));
+        QVERIFY2(save_cti_settings(s, sampleLines(), m_db.db(), user, &error), qPrintable(error));
+        QCOMPARE(count(QStringLiteral("userid = 'whole' AND itemoid = 9 AND officeid = 'office9'")), 9);
         CtiSettings loaded;
         OutsideLines lines;
-        QVERIFY2(load_cti_settings(loaded, lines, m_db.db(), QStringLiteral("whole"), QPoint(), &error),
-                 qPrintable(error));
+        QVERIFY2(load_cti_settings(loaded, lines, m_db.db(), user, QPoint(), &error), qPrintable(error));
         QCOMPARE(loaded.device_offset, 3);
         QCOMPARE(loaded.transfer_telno, QStringLiteral("010-9999-0000"));
         QCOMPARE(lines[2].EXT1TITLE, sampleLines()[2].EXT1TITLE);
