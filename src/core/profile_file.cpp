@@ -165,6 +165,10 @@ int ProfileFile::parseInt(const QByteArray &text, int def)
     if (i + 1 < n && text.at(i) == '0' && (text.at(i + 1) == 'x' || text.at(i + 1) == 'X')) {
         base = 16;
         i += 2;
+    } else if (i < n && text.at(i) == '$') {
+        // The old program's own files also wrote hexadecimal as "$1F".
+        base = 16;
+        ++i;
     }
     quint32 value = 0; // wraps like the old 32-bit conversion
     bool any = false;
@@ -183,7 +187,7 @@ int ProfileFile::parseInt(const QByteArray &text, int def)
         any = true;
     }
     if (!any)
-        return base == 16 ? 0 : def; // "0x" alone still began with the digit 0
+        return def;
     if (negative)
         value = 0u - value;
     return static_cast<int>(value);

@@ -12,9 +12,9 @@ namespace quorvic {
 //  - section and key names are matched without regard to case;
 //  - a value is the raw text after '=', with surrounding blanks removed and one
 //    pair of matching surrounding quotes taken off;
-//  - integers are read from their leading digits (optionally signed, "0x" for
-//    hexadecimal); a missing value, or one that does not begin with a number,
-//    gives the default;
+//  - integers are read from their leading digits (optionally signed, "0x" or
+//    "$" for hexadecimal); a missing value, or one that does not begin with a
+//    number, gives the default;
 //  - a write changes only the line of its key (or adds one), so every other
 //    key, section, comment, blank line and the order stay as they were, and a
 //    file in which nothing changed is written back byte for byte.
@@ -61,8 +61,8 @@ public:
     bool save(QString *error = nullptr, bool ownerOnly = false);
 
     // Windows profile integer rule on a value's text: leading blanks, an
-    // optional sign, then "0x" + hexadecimal digits or decimal digits; the
-    // parse stops at the first other character. No digits gives def.
+    // optional sign, then "0x" or "$" + hexadecimal digits, or decimal digits;
+    // the parse stops at the first other character. No digits gives def.
     static int parseInt(const QByteArray &text, int def);
 
 private:

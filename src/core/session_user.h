@@ -66,6 +66,11 @@ struct SessionUser
     QString ownerName;  // copy of NAME (cut to 20 bytes) written into DDNAME of new rows
     QString SOSOCK;     // ini "sosock"
     int AccessMode = AccessAll; // ini "db_accessmod"
+
+    // Set by the login once these fields come from the user's row. From then
+    // on loading address.ini again keeps the identity, team, scope and rights
+    // (a settings file never grants a right or widens the scope).
+    bool loggedIn = false;
 };
 
 } // namespace quorvic

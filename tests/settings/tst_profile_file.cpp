@@ -114,7 +114,8 @@ private slots:
         QTest::newRow("hex upper") << QByteArray("0XfF") << 255;
         QTest::newRow("colour") << QByteArray("0x00FFFFFF") << 0xFFFFFF;
         QTest::newRow("hex wraps") << QByteArray("0xFFFFFFFF") << -1;
-        QTest::newRow("dollar is not hex") << QByteArray("$00FF") << -9;
+        QTest::newRow("dollar hex") << QByteArray("$00FF") << 255;
+        QTest::newRow("0x alone") << QByteArray("0x") << -9;
         QTest::newRow("sign only") << QByteArray("-") << -9;
         QTest::newRow("stops at dot") << QByteArray("3.5") << 3;
         QTest::newRow("empty") << QByteArray() << -9;

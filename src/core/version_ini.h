@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvic {
+
+struct ProgramSettings;
+
+// system/version.ini
+QString version_ini_path();
+
+// The update server's host when version.ini names none (to be configured per
+// installation).
+QString default_update_host();
+
+// Reads [VERSION] version and [UPGRADE] host, userid, userpwd, port into the
+// record.
+void load_version_settings(ProgramSettings &settings);
+// Writes version and host only; userid, userpwd and port are never written,
+// so a file without them keeps reading the defaults. The file may hold the
+// update account's password, so it is written owner-only.
+bool save_version_settings(const ProgramSettings &settings, QString *error = nullptr);
+
+} // namespace quorvic
