@@ -1,0 +1,364 @@
+#include "telephony/call_log.h"
+
+#include "core/clock.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace quorvic {
+
+namespace {
+
+const QString kTable = QStringLiteral("cti");
+
+// Rows that an older schema left with a NULL APPENDMODE (or USERID) must be
+// treated as ordinary rows: a plain "<> 'AUTO'" is never true for NULL.
+const QString kNotAuto = QStringLiteral("COALESCE(APPENDMODE, '') <> 'AUTO'");
+const QString kChannelPair = QStringLiteral(
+    "((CALLERCHANNEL = :ch1 AND CALLEECHANNEL = :ch2) OR (CALLERCHANNEL = :ch2b AND CALLEECHANNEL = :ch1b))");
+
+const QHash<QString, int> &widths()
+{
+    static const QHash<QString, int> w = {
+        {QStringLiteral("OID"), 20},           {QStringLiteral("USERID"), 22},
+        {QStringLiteral("OFFICEID"), 22},      {QStringLiteral("ADDROID"), 20},
+        {QStringLiteral("CIDOID"), 20},        {QStringLiteral("SUBAL"), 9},
+        {QStringLiteral("GUBUN"), 41},         {QStringLiteral("TELNO"), 19},
+        {QStringLiteral("NAME"), 60},          {QStringLiteral("OFFICE"), 84},
+        {QStringLiteral("ADDR"), 81},          {QStringLiteral("DOC"), 161},
+        {QStringLiteral("CSTIME"), 19},        {QStringLiteral("CETIME"), 19},
+        {QStringLiteral("RSTIME"), 19},        {QStringLiteral("RETIME"), 19},
+        {QStringLiteral("DDNAME"), 41},        {QStringLiteral("SOSOCK"), 43},
+        {QStringLiteral("CALLER"), 21},        {QStringLiteral("CALLEE"), 21},
+        {QStringLiteral("CALLERSID"), 70},     {QStringLiteral("CALLEESID"), 70},
+        {QStringLiteral("CALLERCHANNEL"), 70}, {QStringLiteral("CALLEECHANNEL"), 70},
+        {QStringLiteral("RECFILE"), 102},      {QStringLiteral("TRUNKNUM"), 139},
+    };
+    return w;
+}
+
+QString cut(const QString &column, const QString &value)
+{
+    const int w = CallLog::column_width(column);
+    if (w <= 0 || value.size() <= w)
+        return value;
+    QString v = value.left(w);
+    // Never leave half of a surrogate pair behind.
+    if (v.size() && v.back().isHighSurrogate())
+        v.chop(1);
+    return v;
+}
+
+void bindText(QSqlQuery &q, const QString &column, const QString &value)
+{
+    // Empty texts are stored as '' rather than NULL.
+    QString v = cut(column, value);
+    if (v.isNull())
+        v = QStringLiteral("");
+    q.bindValue(QLatin1Char(':') + column, v);
+}
+
+int leading_int(const QString &text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    while (i < t.size() && t.at(i).isDigit() && t.at(i).unicode() < 128)
+        ++i;
+    bool ok = false;
+    const int v = t.left(std::min(i, 9)).toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+CallLog::CallLog(const QSqlDatabase &db, const QString &userId, const QString &officeId)
+    : m_db(db), m_userId(userId), m_officeId(officeId)
+{
+}
+
+int CallLog::column_width(const QString &column)
+{
+    return widths().value(column.toUpper(), 0);
+}
+
+bool CallLog::connected() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+CallLog::Result CallLog::write_call_log(CallRecord &record, int mode)
+{
+    m_lastError.clear();
+    if (!connected())
+        return Result::Skipped;
+
+    QSqlQuery q(m_db);
+    const QDateTime now = Clock::now();
+
+    if (mode == InsertCall || mode == InsertRecording) {
+        QString cidoid;
+        if (mode == InsertCall) {
+            record.CSTIME = call_time_text(now);
+            record.CETIME = record.CSTIME;
+            record.CTIMES = 0;
+        } else {
+            cidoid = record.CIDOID;
+            record.RSTIME = call_time_text(now);
+            record.RETIME = record.RSTIME;
+            if (record.CSTIME.isEmpty()) {
+                record.CSTIME = record.RSTIME;
+                record.CETIME = record.RSTIME;
+            }
+            record.RTIMES = 0;
+            record.GUBUN = kStateRecording;
+        }
+        static const QStringList cols = {
+            QStringLiteral("OID"), QStringLiteral("CIDOID"), QStringLiteral("USERID"),
+            QStringLiteral("OFFICEID"), QStringLiteral("SUBAL"), QStringLiteral("NAME"),
+            QStringLiteral("GUBUN"), QStringLiteral("OFFICE"), QStringLiteral("ADDR"),
+            QStringLiteral("AGE"), QStringLiteral("DOC"), QStringLiteral("TELNO"),
+            QStringLiteral("DDNAME"), QStringLiteral("ADDROID"), QStringLiteral("CSTIME"),
+            QStringLiteral("CETIME"), QStringLiteral("CTIMES"), QStringLiteral("RSTIME"),
+            QStringLiteral("RETIME"), QStringLiteral("RTIMES"), QStringLiteral("RFSIZE"),
+            QStringLiteral("CALLER"), QStringLiteral("CALLEE"), QStringLiteral("TRUNKNUM"),
+            QStringLiteral("CALLERSID"), QStringLiteral("CALLEESID"), QStringLiteral("CALLERCHANNEL"),
+            QStringLiteral("CALLEECHANNEL"), QStringLiteral("RECFILE"), QStringLiteral("SOSOCK"),
+        };
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2)\nVALUES (:%3)")
+                                .arg(kTable, cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
+        if (!q.prepare(sql)) {
+            m_lastError = q.lastError().text();
+            return Result::Failed;
+        }
+        bindText(q, QStringLiteral("OID"), record.OID);
+        bindText(q, QStringLiteral("CIDOID"), cidoid);
+        bindText(q, QStringLiteral("USERID"), m_userId);
+        bindText(q, QStringLiteral("OFFICEID"), m_officeId);
+        bindText(q, QStringLiteral("SUBAL"), record.SUBAL);
+        bindText(q, QStringLiteral("NAME"), record.NAME);
+        bindText(q, QStringLiteral("GUBUN"), record.GUBUN);
+        bindText(q, QStringLiteral("OFFICE"), record.OFFICE);
+        bindText(q, QStringLiteral("ADDR"), record.ADDR);
+        q.bindValue(QStringLiteral(":AGE"), leading_int(record.AGE));
+        bindText(q, QStringLiteral("DOC"), record.DOC);
+        bindText(q, QStringLiteral("TELNO"), record.TELNO.trimmed());
+        bindText(q, QStringLiteral("DDNAME"), record.DDNAME);
+        bindText(q, QStringLiteral("ADDROID"), record.ADDROID);
+        bindText(q, QStringLiteral("CSTIME"), record.CSTIME);
+        bindText(q, QStringLiteral("CETIME"), record.CETIME);
+        q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
+        bindText(q, QStringLiteral("RSTIME"), record.RSTIME);
+        bindText(q, QStringLiteral("RETIME"), record.RETIME);
+        q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
+        q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
+        bindText(q, QStringLiteral("CALLER"), record.CALLER);
+        bindText(q, QStringLiteral("CALLEE"),
+                 record.CALLEE.trimmed() != record.TELNO.trimmed() ? record.CALLEE : record.CALLER);
+        bindText(q, QStringLiteral("TRUNKNUM"), record.TRUNKNUM);
+        bindText(q, QStringLiteral("CALLERSID"), record.CALLERSID);
+        bindText(q, QStringLiteral("CALLEESID"), record.CALLEESID);
+        bindText(q, QStringLiteral("CALLERCHANNEL"), record.CALLERCHANNEL);
+        bindText(q, QStringLiteral("CALLEECHANNEL"), record.CALLEECHANNEL);
+        bindText(q, QStringLiteral("RECFILE"), record.RECFILE);
+        bindText(q, QStringLiteral("SOSOCK"), record.SOSOCK);
+    } else if (mode == CloseCall) {
+        if (record.OID.isEmpty() || record.CSTIME.isEmpty())
+            return Result::Skipped;
+        record.CETIME = call_time_text(now);
+        record.CTIMES = whole_seconds_between(record.CSTIME, now);
+        if (!q.prepare(QStringLiteral("UPDATE %1 SET CETIME = :CETIME, CTIMES = :CTIMES\n"
+                                      "WHERE CSTIME > '    ' and OID = :key and CSTIME = :start")
+                           .arg(kTable))) {
+            m_lastError = q.lastError().text();
+            return Result::Failed;
+        }
+        bindText(q, QStringLiteral("CETIME"), record.CETIME);
+        q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
+        q.bindValue(QStringLiteral(":key"), record.OID);
+        q.bindValue(QStringLiteral(":start"), record.CSTIME);
+    } else if (mode == CloseRecording) {
+        if (record.RSTIME.isEmpty())
+            return Result::Skipped;
+        record.CETIME = call_time_text(now);
+        record.CTIMES = whole_seconds_between(record.CSTIME, now);
+        record.RETIME = record.CETIME;
+        record.RTIMES = whole_seconds_between(record.RSTIME, now);
+        record.GUBUN = kStateRecording;
+        if (!q.prepare(QStringLiteral(
+                           "UPDATE %1 SET ADDROID = :ADDROID, NAME = :NAME, OFFICE = :OFFICE, SUBAL = :SUBAL,"
+                           " GUBUN = :GUBUN, TELNO = :TELNO, CETIME = :CETIME, CTIMES = :CTIMES,"
+                           " RETIME = :RETIME, RTIMES = :RTIMES, RFSIZE = :RFSIZE, RECFILE = :RECFILE\n"
+                           "WHERE RSTIME > '    ' and CIDOID = :key and RSTIME = :start")
+                           .arg(kTable))) {
+            m_lastError = q.lastError().text();
+            return Result::Failed;
+        }
+        bindText(q, QStringLiteral("ADDROID"), record.ADDROID);
+        bindText(q, QStringLiteral("NAME"), record.NAME);
+        bindText(q, QStringLiteral("OFFICE"), record.OFFICE);
+        bindText(q, QStringLiteral("SUBAL"), record.SUBAL);
+        bindText(q, QStringLiteral("GUBUN"), record.GUBUN);
+        bindText(q, QStringLiteral("TELNO"), record.TELNO);
+        bindText(q, QStringLiteral("CETIME"), record.CETIME);
+        q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
+        bindText(q, QStringLiteral("RETIME"), record.RETIME);
+        q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
+        q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
+        bindText(q, QStringLiteral("RECFILE"), record.RECFILE);
+        q.bindValue(QStringLiteral(":key"), record.CIDOID);
+        q.bindValue(QStringLiteral(":start"), record.RSTIME);
+    } else {
+        return Result::Skipped;
+    }
+
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return Result::Failed;
+    }
+    return Result::Written;
+}
+
+bool CallLog::update_call_status(const QString &oid, const QString &cidoid, const QString &gubun)
+{
+    if (!connected())
+        return false;
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE OID = :oid AND CIDOID = :cidoid").arg(kTable)))
+        return false;
+    q.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
+    q.bindValue(QStringLiteral(":oid"), oid);
+    q.bindValue(QStringLiteral(":cidoid"), cidoid);
+    return q.exec();
+}
+
+void CallLog::set_status_by_callersid(const QString &callersid, const QString &gubun)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g WHERE CALLERSID = :sid").arg(kTable)))
+        return;
+    q.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
+    q.bindValue(QStringLiteral(":sid"), callersid);
+    q.exec();
+}
+
+void CallLog::set_recording_file(const QString &callersid, const QString &channel, const QString &path)
+{
+    if (callersid.isEmpty() || path.isEmpty())
+        return;
+    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    const QString file = path.mid(sep + 1);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET RECFILE = :f\nWHERE %2 AND\n"
+                                  " ((CALLERSID = :sid AND CALLERCHANNEL = :ch)\n"
+                                  " OR (CALLEESID = :sid2 AND CALLEECHANNEL = :ch2))")
+                       .arg(kTable, kNotAuto)))
+        return;
+    q.bindValue(QStringLiteral(":f"), cut(QStringLiteral("RECFILE"), file));
+    q.bindValue(QStringLiteral(":sid"), callersid);
+    q.bindValue(QStringLiteral(":ch"), channel);
+    q.bindValue(QStringLiteral(":sid2"), callersid);
+    q.bindValue(QStringLiteral(":ch2"), channel);
+    q.exec();
+}
+
+void CallLog::update_status_by_channel(const QString &callerchannel, const QString &calleechannel,
+                                       const QString &gubun)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE COALESCE(USERID, '') != 'together'\n AND %2")
+                       .arg(kTable, kChannelPair)))
+        return;
+    q.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
+    q.bindValue(QStringLiteral(":ch1"), callerchannel);
+    q.bindValue(QStringLiteral(":ch2"), calleechannel);
+    q.bindValue(QStringLiteral(":ch2b"), calleechannel);
+    q.bindValue(QStringLiteral(":ch1b"), callerchannel);
+    q.exec();
+}
+
+void CallLog::close_call_by_channel(const QString &callerchannel, const QString &calleechannel)
+{
+    QSqlQuery sel(m_db);
+    if (!sel.prepare(QStringLiteral("SELECT CSTIME, CETIME FROM %1\nWHERE %2\n AND %3").arg(kTable, kNotAuto, kChannelPair)))
+        return;
+    sel.bindValue(QStringLiteral(":ch1"), callerchannel);
+    sel.bindValue(QStringLiteral(":ch2"), calleechannel);
+    sel.bindValue(QStringLiteral(":ch2b"), calleechannel);
+    sel.bindValue(QStringLiteral(":ch1b"), callerchannel);
+    if (!sel.exec() || !sel.next())
+        return;
+    const QString start = sel.value(0).toString();
+    if (start.isEmpty())
+        return;
+    const QDateTime now = Clock::now();
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE %1\nSET CETIME = :e, CTIMES = :n\nWHERE %2\n AND %3").arg(kTable, kNotAuto, kChannelPair)))
+        return;
+    q.bindValue(QStringLiteral(":e"), call_time_text(now));
+    q.bindValue(QStringLiteral(":n"), whole_seconds_between(start, now));
+    q.bindValue(QStringLiteral(":ch1"), callerchannel);
+    q.bindValue(QStringLiteral(":ch2"), calleechannel);
+    q.bindValue(QStringLiteral(":ch2b"), calleechannel);
+    q.bindValue(QStringLiteral(":ch1b"), callerchannel);
+    q.exec();
+}
+
+void CallLog::backfill_call_log_member(const QString &addroid, const QString &name, const QString &office,
+                                       const QStringList &numbers, int age, int autorun)
+{
+    if (autorun != 1)
+        return;
+    QStringList terms;
+    QStringList patterns;
+    for (int i = 0; i < numbers.size() && i < 5; ++i) {
+        if (numbers.at(i).size() > 7) {
+            terms << QStringLiteral(" TELNO LIKE :p%1 ").arg(patterns.size());
+            patterns << QLatin1Char('%') + numbers.at(i).trimmed() + QLatin1Char('%');
+        }
+    }
+    if (terms.isEmpty() || !connected())
+        return;
+    QSqlQuery q(m_db);
+    if (q.prepare(QStringLiteral("UPDATE %1\nSET ADDROID = :a, NAME = :n, OFFICE = :o\n"
+                                 "WHERE ( ADDROID = '' OR ADDROID is NULL ) AND (%2)")
+                      .arg(kTable, terms.join(QStringLiteral(" OR "))))) {
+        q.bindValue(QStringLiteral(":a"), cut(QStringLiteral("ADDROID"), addroid));
+        q.bindValue(QStringLiteral(":n"), cut(QStringLiteral("NAME"), name));
+        q.bindValue(QStringLiteral(":o"), cut(QStringLiteral("OFFICE"), office));
+        for (int i = 0; i < patterns.size(); ++i)
+            q.bindValue(QStringLiteral(":p%1").arg(i), patterns.at(i));
+        q.exec();
+    }
+    QSqlQuery a(m_db);
+    if (a.prepare(QStringLiteral("UPDATE %1\nSET AGE = :age\nWHERE ADDROID = :a").arg(kTable))) {
+        a.bindValue(QStringLiteral(":age"), age);
+        a.bindValue(QStringLiteral(":a"), addroid);
+        a.exec();
+    }
+}
+
+int CallLog::refresh_call_log_row(const QString &oid, CallLogSnapshot &snapshot)
+{
+    snapshot = CallLogSnapshot();
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT SUBAL, GUBUN, CSTIME, CETIME, RSTIME, RETIME, RFSIZE, RECFILE\n"
+                                  "FROM %1 WHERE OID = :oid")
+                       .arg(kTable)))
+        return 0;
+    q.bindValue(QStringLiteral(":oid"), oid);
+    if (!q.exec() || !q.next())
+        return 0;
+    snapshot.SUBAL = q.value(0).toString();
+    snapshot.GUBUN = q.value(1).toString();
+    snapshot.CSTIME = q.value(2).toString();
+    snapshot.CETIME = q.value(3).toString();
+    snapshot.RSTIME = q.value(4).toString();
+    snapshot.RETIME = q.value(5).toString();
+    snapshot.RFSIZE = q.value(6).toFloat();
+    snapshot.RECFILE = q.value(7).toString();
+    return 1;
+}
+
+} // namespace quorvic
