@@ -1,0 +1,133 @@
+#include "platform/process_launch.h"
+
+#include "platform/program_folder.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace quorvic {
+
+namespace {
+
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+QString nameOf(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return t.mid(t.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool isWebAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+}
+
+} // namespace
+
+bool enter_program_folder()
+{
+    return QDir::setCurrent(program_folder());
+}
+
+QString find_sibling_program(const QString &name)
+{
+    const QString file = nameOf(name.trimmed());
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String(".."))
+        return {};
+    QStringList candidates{file};
+    if (file.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        candidates << file.left(file.size() - 4);
+    const QDir dir(program_folder());
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Executable | QDir::Hidden);
+    for (const QString &wanted : candidates) {
+        if (wanted.isEmpty())
+            continue;
+        for (const QString &entry : entries) {
+            if (entry.compare(wanted, Qt::CaseInsensitive) == 0) {
+                const QString path = dir.filePath(entry);
+                if (isExecutableFile(path))
+                    return path;
+            }
+        }
+    }
+    return {};
+}
+
+LaunchResult launch_program(const QString &program, const QStringList &arguments, bool wait)
+{
+    LaunchResult result;
+    QString path = find_sibling_program(program);
+    if (path.isEmpty()) {
+        QString direct = program.trimmed();
+        direct.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (QDir::isAbsolutePath(direct) && isExecutableFile(direct))
+            path = direct;
+    }
+    if (path.isEmpty()) {
+        // The Windows file manager stands for "open this folder".
+        if (nameOf(program).compare(QLatin1String("explorer.exe"), Qt::CaseInsensitive) == 0
+            || nameOf(program).compare(QLatin1String("explorer"), Qt::CaseInsensitive) == 0) {
+            result.started = !arguments.isEmpty() && open_document(arguments.first());
+            return result;
+        }
+        result.started = open_document(program);
+        return result;
+    }
+
+    if (!wait) {
+        qint64 pid = 0;
+        result.started = QProcess::startDetached(path, arguments, program_folder(), &pid);
+        result.pid = pid;
+        return result;
+    }
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(program_folder());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted())
+        return result;
+    result.started = true;
+    result.pid = process.processId();
+    process.waitForFinished(-1);
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    return result;
+}
+
+LaunchResult launch_program(const QString &program, const QString &parameters, bool wait)
+{
+    return launch_program(program, QProcess::splitCommand(parameters), wait);
+}
+
+bool open_document(const QString &pathOrUrl)
+{
+    const QString text = pathOrUrl.trimmed();
+    if (text.isEmpty())
+        return false;
+    if (isWebAddress(text))
+        return QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
+    QString local = text;
+    if (local.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        local = QUrl(local).toLocalFile();
+    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QFileInfo info(QDir::isAbsolutePath(local) ? local : program_path(local));
+    if (!info.exists() || !(info.isFile() || info.isDir()))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+} // namespace quorvic
