@@ -54,6 +54,12 @@ bool DeviceDispatcher::isSerialKind() const
 
 void DeviceDispatcher::attachPorts(CallerIdSerialPort *in, CallerIdSerialPort *out)
 {
+    for (CallerIdSerialPort *old : {m_in, m_out}) {
+        if (old) {
+            disconnect(old, nullptr, this, nullptr);
+            old->setReadGate({});
+        }
+    }
     m_in = in;
     m_out = out;
     if (in) {

@@ -1,12 +1,10 @@
 #include "telephony/recent_calls.h"
 
 #include "core/clock.h"
-#include "core/codepage.h"
+#include "core/combo_history.h"
 #include "platform/program_folder.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QSaveFile>
 
 namespace quorvic {
 
@@ -58,32 +56,18 @@ QString call_history_path()
 
 QStringList load_call_history()
 {
-    QFile f(call_history_path());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
     QStringList lines;
-    for (QByteArray line : f.readAll().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        lines << decode_utf8_or_cp949(line);
-        if (lines.size() == kRecentCallLimit)
-            break;
-    }
+    if (!read_history_lines(call_history_path(), &lines))
+        return {};
+    lines.removeAll(QString());
+    while (lines.size() > kRecentCallLimit)
+        lines.removeLast();
     return lines;
 }
 
 bool save_call_history(const QStringList &lines)
 {
-    QSaveFile f(call_history_path());
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    for (const QString &l : lines) {
-        f.write(l.toUtf8());
-        f.write("\r\n");
-    }
-    return f.commit();
+    return write_history_lines(call_history_path(), lines);
 }
 
 } // namespace quorvic

@@ -88,6 +88,12 @@ public:
         }
         return out;
     }
+    // The box's own log lines of the received commands (with the line character).
+    QStringList receivedRaw()
+    {
+        pump();
+        return m_lines.filter(QRegularExpression(QStringLiteral("^RX ")));
+    }
     bool waitForReceived(int count, int timeoutMs = 5000)
     {
         return QTest::qWaitFor([&] { return received().size() >= count; }, timeoutMs);

@@ -333,6 +333,33 @@ private slots:
         QVERIFY(!r->box->received().join(QLatin1Char(',')).contains(QLatin1String("O 22")));
     }
 
+    void diallingBoxInit()
+    {
+        QVERIFY(makeRig());
+        // The same box now stands on the dialling port.
+        r->dispatch->attachPorts(nullptr, r->in.get());
+        r->settings.device_offset_out = 1;
+        r->settings.reflash_time_out = 30;
+        r->settings.dial_ontime_out = 7;
+        r->settings.dial_offtime_out = 11;
+        QSignalSpy ring(r->dispatch.get(), &DeviceDispatcher::ringFormRequested);
+        r->dispatch->init_out_device();
+        QVERIFY(r->box->waitForReceived(5));
+        QTest::qWait(200);
+        // Identify with line '1', then the burst without 'm', always 22 bytes.
+        QCOMPARE(r->box->received(), (QStringList{QStringLiteral("P 22"), QStringLiteral("H 22 30"),
+                                                  QStringLiteral("T 22 0"), QStringLiteral("C 22 0"),
+                                                  QStringLiteral("t 22 0711")}));
+        const QStringList raw = r->box->receivedRaw();
+        QVERIFY(raw.value(0).contains(QLatin1String("line='1'")));
+        QVERIFY(raw.value(1).contains(QLatin1String("line=' '")));
+        QCOMPARE(r->settings.out_device_ready, 1);
+        QCOMPARE(r->settings.cti_device_out_model, QStringLiteral("QB-124 CID"));
+        QVERIFY(r->settings.cti_device_in_model.isEmpty()); // not taken for the caller-ID box
+        QVERIFY(r->box->command(QStringLiteral("event K _")));
+        QVERIFY(ring.wait(3000) || ring.count() == 1);
+    }
+
     void unconfiguredPortMessage()
     {
         CtiSettings s;
@@ -342,6 +369,7 @@ private slots:
         CallerIdSerialPort port;
         DeviceDispatcher d(s, cur, dial, lines);
         d.attachPorts(&port, nullptr);
+        dialogs::setNextAnswer(QMessageBox::Ok);
         QVERIFY(!d.send_device_command(&port, kStx, ' ', ' ', kEtx, QString(), 'S'));
         QVERIFY(dialogs::lastMessage().startsWith(QStringLiteral("통신포트 선택이 되어 있지 않습니다.")));
         s.device_offset = 13; // not a serial box: nothing at all
