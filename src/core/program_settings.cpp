@@ -6,6 +6,7 @@
 #include "core/settings_io.h"
 #include "core/user_registry.h"
 #include "core/version_ini.h"
+#include "platform/drive_kind.h"
 #include "platform/program_folder.h"
 
 #include <QDir>
@@ -228,7 +229,7 @@ void set_external_drive_probe(std::function<bool()> probe)
 bool settings_on_external_drive()
 {
     const auto &probe = drive_probe();
-    return probe ? probe() : false;
+    return probe ? probe() : runs_from_external_drive();
 }
 
 void load_program_settings(ProgramSettings &s)
@@ -250,17 +251,18 @@ void load_program_settings(ProgramSettings &s)
     u.HPHONE = read_text(f, kUser, "uphon", QString(), SessionUser::HphoneSize);
     s.ufax = read_text(f, kUser, "ufax", QString(), 17);
 
-    // Identity and scope: from the file only until the user has logged in;
-    // after that they are the user's row's (the file grants nothing).
+    // The saved login: from the file only until the user has logged in;
+    // after that it is the user's row's.
     if (!u.loggedIn) {
         u.USERID = read_text(f, kUser, "user_id", QStringLiteral("admin"), SessionUser::UserIdSize);
         if (f.hasKey(kUser, "user_pwd"))
             u.USERPWD = fit(stored_password_text(f.readRaw(kUser, "user_pwd")), SessionUser::UserPwdSize);
         else
             u.USERPWD = admin_default_password();
-        u.SOSOCK = read_text(f, kUser, "sosock", QString(), SessionUser::SosockSize);
-        u.AccessMode = f.readInt(kUser, "db_accessmod", 0);
     }
+    // Team and data scope (sosock, db_accessmod) and the rights come only
+    // from the user's row at login: the file's values are written for the
+    // record but never read back, so no edit of the file widens the scope.
 
     s.www = read_text(f, kUser, "www", QString(), 82);
     u.EMAIL = read_text(f, kUser, "email", QString(), SessionUser::EmailSize);

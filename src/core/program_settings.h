@@ -142,15 +142,16 @@ struct ProgramSettings
 // system/address.ini
 QString address_ini_path();
 
-// Whether the program runs from a USB or IEEE 1394 drive. Answers false until
-// a probe is installed (the drive-kind layer does this at start; tests set
-// their own); a failing probe counts as no.
+// Whether the program runs from a USB or IEEE 1394 drive: the drive-kind
+// layer's answer (no when the drive cannot be queried), unless a probe of
+// one's own is installed (tests).
 void set_external_drive_probe(std::function<bool()> probe);
 bool settings_on_external_drive();
 
 // Fills the record from address.ini, version.ini, the list and photograph
-// keys. Rights never come from the file; once the user has logged in
-// (user.loggedIn) the identity, scope and rights keep the login's values.
+// keys. Rights, team and scope never come from the file (they are the user's
+// row's, set at login); once the user has logged in (user.loggedIn) the saved
+// user ID and password in the file no longer replace the login's.
 void load_program_settings(ProgramSettings &settings);
 // Writes every member that has a key, then version.ini, the per-user flag,
 // the list and photograph keys. address.ini is written owner-only, since it

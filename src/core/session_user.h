@@ -68,8 +68,8 @@ struct SessionUser
     int AccessMode = AccessAll; // ini "db_accessmod"
 
     // Set by the login once these fields come from the user's row. From then
-    // on loading address.ini again keeps the identity, team, scope and rights
-    // (a settings file never grants a right or widens the scope).
+    // on loading address.ini again keeps the login's user ID and password.
+    // (Rights, team and scope are never read from a settings file at all.)
     bool loggedIn = false;
 };
 

@@ -315,15 +315,24 @@ private slots:
 
     // Once logged in, a second load takes the profile texts from the file but
     // never identity, team, scope or rights.
+    void secondLoadKeepsTheLogin_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("logged in") << true;
+        QTest::newRow("flag not set: scope still kept") << false;
+    }
     void secondLoadKeepsTheLogin()
     {
-        QVERIFY(writeAddressIni("[USER_INFO]\nuser_id=admin\nsosock=Other\ndb_accessmod=0\nzip=12345\n"));
+        QFETCH(bool, loggedIn);
+        QVERIFY(writeAddressIni("[USER_INFO]\nuser_id=kim\nsosock=Other\ndb_accessmod=0\nzip=12345\n"));
         ProgramSettings s;
-        s.user.loggedIn = true;
+        s.user.loggedIn = loggedIn;
         s.user.USERID = "kim";
         s.user.SOSOCK = QStringLiteral("영업팀");
         s.user.AccessMode = AccessTeamRows;
         s.user.WRITEOK = 1;
+        if (loggedIn)
+            QVERIFY(writeAddressIni("[USER_INFO]\nuser_id=admin\nsosock=Other\ndb_accessmod=0\nzip=12345\n"));
         load_program_settings(s);
         QCOMPARE(s.user.USERID, QStringLiteral("kim"));
         QCOMPARE(s.user.SOSOCK, QStringLiteral("영업팀"));
