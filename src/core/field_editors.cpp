@@ -1,5 +1,6 @@
 #include "core/field_editors.h"
 
+#include "core/TfrmGetdate.h"
 #include "core/record_set.h"
 
 #include <QButtonGroup>
@@ -220,7 +221,7 @@ void FieldRadioGroup::setReadOnly(bool on)
 
 FieldDateEdit::FieldDateEdit(QWidget *parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this)),
-      m_link(new FieldLink(this, [this](const QVariant &v) { m_edit->setText(textOf(v)); }))
+      m_link(new FieldLink(this, [this](const QVariant &v) { m_edit->setText(textOf(v)); })), m_picker(&pick_date)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -144,8 +144,9 @@ private:
     bool m_readOnly = false;
 };
 
-// Date field "yyyy-mm-dd" with a button that opens the calendar picker.
-// Typed text is stored as typed; the picker's choice replaces it.
+// Date field "yyyy-mm-dd" with a button that opens the calendar picker
+// (pick_date unless another picker is set). Typed text is stored as typed;
+// the picker's choice replaces it.
 class FieldDateEdit : public QWidget
 {
     Q_OBJECT

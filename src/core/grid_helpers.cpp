@@ -4,6 +4,7 @@
 #include "core/field_editors.h"
 #include "core/grid_model.h"
 #include "core/record_set.h"
+#include "core/text_functions.h"
 #include "platform/program_folder.h"
 
 #include <QDesktopServices>
@@ -132,8 +133,7 @@ void show_record_count(QLabel *label, RecordSet *records)
 {
     if (!label)
         return;
-    const int n = records ? qMax(0, records->totalCount()) : 0;
-    label->setText(QStringLiteral(" %1 건").arg(n));
+    show_record_count(label, records ? qMax(0, records->totalCount()) : 0);
 }
 
 // ---------------------------------------------------------------- column files

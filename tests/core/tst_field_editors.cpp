@@ -1,3 +1,4 @@
+#include "core/TfrmGetdate.h"
 #include "core/data_grid.h"
 #include "core/field_editors.h"
 #include "core/grid_helpers.h"
@@ -116,6 +117,35 @@ private slots:
         QCOMPARE(empty.state(), RecordState::Insert);
         QVERIFY(empty.post());
         QCOMPARE(empty.rowCount(), 1);
+    }
+
+    // The date field opens the program's calendar picker on its date.
+    void datePickerBinding()
+    {
+        RecordSet rs(m_db.db());
+        openItems(rs, 1);
+        QVERIFY(rs.locate(QStringLiteral("OID"), QStringLiteral("e:1")));
+        FieldDateEdit date;
+        date.bind(&rs, QStringLiteral("EXT1GUBUN"));
+        QCOMPARE(date.lineEdit()->text(), QStringLiteral("2015-03-04"));
+        QDate seen;
+        QTimer::singleShot(0, this, [&seen] {
+            if (frmGetdate) {
+                seen = frmGetdate->calendarDate();
+                frmGetdate->bcmdOkClick();
+            }
+        });
+        QVERIFY(date.pick());
+        QCOMPARE(seen, QDate(2015, 3, 4));
+        QCOMPARE(rs.text(QStringLiteral("EXT1GUBUN")), QStringLiteral("2015-03-04"));
+        QCOMPARE(rs.state(), RecordState::Edit);
+        rs.cancel();
+        QTimer::singleShot(0, this, [] {
+            if (frmGetdate)
+                frmGetdate->bcmdCancelClick();
+        });
+        QVERIFY(!date.pick());
+        QCOMPARE(rs.state(), RecordState::Browse);
     }
 
     void setFieldAndStamp()
