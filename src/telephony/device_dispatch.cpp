@@ -1,9 +1,13 @@
 #include "telephony/device_dispatch.h"
 
 #include "core/clock.h"
+#include "core/codepage.h"
 #include "core/dialogs.h"
 #include "telephony/callerid_serial.h"
 #include "telephony/cti_settings.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -393,6 +397,65 @@ void DeviceDispatcher::on_call_ended()
         m_writeLog(m_current, 1);
     m_dialTarget.clear();
     m_current.clear();
+}
+
+namespace {
+
+// One path component from outside text: no separators, never "." or "..".
+QString safe_component(const QString &text)
+{
+    QString t = text;
+    for (QChar &c : t)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
+            c = QLatin1Char('_');
+    if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String(".."))
+        t.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return t.isEmpty() ? QStringLiteral("_") : t;
+}
+
+QString join(const QString &folder, const QString &part)
+{
+    QString f = folder;
+    f.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (f.endsWith(QLatin1Char('/')))
+        f.chop(1);
+    return f + QLatin1Char('/') + part;
+}
+
+} // namespace
+
+QString build_recording_path(const QString &folder, const QString &name, const QString &extension)
+{
+    const QString safeName = safe_component(name);
+    const QString direct = join(folder, safeName);
+    if (QFileInfo(direct).isFile())
+        return direct;
+
+    QString converted = safeName;
+    for (int i = 0; i < converted.size(); ++i) {
+        if (converted.at(i) == QLatin1Char('.'))
+            break;
+        if (!(converted.at(i) >= QLatin1Char('0') && converted.at(i) <= QLatin1Char('9')))
+            converted[i] = QLatin1Char('_');
+    }
+    converted = safe_component(converted);
+    const QString prefix = safe_component(cp949_left(safeName, 4));
+    const QString sub = join(folder, prefix);
+    if (!extension.isEmpty())
+        return join(sub, safe_component(converted + extension));
+    if (converted.contains(QLatin1Char('.')))
+        return join(sub, converted);
+    return join(sub, converted + QStringLiteral(".wav"));
+}
+
+void append_debug_line(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::Append))
+        return;
+    f.write(text.toUtf8());
+    if (path.contains(QLatin1String("read")))
+        f.write("\r\n");
 }
 
 } // namespace quorvic

@@ -99,4 +99,16 @@ private:
     QWidget *m_dialogParent = nullptr;
 };
 
+// The path of a recording file. "folder/name" when that file exists;
+// otherwise "folder/<first four bytes of name>/<converted name><extension>",
+// where the converted name has every character before the first '.' that is
+// not a digit replaced by '_' (the rest from the '.' on kept) and a missing
+// extension becomes ".wav" unless the converted name has a '.'. Names come
+// from peers: separators and "." / ".." never leave the folder.
+QString build_recording_path(const QString &folder, const QString &name, const QString &extension = {});
+
+// Appends the text to a debug file, followed by CR LF when the path contains
+// "read"; nothing when the file cannot be opened.
+void append_debug_line(const QString &path, const QString &text);
+
 } // namespace quorvic

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "telephony/callerid_serial.h"
+#include "telephony/device_dispatch.h"
 #include "telephony/line_status.h"
 #include "telephony/recent_calls.h"
 
@@ -11,7 +12,7 @@
 using namespace quorvic;
 
 // Line status data, hook transitions and line icons; the recent-call list
-// and its file; the serial port names.
+// and its file; recording paths and debug lines; the serial port names.
 class TestLineAndRecent : public QObject
 {
     Q_OBJECT
@@ -126,6 +127,45 @@ private slots:
         QVERIFY(save_call_history(lines));
         QCOMPARE(load_call_history(), lines);
         QVERIFY(folder.readFile(QStringLiteral("system/history_temp.txt")).contains("\r\n"));
+    }
+
+    void recordingPath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("no dot, no extension") << "2026-12-13 10:00" << QString() << "2026/2026_12_13_10_00.wav";
+        QTest::newRow("dot keeps the rest") << "2026ab.x-y.pcm" << QString() << "2026/2026__.x-y.pcm";
+        QTest::newRow("extension given") << "0212345678" << ".pcm" << "0212/0212345678.pcm";
+        QTest::newRow("separators stay inside") << "../../etc/passwd" << QString() << ".._./.._.._etc_passwd";
+        QTest::newRow("dot-dot name") << ".." << ".." << "__/__..";
+        QTest::newRow("existing file used as it is") << "exists.wav" << QString() << "exists.wav";
+    }
+    void recordingPath()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, extension);
+        QFETCH(QString, relative);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("exists.wav")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QString path = build_recording_path(dir.path() + QStringLiteral("/"), name, extension);
+        QCOMPARE(path, dir.path() + QLatin1Char('/') + relative);
+        QVERIFY(QFileInfo(path).absoluteFilePath().startsWith(dir.path() + QLatin1Char('/')));
+    }
+
+    void debugLines()
+    {
+        QTemporaryDir dir;
+        append_debug_line(dir.filePath(QStringLiteral("cti_read.txt")), QStringLiteral("a"));
+        append_debug_line(dir.filePath(QStringLiteral("cti_read.txt")), QStringLiteral("b"));
+        append_debug_line(dir.filePath(QStringLiteral("cti_send.txt")), QStringLiteral("c"));
+        append_debug_line(dir.filePath(QStringLiteral("no/such/folder.txt")), QStringLiteral("d"));
+        QFile r(dir.filePath(QStringLiteral("cti_read.txt"))), s(dir.filePath(QStringLiteral("cti_send.txt")));
+        QVERIFY(r.open(QIODevice::ReadOnly) && s.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), QByteArray("a\r\nb\r\n"));
+        QCOMPARE(s.readAll(), QByteArray("c"));
     }
 
     void portNames_data()
