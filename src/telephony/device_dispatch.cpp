@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/codepage.h"
 #include "core/dialogs.h"
+#include "core/text_functions.h"
 #include "telephony/callerid_serial.h"
 #include "telephony/cti_settings.h"
 
@@ -14,15 +15,6 @@
 namespace quorvic {
 
 namespace {
-
-QString digits(const QString &text, int maxLength)
-{
-    QString out;
-    for (const QChar c : text.left(maxLength))
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            out += c;
-    return out;
-}
 
 int leading_number(const QByteArray &data, int width)
 {
@@ -357,8 +349,8 @@ void DeviceDispatcher::on_incoming_call(DeviceEventFrame frame, CallerInfoFrame 
     trim_frame_fields(frame, info);
     if (info && info->number() != frame.number())
         return;
-    const QString own = digits(m_settings.cti_keyphoneno, 22);
-    const QString called = digits(frame.calledExtension(), 20);
+    const QString own = digits_only(m_settings.cti_keyphoneno, 22);
+    const QString called = digits_only(frame.calledExtension(), 20);
     if (m_settings.cti_keyphone_cid_mode == 0 && !called.isEmpty() && called != own)
         return;
     emit callerInfoReset();

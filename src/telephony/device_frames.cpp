@@ -1,6 +1,7 @@
 #include "telephony/device_frames.h"
 
 #include "core/codepage.h"
+#include "core/phone_text.h"
 
 #include <algorithm>
 
@@ -114,7 +115,7 @@ QString normalize_caller_number(const QString &text, const PhoneFormatter &forma
     const QString source = text.contains(QLatin1String("anonymous"))
         ? QStringLiteral("000-0000-0000")
         : text;
-    return (format ? format(source) : source).trimmed();
+    return (format ? format(source) : format_phone(source)).trimmed();
 }
 
 QString frame_caller_number(const DeviceEventFrame &frame, const PhoneFormatter &format)

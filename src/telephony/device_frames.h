@@ -106,8 +106,8 @@ void trim_frame_fields(DeviceEventFrame &frame, CallerInfoFrame *info = nullptr)
 // Leading and trailing blanks and control characters removed.
 QByteArray trimmed_text(const QByteArray &text);
 
-// Turns a number into the shown form. The default leaves it unchanged (the
-// phone-format setting off); the caller passes the phone formatter otherwise.
+// Turns a number into the shown form. Without one, the program's phone
+// layout (format_phone, which follows the phone-format setting) is used.
 using PhoneFormatter = std::function<QString(const QString &)>;
 
 // "anonymous" anywhere in the text gives the formatted "000-0000-0000",

@@ -1,3 +1,4 @@
+#include "core/phone_text.h"
 #include "telephony/device_frames.h"
 
 #include <QtTest>
@@ -110,6 +111,9 @@ private slots:
         QTest::newRow("anonymous formatted") << QStringLiteral("anonymous") << true
                                              << QStringLiteral("<000-0000-0000>");
         QTest::newRow("formatted") << QStringLiteral("0212345678") << true << QStringLiteral("<0212345678>");
+        QTest::newRow("program layout") << QStringLiteral("0212345678") << false << QStringLiteral("02)1234-5678");
+        QTest::newRow("program layout, anonymous") << QStringLiteral("anonymous") << false
+                                                   << QStringLiteral("000)0000-0000");
     }
     void normalizedNumbers()
     {
@@ -117,6 +121,9 @@ private slots:
         QFETCH(bool, formatOn);
         QFETCH(QString, out);
         const PhoneFormatter fmt = [](const QString &t) { return QStringLiteral(" <%1> ").arg(t); };
+        // The program's layout follows the phone-format setting; off for the
+        // plain rows, on for the "program layout" rows.
+        set_phone_autoform(QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).startsWith("program") ? 1 : 0);
         QCOMPARE(normalize_caller_number(in, formatOn ? fmt : PhoneFormatter()), out);
 
         DeviceEventFrame f;
