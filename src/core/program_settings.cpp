@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/password_scrambler.h"
+#include "core/phone_text.h"
 #include "core/profile_file.h"
 #include "core/settings_io.h"
 #include "core/user_registry.h"
@@ -100,6 +101,7 @@ QString program_subfolder(const QString &name)
 void write_is_keys(ProfileFile &f, const ProgramSettings &s)
 {
     f.writeInt(kUser, "is_tel_autoform", s.is_tel_autoform);
+    set_phone_autoform(s.is_tel_autoform); // a saved change takes effect at once
     f.writeInt(kUser, "is_excel_export_mode", s.is_excel_export_mode);
     f.writeInt(kUser, "is_zipmode", s.is_zipmode);
     f.writeInt(kUser, "is_autoupgrade", s.is_autoupgrade);
@@ -125,6 +127,7 @@ void write_is_keys(ProfileFile &f, const ProgramSettings &s)
 void read_is_keys(const ProfileFile &f, ProgramSettings &s)
 {
     s.is_tel_autoform = f.readInt(kUser, "is_tel_autoform", 1);
+    set_phone_autoform(s.is_tel_autoform); // format_phone follows the loaded setting
     s.is_excel_export_mode = f.readInt(kUser, "is_excel_export_mode", 0);
     s.is_zipmode = f.readInt(kUser, "is_zipmode", 0);
     s.is_autoupgrade = f.readInt(kUser, "is_autoupgrade", 1);
