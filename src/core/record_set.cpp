@@ -1,5 +1,9 @@
 #include "core/record_set.h"
 
+#include "core/clock.h"
+#include "core/oid_text.h"
+#include "core/session_user.h"
+
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -61,9 +65,10 @@ void RecordSet::setPageSize(int rows)
     m_pageSize = qMax(0, rows);
 }
 
-void RecordSet::setKeyMaker(KeyMaker maker, int attempts)
+void RecordSet::setKeyMaker(KeyMaker maker, int attempts, const QString &column)
 {
     m_keyMaker = std::move(maker);
+    m_keyMakerColumn = column;
     m_keyAttempts = qMax(1, attempts);
 }
 
@@ -646,12 +651,13 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
         const QSqlError e = q.lastError();
         // Another workstation took the same key in the same second: make the
         // key again and retry, so that neither row is lost.
-        const bool keyCollision = e.nativeErrorCode() == QLatin1String("1062") && m_keyMaker && keyIdx >= 0
-                                  && m_modified.value(keyIdx)
-                                  && e.databaseText().contains(QLatin1Char('\'') + m_buffer.at(keyIdx).toString()
+        const int madeIdx = m_header.indexOf(m_keyMakerColumn);
+        const bool keyCollision = e.nativeErrorCode() == QLatin1String("1062") && m_keyMaker && madeIdx >= 0
+                                  && m_modified.value(madeIdx)
+                                  && e.databaseText().contains(QLatin1Char('\'') + m_buffer.at(madeIdx).toString()
                                                                + QLatin1Char('\''));
         if (keyCollision && attempt + 1 < m_keyAttempts) {
-            m_buffer[keyIdx] = m_keyMaker();
+            m_buffer[madeIdx] = m_keyMaker();
             continue;
         }
         *error = withDetail(kSaveFailed, e);
@@ -810,6 +816,26 @@ bool RecordSet::remove()
     if (m_afterDelete)
         m_afterDelete(*this);
     return true;
+}
+
+void stamp_new_row(RecordSet &records, OidText &oid, const SessionUser &user, bool ownerColumns)
+{
+    auto put = [&records](const char *column, const QVariant &value) {
+        const QString name = QString::fromLatin1(column);
+        if (records.fieldIndex(name) >= 0)
+            records.setValue(name, value);
+    };
+    const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+    put("OID", oid.next());
+    put("USERID", user.USERID);
+    put("OFFICEID", user.OFFICEID);
+    put("WDATE", today);
+    put("EDATE", today);
+    if (ownerColumns) {
+        put("DDNAME", user.ownerName);
+        put("SOSOCK", user.SOSOCK);
+    }
+    records.setKeyMaker([&oid] { return QVariant(oid.next()); });
 }
 
 } // namespace quorvic

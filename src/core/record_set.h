@@ -74,9 +74,10 @@ public:
     void setAfterPost(Handler h) { m_afterPost = std::move(h); }
     void setBeforeDelete(Guard g) { m_beforeDelete = std::move(g); }
     void setAfterDelete(Handler h) { m_afterDelete = std::move(h); }
-    // When an insert collides on the key column (two workstations adding a
-    // row in the same second), the key is made again and the insert retried.
-    void setKeyMaker(KeyMaker maker, int attempts = 5);
+    // When an insert collides on the value of `column` (two workstations
+    // adding a row in the same second), that key is made again by the maker
+    // and the insert retried, up to `attempts` times.
+    void setKeyMaker(KeyMaker maker, int attempts = 5, const QString &column = QStringLiteral("OID"));
 
     // Opens the SELECT (values bound to its '?' placeholders) and reads the
     // first page. The statement must not carry its own LIMIT.
@@ -184,6 +185,7 @@ private:
     Handler m_afterDelete;
     KeyMaker m_keyMaker;
     int m_keyAttempts = 5;
+    QString m_keyMakerColumn = QStringLiteral("OID");
 
     QString m_select;
     QVariantList m_binds;
@@ -209,6 +211,17 @@ private:
     QString m_lastError;
     QSqlError m_lastSqlError;
 };
+
+class OidText;
+struct SessionUser;
+
+// What the windows' new-row handlers write into every new row: OID from the
+// window's key counter, USERID and OFFICEID of the logged-in user, WDATE and
+// EDATE today ("yyyy-mm-dd"), and, when ownerColumns is true (the setting
+// is_ddname_autoadd is 1), DDNAME and SOSOCK with the user's owner name and
+// team. Columns the statement does not have are skipped. Also makes the set
+// take the next key of the same counter when an insert collides.
+void stamp_new_row(RecordSet &records, OidText &oid, const SessionUser &user, bool ownerColumns);
 
 } // namespace quorvic
 

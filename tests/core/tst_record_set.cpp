@@ -1,4 +1,7 @@
+#include "core/clock.h"
+#include "core/oid_text.h"
 #include "core/record_set.h"
+#include "core/session_user.h"
 #include "support/test_db.h"
 
 #include <QSignalSpy>
@@ -204,6 +207,44 @@ private slots:
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("261213:120000:000002"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 4")), QStringLiteral("2"));
+    }
+
+    void stampedNewRows_data()
+    {
+        QTest::addColumn<bool>("ownerColumns");
+        QTest::newRow("owner columns") << true;
+        QTest::newRow("no owner columns") << false;
+    }
+    void stampedNewRows()
+    {
+        QFETCH(bool, ownerColumns);
+        quorvic::Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)));
+        quorvic::SessionUser user;
+        user.USERID = QStringLiteral("kim1");
+        user.OFFICEID = QStringLiteral("off'1");
+        user.NAME = QStringLiteral("김철수");
+        user.ownerName = QStringLiteral("김철수");
+        user.SOSOCK = QStringLiteral("상담팀");
+        quorvic::OidText oid(41);
+        // Another workstation already used the next key of this second.
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID LIKE '261213:090807:%'")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES ('261213:090807:000042', 'x')")));
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("ID"));
+        rs.setNewRecordHandler([&](RecordSet &r) { quorvic::stamp_new_row(r, oid, user, ownerColumns); });
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE 1 = 0")));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("NAME"), QStringLiteral("새 회원"));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        quorvic::Clock::clearOverride();
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("261213:090807:000043"));
+        QCOMPARE(rs.text(QStringLiteral("USERID")), QStringLiteral("kim1"));
+        QCOMPARE(rs.text(QStringLiteral("OFFICEID")), QStringLiteral("off'1"));
+        QCOMPARE(rs.text(QStringLiteral("WDATE")), QStringLiteral("2026-12-13"));
+        QCOMPARE(rs.text(QStringLiteral("EDATE")), QStringLiteral("2026-12-13"));
+        QCOMPARE(rs.text(QStringLiteral("DDNAME")), ownerColumns ? QStringLiteral("김철수") : QString());
+        QCOMPARE(rs.text(QStringLiteral("SOSOCK")), ownerColumns ? QStringLiteral("상담팀") : QString());
     }
 
     void numberKeyFromTheServer()
