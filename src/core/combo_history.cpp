@@ -1,13 +1,13 @@
 #include "core/combo_history.h"
 
 #include "core/codepage.h"
+#include "core/profile_file.h"
 #include "platform/program_folder.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quorvic {
 
@@ -33,21 +33,13 @@ bool read_history_lines(const QString &path, QStringList *lines)
 
 bool write_history_lines(const QString &path, const QStringList &lines)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray content;
     for (QString line : lines) {
         line.remove(QLatin1Char('\r'));
         line.remove(QLatin1Char('\n'));
         content += line.toUtf8() + "\r\n";
     }
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return write_file_replacing(path, content);
 }
 
 void load_combo_history(QComboBox *combo, const QString &relativePath)

@@ -21,6 +21,15 @@ namespace quorvic {
 // The file is handled as bytes; each name and value is decoded on its own
 // (UTF-8 when valid, else the Korean code page 949), so files carried over
 // from the old platform load. New text is written as UTF-8.
+// Replaces the file at path with content: written to a new file beside it,
+// flushed to disk and renamed over the old one, so a failed write (full
+// disk, size limit, no permission) keeps the old file whole and leaves no
+// temporary file behind. ownerOnly gives the file mode 0600; otherwise an
+// existing file keeps its mode and a new one gets the usual mode. Creates
+// the folder when missing. On failure returns false with a reason in *error.
+bool write_file_replacing(const QString &path, const QByteArray &content, bool ownerOnly = false,
+                          QString *error = nullptr);
+
 class ProfileFile
 {
 public:

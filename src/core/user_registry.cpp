@@ -1,5 +1,6 @@
 #include "core/user_registry.h"
 
+#include "core/profile_file.h"
 #include "core/program_settings.h"
 #include "platform/program_folder.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -97,8 +97,6 @@ bool set_autostart(bool on)
             return true;
         return QFile::remove(path);
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
     QByteArray entry;
     entry += "[Desktop Entry]\n";
     entry += "Type=Application\n";
@@ -107,11 +105,7 @@ bool set_autostart(bool on)
     entry += "Path=" + program_folder().toUtf8() + "\n";
     entry += "Terminal=false\n";
     entry += "X-GNOME-Autostart-enabled=true\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(entry);
-    return file.commit();
+    return write_file_replacing(path, entry);
 }
 
 bool autostart_enabled()

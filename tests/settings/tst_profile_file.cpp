@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using quorvic::ProfileFile;
@@ -241,6 +243,34 @@ private slots:
                                                   | QFileDevice::ExeOwner);
             QCOMPARE(readAll(file("ro/k.ini")), QByteArray("[A]\nb=old\n"));
         }
+    }
+
+    // The write itself fails half-way (the file-size limit stands for a full
+    // disk, and works for root as well): the call says so and the old file
+    // is there, whole, with no temporary file left beside it.
+    void failedWriteKeepsTheOldFile()
+    {
+        QDir().mkpath(file("full"));
+        const QByteArray old("[A]\nb=old\n");
+        QVERIFY(writeAll(file("full/k.ini"), old));
+        ProfileFile p(file("full/k.ini"));
+        p.writeString("A", "b", QString(4096, QLatin1Char('x')));
+
+        struct rlimit saved;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool saved_ok = p.save(&error);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        QVERIFY(!saved_ok);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readAll(file("full/k.ini")), old);
+        QCOMPARE(QDir(file("full")).entryList(QDir::Files), QStringList({"k.ini"}));
     }
 
     void bomIsKept()
