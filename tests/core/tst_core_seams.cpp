@@ -4,9 +4,11 @@
 #include "core/dialogs.h"
 #include "core/oid_text.h"
 #include "core/password_scrambler.h"
+#include "core/profile_file.h"
 #include "support/test_db.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quorvic;
@@ -199,6 +201,27 @@ private slots:
         if (!password.isEmpty() && password.at(0).isLetterOrNumber() && password.at(0).unicode() < 128) {
             // A hand-edited plain value is taken as it stands.
             QCOMPARE(stored_password_text(password.toUtf8()), password);
+        }
+    }
+
+    void scrambledPasswordsSurviveTheIniFile()
+    {
+        // Stored bytes must come back whole through a saved and re-read file:
+        // no line break, blank or quote may appear at an end of the value.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("address.ini"));
+        const QStringList passwords{QStringLiteral("quillmop"), QStringLiteral("가나다라마바사"),
+                                    QStringLiteral(" spaced "), QStringLiteral("\"q\""), QStringLiteral("비번1234")};
+        {
+            ProfileFile f(path);
+            for (int i = 0; i < passwords.size(); ++i)
+                f.writeRaw(QStringLiteral("USER_INFO"), QStringLiteral("pwd%1").arg(i), scramble_text(passwords.at(i)));
+            QVERIFY(f.save(nullptr, true));
+        }
+        const ProfileFile g(path);
+        for (int i = 0; i < passwords.size(); ++i) {
+            const QByteArray stored = g.readRaw(QStringLiteral("USER_INFO"), QStringLiteral("pwd%1").arg(i));
+            QCOMPARE(stored_password_text(stored), passwords.at(i));
         }
     }
 
