@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace quorvic {
+
+// The views that the main window hosts in its view panel, by view number
+// (the tag of the toolbar button or menu item that opens them):
+//   0 member list, 1 cooperatives, 2 cases, 3 courses, 5 follow-ups,
+//   7 call log, 9/10/11 composer on its SMS, voice and fax pages,
+//   12 member statistics, 14 call statistics, 16 visits.
+// A subsystem makes its view available by registering a factory before the
+// main window opens it; a view number without a factory opens nothing.
+enum HostedView {
+    ViewMemberList = 0,
+    ViewOffices = 1,
+    ViewPrecedents = 2,
+    ViewEducation = 3,
+    ViewTrace = 5,
+    ViewCallLog = 7,
+    ViewSms = 9,
+    ViewVoice = 10,
+    ViewFax = 11,
+    ViewMemberReport = 12,
+    ViewCallReport = 14,
+    ViewVisit = 16,
+    ViewNone = 100 // closes every hosted view and opens nothing
+};
+
+// Creates the view's window as a child of the view panel. `view` is the
+// number asked for (the composer picks its page from it). The window frees
+// itself when it is closed (the host sets Qt::WA_DeleteOnClose on it).
+using ViewFactory = std::function<QWidget *(QWidget *viewPanel, int view)>;
+// Called instead of opening a second window when the view is chosen while
+// its window is already open (the member list clears its search and reloads).
+using ViewRefresher = std::function<void(QWidget *openView)>;
+
+void register_view(int view, ViewFactory create, ViewRefresher refreshWhenOpen = {});
+void unregister_view(int view);
+bool has_view(int view);
+ViewFactory view_factory(int view);
+ViewRefresher view_refresher(int view);
+
+// The class of the window that view `view` opens ("TfrmListdata"), empty for
+// numbers that open no view.
+QString view_class_name(int view);
+
+// The classes that a view switch closes, by list position; positions 4, 8,
+// 11 and 13 are empty. The visits window is not among them.
+const QStringList &hosted_class_list();
+
+// A widget's class name without its namespace ("quorvic::TfrmListdata"
+// gives "TfrmListdata").
+QString plain_class_name(const QWidget *widget);
+
+// The one-recipient composer that the main window's SendSmsTo opens (the
+// messaging subsystem installs it). `number` is empty when it was too short
+// to be added as a recipient.
+using SmsComposerOpener = std::function<void(QWidget *owner, const QString &name, const QString &number)>;
+void register_sms_composer(SmsComposerOpener open);
+SmsComposerOpener sms_composer();
+
+} // namespace quorvic
