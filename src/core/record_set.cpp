@@ -818,6 +818,14 @@ bool RecordSet::remove()
     return true;
 }
 
+void set_update_options(RecordSet *records, bool insertAllowed, bool deleteAllowed)
+{
+    if (!records)
+        return;
+    records->setInsertAllowed(insertAllowed);
+    records->setDeleteAllowed(deleteAllowed);
+}
+
 void stamp_new_row(RecordSet &records, OidText &oid, const SessionUser &user, bool ownerColumns)
 {
     auto put = [&records](const char *column, const QVariant &value) {

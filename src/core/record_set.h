@@ -215,6 +215,10 @@ private:
 class OidText;
 struct SessionUser;
 
+// Whether the window may add rows and delete rows of the set (the callers
+// pass the user's WRITEOK and DELETEOK).
+void set_update_options(RecordSet *records, bool insertAllowed, bool deleteAllowed);
+
 // What the windows' new-row handlers write into every new row: OID from the
 // window's key counter, USERID and OFFICEID of the logged-in user, WDATE and
 // EDATE today ("yyyy-mm-dd"), and, when ownerColumns is true (the setting

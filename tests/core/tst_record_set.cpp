@@ -317,8 +317,7 @@ private slots:
         RecordSet rs(m_db.db());
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 5 ORDER BY SORTNO")));
-        rs.setInsertAllowed(false);
-        rs.setDeleteAllowed(false);
+        quorvic::set_update_options(&rs, false, false);
         QVERIFY(!rs.append());
         QVERIFY(!rs.lastError().isEmpty());
         QVERIFY(!rs.remove());
