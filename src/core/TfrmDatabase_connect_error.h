@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace quorvic {
+
+// The connection-error dialog: the database could not be reached.
+class TfrmDatabase_connect_error : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmDatabase_connect_error(QWidget *parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    QLabel *imgVista = nullptr;
+    QPushButton *bcmdClose = nullptr;
+
+    // The help page for a failed connection in the document viewer.
+    void imgVistaClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+} // namespace quorvic

@@ -1,0 +1,115 @@
+#include "platform/instance_lock.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvic {
+
+namespace {
+
+bool ensure_private_folder(const QString &path, QString *error)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error)
+            *error = QStringLiteral("%1 is not a folder").arg(path);
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        if (error)
+            *error = QStringLiteral("%1 belongs to another user").arg(path);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(p.constData(), 0700) != 0) {
+        if (error)
+            *error = QStringLiteral("%1 can be reached by other users").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString user_runtime_folder(QString *error)
+{
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString folder;
+    if (!xdg.isEmpty() && QDir(xdg).exists())
+        folder = QDir::cleanPath(xdg) + QStringLiteral("/quorvic");
+    else
+        folder = QStringLiteral("/tmp/quorvic-%1").arg(::getuid());
+    if (!ensure_private_folder(folder, error))
+        return {};
+    return folder;
+}
+
+InstanceLock::InstanceLock(const QString &name)
+    : m_name(name)
+{
+}
+
+InstanceLock::~InstanceLock()
+{
+    unlock();
+}
+
+QString InstanceLock::lockFilePath() const
+{
+    const QString folder = user_runtime_folder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+}
+
+InstanceLock::Result InstanceLock::tryLock()
+{
+    if (m_fd >= 0)
+        return Result::Acquired;
+    m_error.clear();
+    const QString folder = user_runtime_folder(&m_error);
+    if (folder.isEmpty())
+        return Result::Failed;
+    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return Result::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            return Result::HeldElsewhere;
+        m_error = QString::fromLocal8Bit(std::strerror(err));
+        return Result::Failed;
+    }
+    // The holder's process id, for whoever looks at the folder by hand.
+    if (::ftruncate(fd, 0) == 0) {
+        const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+        [[maybe_unused]] const ssize_t n = ::write(fd, pid.constData(), size_t(pid.size()));
+    }
+    m_fd = fd;
+    return Result::Acquired;
+}
+
+void InstanceLock::unlock()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+} // namespace quorvic

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvic {
+
+// A folder that only the current user can reach, for the instance lock and the
+// local sockets between this program's instances and its sibling programs:
+// "$XDG_RUNTIME_DIR/quorvic" when the session has a runtime folder, else
+// "/tmp/quorvic-<uid>". It is created with mode 0700 and refused (empty result,
+// reason in *error) when it exists but belongs to someone else, is a link, or
+// can be reached by other users.
+QString user_runtime_folder(QString *error = nullptr);
+
+// The single-instance guard: an exclusive advisory lock (flock) on
+// "<runtime folder>/<name>.lock". The lock lives as long as the object or, at
+// the latest, the process; a crashed first instance leaves nothing behind that
+// blocks the next start.
+class InstanceLock
+{
+public:
+    explicit InstanceLock(const QString &name = QStringLiteral("Quorvic"));
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    enum class Result { Acquired, HeldElsewhere, Failed };
+
+    // Takes the lock without waiting. HeldElsewhere: another instance of this
+    // user holds it. Failed: the folder or file could not be used.
+    Result tryLock();
+    bool isLocked() const { return m_fd >= 0; }
+    void unlock();
+
+    QString lockFilePath() const;
+    QString errorString() const { return m_error; }
+
+private:
+    QString m_name;
+    QString m_error;
+    int m_fd = -1;
+};
+
+} // namespace quorvic

@@ -1,0 +1,199 @@
+#include "app/dm_fixture.h"
+#include "core/TDm.h"
+#include "core/TfrmDatabase_connect_error.h"
+#include "core/TfrmGetKey.h"
+#include "core/TfrmLogo.h"
+#include "core/dialogs.h"
+#include "core/startup.h"
+#include "platform/instance_lock.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace quorvic;
+using namespace qtest;
+
+// The start sequence in this process, against the real database or a
+// closed loopback port, with a stand-in for the main window.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    QTemporaryDir m_runtime;
+    quint16 m_closedPort = 0;
+
+    struct Run
+    {
+        int mainWindows = 0;
+        int connectErrors = 0;
+        int loginDialogs = 0;
+        bool splashSeen = false;
+    };
+
+    // Runs the start; the main window stand-in ends the event loop at once.
+    // Login dialogs are answered with `id`/`password`, or given up when id is empty.
+    Run start(const QStringList &args, const QString &id = QString(), const QString &password = QString())
+    {
+        Run run;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<TfrmDatabase_connect_error *>(w)) {
+                if (run.connectErrors++ == 0)
+                    d->grab().save(QStringLiteral("/work/shots/i5_startup_connect_error.png"));
+                d->bcmdClose->click();
+            } else if (auto *k = qobject_cast<TfrmGetKey *>(w)) {
+                if (k->property("pending").toBool())
+                    return;
+                k->setProperty("pending", true);
+                if (!k->property("counted").toBool()) {
+                    k->setProperty("counted", true);
+                    ++run.loginDialogs;
+                }
+                QPointer<TfrmGetKey> guard(k);
+                QTimer::singleShot(0, k, [guard, id, password] {
+                    if (!guard)
+                        return;
+                    if (id.isEmpty()) {
+                        guard->sbExit->click();
+                        return;
+                    }
+                    guard->edId->setText(id);
+                    guard->edPassword->setText(password);
+                    guard->sbGo->click();
+                    if (guard)
+                        guard->setProperty("pending", false);
+                });
+            }
+        });
+        StartupHooks hooks;
+        hooks.createMainWindow = [&run]() -> QWidget * {
+            ++run.mainWindows;
+            run.splashSeen = startup_splash() != nullptr;
+            auto *w = new QWidget;
+            w->show();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return w;
+        };
+        InstanceLock lock;
+        const int rc = run_startup(args, lock, hooks);
+        if (rc != 0)
+            qWarning("run_startup returned %d", rc);
+        return run;
+    }
+
+    void writeSettings(const QByteArray &userInfo)
+    {
+        QVERIFY(m_home.writeFile(QStringLiteral("system/address.ini"), "[USER_INFO]\r\n" + userInfo));
+    }
+
+    void pointAtClosedPort()
+    {
+        QVERIFY(m_home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
+                                 QStringLiteral("Server=127.0.0.1\nPort=%1\nDatabase=x\nUser_Name=y\nPassword=z\n")
+                                     .arg(m_closedPort)
+                                     .toUtf8()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        m_closedPort = probe.serverPort();
+        probe.close();
+    }
+    void init()
+    {
+        dialogs::reset();
+        QFile::remove(m_home.filePath(QStringLiteral("restruct.rbd")));
+        QFile::remove(m_home.filePath(QStringLiteral("system/address.ini")));
+        QFile::remove(m_home.filePath(QStringLiteral("system/__MYSQL_CONNECT.inf")));
+    }
+
+    // The database is unreachable: the silent login and every attempt in the
+    // login dialog show the connection-error dialog; no main window; the
+    // marker stays for the next start.
+    void unreachableDatabase()
+    {
+        pointAtClosedPort();
+        const Run run = start({QStringLiteral("quorvic")}, QStringLiteral("admin"), QStringLiteral("quillmop"));
+        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.connectErrors, 4); // the silent check, then three attempts
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd"))));
+        QVERIFY(!TDm::instance());
+        QVERIFY(!startup_splash());
+    }
+
+    // Saved credentials that pass: straight to the main window; the splash
+    // is still up for the main window to free.
+    void silentLoginReachesMainWindow()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\n");
+        QVERIFY(m_home.writeFile(QStringLiteral("restruct.rbd"), ""));
+        const Run run = start({QStringLiteral("quorvic")});
+        QCOMPARE(run.mainWindows, 1);
+        QCOMPARE(run.loginDialogs, 0);
+        QCOMPARE(run.connectErrors, 0);
+        QVERIFY(run.splashSeen);
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd")))); // consumed
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = 'admin'")) && q.next());
+        QVERIFY(q.value(0).toString().startsWith(QLatin1String("$argon2id$")));
+    }
+
+    // RECALL with saved credentials that fail goes to the login dialog, never
+    // into the program; given up there, the start ends.
+    void recallWithWrongCredentials()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=wrongpass\r\n");
+        Run run = start({QStringLiteral("quorvic"), QStringLiteral("recall")});
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.mainWindows, 0);
+        // Through the dialog with the right password it goes on.
+        run = start({QStringLiteral("quorvic"), QStringLiteral("RECALL")}, QStringLiteral("admin"),
+                    QStringLiteral("quillmop"));
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.mainWindows, 1);
+    }
+
+    void askAlwaysShowsDialog()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\nshow_login_pwd=1\r\n");
+        const Run run = start({QStringLiteral("quorvic")});
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.mainWindows, 0);
+    }
+
+    // The day-events finder is due: this start ends after the login; its own
+    // restart with exactly "PARAM_TODAY" goes on.
+    void dayFinderDue()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\nis_daily_dayfinder_show=1\r\n"
+                      "day_finder_lastdate=2010-01-01\r\n");
+        Run run = start({QStringLiteral("quorvic")});
+        QCOMPARE(run.mainWindows, 0);
+        run = start({QStringLiteral("quorvic"), QStringLiteral("PARAM_TODAY")});
+        QCOMPARE(run.mainWindows, 1);
+        run = start({QStringLiteral("quorvic"), QStringLiteral("param_today")});
+        QCOMPARE(run.mainWindows, 0);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
