@@ -3,6 +3,8 @@
 #include "core/database_location.h"
 #include "core/member_summary.h"
 #include "core/program_settings.h"
+#include "telephony/call_record.h"
+#include "telephony/line_status.h"
 
 #include <QList>
 #include <QObject>
@@ -109,6 +111,9 @@ public:
     QSerialPort *comPort = nullptr;
     QSerialPort *comPort_out = nullptr;
     std::vector<UtpMessageRow> mtUTP;
+    CallRecord currentCall;  // the call in progress
+    CallRecord dialTarget;   // the call being dialled
+    LineMonitor lineStatus;  // hook states reported by the caller-ID boxes
 
     OpenFormRegistry forms;
     ProgramSettings settings;
