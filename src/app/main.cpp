@@ -1,3 +1,5 @@
+#include "core/TfrmAddrmain.h"
+#include "core/TfrmLogo.h"
 #include "core/startup.h"
 #include "core/version.h"
 #include "platform/instance_lock.h"
@@ -11,7 +13,15 @@ int main(int argc, char *argv[])
     // Held until the process ends, as the single-instance guard.
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
     quorvic::StartupHooks hooks;
-    // The main window plugs in here; until then the start ends once the
-    // database is connected.
+    hooks.createMainWindow = []() -> QWidget * {
+        auto *main = new quorvic::TfrmAddrmain;
+        QString error;
+        if (!main->listenForMessages(&error))
+            qWarning("the main window takes no messages from other instances: %s", qPrintable(error));
+        main->show();
+        // The splash has done its work once the main window is up.
+        delete quorvic::startup_splash();
+        return main;
+    };
     return quorvic::run_startup(QApplication::arguments(), lock, hooks);
 }

@@ -196,10 +196,14 @@ void TDm::ShowConnectError()
 
 void TDm::OpenMemberInList(const MemberSummary &summary)
 {
-    if (!forms.frmListdata)
-        return;
-    QMetaObject::invokeMethod(forms.frmListdata.data(), "OpenMemberBySummary", Qt::DirectConnection,
-                              Q_ARG(quorvic::MemberSummary, summary));
+    if (auto *list = dynamic_cast<MemberListSink *>(forms.frmListdata.data()))
+        list->OpenMemberBySummary(summary);
+}
+
+void TDm::AppendCallerToList(const CallRecord &call, const MemberSummary &summary)
+{
+    if (auto *list = dynamic_cast<MemberListSink *>(forms.frmListdata.data()))
+        list->AppendUnknownCaller(call, summary);
 }
 
 } // namespace quorvic

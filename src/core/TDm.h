@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/browser_links.h"
 #include "core/database_location.h"
 #include "core/member_summary.h"
+#include "core/print_setup.h"
 #include "core/program_settings.h"
 #include "telephony/call_record.h"
+#include "telephony/cti_settings.h"
 #include "telephony/line_status.h"
+#include "telephony/outside_lines.h"
 
 #include <QList>
 #include <QObject>
@@ -31,6 +35,16 @@ struct OpenFormRegistry
     QPointer<QWidget> frmCtiNew;            // unregistered-number dialog
     QPointer<QWidget> frmCtiViewManinfo;    // known-caller pop-up
     QPointer<QWidget> frmCtiViewNoManinfo;  // unknown-caller pop-up
+};
+
+// What the data module hands to the open member list; the member list
+// window implements it, so that the caller pop-ups can reach it.
+class MemberListSink
+{
+public:
+    virtual ~MemberListSink() = default;
+    virtual void OpenMemberBySummary(const MemberSummary &summary) = 0;
+    virtual void AppendUnknownCaller(const CallRecord &call, const MemberSummary &summary) = 0;
 };
 
 // The member row that the member list appended for a caller who was not yet
@@ -104,8 +118,10 @@ public:
     // the password).
     ConnectionParameters lastConnectionParameters() const { return m_lastParams; }
 
-    // Hands a caller's member to the open member list (nothing when it is closed).
+    // Hand a caller to the open member list (nothing when it is closed, or
+    // when the window in slot 1 is no MemberListSink).
     void OpenMemberInList(const MemberSummary &summary);
+    void AppendCallerToList(const CallRecord &call, const MemberSummary &summary);
 
     QSqlDatabase fDb;
     QSerialPort *comPort = nullptr;
@@ -117,8 +133,12 @@ public:
 
     OpenFormRegistry forms;
     ProgramSettings settings;
+    BrowserLinks browserLinks;
+    CtiSettings cti;
     PendingCaller pendingCaller;
     DatabaseLocation location;
+    PrintTitles printTitles;
+    OutsideLines outsideLines; // the user's outside lines, by slot number
 
 private:
     void DataModuleDestroy();

@@ -170,15 +170,23 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
             if (dm.Connect(true) && hooks.createMainWindow) {
                 QPointer<QWidget> main = hooks.createMainWindow();
                 if (main) {
-                    auto *channel = new InstanceChannelServer(main);
-                    if (!channel->listen(kMainWindowClass))
-                        qWarning("the restore channel is not available: %s", qPrintable(channel->errorString()));
-                    QObject::connect(channel, &InstanceChannelServer::messageReceived, main, [&hooks, main](int m) {
-                        if (hooks.onWindowMessage)
-                            hooks.onWindowMessage(main, m);
-                        else
-                            default_window_message(main, m);
-                    });
+                    // A main window that takes its messages itself keeps them;
+                    // otherwise the start-up listens on its behalf.
+                    bool listening = false;
+                    for (auto *c : main->findChildren<InstanceChannelServer *>())
+                        listening = listening || c->isListening();
+                    if (!listening) {
+                        auto *channel = new InstanceChannelServer(main);
+                        if (!channel->listen(kMainWindowClass))
+                            qWarning("the restore channel is not available: %s", qPrintable(channel->errorString()));
+                        QObject::connect(channel, &InstanceChannelServer::messageReceived, main,
+                                         [&hooks, main](int m) {
+                                             if (hooks.onWindowMessage)
+                                                 hooks.onWindowMessage(main, m);
+                                             else
+                                                 default_window_message(main, m);
+                                         });
+                    }
                     QApplication::exec();
                     delete main.data();
                 }

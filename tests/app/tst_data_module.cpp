@@ -186,17 +186,33 @@ private slots:
         QVERIFY(!logo.isVisible());
     }
 
-    void openMemberWithoutListDoesNothing()
+    // The caller pop-ups reach the member list only while it is open.
+    void forwardsToTheOpenMemberList()
     {
+        struct FakeList : QWidget, MemberListSink
+        {
+            QStringList seen;
+            void OpenMemberBySummary(const MemberSummary &s) override { seen << QStringLiteral("open ") + s.OID; }
+            void AppendUnknownCaller(const CallRecord &c, const MemberSummary &) override
+            {
+                seen << QStringLiteral("append ") + c.TELNO;
+            }
+        };
         TDm dm;
         MemberSummary s;
-        s.OID = QStringLiteral("x");
-        dm.OpenMemberInList(s); // no member list: nothing, and no crash
-        QVERIFY(dm.forms.frmListdata.isNull());
-        auto *w = new QWidget;
-        dm.forms.frmListdata = w;
-        delete w;
+        s.OID = QStringLiteral("m1");
+        CallRecord call;
+        call.TELNO = QStringLiteral("010-1234-5678");
+        dm.OpenMemberInList(s); // no member list: nothing happens
+        dm.AppendCallerToList(call, s);
+        auto *list = new FakeList;
+        dm.forms.frmListdata = list;
+        dm.OpenMemberInList(s);
+        dm.AppendCallerToList(call, s);
+        QCOMPARE(list->seen, (QStringList{QStringLiteral("open m1"), QStringLiteral("append 010-1234-5678")}));
+        delete list;
         QVERIFY(dm.forms.frmListdata.isNull()); // a closed window clears its slot
+        dm.OpenMemberInList(s);
     }
 };
 

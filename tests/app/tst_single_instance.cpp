@@ -1,3 +1,4 @@
+#include "app/dm_fixture.h"
 #include "platform/instance_channel.h"
 #include "platform/instance_lock.h"
 #include "support/temp_program_folder.h"
@@ -18,7 +19,9 @@ class TestSingleInstance : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_runtime;
+    qtest::TestDatabase m_db;
     qtest::TempProgramFolder m_home;
+    QByteArray m_closedPortFile;
     QString m_program;
     QList<QProcess *> m_started;
 
@@ -58,11 +61,10 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 closedPort = probe.serverPort();
         probe.close();
-        QVERIFY(m_home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
-                                 QStringLiteral("Server=127.0.0.1\nPort=%1\nDatabase=none\nUser_Name=nobody\n"
-                                                "Password=x\n")
-                                     .arg(closedPort)
-                                     .toUtf8()));
+        m_closedPortFile = QStringLiteral("Server=127.0.0.1\nPort=%1\nDatabase=none\nUser_Name=nobody\nPassword=x\n")
+                               .arg(closedPort)
+                               .toUtf8();
+        QVERIFY(m_home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"), m_closedPortFile));
     }
 
     void cleanup()
@@ -150,6 +152,27 @@ private slots:
         QVERIFY(first->waitForFinished(10000));
         quorvic::InstanceLock again;
         QCOMPARE(again.tryLock(), quorvic::InstanceLock::Result::Acquired);
+    }
+
+    // The whole road: a first instance logged in with its main window up; a
+    // second start brings it to the front and ends; 1234 closes it without
+    // asking, and its process ends normally.
+    void runningMainWindowTakesMessages()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(qtest::point_at_test_db(m_home, m_db));
+        QProcess *first = startProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(quorvic::window_channel_path(QStringLiteral("TfrmAddrmain"))), 30000);
+        QProcess *second = startProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 30000);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+
+        QVERIFY(quorvic::send_window_message(QStringLiteral("TfrmAddrmain"), quorvic::MessageClose, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(first->state() == QProcess::NotRunning, 30000);
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->exitCode(), 0);
+        QVERIFY(m_home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"), m_closedPortFile));
     }
 };
 
