@@ -45,6 +45,9 @@ QToolButton *flat_button(QWidget *parent, const char *name, const QString &text)
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #8ea3c8; border-radius: 3px; background: white;"
+                                    " padding: 3px 8px; }"
+                                    "QToolButton:hover { background: #e6eefb; border-color: #2f5597; }"));
     return b;
 }
 
