@@ -5,7 +5,9 @@
 #include "core/TfrmLogo.h"
 #include "core/dialogs.h"
 #include "core/startup.h"
+#include "platform/drive_kind.h"
 #include "platform/instance_lock.h"
+#include "platform/program_folder.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace quorvic;
 using namespace qtest;
@@ -191,6 +196,31 @@ private slots:
         run = start({QStringLiteral("quorvic"), QStringLiteral("PARAM_TODAY")});
         QCOMPARE(run.mainWindows, 1);
         run = start({QStringLiteral("quorvic"), QStringLiteral("param_today")});
+        QCOMPARE(run.mainWindows, 0);
+    }
+
+    // From a USB drive the password is always asked, even with saved
+    // credentials that would pass.
+    void externalDriveAlwaysAsks()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(program_folder()).constData(), &st), 0);
+        if (major(st.st_dev) == 0)
+            QSKIP("the temporary folder has no block device here");
+        QTemporaryDir sys;
+        const QString device = QStringLiteral("pci0000:00/usb2/2-1/host6/target6:0:0/6:0:0:0/block/sdb/sdb1");
+        QVERIFY(QDir().mkpath(sys.path() + QStringLiteral("/devices/") + device));
+        QVERIFY(QDir().mkpath(sys.path() + QStringLiteral("/dev/block")));
+        QVERIFY(QFile::link(QStringLiteral("../../devices/") + device,
+                            sys.path() + QStringLiteral("/dev/block/%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev))));
+        set_sys_root(sys.path());
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n");
+        const Run run = start({QStringLiteral("quorvic")});
+        set_sys_root(QString());
+        reset_external_drive_cache();
+        QCOMPARE(run.loginDialogs, 1);
         QCOMPARE(run.mainWindows, 0);
     }
 };
