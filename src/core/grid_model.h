@@ -14,6 +14,11 @@ class RecordSet;
 // One column of a grid: the field it shows, its title, width and pick list.
 struct GridColumn
 {
+    GridColumn(const QString &field = {}, const QString &title = {}, int width = 0)
+        : field(field), title(title), width(width)
+    {
+    }
+
     QString field;
     QString title;
     int width = 0;         // pixels; 0 lets the view decide

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -128,6 +129,27 @@ private slots:
         QVERIFY(!(model.flags(model.index(0, 2)) & Qt::ItemIsEditable));
         rs.setReadOnly(true);
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+        rs.setReadOnly(false);
+
+        // In a grid, a column with a pick list is edited with a drop-down.
+        DataGrid grid;
+        grid.setRecordSet(&rs);
+        grid.gridModel()->setColumns({{QStringLiteral("DOC"), QStringLiteral("계정(분류)")}});
+        grid.gridModel()->setEditable(true);
+        grid.gridModel()->setPickList(0, {QStringLiteral("가"), QStringLiteral("나")});
+        grid.show();
+        const QModelIndex cell = grid.gridModel()->index(1, 0);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto *combo = grid.viewport()->findChild<QComboBox *>();
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 2);
+        combo->setCurrentIndex(1);
+        grid.itemDelegate()->setModelData(combo, grid.model(), cell);
+        QCOMPARE(rs.state(), quorvic::RecordState::Edit);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("나"));
+        rs.cancel();
+        QCOMPARE(cell.data().toString(), QStringLiteral("항목 2"));
     }
 
     void gridFollowsRecordSetAndDrawsRowColours()
