@@ -1,5 +1,4 @@
 #include "core/TfrmAddrmain.h"
-#include "core/TfrmLogo.h"
 #include "core/startup.h"
 #include "core/version.h"
 #include "platform/instance_lock.h"
@@ -8,20 +7,21 @@
 
 int main(int argc, char *argv[])
 {
+    // The browser view's engine shares its GL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(quorvic::kProgramName));
     // Held until the process ends, as the single-instance guard.
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
     quorvic::StartupHooks hooks;
-    hooks.createMainWindow = []() -> QWidget * {
-        auto *main = new quorvic::TfrmAddrmain;
-        QString error;
-        if (!main->listenForMessages(&error))
-            qWarning("the main window takes no messages from other instances: %s", qPrintable(error));
-        main->show();
-        // The splash has done its work once the main window is up.
-        delete quorvic::startup_splash();
-        return main;
+    hooks.createMainWindow = [] {
+        auto *window = new quorvic::TfrmAddrmain;
+        window->show();
+        return window;
+    };
+    hooks.onWindowMessage = [](QWidget *window, int message) {
+        if (auto *main = qobject_cast<quorvic::TfrmAddrmain *>(window))
+            main->Dispatch(message, 0);
     };
     return quorvic::run_startup(QApplication::arguments(), lock, hooks);
 }

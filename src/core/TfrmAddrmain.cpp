@@ -2,15 +2,20 @@
 
 #include "core/TfrmExit_program.h"
 #include "core/TfrmGet_time_info.h"
+#include "core/TDm.h"
+#include "core/TfrmLogo.h"
 #include "core/TfrmMainBrowse.h"
+#include "core/browser_links.h"
+#include "core/database_location.h"
+#include "core/print_setup.h"
+#include "core/program_settings.h"
+#include "core/user_registry.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
 #include "core/version.h"
 #include "core/view_registry.h"
-#if __has_include("platform/instance_channel.h")
 #include "platform/instance_channel.h"
-#define HAVE_CHANNEL 1
-#endif
+#include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "platform/termination_signal.h"
 
@@ -19,6 +24,7 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLCDNumber>
@@ -132,6 +138,10 @@ TfrmAddrmain::TfrmAddrmain(QWidget *parent) : QMainWindow(parent)
 
     SetClockColor(Qt::white);
     showClockFace(Clock::now());
+
+    // SIGTERM is how a session ends here: it gets message 22's handling.
+    m_termination = new TerminationSignal(this);
+    connect(m_termination, &TerminationSignal::terminationRequested, this, &TfrmAddrmain::handleTerminationSignal);
 }
 
 TfrmAddrmain::~TfrmAddrmain()
@@ -464,11 +474,47 @@ void TfrmAddrmain::FormShow()
     m_lastTick = Clock::now();
     m_timeTime->start();
 
+    TDm *dm = TDm::instance();
+    if (dm) {
+        // Every subsystem's settings into the data module (a loader that
+        // fails leaves its defaults; the first showing goes on).
+        load_program_settings(dm->settings);
+        load_print_titles(dm->printTitles);
+        load_browser_links(dm->browserLinks);
+        load_database_location(dm->location);
+
+        const QString fontName = dm->settings.FONT_NAME.trimmed();
+        if (!fontName.isEmpty()) {
+            QFont f = font();
+            f.setFamilies({fontName, QApplication::font().family()});
+            setFont(f);
+        }
+        m_labVersion->setText(QLatin1Char(' ') + dm->settings.version.mid(4));
+    }
+
     applyRightsToMenus();
     runSteps(FirstShowUpdateCheck, FirstShowUpdateCheck);
 
+    if (dm) {
+        dm->settings.upgrade_lastcheckdate = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+        QString error;
+        if (!save_program_settings(dm->settings, &error))
+            qWarning("address.ini not saved: %s", qPrintable(error));
+    }
+
     OpenHostedForm(ViewMemberList);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
+
+    const QString readme = system_path(QStringLiteral("readme_register.htm"));
+    if (QFileInfo(readme).isFile()) {
+        QDir::setCurrent(program_folder());
+        launch_program(program_path(QStringLiteral("PageLens.exe")), QStringList{readme});
+    }
+    if (TfrmLogo *splash = startup_splash()) {
+        splash->hide();
+        set_startup_splash(nullptr);
+        splash->deleteLater();
+    }
 
     runSteps(FirstShowUpdateCheck + 1, FirstShowCentrex);
 }
@@ -479,7 +525,8 @@ void TfrmAddrmain::applyRightsToMenus()
         if (QAction *a = menuAction(QLatin1String(name)))
             a->setVisible(false);
     }
-    const bool administrator = false;
+    const TDm *dm = TDm::instance();
+    const bool administrator = dm && dm->settings.user.DUTY == 1;
     for (const char *name : {"nnBackup", "nnUser", "nnTools"}) {
         if (QAction *a = menuAction(QLatin1String(name)))
             a->setVisible(administrator);
@@ -514,13 +561,16 @@ bool TfrmAddrmain::CloseHostedForms(int view)
 {
     if (view == ViewMemberList) {
         const ViewRefresher refresh = view_refresher(ViewMemberList);
-        if (refresh) {
-            for (QWidget *w : hostedViews()) {
-                if (plain_class_name(w) == view_class_name(ViewMemberList)) {
-                    refresh(w);
-                    return false;
-                }
-            }
+        QWidget *openList = nullptr;
+        if (TDm *dm = TDm::instance())
+            openList = dm->forms.frmListdata;
+        for (QWidget *w : hostedViews()) {
+            if (!openList && plain_class_name(w) == view_class_name(ViewMemberList))
+                openList = w;
+        }
+        if (openList && refresh) {
+            refresh(openList);
+            return false;
         }
     }
 
@@ -588,13 +638,16 @@ void TfrmAddrmain::OpenBrowserPage(BrowserPageKind kind)
     auto *browse = new TfrmMainBrowse(m_pnView);
     browse->setAttribute(Qt::WA_DeleteOnClose);
     browse->setPageKind(kind);
-    QString address;
-    if (kind == BrowserPageKind::Homepage) {
-        address = QString();
-    } else {
-        address = QStringLiteral("about:blank");
+    if (TDm *dm = TDm::instance()) {
+        browse->setPageAddress(kind == BrowserPageKind::Homepage ? dm->settings.homepage
+                                                                 : dm->browserLinks.www_home);
+        browse->setShowUrl(dm->browserLinks.show_url);
+        browse->setHomeLink(dm->browserLinks.www_home);
+        connect(browse, &TfrmMainBrowse::currentPageChanged, this, [](const QString &address) {
+            if (TDm *dm = TDm::instance())
+                dm->browserLinks.current_page = address;
+        });
     }
-    browse->setPageAddress(address);
     m_pnView->layout()->addWidget(browse);
     browse->show();
 }
@@ -605,45 +658,23 @@ int TfrmAddrmain::Dispatch(int message, int param)
 {
     switch (message) {
     case 22:
+        // The session ends (confirmed with 1): the database connection goes
+        // first, whatever happens to the window after.
         if (param == 1) {
-            // the session ends: the database connection goes first
+            if (TDm *dm = TDm::instance())
+                dm->Disconnect();
         }
         return 0;
-    case 1134:
+    case MessageRestore:
         restoreApplication();
         return 0;
-    case 1234:
+    case MessageClose:
         m_closeWithoutAsking = 1;
         close();
         return 0;
     default:
         return 0;
     }
-}
-
-bool TfrmAddrmain::listenForMessages(QString *error)
-{
-#ifndef HAVE_CHANNEL
-    Q_UNUSED(error);
-    return false;
-#else
-    if (!m_channel) {
-        m_channel = new InstanceChannelServer(this);
-        connect(m_channel, &InstanceChannelServer::messageReceived, this,
-                [this](int message) { Dispatch(message, 0); });
-    }
-    if (!m_termination) {
-        m_termination = new TerminationSignal(this);
-        connect(m_termination, &TerminationSignal::terminationRequested, this,
-                &TfrmAddrmain::handleTerminationSignal);
-    }
-    if (m_channel->isListening())
-        return true;
-    const bool ok = m_channel->listen(QStringLiteral("TfrmAddrmain"));
-    if (!ok && error)
-        *error = m_channel->errorString();
-    return ok;
-#endif
 }
 
 void TfrmAddrmain::handleTerminationSignal()
@@ -724,12 +755,12 @@ void TfrmAddrmain::FormClose()
 {
     m_timeTime->stop();
     StopSound();
-    runSteps(CloseStopTelephony, CloseRegisterExePath);
+    runSteps(CloseStopTelephony, CloseStopTelephony);
+    register_exe_path();
+    runSteps(CloseStopTelephony + 1, CloseRegisterExePath);
+    if (TDm *dm = TDm::instance())
+        dm->Disconnect();
     runSteps(CloseRegisterExePath + 1, CloseAutoBackup);
-#ifdef HAVE_CHANNEL
-    if (m_channel)
-        m_channel->close();
-#endif
 }
 
 // ---------------------------------------------------------------- clock and alarm

@@ -24,7 +24,6 @@ class QToolButton;
 
 namespace quorvic {
 
-class InstanceChannelServer;
 class TerminationSignal;
 class TfrmAddrmain;
 class TfrmMainBrowse;
@@ -74,11 +73,9 @@ public:
 
     // --- messages from other processes and the session ---
     // 22 end of session (param 1: confirmed), 1134 restore, 1234 close
-    // without asking. Returns 0.
+    // without asking. Returns 0. The start-up hands the messages of the
+    // per-user channel (a second start, a sibling program) to it.
     int Dispatch(int message, int param = 0);
-    // Starts taking messages on the per-user local channel; call while the
-    // instance lock is held.
-    bool listenForMessages(QString *error = nullptr);
     // Ends the session on SIGTERM: disconnect, then close without asking.
     void handleTerminationSignal();
 
@@ -157,7 +154,6 @@ private:
     QMenu *m_pmTray = nullptr;
     QMediaPlayer *m_mpSound = nullptr;
     QAudioOutput *m_audioOut = nullptr;
-    InstanceChannelServer *m_channel = nullptr;
     TerminationSignal *m_termination = nullptr;
 
     QColor m_clockColour;

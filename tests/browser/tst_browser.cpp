@@ -1,4 +1,8 @@
+#include "core/TDm.h"
+#include "core/TfrmAddrmain.h"
 #include "core/TfrmMainBrowse.h"
+#include "core/view_registry.h"
+#include "support/temp_program_folder.h"
 #include "core/browser_rules.h"
 
 #include <QtTest>
@@ -233,6 +237,7 @@ private slots:
         QTest::mouseClick(go, Qt::LeftButton);
         QVERIFY(waitLoaded(view, url(QStringLiteral("two.html"))));
         QCOMPARE(box->count(), 2);
+        QCOMPARE(box->lineEdit()->maxLength(), 80);
 
         // After Enter the next change of the text navigates at once: choosing
         // another entry of the list opens it without Go.
@@ -250,6 +255,46 @@ private slots:
         emit box->textActivated(url(QStringLiteral("one.html")));
         QTest::qWait(300);
         QCOMPARE(view.browser()->url().toString(), url(QStringLiteral("two.html")));
+    }
+
+    // The main window opens the view on the home link (toolbar) or on the
+    // homepage setting (menu), and a view switch closes it.
+    void openedFromTheMainWindow()
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qtest::TempProgramFolder home;
+        QVERIFY(home.writeFile(QStringLiteral("system/browse.ini"),
+                               QStringLiteral("[SHOW_MODE]\nshow_url=1\n[WEB_LINK]\nwww_home=%1\n")
+                                   .arg(url(QStringLiteral("one.html")))
+                                   .toUtf8()));
+        quorvic::TDm dm;
+        quorvic::TfrmAddrmain w;
+        w.setQuitOnClose(false);
+        w.show();
+        dm.settings.homepage = url(QStringLiteral("two.html"));
+
+        w.findChild<QToolButton *>("tbMainbrowse")->click();
+        QList<TfrmMainBrowse *> views = w.viewPanel()->findChildren<TfrmMainBrowse *>();
+        QCOMPARE(views.size(), 1);
+        QPointer<TfrmMainBrowse> first = views.first();
+        QVERIFY(waitLoaded(*first, url(QStringLiteral("one.html"))));
+        QCOMPARE(dm.browserLinks.current_page, url(QStringLiteral("one.html")));
+        QVERIFY(first->findChild<QWidget *>("pnUrl")->isVisible());
+
+        w.menuAction(QStringLiteral("Homepage1"))->trigger();
+        QTRY_VERIFY(first.isNull());
+        views = w.viewPanel()->findChildren<TfrmMainBrowse *>();
+        QCOMPARE(views.size(), 1);
+        QVERIFY(waitLoaded(*views.first(), url(QStringLiteral("two.html"))));
+        QVERIFY(!views.first()->findChild<QWidget *>("pnUrl")->isVisible());
+        QVERIFY(!views.first()->findChild<QWidget *>("sbHome")->isVisible());
+
+        // Any view closes the browser (here one that opens nothing).
+        QPointer<TfrmMainBrowse> second = views.first();
+        w.OpenHostedForm(quorvic::ViewOffices);
+        QTRY_VERIFY(second.isNull());
+        w.setCloseWithoutAsking(true);
     }
 };
 

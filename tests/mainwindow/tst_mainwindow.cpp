@@ -1,10 +1,13 @@
+#include "core/TDm.h"
 #include "core/TfrmAddrmain.h"
+#include "core/profile_file.h"
 #include "core/TfrmGet_time_info.h"
 #include "core/alarm_settings.h"
 #include "core/clock.h"
 #include "core/main_clock.h"
 #include "core/view_registry.h"
 #include "support/temp_program_folder.h"
+#include "support/test_db.h"
 
 #include <QtTest>
 
@@ -108,6 +111,8 @@ class TestMainWindow : public QObject
 
 private:
     qtest::TempProgramFolder *m_home = nullptr;
+    QTemporaryDir m_config;
+    qtest::TestDatabase m_db;
 
     std::unique_ptr<TfrmAddrmain> makeWindow()
     {
@@ -119,6 +124,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Per-user values go to a folder of this test, not the user's own.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         m_home = new qtest::TempProgramFolder;
         QVERIFY(m_home->isValid());
         register_view(ViewMemberList, [](QWidget *panel, int) { return new stub::TfrmListdata(panel); },
@@ -458,6 +466,51 @@ private slots:
         QVERIFY(w->isVisible());
         QVERIFY(w->isMaximized());
         w->setCloseWithoutAsking(true);
+    }
+
+    // The first showing with the data module: settings loaded into it, the
+    // version line, the administrator's menus, today's check date saved; the
+    // end of the session and the closing disconnect the database.
+    void firstShowWithDataModule()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(m_home->writeFile(QStringLiteral("system/version.ini"),
+                                  "[VERSION]\nversion=Ver:03.20_2026/02/01:7\n"));
+        QVERIFY(m_home->writeFile(QStringLiteral("system/browse.ini"),
+                                  "[SHOW_MODE]\nshow_url=1\n[WEB_LINK]\nwww_home=http://127.0.0.1:9/\n"));
+        Clock::setOverride(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0)));
+        TDm dm;
+        QCOMPARE(TDm::instance(), &dm);
+        dm.settings.user.DUTY = 1; // from the login, never from a file
+        dm.fDb.setHostName(m_db.host());
+        dm.fDb.setPort(m_db.port());
+        dm.fDb.setDatabaseName(m_db.name());
+        dm.fDb.setUserName(m_db.user());
+        dm.fDb.setPassword(m_db.password());
+        QVERIFY(dm.fDb.open());
+
+        auto w = makeWindow();
+        w->show();
+        QCOMPARE(w->findChild<QLabel *>("labVersion")->text(), QStringLiteral(" 03.20_2026/02/01:7"));
+        QCOMPARE(dm.browserLinks.show_url, 1);
+        QCOMPARE(dm.browserLinks.www_home, QStringLiteral("http://127.0.0.1:9/"));
+        for (const char *name : {"nnBackup", "nnUser", "nnTools"})
+            QVERIFY2(w->menuAction(QLatin1String(name))->isVisible(), name);
+        QVERIFY(!w->menuAction("nnRestore")->isVisible());
+        ProfileFile address(m_home->filePath(QStringLiteral("system/address.ini")));
+        QVERIFY(address.exists());
+        QCOMPARE(dm.settings.upgrade_lastcheckdate, QStringLiteral("2026-03-02"));
+
+        w->Dispatch(22, 0); // the end was not confirmed
+        QVERIFY(dm.fDb.isOpen());
+        w->Dispatch(22, 1);
+        QVERIFY(!dm.fDb.isOpen());
+
+        QVERIFY(dm.fDb.open());
+        w->Dispatch(1234);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!dm.fDb.isOpen());
+        Clock::clearOverride();
     }
 
     void screenshot()
