@@ -242,6 +242,22 @@ private slots:
         QCOMPARE(dlg.loginResult, 0);
     }
 
+    void loginDialogRemembersIdAndMissingTool()
+    {
+        m_dm->settings.show_save_id = 1;
+        m_dm->settings.user.USERID = QStringLiteral("saved01");
+        TfrmGetKey dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.edId->text(), QStringLiteral("saved01"));
+        QVERIFY(dlg.cbSaveid->isChecked());
+        QVERIFY(dlg.edPassword->text().isEmpty());
+        dlg.sbDbchangeClick();
+        QCOMPARE(dialogs::lastMessage(), QStringLiteral("해당 작업 파일을 찾을 수 없습니다. [DeskRelay_client.exe]"));
+        QVERIFY(dlg.isVisible());
+        m_dm->settings.show_save_id = 0;
+    }
+
     void loginDialogSucceedsAndSavesId()
     {
         bool answered = false;

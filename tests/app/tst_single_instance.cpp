@@ -4,6 +4,7 @@
 #include "support/temp_program_folder.h"
 
 #include <QDir>
+#include <QLocalSocket>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -109,6 +110,27 @@ private slots:
         t.start();
         QVERIFY(!quorvic::send_window_message(QStringLiteral("TfrmAddrmain"), quorvic::MessageRestore, 3000));
         QVERIFY(t.elapsed() < 2000); // no waiting for a window that isn't there
+    }
+
+    // Only a message number is taken; anything else is dropped unanswered.
+    void listenerIgnoresJunk()
+    {
+        quorvic::InstanceChannelServer channel;
+        QVERIFY(channel.listen(QStringLiteral("TfrmJunkTest")));
+        QSignalSpy spy(&channel, &quorvic::InstanceChannelServer::messageReceived);
+        for (const QByteArray &junk : {QByteArray("restore\n"), QByteArray(200, 'x'), QByteArray("1134")}) {
+            QLocalSocket client;
+            client.connectToServer(channel.socketPath());
+            QVERIFY(client.waitForConnected(3000));
+            client.write(junk);
+            client.flush();
+            QTest::qWait(200);
+            QCOMPARE(client.readAll(), QByteArray());
+            client.abort();
+        }
+        QCOMPARE(spy.count(), 0);
+        channel.close();
+        QVERIFY(!QFileInfo::exists(channel.socketPath()));
     }
 
     // While we hold the lock and listen as the main window would, the program
