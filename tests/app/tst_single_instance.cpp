@@ -40,10 +40,12 @@ class TestSingleInstance : public QObject
         return p;
     }
 
-    static bool lockHeldByOther()
+    // The holder writes its process id into the lock file once it has the
+    // lock. (Probing with a lock attempt of our own would race with it.)
+    static qint64 lockHolderPid()
     {
-        quorvic::InstanceLock probe;
-        return probe.tryLock() == quorvic::InstanceLock::Result::HeldElsewhere;
+        QFile f(quorvic::InstanceLock().lockFilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
     }
 
 private slots:
@@ -163,7 +165,8 @@ private slots:
     void secondStartWhileFirstHasNoWindow()
     {
         QProcess *first = startProgram();
-        QTRY_VERIFY_WITH_TIMEOUT(lockHeldByOther(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolderPid(), first->processId(), 60000);
+        QCOMPARE(quorvic::InstanceLock().tryLock(), quorvic::InstanceLock::Result::HeldElsewhere);
         QProcess *second = startProgram();
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 30000);
         QCOMPARE(second->exitCode(), 0);
