@@ -7,6 +7,7 @@
 #include "core/TfrmMainBrowse.h"
 #include "core/browser_links.h"
 #include "core/database_location.h"
+#include "core/db_helpers.h"
 #include "core/print_setup.h"
 #include "core/program_settings.h"
 #include "core/user_registry.h"
@@ -479,8 +480,14 @@ void TfrmAddrmain::FormShow()
         // Every subsystem's settings into the data module (a loader that
         // fails leaves its defaults; the first showing goes on).
         load_program_settings(dm->settings);
+        if (dm->fDb.isOpen())
+            load_field_captions(dm->settings.fieldCaptions);
         load_print_titles(dm->printTitles);
         load_browser_links(dm->browserLinks);
+        QString ctiError;
+        if (!load_cti_settings(dm->cti, dm->outsideLines, dm->fDb, dm->settings.user, pos(), &ctiError)
+            && dm->fDb.isOpen())
+            qWarning("telephony settings: %s", qPrintable(ctiError));
         load_database_location(dm->location);
 
         const QString fontName = dm->settings.FONT_NAME.trimmed();

@@ -262,6 +262,35 @@ private slots:
         w->setCloseWithoutAsking(true);
     }
 
+    // The one-recipient composer gets the number only when it is long enough.
+    void sendSmsTo_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("handedOn");
+        QTest::newRow("9 characters") << QStringLiteral("010123456") << QString();
+        QTest::newRow("10 characters") << QStringLiteral("0101234567") << QStringLiteral("0101234567");
+        QTest::newRow("formatted") << QStringLiteral("010-1234-5678") << QStringLiteral("010-1234-5678");
+    }
+    void sendSmsTo()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, handedOn);
+        auto w = makeWindow();
+        QString gotName = QStringLiteral("-"), gotNumber = QStringLiteral("-");
+        QWidget *gotOwner = nullptr;
+        register_sms_composer([&](QWidget *owner, const QString &name, const QString &n) {
+            gotOwner = owner;
+            gotName = name;
+            gotNumber = n;
+        });
+        w->SendSmsTo(QStringLiteral("홍길동"), number);
+        register_sms_composer({});
+        QCOMPARE(gotOwner, w.get());
+        QCOMPARE(gotName, QStringLiteral("홍길동"));
+        QCOMPARE(gotNumber, handedOn);
+        w->setCloseWithoutAsking(true);
+    }
+
     void clockFace_data()
     {
         QTest::addColumn<QTime>("time");
