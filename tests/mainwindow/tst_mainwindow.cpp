@@ -1,5 +1,6 @@
 #include "core/TDm.h"
 #include "core/TfrmAddrmain.h"
+#include "core/TfrmExit_program.h"
 #include "core/profile_file.h"
 #include "core/TfrmGet_time_info.h"
 #include "core/alarm_settings.h"
@@ -554,6 +555,14 @@ private slots:
         QTest::qWait(100);
         QDir().mkpath(QStringLiteral("/work/shots"));
         QVERIFY(w->grab().save(QStringLiteral("/work/shots/main_window.png")));
+        TfrmExit_program question(w.get());
+        question.adjustSize();
+        QVERIFY(question.grab().save(QStringLiteral("/work/shots/exit_question.png")));
+        TfrmGet_time_info alarmDialog(w.get());
+        alarmDialog.setValues(AlarmDialogValues{QStringLiteral("/opt/quorvic/System/alram01.wav"),
+                                                QStringLiteral("회의"), false, 14, 30, 0});
+        alarmDialog.adjustSize();
+        QVERIFY(alarmDialog.grab().save(QStringLiteral("/work/shots/alarm_dialog.png")));
         Clock::clearOverride();
         w->setCloseWithoutAsking(true);
     }
