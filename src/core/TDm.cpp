@@ -114,6 +114,8 @@ TDm::TDm(QObject *parent)
     comPort_out->setObjectName(QStringLiteral("comPort_out"));
     setup_serial_port(comPort_out, QStringLiteral("/dev/ttyS6"));
 
+    init_item_categories(itemCategories);
+
     if (!g_instance)
         g_instance = this;
 }

@@ -2,6 +2,7 @@
 
 #include "core/browser_links.h"
 #include "core/database_location.h"
+#include "core/item_categories.h"
 #include "core/member_summary.h"
 #include "core/print_setup.h"
 #include "core/program_settings.h"
@@ -138,6 +139,7 @@ public:
     PendingCaller pendingCaller;
     DatabaseLocation location;
     PrintTitles printTitles;
+    ItemCategoryTable itemCategories; // pick-list categories by number
     OutsideLines outsideLines; // the user's outside lines, by slot number
 
 private:

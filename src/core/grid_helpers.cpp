@@ -1,5 +1,6 @@
 #include "core/grid_helpers.h"
 
+#include "core/TDm.h"
 #include "core/data_grid.h"
 #include "core/field_editors.h"
 #include "core/grid_model.h"
@@ -47,6 +48,29 @@ void setup_grid(QTableView *grid, const QString &fontName, int fontSize, bool bo
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->verticalHeader()->setMinimumSectionSize(20);
     apply_grid_font(grid, fontName, fontSize, bold);
+}
+
+namespace {
+
+const ProgramSettings &current_settings()
+{
+    static const ProgramSettings defaults;
+    TDm *dm = TDm::instance();
+    return dm ? dm->settings : defaults;
+}
+
+} // namespace
+
+void apply_grid_font(QTableView *grid)
+{
+    const ProgramSettings &s = current_settings();
+    apply_grid_font(grid, s.FONT_NAME, s.FONT_SIZE, s.FONT_BOLD == 1);
+}
+
+void setup_grid(QTableView *grid)
+{
+    const ProgramSettings &s = current_settings();
+    setup_grid(grid, s.FONT_NAME, s.FONT_SIZE, s.FONT_BOLD == 1);
 }
 
 void draw_grid_row(DataGrid *grid, const QColor &fontColor, const QColor &background)

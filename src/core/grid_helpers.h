@@ -23,6 +23,10 @@ class RecordSet;
 void apply_grid_font(QTableView *grid, const QString &fontName, int fontSize, bool bold);
 // Rows 20 pixels high, then the grid font.
 void setup_grid(QTableView *grid, const QString &fontName, int fontSize, bool bold);
+// The same with FONT_NAME, FONT_SIZE and FONT_BOLD (1 = bold) of the data
+// module's settings (the settings' defaults when there is no data module).
+void setup_grid(QTableView *grid);
+void apply_grid_font(QTableView *grid);
 
 // How the grid draws its rows: rows of the multi-row selection black on
 // $80FFFF, other rows black on white, the focused cell (the current row when

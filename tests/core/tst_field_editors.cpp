@@ -1,3 +1,4 @@
+#include "core/TDm.h"
 #include "core/TfrmGetdate.h"
 #include "core/data_grid.h"
 #include "core/field_editors.h"
@@ -203,6 +204,19 @@ private slots:
         QCOMPARE(grid.font().pointSize(), 11);
         setup_grid(&grid, QStringLiteral("NanumGothic"), 9, false);
         QVERIFY(!grid.horizontalHeader()->font().bold());
+        {
+            // The configured font of the data module's settings.
+            TDm dm;
+            dm.settings.FONT_NAME = QStringLiteral("NanumGothic");
+            dm.settings.FONT_SIZE = 12;
+            dm.settings.FONT_BOLD = 1;
+            QTableView other;
+            setup_grid(&other);
+            QVERIFY(other.font().bold());
+            QVERIFY(other.horizontalHeader()->font().bold());
+            QCOMPARE(other.font().pointSize(), 12);
+            QCOMPARE(other.verticalHeader()->defaultSectionSize(), 20);
+        }
 
         QWidget host;
         auto *view = new QWidget(&host);
