@@ -1,6 +1,8 @@
 // The update and notice check against a real FTP server on 127.0.0.1.
 #include "core/update_check.h"
 
+#include "maintools/ftp_fixture.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,58 +19,6 @@ namespace {
 const QString kVersion = QStringLiteral("Ver:01.00_2015/01/01:0"); // digits 0100201501010
 const QString kLastCheck = QStringLiteral("202612031200");           // 3 December 12:00
 const QDateTime kNow(QDate(2026, 12, 13), QTime(14, 30));            // 13 December 14:30
-
-// pyftpdlib serving one folder of fixture files to one account.
-class FtpServer
-{
-public:
-    bool start(const QStringList &files)
-    {
-        if (!m_root.isValid())
-            return false;
-        for (const QString &name : files) {
-            QFile f(m_root.filePath(name));
-            if (!f.open(QIODevice::WriteOnly))
-                return false;
-            f.write("x");
-        }
-        m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_proc.setArguments({QStringLiteral(QUORVIC_SOURCE_DIR "/tests/maintools/ftp_server.py"),
-                             m_root.path(), QStringLiteral("QuorvicId"), QStringLiteral("Plimbrowet")});
-        m_proc.setStandardErrorFile(QProcess::nullDevice());
-        m_proc.start();
-        if (!m_proc.waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000 && !m_proc.canReadLine())
-            m_proc.waitForReadyRead(200);
-        const QByteArray line = m_proc.readLine().trimmed();
-        if (!line.startsWith("PORT "))
-            return false;
-        m_port = line.mid(5).toInt();
-        return m_port > 0;
-    }
-    ~FtpServer()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.closeWriteChannel();
-            if (!m_proc.waitForFinished(3000)) {
-                m_proc.kill();
-                m_proc.waitForFinished(3000);
-            }
-        }
-    }
-    UpdateServerAccount account(const QString &password = QStringLiteral("Plimbrowet")) const
-    {
-        return {QStringLiteral("127.0.0.1"), QString::number(m_port), QStringLiteral("QuorvicId"), password};
-    }
-
-private:
-    QTemporaryDir m_root;
-    QProcess m_proc;
-    int m_port = 0;
-};
 
 // A port on 127.0.0.1 where nothing listens.
 int closed_port()
@@ -135,7 +85,7 @@ void TestUpdateCheck::outcomes()
     QFETCH(QString, version);
     QFETCH(QString, notice);
 
-    FtpServer server;
+    qtest::FtpServer server;
     QVERIFY(server.start(files));
     const UpdateCheckResult result = check_update_server(server.account(), kVersion, kLastCheck, kNow);
     QCOMPARE(result.code, code);
@@ -156,7 +106,7 @@ void TestUpdateCheck::unreachableServer()
     QVERIFY(!result.error.isEmpty());
 
     // Login refused, although the folder holds a newer version.
-    FtpServer server;
+    qtest::FtpServer server;
     QVERIFY(server.start({"last_0101201607010.zip"}));
     result = check_update_server(server.account(QStringLiteral("wrong")), kVersion, kLastCheck, kNow);
     QCOMPARE(result.code, -1);
@@ -185,7 +135,7 @@ void TestUpdateCheck::newestWinsWhateverTheOrder()
 
 void TestUpdateCheck::workerDeliversBySignal()
 {
-    FtpServer server;
+    qtest::FtpServer server;
     QVERIFY(server.start({"notice_202612101000.htm"}));
     UpdateChecker checker;
     QSignalSpy spy(&checker, &UpdateChecker::finished);
