@@ -1,4 +1,5 @@
 #include "core/TfrmAddrmain.h"
+#include "core/main_menu_actions.h"
 #include "core/startup.h"
 #include "core/version.h"
 #include "platform/instance_lock.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromUtf8(quorvic::kProgramName));
     // Held until the process ends, as the single-instance guard.
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
+    quorvic::register_main_tools_steps();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::TfrmAddrmain;

@@ -11,6 +11,7 @@
 #include "core/print_setup.h"
 #include "core/program_settings.h"
 #include "core/user_registry.h"
+#include "core/main_menu_actions.h"
 #include "core/clock.h"
 #include "core/dialogs.h"
 #include "core/version.h"
@@ -130,6 +131,7 @@ TfrmAddrmain::TfrmAddrmain(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
 
     buildMenus();
+    install_main_menu_actions(*this);
     buildTray();
 
     m_timeTime = new QTimer(this);

@@ -256,10 +256,9 @@ UpdateChecker::UpdateChecker(QObject *parent)
 
 UpdateChecker::~UpdateChecker()
 {
-    // The worker holds no pointer to this object; waiting is bounded by the
-    // transfer's own time limits.
+    // The worker holds no pointer to this object: a check still running ends
+    // on its own, within the transfer's time limits, and its result is dropped.
     m_watcher.disconnect(this);
-    m_watcher.waitForFinished();
 }
 
 void UpdateChecker::start(const UpdateServerAccount &account, const QString &versionText,

@@ -53,7 +53,7 @@ UpdateCheckResult evaluate_update_listing(const QStringList &names, const QStrin
 // Returns false when the server can't be reached or refuses the login; names
 // received before a failure during the listing are still returned in *names.
 bool list_update_server(const UpdateServerAccount &account, QStringList *names,
-                        QString *error = nullptr, int timeoutSeconds = 20);
+                        QString *error = nullptr, int timeoutSeconds = 10);
 
 // The whole check: list the server's folder, then evaluate the names.
 // Blocks; run it off the GUI thread (UpdateChecker does).

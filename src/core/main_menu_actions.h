@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/update_check.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace quorvic {
+
+class TfrmAddrmain;
+
+// The sibling programs of the program folder.
+inline constexpr const char *kBackupTool = "StoreKeep.exe";
+inline constexpr const char *kAdminClient = "DeskRelay_client.exe";
+inline constexpr const char *kImportTool = "Sheetloom.exe";
+inline constexpr const char *kDocumentViewer = "PageLens.exe";
+inline constexpr const char *kUpgradeTool = "Renovo.exe";
+inline constexpr const char *kUpgradeToolOld = "Freshet.exe";
+
+// Connects the main window's menu items to their commands. Called once by the
+// main window after it built its menus.
+void install_main_menu_actions(TfrmAddrmain &window);
+
+// Adds the update check (first showing), the damaged-record clearing (start
+// option CLEAR_ERROR_RECORD) and the backup at exit to the main window's
+// steps. The program's start-up calls it once.
+void register_main_tools_steps();
+
+// Windows of other subsystems that menu items open: "N7" and "nnPrnconfig"
+// (print setup), "N33" (user settings), "nnSmsconfig", "nnCticonfig", and
+// "nnUser" (the user administration, after the administrator check). Their
+// owners register an opener; an item without one is shown disabled (except
+// "nnUser", whose check still answers).
+using MenuCommand = std::function<void(TfrmAddrmain &window)>;
+void register_menu_command(const QString &itemName, MenuCommand command);
+bool has_menu_command(const QString &itemName);
+
+// Starts a program of the program folder (found without regard to case, also
+// without its ".exe") with an argument list, the program folder as its
+// working folder, without waiting. False, with the reason, when it isn't
+// there or can't be started.
+bool start_sibling_program(const QString &exeName, const QStringList &arguments, QString *error = nullptr);
+
+// The hand-over commands: start the sibling program with its argument, make
+// the program folder the current directory and close the main window without
+// the exit question. When the program can't be started the user is told and
+// the main window stays open (nothing would start it again otherwise).
+bool hand_over_to_sibling(TfrmAddrmain &window, const QString &exeName, const QString &argument);
+
+// The menu commands (also reachable by their shortcuts).
+void nnBackupClick(TfrmAddrmain &window);
+void nnRestoreClick(TfrmAddrmain &window);
+void nnDbchangeClick(TfrmAddrmain &window);
+void MsExcel1Click(TfrmAddrmain &window);
+void InfoClick(TfrmAddrmain &window);
+void nnUpgradeinfoClick(TfrmAddrmain &window);
+void N16Click(TfrmAddrmain &window);
+void nnUserClick(TfrmAddrmain &window);
+void N14Click(TfrmAddrmain &window);
+void resturctrbdMake1Click(TfrmAddrmain &window);
+
+// The update check of the first showing: when a network is up and either
+// setting asks for it, checks the server of version.ini on a worker thread;
+// the answer is handled by handle_update_result when it arrives.
+void start_update_check(TfrmAddrmain &window);
+void handle_update_result(TfrmAddrmain &window, const UpdateCheckResult &result);
+
+// The damaged-record clearing at start: when the first argument holds
+// CLEAR_ERROR_RECORD (any case), shows TfrmError_clear modally.
+void open_error_clear_if_asked(TfrmAddrmain &window, const QStringList &arguments);
+
+// The backup at exit with the settings of the data module.
+void run_exit_backup(TfrmAddrmain &window);
+
+} // namespace quorvic
