@@ -77,8 +77,11 @@ void start_viewer(QWidget *parent, const QStringList &arguments)
         tell(parent, missing_program_message(QString::fromLatin1(kDocumentViewer)));
 }
 
+// The pages of the data module (loaded at the first showing).
 BrowserLinks current_links()
 {
+    if (TDm *dm = TDm::instance())
+        return dm->browserLinks;
     BrowserLinks links;
     load_browser_links(links);
     return links;

@@ -246,7 +246,9 @@ void TestMainMenu::userAdministrationOnlyForAdmin()
     QFETCH(bool, opens);
     int opened = 0;
     register_menu_command(QStringLiteral("nnUser"), [&opened](TfrmAddrmain &) { ++opened; });
+    // The first showing reads the user ID back from address.ini.
     m_dm->settings.user.USERID = userId;
+    QVERIFY(m_home.writeFile(QStringLiteral("system/address.ini"), "[USER_INFO]\r\nuser_id=" + userId.toUtf8() + "\r\n"));
     TfrmAddrmain *w = openWindow();
     dialogs::setNextAnswer(QMessageBox::Ok);
     w->menuAction(QStringLiteral("nnUser"))->trigger();
@@ -328,15 +330,17 @@ void TestMainMenu::checkAtFirstShowing()
     QVERIFY(m_home.writeFile(QStringLiteral("system/browse.ini"),
                              "[WEB_LINK]\r\nwww_notice=http://127.0.0.1/notice.html\r\n"));
     Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(14, 30)));
-    ProgramSettings &s = m_dm->settings;
-    s.host = QStringLiteral("127.0.0.1");
-    s.port = QString::number(server.port());
-    s.userid = QStringLiteral("QuorvicId");
-    s.userpwd = QStringLiteral("Plimbrowet");
-    s.version = QStringLiteral("Ver:01.00_2015/01/01:0");
-    s.notice_lastcheckdate = QStringLiteral("202612031200");
-    s.is_autoupgrade = autoUpgrade;
-    s.is_shownotice = showNotice;
+    // The first showing loads the settings from the files.
+    QVERIFY(m_home.writeFile(QStringLiteral("system/version.ini"),
+                             "[VERSION]\r\nversion=Ver:01.00_2015/01/01:0\r\n[UPGRADE]\r\nhost=127.0.0.1\r\nport="
+                                 + QByteArray::number(server.port())
+                                 + "\r\nuserid=QuorvicId\r\nuserpwd=Plimbrowet\r\n"));
+    QVERIFY(m_home.writeFile(QStringLiteral("system/address.ini"),
+                             QStringLiteral("[USER_INFO]\r\nuser_id=admin\r\nnotice_lastcheckdate=202612031200\r\n"
+                                            "is_autoupgrade=%1\r\nis_shownotice=%2\r\n")
+                                 .arg(autoUpgrade)
+                                 .arg(showNotice)
+                                 .toUtf8()));
     set_internet_connected_override(true);
     register_main_tools_steps();
     dialogs::setNextAnswer(QMessageBox::Ok);
