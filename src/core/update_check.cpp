@@ -160,6 +160,16 @@ bool list_update_server(const UpdateServerAccount &account, QStringList *names, 
             *error = QStringLiteral("invalid update server host");
         return false;
     }
+    // Names under the reserved domains never resolve: an installation whose
+    // update server is not configured yet asks no name server at all.
+    const QString lower = url.host().toLower();
+    for (const QString &reserved : {QStringLiteral("example"), QStringLiteral("invalid")}) {
+        if (lower == reserved || lower.endsWith(u'.' + reserved)) {
+            if (error)
+                *error = QStringLiteral("update server not configured");
+            return false;
+        }
+    }
 
     global_curl_init();
     CURL *curl = curl_easy_init();

@@ -112,6 +112,12 @@ void TestUpdateCheck::unreachableServer()
     QCOMPARE(result.code, -1);
     QVERIFY(!result.error.contains(QStringLiteral("wrong")));
 
+    // The placeholder of an unconfigured installation is never looked up.
+    account.host = QStringLiteral("update.quorvic.example");
+    result = check_update_server(account, kVersion, kLastCheck, kNow);
+    QCOMPARE(result.code, -1);
+    QCOMPARE(result.error, QStringLiteral("update server not configured"));
+
     // No host at all.
     account.host.clear();
     QCOMPARE(check_update_server(account, kVersion, kLastCheck, kNow).code, -1);
