@@ -198,8 +198,8 @@ void TfrmAddrmain::buildToolbar(QWidget *parent)
         {"tbOffice", QStringLiteral("조합정보"), ViewOffices, QStyle::SP_DirIcon, nullptr, false},
         {"tbPrecedent", QStringLiteral("사례"), ViewPrecedents, QStyle::SP_FileDialogContentsView, nullptr, false},
         {"tbEducation", QStringLiteral("교육"), ViewEducation, QStyle::SP_FileDialogInfoView, nullptr, false},
-        {"tsTrace", QStringLiteral("추적"), ViewTrace, QStyle::SP_FileDialogListView, nullptr, true},
-        {"tbCtilog", QStringLiteral("통화/상담관리"), ViewCallLog, QStyle::SP_ComputerIcon, pmCtilog, false},
+        {"tsTrace", QStringLiteral("추적"), ViewTrace, QStyle::SP_ComputerIcon, nullptr, true},
+        {"tbCtilog", QStringLiteral("통화/상담관리"), ViewCallLog, QStyle::SP_FileDialogListView, pmCtilog, false},
         {"tbSms", QStringLiteral("휴대폰\n문자발송"), ViewSms, QStyle::SP_MessageBoxInformation, nullptr, false},
         {"tbSmssurvey", QStringLiteral("휴대폰\n설문조사\n(음성메시지)"), ViewVoice, QStyle::SP_MessageBoxQuestion, nullptr,
          false},
@@ -210,9 +210,9 @@ void TfrmAddrmain::buildToolbar(QWidget *parent)
         auto *button = new QToolButton(tbBase);
         button->setObjectName(QLatin1String(b.name));
         button->setToolTip(b.hint);
-        // Captions are the hints on one line, so that the pictureless buttons
-        // can still be told apart.
-        button->setText(QString(b.hint).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        // Without their old pictures the buttons carry their hints as
+        // captions, on the hint's lines, so that they can be told apart.
+        button->setText(b.hint);
         button->setIcon(style()->standardIcon(b.icon));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
