@@ -176,6 +176,12 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
     emit aboutToReset();
     m_select = select;
     m_binds = binds;
+    // A statement that limits itself is read whole: paging it would put a
+    // second LIMIT behind its own.
+    static const QRegularExpression ownLimit(
+        QStringLiteral("\\bLIMIT\\s+(\\d+|\\?)(\\s*,\\s*(\\d+|\\?)|\\s+OFFSET\\s+(\\d+|\\?))?\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    m_openPage = ownLimit.match(select).hasMatch() ? 0 : m_pageSize;
     m_header = QSqlRecord();
     m_rows.clear();
     m_keysSeen.clear();
@@ -188,7 +194,7 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
     // A bound reset: the model learns the rows of the first page at reset.
     const bool ok = [&] {
         QSqlQuery q(m_db);
-        if (!runSelect(q, pagedStatement(0, m_pageSize), &err))
+        if (!runSelect(q, pagedStatement(0, m_openPage), &err))
             return false;
         m_header = q.record();
         const int cols = m_header.count();
@@ -209,7 +215,7 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
             m_rows.append(std::move(row));
         }
         m_dbOffset = read;
-        m_atEnd = m_pageSize <= 0 || read < m_pageSize;
+        m_atEnd = m_openPage <= 0 || read < m_openPage;
         return true;
     }();
     if (!ok) {
@@ -254,7 +260,7 @@ int RecordSet::fetchMore()
         return 0;
     const int before = rowCount();
     QString err;
-    if (!readPage(m_pageSize, &err))
+    if (!readPage(m_openPage, &err))
         m_atEnd = true; // the error stays in lastError(); the rows held remain
     return rowCount() - before;
 }

@@ -80,7 +80,9 @@ public:
     void setKeyMaker(KeyMaker maker, int attempts = 5, const QString &column = QStringLiteral("OID"));
 
     // Opens the SELECT (values bound to its '?' placeholders) and reads the
-    // first page. The statement must not carry its own LIMIT.
+    // first page (a statement ending in its own LIMIT is read whole). Pages
+    // follow the statement's ORDER BY; rows of equal sort keys could cross a
+    // page boundary, so list statements end their ORDER BY with a unique column.
     bool open(const QString &select, const QVariantList &binds = {});
     void close();
     // Reads the statement again and returns to the row with the same key
@@ -173,6 +175,7 @@ private:
     QString m_table;
     QString m_keyColumn = QStringLiteral("OID");
     int m_pageSize = 200;
+    int m_openPage = 200; // page size of the statement open
     bool m_cutToWidth = false;
     bool m_readOnly = false;
     bool m_insertAllowed = true;

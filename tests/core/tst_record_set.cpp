@@ -378,6 +378,15 @@ private slots:
         QCOMPARE(rs.rowCount(), 998);
         QVERIFY(!rs.canFetchMore());
         QVERIFY(rs.eof());
+
+        // A statement with its own LIMIT is read whole.
+        QVERIFY2(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 6 ORDER BY SORTNO LIMIT 250")),
+                 qPrintable(rs.lastError()));
+        QCOMPARE(rs.rowCount(), 250);
+        QVERIFY(!rs.canFetchMore());
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? ORDER BY SORTNO LIMIT 5 OFFSET ?"), {6, 10}));
+        QCOMPARE(rs.rowCount(), 5);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값12")); // 값10 was deleted above
     }
 };
 
