@@ -293,6 +293,29 @@ void open_error_clear_if_asked(TfrmAddrmain &window, const QStringList &argument
     dialog.exec();
 }
 
+std::optional<BackupDumpAccount> backup_dump_account(const ConnectionParameters &params)
+{
+    BackupDumpAccount a;
+    for (const auto &[name, value] : params) {
+        const QString key = name.trimmed().toLower();
+        if (key == QStringLiteral("server"))
+            a.host = value.trimmed();
+        else if (key == QStringLiteral("port"))
+            a.port = value.trimmed().toInt();
+        else if (key == QStringLiteral("database"))
+            a.database = value.trimmed().section(u'.', 0, 0);
+        else if (key == QStringLiteral("user_name"))
+            a.user = value;
+        else if (key == QStringLiteral("password"))
+            a.password = value;
+    }
+    if (a.port <= 0)
+        a.port = 3306;
+    if (a.host.isEmpty() || a.database.isEmpty())
+        return std::nullopt;
+    return a;
+}
+
 void run_exit_backup(TfrmAddrmain &window)
 {
     TDm *dm = TDm::instance();
@@ -302,28 +325,7 @@ void run_exit_backup(TfrmAddrmain &window)
                                 dm->settings.is_end_autobackup))
         return;
     // The consistent copy is taken with the account of the last connection.
-    std::optional<BackupDumpAccount> account;
-    const ConnectionParameters params = dm->lastConnectionParameters();
-    if (!params.isEmpty()) {
-        BackupDumpAccount a;
-        for (const auto &[name, value] : params) {
-            const QString key = name.toLower();
-            if (key == QStringLiteral("server"))
-                a.host = value;
-            else if (key == QStringLiteral("port"))
-                a.port = value.toInt();
-            else if (key == QStringLiteral("database"))
-                a.database = value.section(u'.', 0, 0);
-            else if (key == QStringLiteral("user_name"))
-                a.user = value;
-            else if (key == QStringLiteral("password"))
-                a.password = value;
-        }
-        if (a.port <= 0)
-            a.port = 3306;
-        if (!a.host.isEmpty() && !a.database.isEmpty())
-            account = a;
-    }
+    const std::optional<BackupDumpAccount> account = backup_dump_account(dm->lastConnectionParameters());
     run_auto_backup(&window, true, dm->location.clientserver_mode, dm->settings.is_end_autobackup,
                     dm->location.database_address_path, account);
 }

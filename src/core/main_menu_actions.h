@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TDm.h"
+#include "core/auto_backup.h"
 #include "core/update_check.h"
 
 #include <QString>
@@ -72,6 +74,10 @@ void handle_update_result(TfrmAddrmain &window, const UpdateCheckResult &result)
 // The damaged-record clearing at start: when the first argument holds
 // CLEAR_ERROR_RECORD (any case), shows TfrmError_clear modally.
 void open_error_clear_if_asked(TfrmAddrmain &window, const QStringList &arguments);
+
+// The account for the backup's dump, from the parameters of the data
+// module's last connection (nothing when they name no server or database).
+std::optional<BackupDumpAccount> backup_dump_account(const ConnectionParameters &params);
 
 // The backup at exit with the settings of the data module.
 void run_exit_backup(TfrmAddrmain &window);

@@ -1,7 +1,11 @@
 // The backup zip at exit: real files, a real dump from MariaDB, checked with unzip -t.
 #include "core/TfrmAutoBackup.h"
 #include "core/auto_backup.h"
+#include "core/TDm.h"
 #include "core/clock.h"
+#include "core/main_menu_actions.h"
+
+#include "app/dm_fixture.h"
 
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
@@ -66,6 +70,7 @@ private slots:
     void zipOfTheFolder();
     void sameDayReplacesAndFailureKeeps();
     void consistentDumpBeside();
+    void dumpWithTheProgramsConnection();
     void windowPacksAndClosesItself();
 
 private:
@@ -217,6 +222,32 @@ void TestAutoBackup::consistentDumpBeside()
     QVERIFY(!r.error.isEmpty());
     QVERIFY(!r.error.contains(QStringLiteral("wrong")));
     QVERIFY(!zip_names(target).contains(sqlName));
+}
+
+void TestAutoBackup::dumpWithTheProgramsConnection()
+{
+    // The account comes from the data module's last connection, exactly as
+    // the program connected (here through the connection file).
+    QTEST_REQUIRE_DB(m_db);
+    QVERIFY(qtest::point_at_test_db(m_home, m_db));
+    TDm dm;
+    QVERIFY2(dm.Connect(false), qPrintable(dm.lastConnectError()));
+    dm.Disconnect(); // the main window has disconnected before the backup
+    const auto account = backup_dump_account(dm.lastConnectionParameters());
+    QVERIFY(account);
+    QCOMPARE(account->database, m_db.name());
+    const QString target = m_home.filePath(QStringLiteral("Backup/module.ZIP"));
+    const AutoBackupResult r = write_backup_zip(m_data + "/qvr", target, account);
+    QVERIFY2(r.ok && r.dumped, qPrintable(r.error));
+    QVERIFY(zip_names(target).contains(m_db.name() + QStringLiteral(".sql")));
+    QFile::remove(m_home.filePath(QStringLiteral("system/__MYSQL_CONNECT.inf")));
+
+    QVERIFY(!backup_dump_account({{QStringLiteral("Server"), QStringLiteral("127.0.0.1")}}));
+    const auto cut = backup_dump_account({{QStringLiteral("server"), QStringLiteral("h")},
+                                          {QStringLiteral("DATABASE"), QStringLiteral("qvr.fdb")}});
+    QVERIFY(cut);
+    QCOMPARE(cut->database, QStringLiteral("qvr"));
+    QCOMPARE(cut->port, 3306);
 }
 
 void TestAutoBackup::windowPacksAndClosesItself()
