@@ -501,7 +501,6 @@ void TfrmAddrmain::FormShow()
         m_labVersion->setText(QLatin1Char(' ') + dm->settings.version.mid(4));
     }
 
-    applyRightsToMenus();
     runSteps(FirstShowUpdateCheck, FirstShowUpdateCheck);
 
     if (dm) {
@@ -510,6 +509,7 @@ void TfrmAddrmain::FormShow()
         if (!save_program_settings(dm->settings, &error))
             qWarning("address.ini not saved: %s", qPrintable(error));
     }
+    applyRightsToMenus();
 
     OpenHostedForm(ViewMemberList);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
