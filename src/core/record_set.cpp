@@ -549,6 +549,12 @@ void RecordSet::cancel()
         return;
     if (m_state == RecordState::Insert) {
         const int row = m_current;
+        // Out of the insert before the row goes: a view that moves its
+        // current row while the row is removed must not post it.
+        m_state = RecordState::Browse;
+        m_buffer.clear();
+        m_modified.clear();
+        m_dirty = false;
         emit rowAboutToBeRemoved(row);
         m_rows.removeAt(row);
         emit rowRemoved();
@@ -558,10 +564,7 @@ void RecordSet::cancel()
         if (back >= rowCount())
             back = rowCount() - 1;
         m_current = back;
-        m_buffer.clear();
-        m_modified.clear();
-        m_dirty = false;
-        setState(RecordState::Browse);
+        emit stateChanged(m_state);
         emit currentRowChanged(m_current);
         return;
     }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/oid_text.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace quorvic {
+
+class DataGrid;
+class RecordSet;
+
+// The user list of the user administration: the rows of table userinfo with
+// a search by ID or name and by team, and the commands that add, edit and
+// delete users (the editor is TfrmUserEdit). Modal, opened by the main
+// window's menu for the administrator accounts only.
+class TfrmUserAdmin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmUserAdmin(QWidget *parent = nullptr, const QStringList &arguments = QStringList());
+    ~TfrmUserAdmin() override;
+
+    RecordSet *fqrUser() const { return m_users; }
+    DataGrid *rdgUser() const { return m_grid; }
+
+    // The search (also the "검색" button).
+    bool run_query();
+
+    void bcmdAppendClick();
+    void bcmdEditClick();
+    void bcmdDeleteClick();
+
+    // Steps of add and edit without the modal editor (the buttons run these,
+    // then show the editor): false, with the reason shown, when the user may
+    // not write.
+    bool startAppend();
+    bool startEdit();
+    // Shows the editor modally on the row being added or edited.
+    void showEditor();
+
+    // The new password typed in the editor for the row about to be stored
+    // (empty when unchanged); used to refresh the session after one's own
+    // row was stored, then forgotten.
+    void setTypedPassword(const QString &password) { m_typedPassword = password; }
+
+    // Whether the start option MASTER was given.
+    bool masterMode() const { return m_master; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void fillTeams();
+    bool beforePost(QString *error);
+    void afterPost();
+
+    QLineEdit *edName;
+    QComboBox *cbSosock;
+    QPushButton *bcmdSeek;
+    DataGrid *m_grid;
+    QPushButton *bcmdAppend;
+    QPushButton *bcmdEdit;
+    QPushButton *bcmdDelete;
+    QPushButton *bcmdClose;
+    RecordSet *m_users;
+    OidText m_oid;
+    QString m_typedPassword;
+    bool m_master = false;
+    bool m_shown = false;
+};
+
+// Opens the user administration modally over `owner` (the main window's
+// menu entry; the caller has checked that an administrator account is
+// logged in).
+void open_user_admin(QWidget *owner);
+
+} // namespace quorvic
