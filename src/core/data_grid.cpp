@@ -115,8 +115,12 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_delegate(new GridRow
 void DataGrid::setRecordSet(RecordSet *records)
 {
     GridModel *old = m_model;
+    QItemSelectionModel *oldSelection = selectionModel();
+    if (old && old->records())
+        disconnect(old->records(), nullptr, this, nullptr);
     m_model = records ? new GridModel(records, this) : nullptr;
     setModel(m_model);
+    delete oldSelection;
     delete old;
     if (!records)
         return;

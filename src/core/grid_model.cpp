@@ -34,6 +34,14 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    // A set that goes away before its grid leaves an empty grid behind.
+    connect(records, &QObject::destroyed, this, [this] {
+        m_records = nullptr; // already half destroyed: never called again
+        beginResetModel();
+        m_columns.clear();
+        m_fieldIndex.clear();
+        endResetModel();
+    });
     rebuildDefaultColumns();
 }
 

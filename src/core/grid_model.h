@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -69,7 +68,7 @@ private:
     int fieldIndex(int column) const;
     bool validIndex(const QModelIndex &index) const;
 
-    QPointer<RecordSet> m_records;
+    RecordSet *m_records; // cleared when the set is destroyed
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex; // per column: index of its field in the set, -1 when missing
     bool m_autoColumns = true;

@@ -81,6 +81,20 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    void recordSetGoesFirst()
+    {
+        auto *rs = new RecordSet(m_db.db());
+        DataGrid grid;
+        grid.setRecordSet(rs);
+        QVERIFY(rs->open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 2")));
+        grid.show();
+        QCOMPARE(grid.model()->rowCount(), 20);
+        delete rs;
+        QCOMPARE(grid.model()->rowCount(), 0);
+        QCOMPARE(grid.model()->columnCount(), 0);
+        grid.viewport()->repaint();
+    }
+
     // A list of a million rows opens after its first page, in far less time
     // than reading every row takes.
     void millionRowsOpenFast()
