@@ -158,7 +158,10 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 {
     QTableView::currentChanged(current, previous);
     RecordSet *records = recordSet();
-    if (m_syncing || !records || !current.isValid() || current.row() == records->currentRow())
+    // While rows come and go the view moves its current index on its own;
+    // the record set says where it stands once the change is done.
+    if (m_syncing || !records || m_model->isChanging() || !current.isValid()
+        || current.row() == records->currentRow())
         return;
     m_syncing = true;
     const bool moved = records->setCurrentRow(current.row());

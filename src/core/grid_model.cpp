@@ -28,8 +28,14 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
         endInsertRows();
         m_changing = false;
     });
-    connect(records, &RecordSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
-    connect(records, &RecordSet::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(records, &RecordSet::rowAboutToBeRemoved, this, [this](int row) {
+        m_changing = true;
+        beginRemoveRows({}, row, row);
+    });
+    connect(records, &RecordSet::rowRemoved, this, [this] {
+        endRemoveRows();
+        m_changing = false;
+    });
     connect(records, &RecordSet::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));

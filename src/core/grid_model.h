@@ -52,6 +52,8 @@ public:
     // Cells can be edited in place (the set must allow it too).
     void setEditable(bool on) { m_editable = on; }
     bool isEditable() const { return m_editable; }
+    // Rows are being added, removed or reset right now.
+    bool isChanging() const { return m_changing; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

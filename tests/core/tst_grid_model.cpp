@@ -217,6 +217,19 @@ private slots:
         if (QDir(QStringLiteral("/work/shots")).exists())
             shot.save(QStringLiteral("/work/shots/issue6_grid_rows.png"));
 
+        // A new row dropped by cancel is never posted by the grid moving on.
+        const int rows = grid.model()->rowCount();
+        QVERIFY(rs.setCurrentRow(rows - 1));
+        QVERIFY(rs.append());
+        QVERIFY(rs.setValue(QStringLiteral("DOC"), QStringLiteral("버림")));
+        QCOMPARE(grid.currentIndex().row(), rows);
+        rs.cancel();
+        QCOMPARE(grid.model()->rowCount(), rows);
+        QCOMPARE(rs.state(), quorvic::RecordState::Browse);
+        QCOMPARE(rs.currentRow(), rows - 1);
+        QCOMPARE(grid.currentIndex().row(), rows - 1);
+        QVERIFY(rs.setCurrentRow(5));
+
         // A post the server refuses keeps the grid on the row.
         QVERIFY(rs.edit());
         rs.setValue(QStringLiteral("DOC"), QString(300, QLatin1Char('x')));
