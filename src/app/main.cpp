@@ -1,4 +1,5 @@
 #include "core/TfrmAddrmain.h"
+#include "core/TfrmUserAdmin.h"
 #include "core/main_menu_actions.h"
 #include "core/startup.h"
 #include "core/version.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     // Held until the process ends, as the single-instance guard.
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
     quorvic::register_main_tools_steps();
+    quorvic::register_user_window_commands();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::TfrmAddrmain;

@@ -1,6 +1,8 @@
 #include "core/TfrmUserAdmin.h"
 
 #include "core/TDm.h"
+#include "core/TfrmAddrmain.h"
+#include "core/TfrmConfig.h"
 #include "core/TfrmUserEdit.h"
 #include "core/clock.h"
 #include "core/data_grid.h"
@@ -9,6 +11,7 @@
 #include "core/grid_helpers.h"
 #include "core/grid_model.h"
 #include "core/login.h"
+#include "core/main_menu_actions.h"
 #include "core/record_set.h"
 #include "core/user_admin.h"
 
@@ -307,6 +310,13 @@ void open_user_admin(QWidget *owner)
 {
     TfrmUserAdmin dialog(owner);
     dialog.exec();
+}
+
+void register_user_window_commands()
+{
+    // The menu checks the administrator account before it opens the list.
+    register_menu_command(QStringLiteral("nnUser"), [](TfrmAddrmain &window) { open_user_admin(&window); });
+    register_menu_command(QStringLiteral("N33"), [](TfrmAddrmain &window) { open_config_dialog(&window); });
 }
 
 } // namespace quorvic

@@ -82,4 +82,8 @@ private:
 // logged in).
 void open_user_admin(QWidget *owner);
 
+// Gives the main window's menu items "nnUser" (user administration) and
+// "N33" (user settings) their windows. Called once at start.
+void register_user_window_commands();
+
 } // namespace quorvic

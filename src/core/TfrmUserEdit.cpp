@@ -5,6 +5,7 @@
 #include "core/db_helpers.h"
 #include "core/dialogs.h"
 #include "core/field_editors.h"
+#include "core/item_categories.h"
 #include "core/login.h"
 #include "core/phone_text.h"
 #include "core/record_set.h"
@@ -298,7 +299,11 @@ void TfrmUserEdit::labSosockClick()
         show_message(this, QStringLiteral("[소속] 관리는 최고관리자 <admin>만 할 수 있습니다."));
         return;
     }
-    // The team list's editor comes with the category editor.
+    if (TDm *dm = TDm::instance()) {
+        ItemCategory &teams = dm->itemCategories[10];
+        init_item_category(teams, 10);
+        pick_item_value(teams, 0, this);
+    }
     fillTeams();
 }
 

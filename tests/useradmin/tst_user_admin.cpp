@@ -7,6 +7,7 @@
 #include "core/dialogs.h"
 #include "core/field_editors.h"
 #include "core/login.h"
+#include "core/main_menu_actions.h"
 #include "core/record_set.h"
 #include "core/user_admin.h"
 
@@ -529,6 +530,43 @@ private slots:
         editor.labSosockClick();
         QCOMPARE(dialogs::lastMessage(), QStringLiteral("[소속] 관리는 최고관리자 <admin>만 할 수 있습니다."));
         editor.reject();
+    }
+
+    // "admin" keeps the team list through the label: the category editor
+    // opens and the editor's list shows the new team afterwards.
+    void teamListByAdmin()
+    {
+        login(QStringLiteral("admin"), QStringLiteral("quillmop"));
+        TfrmUserAdmin admin;
+        admin.show();
+        QVERIFY(admin.startAppend());
+        TfrmUserEdit editor(&admin);
+        editor.show();
+        bool seen = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmGetgubun") || seen)
+                return;
+            seen = true;
+            w->findChild<QAbstractButton *>(QStringLiteral("sbAppend"))->click();
+            auto *doc = w->findChild<QLineEdit *>(QStringLiteral("dbeDoc"));
+            QInputMethodEvent im;
+            im.setCommitString(QStringLiteral("신규팀"));
+            QCoreApplication::sendEvent(doc, &im);
+            w->findChild<QAbstractButton *>(QStringLiteral("sbSave"))->click();
+            w->close();
+        });
+        QTest::mouseClick(child<QLabel>(&editor, "labSosock"), Qt::LeftButton);
+        QVERIFY(seen);
+        QVERIFY(child<QComboBox>(&editor, "dbcSosock")->findText(QStringLiteral("신규팀")) > 0);
+        editor.reject();
+        QVERIFY(!admin.fqrUser()->isEditing());
+    }
+
+    void menuCommands()
+    {
+        register_user_window_commands();
+        QVERIFY(has_menu_command(QStringLiteral("nnUser")));
+        QVERIFY(has_menu_command(QStringLiteral("N33")));
     }
 
     // The real modal path of the add button, and a look at both windows.
