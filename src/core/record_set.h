@@ -32,6 +32,17 @@ enum class RecordState { Inactive, Browse, Edit, Insert };
 //   remove():          beforeDelete (may refuse), the delete, afterDelete
 // A write MariaDB refuses returns false, keeps the row in its state and
 // leaves the reason in lastError(); nothing is swallowed.
+//
+// A list window puts it together like this:
+//   m_rs = new RecordSet(TDm::instance()->fDb, this);
+//   m_rs->setTable("addr"); m_rs->setKeyColumn("ID");
+//   m_rs->setNewRecordHandler([this](RecordSet &r) { stamp_new_row(r, m_oid, user, autoOwner); });
+//   set_update_options(m_rs, user.WRITEOK == 1, user.DELETEOK == 1);
+//   rdgList->setRecordSet(m_rs);                 // DataGrid
+//   dbeName->bind(m_rs, "NAME");                 // field editors
+//   connect(m_rs, &RecordSet::stateChanged, this, &Window::dsStateChange);
+//   if (!m_rs->open(sql, binds)) show_message(this, m_rs->lastError());
+//   ... if (!m_rs->post()) show_message(this, m_rs->lastError());
 class RecordSet : public QObject
 {
     Q_OBJECT
@@ -129,6 +140,7 @@ public:
     QVariant value(int column) const;
     QString text(const QString &column) const { return value(column).toString(); }
     QVariant value(int row, int column) const;
+    QVariant value(int row, const QString &column) const { return value(row, fieldIndex(column)); }
     // Changes a field of the row being edited; false when not editing or
     // the field does not exist.
     bool setValue(const QString &column, const QVariant &value);
