@@ -125,16 +125,10 @@ bool RecordSet::runSelect(QSqlQuery &q, const QString &sql, QString *error)
     return ok;
 }
 
-bool RecordSet::readPage(int limit, QString *error)
+int RecordSet::takeRows(QSqlQuery &q, QList<QList<QVariant>> &out)
 {
-    QSqlQuery q(m_db);
-    if (!runSelect(q, pagedStatement(m_dbOffset, limit), error))
-        return false;
-    if (m_header.isEmpty())
-        m_header = q.record();
     const int cols = m_header.count();
     const int keyIdx = m_header.indexOf(m_keyColumn);
-    QList<QList<QVariant>> page;
     int read = 0;
     while (q.next()) {
         ++read;
@@ -150,8 +144,20 @@ bool RecordSet::readPage(int limit, QString *error)
                 continue;
             m_keysSeen.insert(key);
         }
-        page.append(std::move(row));
+        out.append(std::move(row));
     }
+    return read;
+}
+
+bool RecordSet::readPage(int limit, QString *error)
+{
+    QSqlQuery q(m_db);
+    if (!runSelect(q, pagedStatement(m_dbOffset, limit), error))
+        return false;
+    if (m_header.isEmpty())
+        m_header = q.record();
+    QList<QList<QVariant>> page;
+    const int read = takeRows(q, page);
     m_dbOffset += read;
     if (limit <= 0 || read < limit)
         m_atEnd = true;
@@ -197,23 +203,7 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
         if (!runSelect(q, pagedStatement(0, m_openPage), &err))
             return false;
         m_header = q.record();
-        const int cols = m_header.count();
-        const int keyIdx = m_header.indexOf(m_keyColumn);
-        int read = 0;
-        while (q.next()) {
-            ++read;
-            QList<QVariant> row;
-            row.reserve(cols);
-            for (int i = 0; i < cols; ++i)
-                row.append(q.value(i));
-            if (keyIdx >= 0) {
-                const QString key = row.at(keyIdx).toString();
-                if (m_keysSeen.contains(key))
-                    continue;
-                m_keysSeen.insert(key);
-            }
-            m_rows.append(std::move(row));
-        }
+        const int read = takeRows(q, m_rows);
         m_dbOffset = read;
         m_atEnd = m_openPage <= 0 || read < m_openPage;
         return true;

@@ -170,6 +170,8 @@ signals:
 
 private:
     bool readPage(int limit, QString *error);
+    // Appends the rows of the query not held yet; returns the rows read.
+    int takeRows(QSqlQuery &q, QList<QList<QVariant>> &out);
     bool runSelect(QSqlQuery &q, const QString &sql, QString *error);
     QString pagedStatement(int offset, int limit) const;
     void setState(RecordState s);
