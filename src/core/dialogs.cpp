@@ -95,40 +95,35 @@ bool ask_yes_no(QWidget *parent, const QString &text, const QString &title, QMes
            == QMessageBox::Yes;
 }
 
-QString pick_open_file(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+namespace {
+// A queued answer first; with nobody to ask, nothing; else the real picker.
+template<typename Picker>
+QString pick_path(const QString &caption, const char *what, Picker real)
 {
     QString path;
     if (takeFile(caption, &path))
         return path;
     if (nobodyCanAnswer()) {
-        qWarning("quorvic: file picker without a queued file: %s", qPrintable(caption));
+        qWarning("quorvic: %s picker without a queued answer: %s", what, qPrintable(caption));
         return {};
     }
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    return real();
+}
+} // namespace
+
+QString pick_open_file(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    return pick_path(caption, "file", [&] { return QFileDialog::getOpenFileName(parent, caption, folder, filter); });
 }
 
 QString pick_save_file(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
-    QString path;
-    if (takeFile(caption, &path))
-        return path;
-    if (nobodyCanAnswer()) {
-        qWarning("quorvic: file picker without a queued file: %s", qPrintable(caption));
-        return {};
-    }
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+    return pick_path(caption, "file", [&] { return QFileDialog::getSaveFileName(parent, caption, folder, filter); });
 }
 
 QString pick_folder(QWidget *parent, const QString &caption, const QString &folder)
 {
-    QString path;
-    if (takeFile(caption, &path))
-        return path;
-    if (nobodyCanAnswer()) {
-        qWarning("quorvic: folder picker without a queued folder: %s", qPrintable(caption));
-        return {};
-    }
-    return QFileDialog::getExistingDirectory(parent, caption, folder);
+    return pick_path(caption, "folder", [&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
 }
 
 namespace dialogs {
