@@ -8,6 +8,7 @@
 #include "core/field_editors.h"
 #include "core/login.h"
 #include "core/main_menu_actions.h"
+#include "support/widget_lookup.h"
 #include "core/record_set.h"
 #include "core/user_admin.h"
 
@@ -87,15 +88,6 @@ class TestUserAdmin : public QObject
         m_dm->settings = ProgramSettings();
         QVERIFY(check_login(id, password, m_dm->settings));
         m_dm->settings.user.loggedIn = true;
-    }
-
-    template<typename T>
-    static T *child(QWidget *w, const char *name)
-    {
-        T *c = w->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qWarning("no child %s", name);
-        return c;
     }
 
     // Types a value into a field the way a user does (Korean arrives

@@ -5,6 +5,7 @@
 #include "core/login.h"
 #include "core/user_admin.h"
 #include "core/user_registry.h"
+#include "support/widget_lookup.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -47,15 +48,6 @@ class TestUserConfig : public QObject
         q.prepare(QStringLiteral("SELECT %1 FROM userinfo WHERE USERID = ?").arg(name));
         q.addBindValue(m_id);
         return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
-    }
-
-    template<typename T>
-    static T *child(QWidget *w, const char *name)
-    {
-        T *c = w->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qWarning("no child %s", name);
-        return c;
     }
 
     static void type(QWidget *dialog, const char *name, const QString &text)
