@@ -1,8 +1,8 @@
-#include "core/TfrmAddrmain.h"
-#include "core/TfrmUserAdmin.h"
-#include "core/main_menu_actions.h"
-#include "core/startup.h"
-#include "core/version.h"
+#include "shell/main_window.h"
+#include "admin/user_admin_window.h"
+#include "shell/main_menu_actions.h"
+#include "shell/startup.h"
+#include "base/version.h"
 #include "platform/instance_lock.h"
 
 #include <QApplication>
@@ -19,12 +19,12 @@ int main(int argc, char *argv[])
     quorvic::register_user_window_commands();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
-        auto *window = new quorvic::TfrmAddrmain;
+        auto *window = new quorvic::MainWindow;
         window->show();
         return window;
     };
     hooks.onWindowMessage = [](QWidget *window, int message) {
-        if (auto *main = qobject_cast<quorvic::TfrmAddrmain *>(window))
+        if (auto *main = qobject_cast<quorvic::MainWindow *>(window))
             main->Dispatch(message, 0);
     };
     return quorvic::run_startup(QApplication::arguments(), lock, hooks);

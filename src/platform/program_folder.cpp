@@ -53,4 +53,66 @@ QString system_path(const QString &name)
     return program_path(QStringLiteral("system/") + name);
 }
 
+namespace {
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+QString slashes(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+bool hasDriveLetter(const QString &path)
+{
+    return path.size() >= 2 && path.at(1) == QLatin1Char(':');
+}
+
+} // namespace
+
+QString program_relative_path(const QString &path)
+{
+    if (hasDriveLetter(path) || path.startsWith(QLatin1Char('/')))
+        return path;
+    return program_path(path);
+}
+
+QString join_path(const QString &folder, const QString &file)
+{
+    if (folder.isEmpty())
+        return program_relative_path(file);
+    if (isSeparator(folder.back()))
+        return slashes(folder + file);
+    return slashes(folder + QLatin1Char('/') + file);
+}
+
+QString program_folder_file(const QString &folder, const QString &file)
+{
+    if (folder.isEmpty())
+        return file.isEmpty() ? program_folder() : program_path(file);
+    if (file.isEmpty())
+        return program_path(folder);
+    QString name = file;
+    const qsizetype cut = qMax(qMax(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))),
+                               name.lastIndexOf(QLatin1Char(':')));
+    if (cut >= 0)
+        name = name.mid(cut + 1);
+    return program_path(folder + QLatin1Char('/') + name);
+}
+
+QString find_existing_file(const QStringList &folders, const QString &file)
+{
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            break;
+        const QString path = slashes(folder + QLatin1Char('/') + file);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
 } // namespace quorvic

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quorvic {
 
@@ -16,5 +17,28 @@ QString program_path(const QString &relative);
 
 // "<program folder>/system/<name>", matched as program_path does.
 QString system_path(const QString &name);
+
+// Paths under the program folder. Windows-style texts ("\" separators,
+// ".\system\address.ini") are accepted; names below the program folder are
+// matched without regard to case.
+
+// A path with a drive letter ("C:\data\x.ini") or an absolute path is
+// returned as it stands; any other path (also one that begins with "\") is
+// put under the program folder.
+QString program_relative_path(const QString &path);
+
+// folder + "/" + file (no second separator when the folder ends with one);
+// the folder is used unchanged, so a relative folder is relative to the
+// current folder. Without a folder: program_relative_path(file).
+QString join_path(const QString &folder, const QString &file);
+
+// The program folder; with a folder below it; with a file, the file-name part
+// of the file in that folder. Without a folder the file text is put under
+// the program folder as it stands.
+QString program_folder_file(const QString &folder, const QString &file = {});
+
+// The first folder (up to the first empty text) that holds the file:
+// folder + "/" + file. Empty when none does (the caller keeps its old value).
+QString find_existing_file(const QStringList &folders, const QString &file);
 
 } // namespace quorvic

@@ -1,6 +1,6 @@
 #include "telephony/call_log.h"
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 #include <QHash>
 #include <QSqlError>

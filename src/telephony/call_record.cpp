@@ -1,8 +1,8 @@
 #include "telephony/call_record.h"
 
-#include "core/clock.h"
-#include "core/oid_text.h"
-#include "core/session_user.h"
+#include "base/clock.h"
+#include "base/oid_text.h"
+#include "data/session_user.h"
 
 #include <QRandomGenerator>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "telephony/cti_settings.h"
 
-#include "core/codepage.h"
-#include "core/profile_file.h"
+#include "base/codepage.h"
+#include "base/profile_file.h"
 #include "platform/program_folder.h"
 
 #include <QFileInfo>

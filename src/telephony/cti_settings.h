@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session_user.h"
+#include "data/session_user.h"
 #include "telephony/exchange_profiles.h"
 #include "telephony/outside_lines.h"
 

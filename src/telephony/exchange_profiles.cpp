@@ -1,8 +1,8 @@
 #include "telephony/exchange_profiles.h"
 
-#include "core/codepage.h"
-#include "core/password_scrambler.h"
-#include "core/profile_file.h"
+#include "base/codepage.h"
+#include "base/password_scrambler.h"
+#include "base/profile_file.h"
 #include "platform/program_folder.h"
 
 namespace quorvic {

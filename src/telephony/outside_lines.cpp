@@ -1,7 +1,7 @@
 #include "telephony/outside_lines.h"
 
-#include "core/codepage.h"
-#include "core/oid_text.h"
+#include "base/codepage.h"
+#include "data/oid_insert.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

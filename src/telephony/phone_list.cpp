@@ -1,6 +1,6 @@
 #include "telephony/phone_list.h"
 
-#include "core/codepage.h"
+#include "base/codepage.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "telephony/recent_calls.h"
 
-#include "core/clock.h"
-#include "core/combo_history.h"
+#include "base/clock.h"
+#include "widgets/combo_history.h"
 #include "platform/program_folder.h"
 
 #include <QComboBox>

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDialog>
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace quorvic {
+
+struct ProgramSettings;
+
+// A colour rectangle of the settings dialog: shows a stored colour value and
+// opens the colour dialog when clicked.
+class ColorBox : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit ColorBox(QWidget *parent = nullptr);
+    // The stored colour number ($BBGGRR or a system colour).
+    void setValue(int value);
+    int value() const { return m_value; }
+    QColor color() const;
+    // Takes a colour chosen by the user.
+    void setColor(const QColor &color);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    int m_value = 0;
+};
+
+// What the postal-code lookup hands back for the user's address.
+struct AddressPick
+{
+    bool ok = false;
+    QString zip;
+    QString addr1;
+    QString addr2;
+};
+// The postal-code lookup the dialog offers (installed by the member records,
+// which own the lookup window); none installed leaves the lookup button
+// disabled. The word is empty when the lookup starts without one.
+using AddressLookup = std::function<AddressPick(QWidget *owner, const QString &word)>;
+void set_config_address_lookup(AddressLookup lookup);
+
+// The user settings dialog: the user's own details and password and the
+// workstation's personal settings, loaded from the data module's
+// ProgramSettings at every show and written back, to address.ini, to the
+// user's row of userinfo and to the autostart entry on "저장".
+class UserSettingsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit UserSettingsDialog(QWidget *parent = nullptr);
+
+    void LoadControls();
+    // Checks the passwords, then saves and closes; false (message shown)
+    // when nothing was saved.
+    bool bcmdSaveClick();
+    void bcmdCancelClick();
+    // The colour dialog for one rectangle.
+    void GetTextcolor(ColorBox *box);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildUserPage();
+    QWidget *buildAdvicePage();
+    QWidget *buildOtherPage();
+    void updateSample();
+    void lookupAddress(bool withWord);
+
+    ProgramSettings &m_settings;
+    QTabWidget *m_pages;
+    QLabel *labId;
+    QLineEdit *edName, *edUtel, *edUphon, *edEmail, *edWww, *edZip, *edAddr1, *edAddr2;
+    QToolButton *sbAddrhome;
+    QLineEdit *edUserpassword, *edUserpassword2;
+    QCheckBox *cbConfigPwdchk, *cbLoginPwdchk, *cbAutostart;
+    QComboBox *cbMaxlist;
+    QLineEdit *edJmgubun[5];
+    ColorBox *cbName_fcolor, *cbName_bcolor, *cbOffice_fcolor, *cbOffice_bcolor;
+    ColorBox *cbHphone_fcolor, *cbHphone_bcolor, *cbTelo_fcolor, *cbTelo_bcolor;
+    QFontComboBox *fcbFont;
+    QComboBox *cbFsize;
+    QCheckBox *ckFontbold;
+    QLabel *labSample;
+    QButtonGroup *rgForm_edit_position;
+    QButtonGroup *rgNewpoint;
+    QCheckBox *cbAutotel, *cbDdname_autoadd;
+    QPushButton *bcmdSave, *bcmdCancel;
+    bool m_loading = false;
+    bool m_fontChosen = false; // the user picked a font (else the stored name stays)
+};
+
+// Opens the settings dialog modally over `owner`, after the login dialog when
+// show_config_pwd is 1; false when that login failed.
+bool open_config_dialog(QWidget *owner);
+
+} // namespace quorvic

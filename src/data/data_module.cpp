@@ -1,0 +1,210 @@
+#include "data/data_module.h"
+
+#include "base/codepage.h"
+#include "platform/host_info.h"
+#include "platform/program_folder.h"
+
+#include <QGuiApplication>
+#include <QFile>
+#include <QSerialPort>
+#include <QSqlError>
+
+namespace quorvic {
+
+namespace {
+
+DataModule *g_instance = nullptr;
+int g_connectionCounter = 0;
+
+// The serial ports are named as the telephony settings name them; until then
+// the old platform's COM1 and COM7 (the first and seventh serial device).
+void setup_serial_port(QSerialPort *port, const QString &deviceName)
+{
+    port->setPortName(deviceName);
+    port->setBaudRate(QSerialPort::Baud19200);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+}
+
+} // namespace
+
+QString restructure_marker_path()
+{
+    return program_path(QStringLiteral("restruct.rbd"));
+}
+
+ConnectionParameters build_connection_parameters(const DatabaseLocation &location, const QString &dbUser,
+                                                 const QString &dbPassword)
+{
+    const QString dbName = location.database_name.section(QLatin1Char('.'), 0, 0);
+    return {
+        {QStringLiteral("Server"), resolve_host(location.database_server_domain, 42)},
+        {QStringLiteral("Port"), QString::number(location.database_server_port)},
+        {QStringLiteral("Database"), dbName},
+        {QStringLiteral("User_Name"), dbUser},
+        {QStringLiteral("Password"), dbPassword},
+        {QStringLiteral("CharacterSet"), QStringLiteral("utf8")},
+        {QStringLiteral("DriverID"), QStringLiteral("MySQL")},
+        {QStringLiteral("Secure_auth"), QStringLiteral("0")},
+    };
+}
+
+ConnectionParameters read_connection_override(const QString &path, bool *exists)
+{
+    ConnectionParameters params;
+    QFile f(path);
+    if (exists)
+        *exists = f.exists();
+    if (!f.open(QIODevice::ReadOnly))
+        return params;
+    const QByteArray content = f.readAll();
+    for (QByteArray line : content.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QString text = decode_utf8_or_cp949(line);
+        const int eq = text.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            params.append({text.trimmed(), QString()});
+        else
+            params.append({text.left(eq).trimmed(), text.mid(eq + 1)});
+    }
+    return params;
+}
+
+void apply_connection_parameters(const ConnectionParameters &params, QSqlDatabase &db)
+{
+    db.setHostName(QString());
+    db.setPort(-1);
+    db.setDatabaseName(QString());
+    db.setUserName(QString());
+    db.setPassword(QString());
+    for (const auto &[name, value] : params) {
+        if (name.compare(QLatin1String("Server"), Qt::CaseInsensitive) == 0) {
+            db.setHostName(value.trimmed());
+        } else if (name.compare(QLatin1String("Port"), Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const int port = value.trimmed().toInt(&ok);
+            db.setPort(ok && port > 0 && port < 65536 ? port : -1);
+        } else if (name.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) {
+            db.setDatabaseName(value.trimmed());
+        } else if (name.compare(QLatin1String("User_Name"), Qt::CaseInsensitive) == 0) {
+            db.setUserName(value);
+        } else if (name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0) {
+            db.setPassword(value);
+        }
+    }
+}
+
+DataModule::DataModule(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("Dm"));
+    m_connectionName = QStringLiteral("quorvic_dm_%1").arg(++g_connectionCounter);
+    fDb = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
+
+    comPort = new QSerialPort(this);
+    comPort->setObjectName(QStringLiteral("comPort"));
+    setup_serial_port(comPort, QStringLiteral("/dev/ttyS0"));
+    comPort_out = new QSerialPort(this);
+    comPort_out->setObjectName(QStringLiteral("comPort_out"));
+    setup_serial_port(comPort_out, QStringLiteral("/dev/ttyS6"));
+
+    init_item_categories(itemCategories);
+
+    if (!g_instance)
+        g_instance = this;
+}
+
+DataModule::~DataModule()
+{
+    DataModuleDestroy();
+    Disconnect();
+    fDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+DataModule *DataModule::instance()
+{
+    return g_instance;
+}
+
+void DataModule::DataModuleDestroy()
+{
+    for (QSerialPort *port : {comPort, comPort_out}) {
+        if (port && port->isOpen()) {
+            port->disconnect(this);
+            port->close();
+        }
+    }
+}
+
+bool DataModule::Connect(bool showError)
+{
+    if (fDb.isOpen())
+        return true;
+
+    load_database_location(location);
+    bool overridden = false;
+    ConnectionParameters params = read_connection_override(system_path(QStringLiteral("__MYSQL_CONNECT.inf")),
+                                                           &overridden);
+    if (!overridden)
+        params = build_connection_parameters(location, database_account_user(), database_account_password());
+    m_lastParams = params;
+    apply_connection_parameters(params, fDb);
+    // An unreachable server must not hang the start for minutes.
+    fDb.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+
+    const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+    if (cursor)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = fDb.open();
+    if (cursor)
+        QGuiApplication::restoreOverrideCursor();
+    if (ok) {
+        m_lastError.clear();
+        return true;
+    }
+
+    m_lastError = fDb.lastError().text();
+    if (showError)
+        ShowConnectError();
+    // Ask for a restructuring at the next start.
+    const QString marker = restructure_marker_path();
+    QFile::remove(marker);
+    QFile f(marker);
+    if (f.open(QIODevice::WriteOnly))
+        f.close();
+    return false;
+}
+
+void DataModule::Disconnect()
+{
+    if (fDb.isOpen())
+        fDb.close();
+}
+
+void DataModule::ShowConnectError()
+{
+    if (m_connectErrorHandler)
+        m_connectErrorHandler();
+}
+
+void DataModule::OpenMemberInList(const MemberSummary &summary)
+{
+    if (auto *list = dynamic_cast<MemberListSink *>(forms.frmListdata.data()))
+        list->OpenMemberBySummary(summary);
+}
+
+void DataModule::AppendCallerToList(const CallRecord &call, const MemberSummary &summary)
+{
+    if (auto *list = dynamic_cast<MemberListSink *>(forms.frmListdata.data()))
+        list->AppendUnknownCaller(call, summary);
+}
+
+} // namespace quorvic

@@ -1,0 +1,378 @@
+#include "data/db_helpers.h"
+
+#include "data/data_module.h"
+#include "base/codepage.h"
+#include "data/login.h"
+#include "data/office_record.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace quorvic {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QSqlDatabase module_db()
+{
+    DataModule *dm = DataModule::instance();
+    return dm ? dm->fDb : QSqlDatabase();
+}
+
+QString join_lines(const QStringList &lines)
+{
+    return lines.join(kCrLf);
+}
+
+// Runs a statement; false with the driver's text in *error when it fails.
+bool run(QSqlQuery &q, const QStringList &lines, QString *error = nullptr)
+{
+    q.setForwardOnly(true);
+    if (q.exec(join_lines(lines)))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+QString column_text(const QSqlQuery &q, const QSqlRecord &rec, const char *name)
+{
+    const int i = rec.indexOf(QLatin1String(name));
+    return i < 0 ? QString() : q.value(i).toString();
+}
+
+QString cut(const QString &text, int capacity)
+{
+    return cp949_left(text, capacity - 1);
+}
+
+// Escapes a text for a MySQL string literal the way the client library does,
+// for a connection that has no driver to ask.
+QString mysql_escaped(const QString &value)
+{
+    QString out;
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case 0: out += QLatin1String("\\0"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case 0x1a: out += QLatin1String("\\Z"); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\'': out += QLatin1String("\\'"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString sql_literal(const QString &value)
+{
+    return sql_literal(module_db(), value);
+}
+
+QString sql_literal(const QSqlDatabase &db, const QString &value)
+{
+    const QString text = value.isNull() ? QStringLiteral("") : value;
+    if (QSqlDriver *driver = db.isValid() ? db.driver() : nullptr) {
+        QSqlField field(QString(), QMetaType(QMetaType::QString));
+        field.setValue(text);
+        const QString literal = driver->formatValue(field);
+        if (literal.size() >= 2 && literal.startsWith(QLatin1Char('\'')) && literal.endsWith(QLatin1Char('\'')))
+            return literal;
+    }
+    return QLatin1Char('\'') + mysql_escaped(text) + QLatin1Char('\'');
+}
+
+QString pad_cp949(const QString &text, int width, bool leftAlign, bool cutText)
+{
+    QString t = cutText ? cp949_left(text, width) : text;
+    const int len = cp949_length(t);
+    if (len >= width)
+        return t;
+    const QString blanks(width - len, QLatin1Char(' '));
+    return leftAlign ? t + blanks : blanks + t;
+}
+
+std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QString &table, const QString &field,
+                                              QString *statement, int kind, MemberSummary &summary,
+                                              const std::optional<QString> &value, QString *error)
+{
+    summary.clear();
+    if (value && value->isEmpty())
+        return std::nullopt;
+    summary.NAME = QStringLiteral("미확인");
+
+    const QString v = value.value_or(QString());
+    QStringList lines{QStringLiteral("SELECT * FROM %1 ").arg(table)};
+    switch (kind) {
+    case MatchBeginsWith:
+        lines << QStringLiteral("WHERE %1 LIKE %2 ").arg(field, sql_literal(db, v + QLatin1Char('%')));
+        break;
+    case MatchEndsWith:
+        lines << QStringLiteral("WHERE %1 LIKE %2 ").arg(field, sql_literal(db, QLatin1Char('%') + v));
+        break;
+    case MatchEquals:
+        lines << QStringLiteral("WHERE %1 = %2 ").arg(field, sql_literal(db, v));
+        break;
+    case MatchCondition:
+        // A whole condition built by the caller: it stays text.
+        if (!field.isEmpty() && !v.isEmpty())
+            lines << QStringLiteral("WHERE %1 %2 ").arg(field, v);
+        else if (!field.isEmpty())
+            lines << QStringLiteral("WHERE %1").arg(field);
+        else if (!v.isEmpty())
+            lines << QStringLiteral("WHERE %1").arg(v);
+        break;
+    default:
+        break;
+    }
+
+    QSqlQuery q(db);
+    const bool ok = run(q, lines, error);
+    if (statement)
+        *statement = join_lines(lines);
+    if (!ok || !q.next())
+        return std::nullopt;
+
+    const QSqlRecord rec = q.record();
+    summary.NAME = cut(column_text(q, rec, "NAME"), MemberSummary::NameSize);
+    summary.OFFICE = cut(column_text(q, rec, "OFFICE"), MemberSummary::OfficeSize);
+    summary.HPHONE = cut(column_text(q, rec, "HPHONE"), MemberSummary::PhoneSize);
+    summary.TEL1 = cut(column_text(q, rec, "TEL1"), MemberSummary::PhoneSize);
+    summary.TEL2 = cut(column_text(q, rec, "TEL2"), MemberSummary::PhoneSize);
+    summary.TEL3 = cut(column_text(q, rec, "TEL3"), MemberSummary::PhoneSize);
+    summary.EMAIL = cut(column_text(q, rec, "EMAIL"), MemberSummary::EmailSize);
+    summary.ADDR = cut(column_text(q, rec, "ADDR"), MemberSummary::AddrSize);
+    summary.AGE = cut(column_text(q, rec, "AGE"), MemberSummary::AgeSize);
+    summary.DDNAME = cut(column_text(q, rec, "DDNAME"), MemberSummary::DdnameSize);
+    summary.SOSOCK = cut(column_text(q, rec, "SOSOCK"), MemberSummary::SosockSize);
+    summary.OID = cut(column_text(q, rec, "OID"), MemberSummary::OidSize);
+
+    QStringList more;
+    while (q.next()) {
+        more << pad_cp949(column_text(q, rec, "NAME"), 20, true, true) + QStringLiteral("  ")
+                    + pad_cp949(column_text(q, rec, "OFFICE"), 26, true, true) + QStringLiteral("  ")
+                    + pad_cp949(column_text(q, rec, "HPHONE"), 13, false, false);
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    return more;
+}
+
+bool fill_distinct_values(const QString &table, const QString &field, QStringList &list,
+                          const std::optional<QString> &firstItem, QString *error)
+{
+    const QStringList lines{QStringLiteral("SELECT DISTINCT %1 FROM %2 ").arg(field, table), scope_where(QString()),
+                            QStringLiteral("ORDER BY %1").arg(field)};
+    list.clear();
+    if (firstItem)
+        list << *firstItem;
+    QSqlQuery q(module_db());
+    if (!run(q, lines, error))
+        return false;
+    while (q.next())
+        list << q.value(0).toString();
+    return true;
+}
+
+bool fill_query_values(const QString &select, const QString &condition, const QString &order,
+                       const std::optional<QString> &firstItem, QStringList &list, const QString &field,
+                       QString *error)
+{
+    QStringList lines{select};
+    if (!condition.isEmpty())
+        lines << condition;
+    lines << scope_where(condition);
+    if (!order.isEmpty())
+        lines << order;
+    list.clear();
+    if (firstItem)
+        list << *firstItem;
+    QSqlQuery q(module_db());
+    if (!run(q, lines, error))
+        return false;
+    const int col = q.record().indexOf(field);
+    while (q.next())
+        list << (col < 0 ? QString() : q.value(col).toString());
+    return true;
+}
+
+bool fill_item_values(QStringList &list, int category, const std::optional<QString> &firstItem, QString *error)
+{
+    return fill_query_values(QStringLiteral(" SELECT DISTINCT * FROM items "),
+                             QStringLiteral(" WHERE itemoid = %1 ").arg(category), QStringLiteral(" ORDER BY sortno"),
+                             firstItem, list, QStringLiteral("doc"), error);
+}
+
+bool sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &value,
+                      const QString &field)
+{
+    QStringList lines{QStringLiteral("UPDATE %1 ").arg(table),
+                      QStringLiteral("SET %1 = %2").arg(field, sql_literal(db, value))};
+    if (!condition.isEmpty() && !condition.startsWith(QLatin1Char('*')))
+        lines << condition;
+    lines << scope_where(condition);
+    QSqlQuery q(db);
+    return run(q, lines);
+}
+
+bool sql_update(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &setLine)
+{
+    QStringList lines{QStringLiteral("UPDATE %1 ").arg(table), setLine};
+    if (!condition.isEmpty() && !condition.startsWith(QLatin1Char('*')))
+        lines << condition;
+    // The call log is updated for every user; the course table has no owner
+    // columns, so a scope clause would only make its counter update fail.
+    if (table != QLatin1String("cti") && table != QLatin1String("education"))
+        lines << scope_where(condition);
+    QSqlQuery q(db);
+    return run(q, lines);
+}
+
+bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition)
+{
+    if (session_user().DELETEOK != 1)
+        return false;
+    QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table)};
+    if (!condition.isEmpty())
+        lines << condition;
+    lines << scope_where(condition);
+    QSqlQuery q(db);
+    return run(q, lines);
+}
+
+int count_rows(const QString &table, const QString &condition)
+{
+    QStringList lines{QStringLiteral("SELECT count(*) as reccount FROM %1 ").arg(table)};
+    if (!condition.isEmpty())
+        lines << condition;
+    QSqlQuery q(module_db());
+    if (!run(q, lines) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+bool load_office_record(OfficeRecord &record, const QString &condition)
+{
+    record.clear();
+    const QStringList lines{QStringLiteral("SELECT * FROM %1 ").arg(QStringLiteral("office")), condition};
+    QSqlQuery q(module_db());
+    if (!run(q, lines) || !q.next())
+        return false;
+    const QSqlRecord rec = q.record();
+    auto text = [&](const char *name, int width) { return cut(column_text(q, rec, name), width); };
+    record.OID = text("OID", 22);
+    record.OFFICE = text("OFFICE", 82);
+    record.YOOHUNG = text("YOOHUNG", 42);
+    record.BRANCH = text("BRANCH", 42);
+    record.DUTY = text("DUTY", 42);
+    record.REGNO = text("REGNO", 35);
+    record.ONER = text("ONER", 42);
+    record.UPTAE = text("UPTAE", 102);
+    record.UPJONG = text("UPJONG", 120);
+    record.MEMBERS = column_text(q, rec, "MEMBERS").toInt();
+    record.EXECUTIVES = column_text(q, rec, "EXECUTIVES").toInt();
+    record.ZIP = text("ZIP", 15);
+    record.ADDR = text("ADDR", 121);
+    record.ADDRETC = text("ADDRETC", 121);
+    record.TEL = text("TEL", 20);
+    record.FAX = text("FAX", 20);
+    record.HPAGE = text("HPAGE", 82);
+    record.OFFICEGUBUN = text("OFFICEGUBUN", 32);
+    record.MKDATE = text("MKDATE", 12);
+    record.MKSTEP = text("MKSTEP", 42);
+    record.MKGUBUN = text("MKGUBUN", 42);
+    record.SOSOCK = text("SOSOCK", 42);
+    record.DDNAME = text("DDNAME", 42);
+    record.DDID = text("DDID", 42);
+    record.EDATE = text("EDATE", 22);
+    record.WDATE = text("WDATE", 22);
+    return true;
+}
+
+QString join_education_kinds(const QString &table, const QString &condition)
+{
+    const QStringList lines{QStringLiteral("SELECT DISTINCT egubun FROM %1 ").arg(table), condition,
+                            QStringLiteral("ORDER BY egubun")};
+    QString result;
+    QSqlQuery q(module_db());
+    if (!run(q, lines))
+        return result;
+    while (q.next()) {
+        if (!result.isEmpty())
+            result += QStringLiteral(", ");
+        result += q.value(0).toString();
+        if (cp949_length(result) > 127)
+            return cp949_left(result, 127);
+    }
+    return result;
+}
+
+void load_field_captions(FieldCaptionTable &table)
+{
+    table = FieldCaptionTable();
+    DataModule *dm = DataModule::instance();
+    if (!dm || !dm->Connect(true))
+        return;
+    const QStringList lines{
+        QStringLiteral("SELECT * FROM %1 WHERE ISTITLE = 'T' ORDER BY FDOC ").arg(QStringLiteral("addrinfo"))};
+    bool ext2Seen = false;
+    {
+        QSqlQuery q(dm->fDb);
+        if (run(q, lines)) {
+            const QSqlRecord rec = q.record();
+            int n = 0;
+            while (n < FieldCaptionTable::MaxFilled && q.next()) {
+                FieldCaption &e = table.entries[size_t(n++)];
+                e.FNAME = cut(column_text(q, rec, "FNAME"), FieldCaption::FieldNameSize);
+                e.FTITLE = cut(column_text(q, rec, "FTITLE"), FieldCaption::CaptionSize);
+                if (e.FNAME == QLatin1String("EXT2"))
+                    ext2Seen = true;
+            }
+        }
+    }
+    if (ext2Seen)
+        return;
+    // The definition of the user date field EXT2 must exist.
+    sql_delete(dm->fDb, QStringLiteral("addrinfo"), QStringLiteral("WHERE FNAME = 'EXT2'"));
+    QSqlQuery ins(dm->fDb);
+    run(ins, {QStringLiteral("INSERT INTO addrinfo (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE, "
+                             "SORTNO, ISSHOW, SOSOCK, DDNAME, DDID ) "),
+              QStringLiteral("VALUES ('060607:174734:000574', '', '', 'EXT2', '36)   사용자 지정항목 (날짜2)', 60, 'C', "
+                             "'...', 'T ', 38, 'T ', '', '', '' ) ")});
+}
+
+QString field_caption(const FieldCaptionTable &table, const QString &fieldName, QString *place, const QString &suffix,
+                      const QString &defaultCaption)
+{
+    if (place)
+        place->clear();
+    QString result;
+    for (int i = 0; i < FieldCaptionTable::MaxFilled; ++i) {
+        const FieldCaption &e = table.entries[size_t(i)];
+        if (e.FNAME == fieldName) {
+            result = e.FTITLE;
+            if (place)
+                *place = result;
+            break;
+        }
+    }
+    if (result.isEmpty() && !defaultCaption.isEmpty())
+        result = defaultCaption;
+    if (!suffix.isEmpty())
+        result += suffix;
+    return result;
+}
+
+} // namespace quorvic

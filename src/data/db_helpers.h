@@ -1,0 +1,112 @@
+#pragma once
+
+#include "data/member_summary.h"
+#include "settings/program_settings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorvic {
+
+struct OfficeRecord;
+
+// Short SQL statements on the data module's connection (DataModule::fDb, or the
+// connection passed in), for windows without a query of their own.
+//
+// Values reach the statement only through sql_literal(), which quotes and
+// escapes with the driver's own rules; table and column names come from the
+// program's constants. Condition texts that callers pass (" WHERE ... ") stay
+// text: callers build them from constants and sql_literal() values.
+//
+// Each statement is built as lines, joined with CR LF, as the old program's
+// query texts were; `statement` outputs receive that text.
+
+// The value as an SQL string literal, quotes included ('O\'Brien'), escaped
+// for the connection's driver (DataModule's fDb when none is given). A null text is
+// the empty literal '', never NULL.
+QString sql_literal(const QString &value);
+QString sql_literal(const QSqlDatabase &db, const QString &value);
+
+// How find_rows_by_field matches the value.
+enum MatchKind : int {
+    MatchBeginsWith = -1, // WHERE field LIKE 'value%'
+    MatchEquals = 0,      // WHERE field = 'value'
+    MatchEndsWith = 1,    // WHERE field LIKE '%value'
+    MatchCondition = 2,   // WHERE <field> [<value>]: the field argument is a whole condition
+};
+
+// Looks rows of `table` up by one field (see MatchKind; any other kind: all
+// rows) and copies the first into `summary`. The result lists every further
+// row as "%-20.20s  %-26.26s  %13s" (NAME, OFFICE, HPHONE in code-page bytes);
+// it is empty when exactly one row matched, and nullopt when none matched,
+// when `value` is given but empty (summary then all empty; otherwise its NAME
+// is "미확인"), or on a database error (text in *error).
+// For MatchCondition both `field` and `value` are condition text (or empty).
+std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QString &table, const QString &field,
+                                              QString *statement, int kind, MemberSummary &summary,
+                                              const std::optional<QString> &value, QString *error = nullptr);
+
+// Fills `list` with the distinct values of `field` in `table` within the
+// user's data scope, ordered by the field; `firstItem` (also an empty one)
+// comes first. False with *error on a database error.
+bool fill_distinct_values(const QString &table, const QString &field, QStringList &list,
+                          const std::optional<QString> &firstItem = std::nullopt, QString *error = nullptr);
+
+// Runs `select`, the condition (when not empty), the user's data scope for it
+// and `order` (when not empty), and fills `list` with the text of column
+// `field` of every row, after `firstItem` when given.
+bool fill_query_values(const QString &select, const QString &condition, const QString &order,
+                       const std::optional<QString> &firstItem, QStringList &list, const QString &field,
+                       QString *error = nullptr);
+
+// The values of one pick-list category (table items, in sort order, within the
+// user's data scope).
+bool fill_item_values(QStringList &list, int category, const std::optional<QString> &firstItem = std::nullopt,
+                      QString *error = nullptr);
+
+// UPDATE table SET field = 'value' <condition> <scope>. The condition is left
+// out when empty or when it begins with '*' (no condition). True when the
+// statement ran.
+bool sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &value,
+                      const QString &field);
+
+// UPDATE table <setLine> <condition> <scope>; the call log ("cti") and the
+// course table ("education", which has no owner columns) are updated without
+// the data scope.
+bool sql_update(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &setLine);
+
+// DELETE FROM table <condition> <scope>. Without the logged-in user's delete
+// right it returns false and runs nothing.
+bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition);
+
+// SELECT count(*) FROM table <condition>, on all rows; 0 on any error.
+int count_rows(const QString &table, const QString &condition = QString());
+
+// The first row of table office that `condition` selects, copied into
+// `record` (cleared first; AREA0, AREA1 stay empty). False when no row or on
+// an error.
+bool load_office_record(OfficeRecord &record, const QString &condition);
+
+// The distinct course kinds (EGUBUN) of the rows that `condition` selects,
+// joined with ", " and cut to 127 code-page bytes.
+QString join_education_kinds(const QString &table, const QString &condition);
+
+// The titled member-field captions of addrinfo, in FDOC order, at most 15;
+// re-creates the EXT2 definition row when it is missing. Connects first
+// (with the error dialog); the table stays empty when that fails.
+void load_field_captions(FieldCaptionTable &table);
+
+// The caption of member field `fieldName` (exact match among the first 15
+// entries), else `defaultCaption`, followed by `suffix`. `place`, when given,
+// receives the found caption only (empty when none).
+QString field_caption(const FieldCaptionTable &table, const QString &fieldName, QString *place = nullptr,
+                      const QString &suffix = QString(), const QString &defaultCaption = QString());
+
+// Text cut or padded to `width` code-page bytes ("%-w.ws" when leftAlign,
+// "%ws" right-aligned otherwise, which never cuts).
+QString pad_cp949(const QString &text, int width, bool leftAlign, bool cut);
+
+} // namespace quorvic

@@ -1,0 +1,246 @@
+#include "data/login.h"
+
+#include "data/data_module.h"
+#include "base/clock.h"
+#include "base/codepage.h"
+#include "data/db_helpers.h"
+#include "settings/program_settings.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sodium.h>
+
+namespace quorvic {
+
+namespace {
+
+bool sodium_ready()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// "F" alone withholds a right; anything else (empty included) grants it.
+int right_flag(const QString &text)
+{
+    return text == QLatin1String("F") ? 0 : 1;
+}
+
+// "1" and "T" set a flag; anything else leaves it clear.
+int set_flag(const QString &text)
+{
+    return (text == QLatin1String("1") || text == QLatin1String("T")) ? 1 : 0;
+}
+
+int leading_number(const QString &text)
+{
+    int n = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        n = n * 10 + (c.unicode() - '0');
+        if (n > 100000)
+            break;
+    }
+    return n;
+}
+
+QString cut(const QString &text, int capacity)
+{
+    return cp949_left(text, capacity - 1);
+}
+
+} // namespace
+
+const SessionUser &session_user()
+{
+    static const SessionUser nobody = [] {
+        SessionUser u;
+        u.USERID.clear();
+        return u;
+    }();
+    DataModule *dm = DataModule::instance();
+    return dm ? dm->settings.user : nobody;
+}
+
+QString scope_where(const SessionUser &user, const QString &condition, const QSqlDatabase &db)
+{
+    const bool andForm = !condition.isEmpty() && !condition.startsWith(QLatin1Char('*'));
+    const QString word = andForm ? QStringLiteral("AND") : QStringLiteral("WHERE");
+    switch (user.AccessMode) {
+    case AccessOwnRows:
+        return QStringLiteral(" %1 DDNAME = %2 ").arg(word, sql_literal(db, user.NAME));
+    case AccessTeamRows:
+        return QStringLiteral(" %1 SOSOCK = %2 ").arg(word, sql_literal(db, user.SOSOCK));
+    default:
+        return QString();
+    }
+}
+
+QString scope_where(const QString &condition)
+{
+    DataModule *dm = DataModule::instance();
+    return scope_where(session_user(), condition, dm ? dm->fDb : QSqlDatabase());
+}
+
+QString hash_password(const QString &password)
+{
+    if (!sodium_ready())
+        return {};
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
+        return {};
+    return QString::fromLatin1(out);
+}
+
+bool is_password_hash(const QString &stored)
+{
+    return stored.startsWith(QLatin1String("$argon2"));
+}
+
+bool verify_password(const QString &password, const QString &stored)
+{
+    if (password.isEmpty() || stored.isEmpty())
+        return false;
+    if (is_password_hash(stored)) {
+        if (!sodium_ready())
+            return false;
+        const QByteArray h = stored.toLatin1();
+        const QByteArray pw = password.toUtf8();
+        return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+    }
+    // A row from before passwords were hashed.
+    const QByteArray a = password.toUtf8();
+    const QByteArray b = stored.toUtf8();
+    return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+bool check_login(const QString &userId, const QString &password, ProgramSettings &settings)
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm || !dm->Connect(true))
+        return false;
+
+    QSqlQuery q(dm->fDb);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT * FROM userinfo WHERE USERID = ?")))
+        return false;
+    q.addBindValue(userId);
+    if (!q.exec() || !q.next())
+        return false;
+    const QSqlRecord rec = q.record();
+    auto col = [&](const char *name) {
+        const int i = rec.indexOf(QLatin1String(name));
+        return i < 0 ? QString() : q.value(i).toString();
+    };
+    const QString stored = col("USERPWD");
+    if (!verify_password(password, stored))
+        return false;
+
+    if (!is_password_hash(stored)) {
+        // Accepted once in its old plain form: from now on the row holds the hash.
+        const QString hash = hash_password(password);
+        if (!hash.isEmpty()) {
+            QSqlQuery up(dm->fDb);
+            up.prepare(QStringLiteral("UPDATE userinfo SET USERPWD = ? WHERE OID = ? AND USERPWD = ?"));
+            up.addBindValue(hash);
+            up.addBindValue(col("OID"));
+            up.addBindValue(stored);
+            if (!up.exec())
+                qWarning("check_login: the password of the user's row could not be rewritten as a hash: %s",
+                         qPrintable(up.lastError().databaseText()));
+        }
+    }
+
+    SessionUser &u = settings.user;
+    u.OFFICEID = cut(col("OFFICEID"), SessionUser::OfficeIdSize);
+    u.USERID = cut(col("USERID"), SessionUser::UserIdSize);
+    // The password typed, not the stored form: it is what a silent login
+    // with saved credentials needs again.
+    u.USERPWD = cut(password, SessionUser::UserPwdSize);
+    u.SOSOCK = cut(col("SOSOCK"), SessionUser::SosockSize);
+    u.AccessMode = leading_number(col("ACCESSMOD"));
+    u.DUTY = right_flag(col("DUTY"));
+    u.READOK = right_flag(col("READOK"));
+    u.WRITEOK = right_flag(col("WRITEOK"));
+    u.DELETEOK = right_flag(col("DELETEOK"));
+    u.HIDDENSHOW = set_flag(col("HIDDENSHOW"));
+    u.MYDATA = set_flag(col("MYDATA"));
+    u.SHARE = col("SHARE").left(SessionUser::ShareWidth).leftJustified(SessionUser::ShareWidth, QLatin1Char(' '));
+    u.NAME = cut(col("NAME"), SessionUser::NameSize);
+    u.ownerName = cut(u.NAME, SessionUser::OwnerNameSize);
+    u.HPHONE = cut(col("HPHONE"), SessionUser::HphoneSize);
+    u.ADD11 = cut(col("ADD11"), SessionUser::Add11Size);
+    u.ADD12 = cut(col("ADD12"), SessionUser::Add12Size);
+    u.ZIP1 = cut(col("ZIP1"), SessionUser::Zip1Size);
+    u.TEL1 = cut(col("TEL1"), SessionUser::Tel1Size);
+    u.EMAIL = cut(col("EMAIL"), SessionUser::EmailSize);
+    u.KPHONE = cut(col("KPHONE"), SessionUser::KphoneSize);
+    u.ISCID = cut(col("ISCID"), SessionUser::FlagSize);
+    u.ISLINKMERE = cut(col("ISLINKMERE"), SessionUser::FlagSize);
+    u.ISREC = cut(col("ISREC"), SessionUser::FlagSize);
+    u.ISRECREAD = cut(col("ISRECREAD"), SessionUser::FlagSize);
+    u.ISRECDEL = cut(col("ISRECDEL"), SessionUser::FlagSize);
+
+    if (u.USERID == QLatin1String("admin") && u.NAME == QString::fromUtf8(kAdminPlaceholderName))
+        u.NAME = QStringLiteral("관리자");
+    const QString alwaysAdmin = admin_always_userid();
+    if (!alwaysAdmin.isEmpty() && u.USERID == alwaysAdmin)
+        u.DUTY = 1;
+    if (u.MYDATA == 1) {
+        u.AccessMode = AccessOwnRows;
+        u.MYDATA = 0;
+        update_own_user(settings);
+    }
+    return true;
+}
+
+void update_own_user(const ProgramSettings &settings)
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm || !dm->fDb.isOpen())
+        return;
+    const SessionUser &u = settings.user;
+    const QString hash = u.USERPWD.isEmpty() ? QString() : hash_password(u.USERPWD);
+    QStringList sets;
+    if (!hash.isEmpty())
+        sets << QStringLiteral("USERPWD = ?");
+    sets << QStringLiteral("NAME = ?") << QStringLiteral("HPHONE = ?") << QStringLiteral("ADD11 = ?")
+         << QStringLiteral("ADD12 = ?") << QStringLiteral("ZIP1 = ?") << QStringLiteral("TEL1 = ?")
+         << QStringLiteral("EMAIL = ?") << QStringLiteral("EDATE = ?");
+    QSqlQuery q(dm->fDb);
+    if (!q.prepare(QStringLiteral("UPDATE userinfo SET %1 WHERE USERID = ?").arg(sets.join(QStringLiteral(", ")))))
+        return;
+    if (!hash.isEmpty())
+        q.addBindValue(hash);
+    q.addBindValue(cut(u.NAME, SessionUser::NameSize));
+    q.addBindValue(cut(u.HPHONE, SessionUser::HphoneSize));
+    q.addBindValue(cut(u.ADD11, SessionUser::Add11Size));
+    q.addBindValue(cut(u.ADD12, SessionUser::Add12Size));
+    q.addBindValue(cut(u.ZIP1, SessionUser::Zip1Size));
+    q.addBindValue(cut(u.TEL1, SessionUser::Tel1Size));
+    q.addBindValue(cut(u.EMAIL, SessionUser::EmailSize));
+    q.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+    q.addBindValue(u.USERID);
+    q.exec(); // the profile write is best effort, as before
+}
+
+QString start_option(const QStringList &arguments)
+{
+    const QStringList args = arguments.isEmpty() ? QCoreApplication::arguments() : arguments;
+    return args.size() > 1 ? args.at(1).toUpper() : QString();
+}
+
+bool has_recall_option(const QStringList &arguments)
+{
+    const QString opt = start_option(arguments);
+    return opt.contains(QLatin1String("RECALL")) || opt.contains(QLatin1String("PARAM_TODAY"));
+}
+
+} // namespace quorvic

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/session_user.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace quorvic {
+
+struct ProgramSettings;
+
+// The logged-in user (the data module's), or an empty user with no rights
+// and scope 0 when there is no data module.
+const SessionUser &session_user();
+
+// The clause of the user's data scope to append after a statement's own
+// condition: mode 1 " WHERE DDNAME = '<name>' ", mode 2 " WHERE SOSOCK =
+// '<team>' ", in their " AND ..." form when `condition` is not empty and does
+// not begin with '*' (which stands for no condition); every other mode gives
+// the empty text. The value is an escaped literal of `db`.
+QString scope_where(const SessionUser &user, const QString &condition, const QSqlDatabase &db);
+// The same for the data module's user and connection.
+QString scope_where(const QString &condition = QString());
+
+// Passwords of table userinfo are kept as salted hashes (Argon2id, in the
+// libsodium "$argon2id$..." text form). hash_password gives an empty text only
+// when hashing failed (out of memory).
+QString hash_password(const QString &password);
+bool is_password_hash(const QString &stored);
+// True when `password` matches the stored text: a hash is verified, an old
+// plain row is compared exactly. An empty password never matches.
+bool verify_password(const QString &password, const QString &stored);
+
+// Checks the user ID and password against table userinfo (connecting first,
+// with the connection-error dialog on failure) and fills the SessionUser of
+// `settings` from the user's row. A row that still holds its password in
+// plain text is rewritten with the hash on this successful login. False when
+// no connection could be made, no row has this ID, the password does not
+// match, or a database error occurred.
+bool check_login(const QString &userId, const QString &password, ProgramSettings &settings);
+
+// Writes the user's own profile (password as a new hash when one is held in
+// memory, name, phones, address, e-mail, EDATE today) into the user's row.
+// Errors are ignored.
+void update_own_user(const ProgramSettings &settings);
+
+// The first command-line argument (empty when none) of `arguments`
+// (QCoreApplication::arguments() when empty), upper-cased.
+QString start_option(const QStringList &arguments = QStringList());
+// True when the upper-cased first argument contains "RECALL" or "PARAM_TODAY".
+bool has_recall_option(const QStringList &arguments = QStringList());
+
+// The administrator placeholder name with which a new database holds the
+// built-in "admin" account.
+inline constexpr const char *kAdminPlaceholderName = "관리자";
+
+} // namespace quorvic

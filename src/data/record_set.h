@@ -1,0 +1,249 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class QSqlQuery;
+
+namespace quorvic {
+
+// What a record set is doing: the windows' buttons follow it.
+enum class RecordState { Inactive, Browse, Edit, Insert };
+
+// A data set over one SELECT on a database connection, the way the windows
+// work with their lists: browse the rows with a current row, edit the current
+// row or add a new one in a buffer, and post it to its table by key with
+// bound values. The rows are read page by page, so a result of a million rows
+// opens after its first page.
+//
+// Handlers, called in this order:
+//   append()/insert(): the row is added in Insert state, then newRecord fills it
+//   post():            beforePost (may refuse), the write, afterPost
+//   remove():          beforeDelete (may refuse), the delete, afterDelete
+// A write MariaDB refuses returns false, keeps the row in its state and
+// leaves the reason in lastError(); nothing is swallowed.
+//
+// A list window puts it together like this:
+//   m_rs = new RecordSet(DataModule::instance()->fDb, this);
+//   m_rs->setTable("addr"); m_rs->setKeyColumn("ID");
+//   m_rs->setNewRecordHandler([this](RecordSet &r) { stamp_new_row(r, m_oid, user, autoOwner); });
+//   set_update_options(m_rs, user.WRITEOK == 1, user.DELETEOK == 1);
+//   rdgList->setRecordSet(m_rs);                 // DataGrid
+//   dbeName->bind(m_rs, "NAME");                 // field editors
+//   connect(m_rs, &RecordSet::stateChanged, this, &Window::dsStateChange);
+//   if (!m_rs->open(sql, binds)) show_message(this, m_rs->lastError());
+//   ... if (!m_rs->post()) show_message(this, m_rs->lastError());
+class RecordSet : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<void(RecordSet &)>;
+    // Returns false to stop the action; may set *error for the caller to show.
+    using Guard = std::function<bool(RecordSet &, QString *error)>;
+    using KeyMaker = std::function<QVariant()>;
+
+    explicit RecordSet(const QSqlDatabase &db, QObject *parent = nullptr);
+    ~RecordSet() override;
+
+    QSqlDatabase database() const { return m_db; }
+
+    // The table that post and delete write to (a program constant) and its
+    // key column ("OID" unless set, "ID" for the tables keyed by number).
+    void setTable(const QString &table);
+    QString table() const { return m_table; }
+    void setKeyColumn(const QString &column);
+    QString keyColumn() const { return m_keyColumn; }
+
+    // Rows read per page; 0 reads the whole result at once.
+    void setPageSize(int rows);
+    int pageSize() const { return m_pageSize; }
+
+    // Cut text values to their column's width before they are written
+    // (strict mode would refuse them). Off unless a window asks for it.
+    void setCutToColumnWidth(bool on) { m_cutToWidth = on; }
+
+    // Rights of the window on this data (set_update_options).
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setInsertAllowed(bool on) { m_insertAllowed = on; }
+    void setDeleteAllowed(bool on) { m_deleteAllowed = on; }
+    bool insertAllowed() const { return m_insertAllowed && !m_readOnly; }
+    bool deleteAllowed() const { return m_deleteAllowed && !m_readOnly; }
+
+    void setNewRecordHandler(Handler h) { m_onNewRecord = std::move(h); }
+    void setBeforePost(Guard g) { m_beforePost = std::move(g); }
+    void setAfterPost(Handler h) { m_afterPost = std::move(h); }
+    void setBeforeDelete(Guard g) { m_beforeDelete = std::move(g); }
+    void setAfterDelete(Handler h) { m_afterDelete = std::move(h); }
+    // When an insert collides on the value of `column` (two workstations
+    // adding a row in the same second), that key is made again by the maker
+    // and the insert retried, up to `attempts` times.
+    void setKeyMaker(KeyMaker maker, int attempts = 5, const QString &column = QStringLiteral("OID"));
+
+    // Opens the SELECT (values bound to its '?' placeholders) and reads the
+    // first page (a statement ending in its own LIMIT is read whole). Pages
+    // follow the statement's ORDER BY; rows of equal sort keys could cross a
+    // page boundary, so list statements end their ORDER BY with a unique column.
+    bool open(const QString &select, const QVariantList &binds = {});
+    void close();
+    // Reads the statement again and returns to the row with the same key
+    // (or the same position when that row is gone).
+    bool refresh();
+    bool isOpen() const { return m_state != RecordState::Inactive; }
+    QString statement() const { return m_select; }
+
+    RecordState state() const { return m_state; }
+    bool isEditing() const { return m_state == RecordState::Edit || m_state == RecordState::Insert; }
+    bool isModified() const;
+
+    // Rows read so far; more may follow (canFetchMore).
+    int rowCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty() && !canFetchMore(); }
+    bool canFetchMore() const { return isOpen() && !m_atEnd; }
+    int fetchMore();
+    void fetchAll();
+    // Rows of the whole result (a COUNT over the statement); -1 on error.
+    int totalCount();
+
+    // Fields of the result.
+    QSqlRecord record() const { return m_header; }
+    int fieldCount() const { return m_header.count(); }
+    int fieldIndex(const QString &column) const { return m_header.indexOf(column); }
+    QString fieldName(int index) const { return m_header.fieldName(index); }
+
+    // Navigation. Leaving a row that is being edited posts it first (an
+    // untouched new row is dropped); when that post fails the row stays.
+    int currentRow() const { return m_current; }
+    bool setCurrentRow(int row);
+    bool first();
+    bool last();  // reads every page
+    bool next();  // reads the next page when needed
+    bool prior();
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    // Moves to the first row whose column equals the value (text compared
+    // exactly), reading further pages as needed.
+    bool locate(const QString &column, const QVariant &value);
+
+    // Values. Of the current row, the edit buffer while editing.
+    QVariant value(const QString &column) const;
+    QVariant value(int column) const;
+    QString text(const QString &column) const { return value(column).toString(); }
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString &column) const { return value(row, fieldIndex(column)); }
+    // Changes a field of the row being edited; false when not editing or
+    // the field does not exist.
+    bool setValue(const QString &column, const QVariant &value);
+    bool setValue(int column, const QVariant &value);
+
+    bool append();
+    bool insert();
+    bool edit();
+    bool post();
+    void cancel();
+    bool remove();
+
+    QString lastError() const { return m_lastError; }
+    QSqlError lastSqlError() const { return m_lastSqlError; }
+
+signals:
+    void stateChanged(quorvic::RecordState state);
+    void currentRowChanged(int row);
+    // Begin/end pairs, so that a model can follow.
+    void aboutToReset();
+    void resetDone();
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted();
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved();
+    void rowChanged(int row);
+
+private:
+    bool readPage(int limit, QString *error);
+    // Appends the rows of the query not held yet; returns the rows read.
+    int takeRows(QSqlQuery &q, QList<QList<QVariant>> &out);
+    bool runSelect(QSqlQuery &q, const QString &sql, QString *error);
+    QString pagedStatement(int offset, int limit) const;
+    void setState(RecordState s);
+    void setError(const QString &text, const QSqlError &e = {});
+    bool leaveRow();
+    bool startInsert(int at);
+    bool writeInsert(QString *error, QSqlError *sqlError);
+    bool writeUpdate(QString *error, QSqlError *sqlError);
+    void rereadRow(int row);
+    QStringList tableColumns();
+    QVariant boundValue(int column, const QVariant &v);
+    QString keyText(const QList<QVariant> &row) const;
+
+    QSqlDatabase m_db;
+    QString m_table;
+    QString m_keyColumn = QStringLiteral("OID");
+    int m_pageSize = 200;
+    int m_openPage = 200; // page size of the statement open
+    bool m_cutToWidth = false;
+    bool m_readOnly = false;
+    bool m_insertAllowed = true;
+    bool m_deleteAllowed = true;
+
+    Handler m_onNewRecord;
+    Guard m_beforePost;
+    Handler m_afterPost;
+    Guard m_beforeDelete;
+    Handler m_afterDelete;
+    KeyMaker m_keyMaker;
+    int m_keyAttempts = 5;
+    QString m_keyMakerColumn = QStringLiteral("OID");
+
+    QString m_select;
+    QVariantList m_binds;
+    QSqlRecord m_header;
+    QList<QList<QVariant>> m_rows;
+    QSet<QString> m_keysSeen;        // keys of rows held, to skip repeats across pages
+    int m_dbOffset = 0;             // rows of the statement read so far
+    bool m_atEnd = true;
+
+    RecordState m_state = RecordState::Inactive;
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    QList<QVariant> m_buffer;
+    QList<bool> m_modified;
+    bool m_dirty = false;     // changed since edit()/append() (not by the new-row handler)
+    int m_insertedFrom = -1;  // current row before an insert, to return to on cancel
+
+    QStringList m_tableColumns;
+    QHash<QString, int> m_columnWidths; // upper-case column -> characters
+    bool m_tableInfoRead = false;
+
+    QString m_lastError;
+    QSqlError m_lastSqlError;
+};
+
+class OidText;
+struct SessionUser;
+
+// Whether the window may add rows and delete rows of the set (the callers
+// pass the user's WRITEOK and DELETEOK).
+void set_update_options(RecordSet *records, bool insertAllowed, bool deleteAllowed);
+
+// What the windows' new-row handlers write into every new row: OID from the
+// window's key counter, USERID and OFFICEID of the logged-in user, WDATE and
+// EDATE today ("yyyy-mm-dd"), and, when ownerColumns is true (the setting
+// is_ddname_autoadd is 1), DDNAME and SOSOCK with the user's owner name and
+// team. Columns the statement does not have are skipped. Also makes the set
+// take the next key of the same counter when an insert collides.
+void stamp_new_row(RecordSet &records, OidText &oid, const SessionUser &user, bool ownerColumns);
+
+} // namespace quorvic
+
+Q_DECLARE_METATYPE(quorvic::RecordState)

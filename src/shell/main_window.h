@@ -1,0 +1,171 @@
+#pragma once
+
+#include "settings/alarm_settings.h"
+#include "shell/browser_rules.h"
+#include "shell/main_clock.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QAudioOutput;
+class QLabel;
+class QLCDNumber;
+class QMediaPlayer;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+
+namespace quorvic {
+
+class TerminationSignal;
+class MainWindow;
+class BrowserView;
+
+// Steps that other subsystems add to the main window's first showing and to
+// its closing, run in the order of their numbers among the window's own.
+enum MainWindowStep {
+    FirstShowUpdateCheck = 5,        // update and notice check
+    FirstShowTelephony = 12,         // caller panel, telephony start, recent calls
+    FirstShowErrorClear = 13,        // CLEAR_ERROR_RECORD start option
+    FirstShowLeftoverRecordings = 14,
+    FirstShowAutoSendResult = 15,
+    FirstShowCentrex = 16,
+    CloseStopTelephony = 101,        // stop every link, save the recent calls
+    CloseRegisterExePath = 102,      // the program folder for the companion program
+    CloseAutoBackup = 104,           // after the database is disconnected
+    DestroySaveCallHistory = 201,
+};
+using MainWindowHook = std::function<void(MainWindow &)>;
+void register_main_window_step(MainWindowStep step, MainWindowHook hook);
+void clear_main_window_steps();
+
+// The main window: one hosted view at a time in pnView, the toolbar and
+// menus that choose it, the clock with its alarm, the tray icon, the state
+// line, the exit question and the messages from other instances.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The one main window, or null while there is none.
+    static MainWindow *instance();
+
+    // --- view host ---
+    // Opens the view given by the tag (property "tag") of the sending control.
+    void Creat_ListForm();
+    void OpenHostedForm(int view);
+    // False only when it refreshed the open member list instead of closing it.
+    bool CloseHostedForms(int view);
+    void OpenBrowserPage(BrowserPageKind kind);
+    QWidget *viewPanel() const { return m_pnView; }
+    // The hosted views open now, in the order they were created.
+    QList<QWidget *> hostedViews() const;
+
+    // --- messages from other processes and the session ---
+    // 22 end of session (param 1: confirmed), 1134 restore, 1234 close
+    // without asking. Returns 0. The start-up hands the messages of the
+    // per-user channel (a second start, a sibling program) to it.
+    int Dispatch(int message, int param = 0);
+    // Ends the session on SIGTERM: disconnect, then close without asking.
+    void handleTerminationSignal();
+
+    // --- closing ---
+    bool AskExit();
+    void setCloseWithoutAsking(bool on) { m_closeWithoutAsking = on ? 1 : 0; }
+    bool closeWithoutAsking() const { return m_closeWithoutAsking == 1; }
+    // Whether closing also ends the application (tests switch it off).
+    void setQuitOnClose(bool on) { m_quitOnClose = on; }
+
+    // --- clock, alarm, sound ---
+    void timeTimeTimer();
+    void sbClockClick();
+    void SetClockColor(const QColor &colour);
+    QColor clockColor() const { return m_clockColour; }
+    void PlaySound(const QString &path);
+    void StopSound();
+    AlarmTime alarm() const;
+    const AlarmSettings &alarmSettings() const { return m_alarm; }
+
+    // --- other subsystems ---
+    void SendSmsTo(const QString &name, const QString &number);
+    // Record-count label of the state panel (set by the hosted lists).
+    QLabel *labTotalcount() const { return m_labTotalcount; }
+    QLabel *labState() const { return m_labState; }
+    QLabel *labSubcmd() const { return m_labSubcmd; }
+    QWidget *callerPanel() const { return m_pnCallerinfo; }
+    QAction *menuAction(const QString &objectName) const;
+
+    // Set by the telephony settings dialog's save; the network telephone
+    // sends its volume and gain at its next registration while it is 1.
+    quint8 phone_config_pending = 0;
+
+    // Restores the window from the tray or the task bar and brings it to
+    // the front (message 1134, the tray icon and its menu).
+    void restoreApplication();
+    bool trayActive() const;
+
+signals:
+    void firstShown();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar(QWidget *parent);
+    void buildClock(QWidget *parent);
+    void buildStatePanel(QWidget *parent);
+    void buildTray();
+    void FormShow();
+    void FormClose();
+    void runSteps(int from, int to);
+    void applyRightsToMenus();
+    void keepShortcutWhenHidden(QAction *action);
+    void showClockFace(const QDateTime &now);
+    void setClockPicture(const QString &file);
+
+    QWidget *m_pnView = nullptr;
+    QLabel *m_labVersion = nullptr;
+    QLabel *m_labTotalcount = nullptr;
+    QLabel *m_labSubcmd = nullptr;
+    QLabel *m_labState = nullptr;
+    QWidget *m_pnCallerinfo = nullptr;
+    QWidget *m_pnDebug = nullptr;
+    QSplitter *m_slDebug = nullptr;
+    QLCDNumber *m_ledH = nullptr;
+    QLCDNumber *m_ledM = nullptr;
+    QLCDNumber *m_ledS = nullptr;
+    QLabel *m_mmAm = nullptr;
+    QToolButton *m_sbClock = nullptr;
+    QTimer *m_timeTime = nullptr;
+    QSystemTrayIcon *m_rxTray = nullptr;
+    QMenu *m_pmTray = nullptr;
+    QMediaPlayer *m_mpSound = nullptr;
+    QAudioOutput *m_audioOut = nullptr;
+    TerminationSignal *m_termination = nullptr;
+
+    QColor m_clockColour;
+    // Off at every start: the record is zeroed and the on flag is never read
+    // back from its file.
+    AlarmSettings m_alarm{{}, {}, 0, 0, 0, 0, 0};
+    QDateTime m_lastTick;
+    quint8 m_closeWithoutAsking = 0;
+    bool m_firstShowDone = false;
+    bool m_quitOnClose = true;
+    bool m_closing = false;
+    bool m_wasMaximized = true;
+};
+
+} // namespace quorvic

@@ -1,0 +1,207 @@
+#include "shell/startup.h"
+
+#include "shell/connect_error_dialog.h"
+
+#include "data/data_module.h"
+#include "shell/login_dialog.h"
+#include "shell/splash_screen.h"
+#include "base/clock.h"
+#include "widgets/dialogs.h"
+#include "data/login.h"
+#include "base/version.h"
+#include "platform/drive_kind.h"
+#include "platform/instance_channel.h"
+#include "platform/instance_lock.h"
+#include "platform/process_launch.h"
+#include "platform/program_folder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSqlQuery>
+
+#include <exception>
+
+#include <unistd.h>
+
+namespace quorvic {
+
+namespace {
+
+const QString kMainWindowClass = QStringLiteral("TfrmAddrmain");
+
+// Who may administer this installation: whoever can write its system folder.
+bool can_write_system_folder()
+{
+    const QString folder = program_path(QStringLiteral("system"));
+    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+void default_window_message(QWidget *w, int message)
+{
+    if (!w)
+        return;
+    if (message == MessageRestore) {
+        if (w->isMinimized() || w->isHidden())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+    } else if (message == MessageClose) {
+        w->close();
+    }
+}
+
+} // namespace
+
+void apply_restructure_marker(const QString &markerFileName)
+{
+    DataModule *dm = DataModule::instance();
+    const QString marker = program_path(markerFileName);
+    if (!dm || !QFileInfo::exists(marker))
+        return;
+    if (!dm->Connect(true))
+        return; // the marker stays for the next start
+    // The restructuring has no statements of its own.
+    { QSqlQuery q(dm->fDb); }
+    dm->Disconnect();
+    QFile::remove(marker);
+}
+
+bool reset_admin_password(const QStringList &arguments)
+{
+    if (!start_option(arguments).contains(QLatin1String("RESETPWD")))
+        return true;
+    if (!can_write_system_folder()) {
+        qWarning("RESETPWD ignored: only who may write the program's system folder can reset the password");
+        return false;
+    }
+    DataModule *dm = DataModule::instance();
+    if (!dm || !dm->Connect(true))
+        return false;
+    const QString hash = hash_password(admin_default_password());
+    bool ok = false;
+    if (!hash.isEmpty()) {
+        QSqlQuery q(dm->fDb);
+        ok = q.prepare(QStringLiteral("UPDATE userinfo SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"));
+        q.addBindValue(hash);
+        ok = ok && q.exec();
+    }
+    if (ok)
+        show_message(nullptr, QStringLiteral("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
+    dm->Disconnect();
+    return ok;
+}
+
+bool run_startup_login(const QStringList &arguments)
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm)
+        return false;
+    load_program_settings(dm->settings);
+    load_database_location(dm->location);
+    SessionUser &u = dm->settings.user;
+
+    if (has_recall_option(arguments)) {
+        // A sibling's restart: saved credentials that pass go straight in;
+        // credentials that fail go to the login dialog, never into the program.
+        if (check_login(u.USERID, u.USERPWD, dm->settings))
+            return true;
+        return show_login_dialog(u.USERID, u.USERPWD, 3);
+    }
+    if (runs_from_external_drive()) {
+        dm->settings.show_login_pwd = 1;
+        dm->settings.show_save_pwd = 0;
+        u.USERPWD.clear();
+    }
+    if (dm->settings.show_login_pwd != 1 && u.USERID.size() > 3 && u.USERPWD.size() > 3) {
+        if (check_login(u.USERID, u.USERPWD, dm->settings))
+            return true;
+    }
+    return show_login_dialog(u.USERID, u.USERPWD, 3);
+}
+
+bool run_day_start_finder(const QStringList &arguments)
+{
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("PARAM_TODAY"))
+        return false;
+    // Read into a copy: the logged-in user's record stays as the login set it.
+    ProgramSettings fresh;
+    load_program_settings(fresh);
+    if (fresh.is_daily_dayfinder_show != 1)
+        return false;
+    const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+    if (fresh.day_finder_lastdate >= today)
+        return false;
+    if (DataModule *dm = DataModule::instance())
+        dm->Disconnect();
+    QDir::setCurrent(program_folder());
+    launch_program(program_path(QStringLiteral("DayFinder.exe")), QStringList{QStringLiteral("PARAM_TODAY")});
+    return true;
+}
+
+int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupHooks &hooks)
+{
+    try {
+        reset_external_drive_cache();
+
+        // One instance per user: a second start hands the running one the
+        // restore message (when its main window listens yet) and ends.
+        if (lock.tryLock() == InstanceLock::Result::HeldElsewhere) {
+            send_window_message(kMainWindowClass, MessageRestore);
+            return 0;
+        }
+        if (!lock.isLocked())
+            qWarning("single-instance lock not available: %s", qPrintable(lock.errorString()));
+
+        // The main window frees the splash when it first shows.
+        auto *splash = new SplashScreen;
+        set_startup_splash(splash);
+        splash->show();
+        splash->moveToWorkAreaCorner();
+        splash->repaint();
+        QCoreApplication::processEvents();
+
+        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+
+        DataModule dm;
+        install_connect_error_dialog(dm);
+        apply_restructure_marker(QStringLiteral("restruct.rbd"));
+        reset_admin_password(arguments);
+        if (run_startup_login(arguments) && !run_day_start_finder(arguments)) {
+            if (dm.Connect(true) && hooks.createMainWindow) {
+                QPointer<QWidget> main = hooks.createMainWindow();
+                if (main) {
+                    // A main window that takes its messages itself keeps them;
+                    // otherwise the start-up listens on its behalf.
+                    bool listening = false;
+                    for (auto *c : main->findChildren<InstanceChannelServer *>())
+                        listening = listening || c->isListening();
+                    if (!listening) {
+                        auto *channel = new InstanceChannelServer(main);
+                        if (!channel->listen(kMainWindowClass))
+                            qWarning("the restore channel is not available: %s", qPrintable(channel->errorString()));
+                        QObject::connect(channel, &InstanceChannelServer::messageReceived, main,
+                                         [&hooks, main](int m) {
+                                             if (hooks.onWindowMessage)
+                                                 hooks.onWindowMessage(main, m);
+                                             else
+                                                 default_window_message(main, m);
+                                         });
+                    }
+                    QApplication::exec();
+                    delete main.data();
+                }
+            }
+            dm.Disconnect();
+        }
+    } catch (const std::exception &e) {
+        show_message(nullptr, QString::fromLocal8Bit(e.what()), QString(), QMessageBox::Ok, QMessageBox::Critical);
+    }
+    delete startup_splash();
+    set_startup_splash(nullptr);
+    return 0;
+}
+
+} // namespace quorvic

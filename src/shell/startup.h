@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace quorvic {
+
+class InstanceLock;
+
+// What the start-up needs from the windows that come after it.
+struct StartupHooks
+{
+    // Creates the main window (it shows itself); null: the start ends once
+    // the database is connected.
+    std::function<QWidget *()> createMainWindow;
+    // A message from a second start or a sibling program to the main window;
+    // without it 1134 brings the window to the front and 1234 closes it.
+    std::function<void(QWidget *mainWindow, int message)> onWindowMessage;
+};
+
+// The whole start of the program, in one straight line on the GUI thread:
+// single instance per user, splash, data module, restructure marker, start
+// options, login, the once-a-day finder, the connection, the main window
+// and the event loop. `arguments` are the program's arguments (the program
+// name first). Returns the process result (always 0).
+int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupHooks &hooks = {});
+
+// The steps, also run on their own by tests (they use DataModule::instance()).
+// When the marker exists: connect (with the error dialog), and when that
+// worked, disconnect and delete the marker.
+void apply_restructure_marker(const QString &markerFileName);
+// With "RESETPWD" in the start option, and only for whoever may write the
+// program's system folder: the built-in administrator gets the default
+// password back. True unless the statement failed or no connection was made.
+bool reset_admin_password(const QStringList &arguments);
+// Silent login with the saved credentials where allowed, else the login
+// dialog with three attempts. True when a user is logged in.
+bool run_startup_login(const QStringList &arguments);
+// True when the day-events finder was started and this start must end.
+bool run_day_start_finder(const QStringList &arguments);
+
+} // namespace quorvic

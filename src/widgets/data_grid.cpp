@@ -1,0 +1,194 @@
+#include "widgets/data_grid.h"
+
+#include "widgets/grid_model.h"
+#include "data/record_set.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPainter>
+
+namespace quorvic {
+
+QColor color_from_bgr(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+// ---------------------------------------------------------------- delegate
+
+GridRowDelegate::GridRowDelegate(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+void GridRowDelegate::setFocusColors(const QColor &text, const QColor &background)
+{
+    m_focusText = text;
+    m_focusBackground = background;
+    if (m_view)
+        m_view->viewport()->update();
+}
+
+void GridRowDelegate::cellColors(const QModelIndex &index, QColor *text, QColor *background) const
+{
+    *text = Qt::black;
+    *background = Qt::white;
+    if (!m_view || !index.isValid())
+        return;
+    const QModelIndex current = m_view->currentIndex();
+    bool focused;
+    if (m_view->selectionBehavior() == QAbstractItemView::SelectRows)
+        focused = current.isValid() && current.row() == index.row();
+    else
+        focused = current == index;
+    if (focused) {
+        *text = m_focusText;
+        *background = m_focusBackground;
+        return;
+    }
+    if (m_view->selectionModel() && m_view->selectionModel()->isSelected(index))
+        *background = color_from_bgr(0x80FFFF);
+}
+
+void GridRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
+{
+    QColor text;
+    QColor background;
+    cellColors(index, &text, &background);
+    painter->fillRect(option.rect, background);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // Our colours replace the style's selection and focus drawing.
+    opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    opt.palette.setColor(QPalette::Text, text);
+    opt.palette.setColor(QPalette::WindowText, text);
+    opt.backgroundBrush = background;
+    const QWidget *w = opt.widget;
+    QStyle *style = w ? w->style() : nullptr;
+    if (style)
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+}
+
+QWidget *GridRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const GridModel *>(index.model());
+    if (model && !model->pickList(index.column()).isEmpty()) {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->addItems(model->pickList(index.column()));
+        return combo;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void GridRowDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        combo->setCurrentText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridRowDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+// ---------------------------------------------------------------- grid
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_delegate(new GridRowDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(20);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setVisible(false);
+    setAlternatingRowColors(false);
+}
+
+void DataGrid::setRecordSet(RecordSet *records)
+{
+    GridModel *old = m_model;
+    QItemSelectionModel *oldSelection = selectionModel();
+    if (old && old->records())
+        disconnect(old->records(), nullptr, this, nullptr);
+    m_model = records ? new GridModel(records, this) : nullptr;
+    setModel(m_model);
+    delete oldSelection;
+    delete old;
+    if (!records)
+        return;
+    connect(records, &RecordSet::currentRowChanged, this, &DataGrid::followRecordSet);
+    connect(records, &RecordSet::resetDone, this, [this, records] { followRecordSet(records->currentRow()); });
+    followRecordSet(records->currentRow());
+}
+
+RecordSet *DataGrid::recordSet() const
+{
+    return m_model ? m_model->records() : nullptr;
+}
+
+void DataGrid::followRecordSet(int row)
+{
+    if (m_syncing || !m_model)
+        return;
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+    } else {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        const QModelIndex target = m_model->index(row, qMax(0, column));
+        if (currentIndex() != target) {
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
+                                                          | QItemSelectionModel::Rows);
+        }
+        scrollTo(target);
+    }
+    m_syncing = false;
+    viewport()->update();
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    RecordSet *records = recordSet();
+    // While rows come and go the view moves its current index on its own;
+    // the record set says where it stands once the change is done.
+    if (m_syncing || !records || m_model->isChanging() || !current.isValid()
+        || current.row() == records->currentRow())
+        return;
+    m_syncing = true;
+    const bool moved = records->setCurrentRow(current.row());
+    m_syncing = false;
+    if (!moved) // the row being edited could not be posted: stay on it
+        followRecordSet(records->currentRow());
+}
+
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool DataGrid::isRowSelected(int row) const
+{
+    return selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+int DataGrid::columnOfField(const QString &field) const
+{
+    return m_model ? m_model->columnOfField(field) : -1;
+}
+
+} // namespace quorvic

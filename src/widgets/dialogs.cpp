@@ -1,0 +1,207 @@
+#include "widgets/dialogs.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQueue>
+
+namespace quorvic {
+
+namespace {
+
+struct State
+{
+    QMutex mutex;
+    QQueue<QMessageBox::StandardButton> answers;
+    QQueue<QString> files;
+    QStringList messages;
+    QString lastTitle;
+    QMessageBox::Icon lastIcon = QMessageBox::NoIcon;
+    QStringList pickerCaptions;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+bool nobodyCanAnswer()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+QString titleOr(const QString &title)
+{
+    if (!title.isEmpty())
+        return title;
+    return QGuiApplication::applicationDisplayName();
+}
+
+// The button that Escape would give for these buttons.
+QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons)
+{
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
+                                          QMessageBox::Close, QMessageBox::Ignore, QMessageBox::Ok}) {
+        if (buttons.testFlag(b))
+            return b;
+    }
+    return QMessageBox::NoButton;
+}
+
+bool takeFile(const QString &caption, QString *path)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.pickerCaptions << caption;
+    if (s.files.isEmpty())
+        return false;
+    *path = s.files.dequeue();
+    return true;
+}
+
+} // namespace
+
+QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, const QString &title,
+                                         QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                         QMessageBox::StandardButton defaultButton)
+{
+    State &s = state();
+    {
+        QMutexLocker lock(&s.mutex);
+        s.messages << text;
+        s.lastTitle = title;
+        s.lastIcon = icon;
+        if (!s.answers.isEmpty())
+            return s.answers.dequeue();
+    }
+    if (nobodyCanAnswer()) {
+        qWarning("quorvic: message box without a queued answer: %s", qPrintable(text));
+        return escapeAnswer(buttons);
+    }
+    QMessageBox box(icon, titleOr(title), text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool ask_yes_no(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon,
+                bool defaultYes)
+{
+    return show_message(parent, text, title, QMessageBox::Yes | QMessageBox::No, icon,
+                        defaultYes ? QMessageBox::Yes : QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+namespace {
+// A queued answer first; with nobody to ask, nothing; else the real picker.
+template<typename Picker>
+QString pick_path(const QString &caption, const char *what, Picker real)
+{
+    QString path;
+    if (takeFile(caption, &path))
+        return path;
+    if (nobodyCanAnswer()) {
+        qWarning("quorvic: %s picker without a queued answer: %s", what, qPrintable(caption));
+        return {};
+    }
+    return real();
+}
+} // namespace
+
+QString pick_open_file(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    return pick_path(caption, "file", [&] { return QFileDialog::getOpenFileName(parent, caption, folder, filter); });
+}
+
+QString pick_save_file(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
+{
+    return pick_path(caption, "file", [&] { return QFileDialog::getSaveFileName(parent, caption, folder, filter); });
+}
+
+QString pick_folder(QWidget *parent, const QString &caption, const QString &folder)
+{
+    return pick_path(caption, "folder", [&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
+}
+
+namespace dialogs {
+
+void setNextAnswer(QMessageBox::StandardButton answer)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.answers.enqueue(answer);
+}
+
+void setNextFile(const QString &path)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.files.enqueue(path);
+}
+
+void reset()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.answers.clear();
+    s.files.clear();
+    s.messages.clear();
+    s.lastTitle.clear();
+    s.lastIcon = QMessageBox::NoIcon;
+    s.pickerCaptions.clear();
+}
+
+int pendingAnswers()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return int(s.answers.size());
+}
+
+int pendingFiles()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return int(s.files.size());
+}
+
+QString lastMessage()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.messages.isEmpty() ? QString() : s.messages.last();
+}
+
+QString lastTitle()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.lastTitle;
+}
+
+QMessageBox::Icon lastIcon()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.lastIcon;
+}
+
+QStringList messages()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.messages;
+}
+
+QStringList pickerCaptions()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.pickerCaptions;
+}
+
+} // namespace dialogs
+} // namespace quorvic

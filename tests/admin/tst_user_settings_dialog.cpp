@@ -1,0 +1,354 @@
+#include "support/screenshots.h"
+#include "support/dm_fixture.h"
+#include "data/data_module.h"
+#include "admin/user_settings_dialog.h"
+#include "widgets/dialogs.h"
+#include "data/login.h"
+#include "admin/user_admin.h"
+#include "settings/user_registry.h"
+#include "support/widget_lookup.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvic;
+using namespace qtest;
+
+// The user settings dialog with the real data module, settings files,
+// autostart entry and database: what it shows for stored values, what it
+// saves, the password rules and the captions reloaded on every close.
+class TestUserConfig : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    DataModule *m_dm = nullptr;
+    const QString m_id = QStringLiteral("cfg1");
+
+    QString column(const QString &name)
+    {
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("SELECT %1 FROM userinfo WHERE USERID = ?").arg(name));
+        q.addBindValue(m_id);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    }
+
+    static void type(QWidget *dialog, const char *name, const QString &text)
+    {
+        auto *e = child<QLineEdit>(dialog, name);
+        e->clear();
+        QInputMethodEvent im;
+        im.setCommitString(text);
+        QCoreApplication::sendEvent(e, &im);
+    }
+
+    static QRadioButton *radio(QWidget *dialog, const char *group, int index)
+    {
+        return child<QGroupBox>(dialog, group)->findChildren<QRadioButton *>().value(index);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        m_dm = new DataModule;
+        QVERIFY2(m_dm->Connect(false), qPrintable(m_dm->lastConnectError()));
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO userinfo (OID, USERID, USERPWD, NAME, SOSOCK, ACCESSMOD) "
+                                         "VALUES ('oid_cfg1', ?, ?, '설정사용자', '영업팀', '1')")));
+        q.addBindValue(m_id);
+        q.addBindValue(hash_password(QStringLiteral("firstpw")));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    void cleanupTestCase() { delete m_dm; }
+    void init()
+    {
+        dialogs::reset();
+        QFile::remove(m_home.filePath(QStringLiteral("system/address.ini")));
+        // Every test starts from the first password.
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.prepare(QStringLiteral("UPDATE userinfo SET USERPWD = ? WHERE USERID = ?")));
+        q.addBindValue(hash_password(QStringLiteral("firstpw")));
+        q.addBindValue(m_id);
+        QVERIFY(q.exec());
+        m_dm->settings = ProgramSettings();
+        QVERIFY(check_login(m_id, QStringLiteral("firstpw"), m_dm->settings));
+        m_dm->settings.user.loggedIn = true;
+        m_dm->settings.show_save_pwd = 1;
+    }
+
+    // Stored values outside the lists, and the flags whose stored values
+    // are read loosely: what the dialog shows and what a save writes back.
+    void quirks_data()
+    {
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<QString>("maxList");
+        QTest::addColumn<int>("autostart");
+        QTest::addColumn<int>("ddname");
+        QTest::addColumn<int>("bold");
+        QTest::addColumn<int>("telAuto");
+        QTest::addColumn<QString>("shownSize");
+        QTest::addColumn<QString>("shownMax");
+        QTest::addColumn<bool>("shownAutostart");
+        QTest::addColumn<bool>("shownDdname");
+        QTest::addColumn<int>("savedSize");
+        QTest::addColumn<QString>("savedMax");
+        QTest::addColumn<int>("savedAutostart");
+        QTest::addColumn<int>("savedDdname");
+        QTest::addColumn<int>("savedBold");
+        QTest::addColumn<int>("savedTelAuto");
+        QTest::newRow("in the lists") << 12 << "500" << 1 << 1 << 0 << 0 << "12" << "500" << true << true << 12
+                                      << "500" << 1 << 1 << 0 << 0;
+        QTest::newRow("outside the lists") << 25 << "123" << -1 << 2 << 5 << 2 << "" << "전체자료" << true << false
+                                           << 0 << "전체자료" << 1 << 0 << 1 << 1;
+        QTest::newRow("off") << 5 << "100000" << 0 << 0 << 0 << 1 << "" << "100000" << false << false << 0
+                             << "100000" << 0 << 0 << 0 << 1;
+    }
+    void quirks()
+    {
+        QFETCH(int, fontSize);
+        QFETCH(QString, maxList);
+        QFETCH(int, autostart);
+        QFETCH(int, ddname);
+        QFETCH(int, bold);
+        QFETCH(int, telAuto);
+        ProgramSettings &s = m_dm->settings;
+        s.FONT_SIZE = fontSize;
+        s.list_starting_maxlist = maxList;
+        s.is_autostart = autostart;
+        s.is_ddname_autoadd = ddname;
+        s.FONT_BOLD = bold;
+        s.is_tel_autoform = telAuto;
+        UserSettingsDialog dialog;
+        dialog.show();
+        auto *size = child<QComboBox>(&dialog, "cbFsize");
+        QTEST(size->currentIndex() < 0 ? QString() : size->currentText(), "shownSize");
+        QTEST(child<QComboBox>(&dialog, "cbMaxlist")->currentText(), "shownMax");
+        QTEST(child<QCheckBox>(&dialog, "cbAutostart")->isChecked(), "shownAutostart");
+        QTEST(child<QCheckBox>(&dialog, "cbDdname_autoadd")->isChecked(), "shownDdname");
+        QCOMPARE(child<QCheckBox>(&dialog, "ckFontbold")->isChecked(), bold != 0);
+        QCOMPARE(child<QCheckBox>(&dialog, "cbAutotel")->isChecked(), telAuto != 0);
+        QVERIFY(dialog.bcmdSaveClick());
+
+        ProgramSettings fromFile;
+        load_program_settings(fromFile);
+        for (const ProgramSettings *saved : {static_cast<const ProgramSettings *>(&s), static_cast<const ProgramSettings *>(&fromFile)}) {
+            QTEST(saved->FONT_SIZE, "savedSize");
+            QTEST(saved->list_starting_maxlist, "savedMax");
+            QTEST(saved->is_autostart, "savedAutostart");
+            QTEST(saved->is_ddname_autoadd, "savedDdname");
+            QTEST(saved->FONT_BOLD, "savedBold");
+            QTEST(saved->is_tel_autoform, "savedTelAuto");
+        }
+        QCOMPARE(autostart_enabled(), s.is_autostart == 1);
+    }
+
+    // The password fields start empty and never show the stored password;
+    // empty keeps it; a typed one must match its confirmation and have at
+    // least 4 bytes, and arrives in lower case.
+    void passwordRules_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("loginWith"); // the password that works afterwards
+        const QString mismatch = QStringLiteral("비밀번호 입력이 잘못되었습니다. 다시 입력해 주세요!");
+        const QString tooShort = QStringLiteral("비밀번호 입력은 최소 4자리 이상입니다. 다시 입력해 주세요!");
+        QTest::newRow("empty keeps") << "" << "" << "" << "firstpw";
+        QTest::newRow("mismatch") << "newpass" << "newpasz" << mismatch << "firstpw";
+        QTest::newRow("only confirmation") << "" << "newpass" << mismatch << "firstpw";
+        QTest::newRow("three") << "abc" << "abc" << tooShort << "firstpw";
+        QTest::newRow("one syllable") << "가" << "가" << tooShort << "firstpw";
+        QTest::newRow("two syllables") << "가나" << "가나" << "" << "가나";
+        QTest::newRow("upper case") << "NewPass" << "NEWPASS" << "" << "newpass";
+    }
+    void passwordRules()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        QFETCH(QString, loginWith);
+        QSqlQuery q(m_db.db());
+        const QString hashBefore = column(QStringLiteral("USERPWD"));
+
+        UserSettingsDialog dialog;
+        dialog.show();
+        QCOMPARE(child<QLineEdit>(&dialog, "edUserpassword")->text(), QString());
+        QCOMPARE(child<QLineEdit>(&dialog, "edUserpassword2")->text(), QString());
+        QCOMPARE(child<QLineEdit>(&dialog, "edUserpassword")->echoMode(), QLineEdit::Password);
+        type(&dialog, "edUserpassword", password);
+        type(&dialog, "edUserpassword2", confirmation);
+        type(&dialog, "edUtel", QStringLiteral("02-555-0101"));
+        const bool saved = dialog.bcmdSaveClick();
+        QCOMPARE(saved, message.isEmpty());
+        QCOMPARE(dialogs::lastMessage(), message);
+        if (!saved) {
+            // Nothing stored anywhere, and the dialog stays open.
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(m_dm->settings.user.TEL1, QString());
+            QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("system/address.ini"))));
+            QCOMPARE(column(QStringLiteral("USERPWD")), hashBefore);
+            QCOMPARE(column(QStringLiteral("TEL1")), QString());
+        } else {
+            QCOMPARE(column(QStringLiteral("TEL1")), QStringLiteral("02-555-0101"));
+            if (password.isEmpty())
+                QCOMPARE(column(QStringLiteral("USERPWD")), hashBefore); // not even rehashed
+            QVERIFY(is_password_hash(column(QStringLiteral("USERPWD"))));
+        }
+        QCOMPARE(m_dm->settings.user.USERPWD, loginWith);
+        ProgramSettings s;
+        QVERIFY(check_login(m_id, loginWith, s));
+        if (saved) {
+            ProgramSettings fromFile;
+            load_program_settings(fromFile);
+            QCOMPARE(fromFile.user.USERPWD, loginWith);
+        }
+        // Reset the row's phone for the next row.
+        QVERIFY(q.exec(QStringLiteral("UPDATE userinfo SET TEL1 = '' WHERE USERID = 'cfg1'")));
+    }
+
+    // The user's own name is shown, not edited: the row, the session and the
+    // owner name new rows receive keep it. The profile goes to the row.
+    void ownDetails()
+    {
+        UserSettingsDialog dialog;
+        dialog.show();
+        QCOMPARE(child<QLabel>(&dialog, "labId")->text(), m_id);
+        auto *name = child<QLineEdit>(&dialog, "edName");
+        QCOMPARE(name->text(), QStringLiteral("설정사용자"));
+        QVERIFY(name->isReadOnly());
+        type(&dialog, "edAddr1", QStringLiteral("서울시 O'Neil \\ 로"));
+        type(&dialog, "edAddr2", QStringLiteral("3층"));
+        type(&dialog, "edUphon", QStringLiteral("010-1111-2222"));
+        type(&dialog, "edEmail", QStringLiteral("a@b.kr"));
+        child<QCheckBox>(&dialog, "cbLoginPwdchk")->setChecked(true);
+        radio(&dialog, "rgForm_edit_position", 2)->setChecked(true);
+        radio(&dialog, "rgNewpoint", 1)->setChecked(true);
+        QVERIFY(dialog.bcmdSaveClick());
+        QCOMPARE(column(QStringLiteral("NAME")), QStringLiteral("설정사용자"));
+        QCOMPARE(column(QStringLiteral("ADD11")), QStringLiteral("서울시 O'Neil \\ 로"));
+        QCOMPARE(column(QStringLiteral("ADD12")), QStringLiteral("3층"));
+        QCOMPARE(column(QStringLiteral("HPHONE")), QStringLiteral("010-1111-2222"));
+        QCOMPARE(column(QStringLiteral("EMAIL")), QStringLiteral("a@b.kr"));
+        const ProgramSettings &s = m_dm->settings;
+        QCOMPARE(s.user.NAME, QStringLiteral("설정사용자"));
+        QCOMPARE(s.user.ownerName, QStringLiteral("설정사용자"));
+        QCOMPARE(s.show_login_pwd, 1);
+        QCOMPARE(s.form_edit_position, 2);
+        QCOMPARE(s.newdata_point, 1);
+        // Rights, team and scope are untouched by this dialog.
+        QCOMPARE(s.user.SOSOCK, QStringLiteral("영업팀"));
+        QCOMPARE(s.user.AccessMode, 1);
+    }
+
+    // Colours: the colour dialog's choice is saved in the old colour
+    // numbering ($BBGGRR); a colour not touched keeps its stored value, also
+    // a system colour. A font that is not installed shows a Korean font but
+    // stays stored until the user picks another.
+    void coloursAndFont()
+    {
+        ProgramSettings &s = m_dm->settings;
+        s.NAME_BCOLOR = int(0x80000005u); // a system colour
+        s.FONT_NAME = QStringLiteral("맑은 고딕");
+        UserSettingsDialog dialog;
+        dialog.show();
+        auto *font = child<QFontComboBox>(&dialog, "fcbFont");
+        if (!QFontDatabase::families().contains(QStringLiteral("맑은 고딕")))
+            QVERIFY2(font->currentFont().family().startsWith(QLatin1String("Nanum")), qPrintable(font->currentFont().family()));
+        auto *box = child<ColorBox>(&dialog, "cbName_fcolor");
+        bool seen = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *colours = qobject_cast<QColorDialog *>(w);
+            if (!colours || seen)
+                return;
+            seen = true;
+            colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            colours->accept();
+        });
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(box->color(), QColor(0x12, 0x34, 0x56));
+        QCOMPARE(s.NAME_FCOLOR, 0); // nothing stored before "저장"
+        QVERIFY(dialog.bcmdSaveClick());
+        QCOMPARE(s.NAME_FCOLOR, 0x563412);
+        QCOMPARE(s.NAME_BCOLOR, int(0x80000005u));
+        QCOMPARE(s.FONT_NAME, QStringLiteral("맑은 고딕"));
+
+        UserSettingsDialog again;
+        again.show();
+        child<QFontComboBox>(&again, "fcbFont")->setCurrentFont(QFont(QStringLiteral("NanumMyeongjo")));
+        QVERIFY(again.bcmdSaveClick());
+        QCOMPARE(s.FONT_NAME, QStringLiteral("NanumMyeongjo"));
+    }
+
+    // Cancel stores nothing, and the member-field captions are read again
+    // all the same.
+    void cancelReloadsCaptions()
+    {
+        ProgramSettings &s = m_dm->settings;
+        s.fieldCaptions = FieldCaptionTable();
+        s.fieldCaptions.entries[0].FNAME = QStringLiteral("stale");
+        const int before = s.FONT_BOLD;
+        UserSettingsDialog dialog;
+        dialog.show();
+        child<QCheckBox>(&dialog, "ckFontbold")->setChecked(before == 0);
+        type(&dialog, "edUtel", QStringLiteral("02-999-9999"));
+        QTest::mouseClick(child<QPushButton>(&dialog, "bcmdCancel"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(s.FONT_BOLD, before);
+        QCOMPARE(s.user.TEL1, QString());
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("system/address.ini"))));
+        QCOMPARE(s.fieldCaptions.entries[0].FNAME, QStringLiteral("EXT2"));
+    }
+
+    // With "ask for the password" on, the dialog opens only after a login.
+    void askForLoginFirst()
+    {
+        m_dm->settings.show_config_pwd = 1;
+        bool loginShown = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *exit = w->findChild<QAbstractButton *>(QStringLiteral("sbExit"))) {
+                loginShown = true;
+                exit->click();
+            } else if (qobject_cast<UserSettingsDialog *>(w)) {
+                QFAIL("the settings opened without a login");
+            }
+        });
+        QVERIFY(!open_config_dialog(nullptr));
+        QVERIFY(loginShown);
+    }
+
+    void screenshot()
+    {
+        UserSettingsDialog dialog;
+        dialog.show();
+        dialog.grab().save(qtest::shot_path(QStringLiteral("config_user.png")));
+        child<QTabWidget>(&dialog, "pcConfig")->setCurrentIndex(2);
+        dialog.grab().save(qtest::shot_path(QStringLiteral("config_other.png")));
+        dialog.reject();
+    }
+};
+
+QTEST_MAIN(TestUserConfig)
+#include "tst_user_settings_dialog.moc"

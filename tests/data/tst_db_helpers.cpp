@@ -1,0 +1,339 @@
+#include "support/dm_fixture.h"
+#include "data/data_module.h"
+#include "data/db_helpers.h"
+#include "data/office_record.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace quorvic;
+using namespace qtest;
+
+// The query helpers against the real database, with values that break naive
+// quoting: quotes, backslashes, LIKE wildcards and Hangul.
+class TestDbHelpers : public QObject
+{
+    Q_OBJECT
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    DataModule *m_dm = nullptr;
+    int m_oid = 0;
+
+    static QStringList nastyValues()
+    {
+        return {QStringLiteral("O'Neil"), QStringLiteral("back\\slash"), QStringLiteral("끝에\\"),
+                QStringLiteral("'; DELETE FROM addr; -- "), QStringLiteral("김\"철수\" 조합"),
+                QStringLiteral("\\' OR 1=1 #")};
+    }
+
+    QString addMember(const QString &name, const QString &hphone, const QString &ddname = QString(),
+                      const QString &sosock = QString(), const QString &office = QString())
+    {
+        const QString oid = QStringLiteral("261213:100000:%1").arg(++m_oid, 6, 10, QLatin1Char('0'));
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE, DDNAME, SOSOCK, OFFICE, TEL1, EMAIL, ADDR, AGE) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, '02-123', 'a@b', '서울 \\\\ 1', 42)"));
+        for (const QString &v : {oid, name, hphone, ddname, sosock, office})
+            q.addBindValue(v);
+        if (!q.exec())
+            qWarning() << q.lastError().text();
+        return oid;
+    }
+
+    int scalar(const QString &sql)
+    {
+        QSqlQuery q(m_db.db());
+        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    void setUser(int mode, const QString &name, const QString &team, int deleteOk)
+    {
+        SessionUser &u = m_dm->settings.user;
+        u.AccessMode = mode;
+        u.NAME = name;
+        u.SOSOCK = team;
+        u.DELETEOK = deleteOk;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        m_dm = new DataModule;
+        QVERIFY2(m_dm->Connect(false), qPrintable(m_dm->lastConnectError()));
+    }
+    void cleanupTestCase() { delete m_dm; }
+    void init()
+    {
+        setUser(0, QString(), QString(), 0);
+        m_db.exec(QStringLiteral("DELETE FROM addr"));
+        m_db.exec(QStringLiteral("DELETE FROM items"));
+    }
+
+    void literalRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const QString &v : nastyValues())
+            QTest::newRow(qPrintable(v)) << v;
+        QTest::newRow("wildcards") << QStringLiteral("100%_");
+        QTest::newRow("line breaks") << QStringLiteral("a\r\nb\tc");
+        QTest::newRow("empty") << QString();
+    }
+    void literalRoundTrip()
+    {
+        QFETCH(QString, value);
+        // Through the driver, and through the fallback used without a connection.
+        for (const QString &literal : {sql_literal(value), sql_literal(QSqlDatabase(), value)}) {
+            QSqlQuery q(m_dm->fDb);
+            QVERIFY2(q.exec(QStringLiteral("SELECT ") + literal), qPrintable(literal));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), value.isNull() ? QStringLiteral("") : value);
+        }
+    }
+
+    void findRowsByField()
+    {
+        const QStringList nasty = nastyValues();
+        for (const QString &v : nasty)
+            addMember(v, QStringLiteral("010-1111-") + QString::number(v.size()));
+        const QString hong = addMember(QStringLiteral("홍길동"), QStringLiteral("010-2222-3333"), QStringLiteral("담당"),
+                                       QStringLiteral("1팀"), QStringLiteral("행복조합"));
+        addMember(QStringLiteral("홍길동"), QStringLiteral("011-9999-0000"), {}, {}, QStringLiteral("두번째 조합"));
+        addMember(QStringLiteral("홍길동"), QStringLiteral("02-555-0101"));
+
+        MemberSummary s;
+        // Exact match, one row each: an empty list and the summary filled.
+        for (const QString &v : nasty) {
+            auto more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("NAME"), nullptr,
+                                           MatchEquals, s, v);
+            QVERIFY2(more.has_value(), qPrintable(v));
+            QVERIFY(more->isEmpty());
+            QCOMPARE(s.NAME, v);
+            QCOMPARE(s.ADDR, QStringLiteral("서울 \\ 1"));
+            QCOMPARE(s.AGE, QStringLiteral("42"));
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr")), nasty.size() + 3);
+
+        // Three rows: the first fills the summary, the two others are lines.
+        QString sql;
+        auto more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("NAME"), &sql, MatchEquals, s,
+                                       QStringLiteral("홍길동"));
+        QVERIFY(more.has_value());
+        QCOMPARE(more->size(), 2);
+        QCOMPARE(s.OID, hong);
+        QCOMPARE(s.DDNAME, QStringLiteral("담당"));
+        QCOMPARE(s.SOSOCK, QStringLiteral("1팀"));
+        QCOMPARE(more->at(0), QStringLiteral("홍길동") + QString(14, QLatin1Char(' ')) + QStringLiteral("  ")
+                                  + QStringLiteral("두번째 조합") + QString(15, QLatin1Char(' ')) + QStringLiteral("  ")
+                                  + QStringLiteral("011-9999-0000"));
+        QCOMPARE(sql, QStringLiteral("SELECT * FROM addr \r\nWHERE NAME = '홍길동' "));
+
+        // Begins and ends with.
+        more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchBeginsWith,
+                                  s, QStringLiteral("011"));
+        QVERIFY(more && more->isEmpty());
+        QCOMPARE(s.HPHONE, QStringLiteral("011-9999-0000"));
+        more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchEndsWith,
+                                  s, QStringLiteral("0101"));
+        QVERIFY(more && more->isEmpty());
+        QCOMPARE(s.HPHONE, QStringLiteral("02-555-0101"));
+        // A quote in a LIKE value matches nothing instead of breaking out.
+        more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchBeginsWith,
+                                  s, QStringLiteral("x' OR '1'='1"));
+        QVERIFY(!more);
+        QCOMPARE(s.NAME, QStringLiteral("미확인"));
+
+        // A whole condition in the field argument.
+        more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"),
+                                  QStringLiteral("OFFICE = ") + sql_literal(QStringLiteral("행복조합")), &sql,
+                                  MatchCondition, s, std::nullopt);
+        QVERIFY(more && more->isEmpty());
+        QCOMPARE(s.OID, hong);
+        QCOMPARE(sql, QStringLiteral("SELECT * FROM addr \r\nWHERE OFFICE = '행복조합'"));
+
+        // An empty value: nothing, and the summary stays all empty.
+        QVERIFY(!find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("NAME"), nullptr, MatchEquals, s,
+                                    QStringLiteral("")));
+        QVERIFY(s.isEmpty());
+        // A database error is reported.
+        QString error;
+        QVERIFY(!find_rows_by_field(m_dm->fDb, QStringLiteral("no_table"), QStringLiteral("NAME"), nullptr, MatchEquals,
+                                    s, QStringLiteral("a"), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void fillValuesWithScope()
+    {
+        addMember(QStringLiteral("a"), QString(), QStringLiteral("O'Neil"), QStringLiteral("1팀"), QStringLiteral("나조합"));
+        addMember(QStringLiteral("b"), QString(), QStringLiteral("O'Neil"), QStringLiteral("2팀"), QStringLiteral("가조합"));
+        addMember(QStringLiteral("c"), QString(), QStringLiteral("남\\"), QStringLiteral("2팀"), QStringLiteral("다조합"));
+
+        QStringList list;
+        QVERIFY(fill_distinct_values(QStringLiteral("addr"), QStringLiteral("OFFICE"), list, QStringLiteral("")));
+        QCOMPARE(list, (QStringList{QString(), QStringLiteral("가조합"), QStringLiteral("나조합"), QStringLiteral("다조합")}));
+        setUser(1, QStringLiteral("O'Neil"), QStringLiteral("2팀"), 0);
+        QVERIFY(fill_distinct_values(QStringLiteral("addr"), QStringLiteral("OFFICE"), list));
+        QCOMPARE(list, (QStringList{QStringLiteral("가조합"), QStringLiteral("나조합")}));
+        setUser(2, QStringLiteral("O'Neil"), QStringLiteral("2팀"), 0);
+        QVERIFY(fill_query_values(QStringLiteral("SELECT NAME FROM addr "), QStringLiteral("WHERE NAME <> 'zz'"),
+                                  QStringLiteral("ORDER BY NAME DESC"), QStringLiteral("전체"), list,
+                                  QStringLiteral("NAME")));
+        QCOMPARE(list, (QStringList{QStringLiteral("전체"), QStringLiteral("c"), QStringLiteral("b")}));
+        setUser(1, QStringLiteral("남\\"), QString(), 0);
+        QVERIFY(fill_query_values(QStringLiteral("SELECT NAME FROM addr "), QString(), QString(), std::nullopt, list,
+                                  QStringLiteral("name")));
+        QCOMPARE(list, QStringList{QStringLiteral("c")});
+
+        QString error;
+        QVERIFY(!fill_distinct_values(QStringLiteral("no_table"), QStringLiteral("x"), list, std::nullopt, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void fillItemValues()
+    {
+        QSqlQuery q(m_db.db());
+        int n = 0;
+        for (const QString &v : nastyValues()) {
+            q.prepare(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO, DDNAME, SOSOCK) VALUES (?, 3, ?, ?, ?, '')"));
+            q.addBindValue(QStringLiteral("it%1").arg(++n));
+            q.addBindValue(v);
+            q.addBindValue(10 - n);
+            q.addBindValue(n % 2 ? QStringLiteral("나") : QStringLiteral("너"));
+            QVERIFY(q.exec());
+        }
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('other', 4, 'x', 0)")));
+        QStringList list;
+        QVERIFY(quorvic::fill_item_values(list, 3));
+        QStringList expected = nastyValues();
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(list, expected);
+        setUser(1, QStringLiteral("나"), QString(), 0);
+        QVERIFY(quorvic::fill_item_values(list, 3, QStringLiteral("")));
+        QCOMPARE(list, (QStringList{QString(), expected.at(1), expected.at(3), expected.at(5)}));
+    }
+
+    void updateField()
+    {
+        const QString a = addMember(QStringLiteral("a"), QString(), QStringLiteral("나"));
+        const QString b = addMember(QStringLiteral("b"), QString(), QStringLiteral("너"));
+        for (const QString &v : nastyValues()) {
+            QVERIFY(sql_update_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(a), v,
+                                     QStringLiteral("MEMO")));
+            QSqlQuery q(m_db.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT MEMO FROM addr WHERE OID = '%1'").arg(a)));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), v);
+        }
+        // Own rows only: the other owner's row is out of reach.
+        setUser(1, QStringLiteral("나"), QString(), 0);
+        QVERIFY(sql_update_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("*all"), QStringLiteral("새 값"),
+                                 QStringLiteral("MEMO")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '새 값'")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '새 값' AND OID = '%1'").arg(a)), 1);
+        QVERIFY(!sql_update_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("WHERE"), QStringLiteral("x"),
+                                  QStringLiteral("MEMO")));
+        Q_UNUSED(b);
+    }
+
+    void updateCallLogWithoutScope()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, DDNAME, GUBUN) VALUES ('c1', '남', ''), ('c2', '나', '')")));
+        setUser(1, QStringLiteral("나"), QString(), 0);
+        QVERIFY(sql_update(m_dm->fDb, QStringLiteral("cti"), QString(), QStringLiteral("SET GUBUN = ") + sql_literal(QStringLiteral("부재"))));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE GUBUN = '부재'")), 2);
+        addMember(QStringLiteral("a"), QString(), QStringLiteral("나"));
+        addMember(QStringLiteral("b"), QString(), QStringLiteral("남"));
+        QVERIFY(sql_update(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("WHERE AGE = 42"), QStringLiteral("SET AGE = 43")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE AGE = 43")), 1);
+    }
+
+    void deleteNeedsTheRight()
+    {
+        addMember(QStringLiteral("O'Neil"), QString(), QStringLiteral("나"));
+        addMember(QStringLiteral("O'Neil"), QString(), QStringLiteral("남"));
+        const QString cond = QStringLiteral("WHERE NAME = ") + sql_literal(QStringLiteral("O'Neil"));
+        setUser(0, QStringLiteral("나"), QString(), 0);
+        QVERIFY(!sql_delete(m_dm->fDb, QStringLiteral("addr"), cond));
+        QCOMPARE(count_rows(QStringLiteral("addr"), cond), 2);
+        setUser(1, QStringLiteral("나"), QString(), 1);
+        QVERIFY(sql_delete(m_dm->fDb, QStringLiteral("addr"), cond));
+        QCOMPARE(count_rows(QStringLiteral("addr"), cond), 1);
+        QCOMPARE(count_rows(QStringLiteral("addr"), QStringLiteral("WHERE DDNAME = ") + sql_literal(QStringLiteral("남"))), 1);
+    }
+
+    void countRows()
+    {
+        for (const QString &v : nastyValues())
+            addMember(v, QString());
+        for (const QString &v : nastyValues())
+            QCOMPARE(count_rows(QStringLiteral("addr"), QStringLiteral("WHERE NAME = ") + sql_literal(v)), 1);
+        QCOMPARE(count_rows(QStringLiteral("addr")), nastyValues().size());
+        QCOMPARE(count_rows(QStringLiteral("no_such_table")), 0);
+    }
+
+    void officeRecord()
+    {
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO office (OID, OFFICE, REGNO, MEMBERS, EXECUTIVES, ADDR, AREA0, ORGMONEY) "
+                                         "VALUES ('of1', ?, '123-45', 12, 3, ?, '서울', 1.5)")));
+        q.addBindValue(QStringLiteral("O'Neil \\ 조합"));
+        q.addBindValue(QString(130, QChar(0xAC00))); // wider than the record's field
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        OfficeRecord r;
+        r.AREA1 = QStringLiteral("stale");
+        QVERIFY(load_office_record(r, QStringLiteral("WHERE OFFICE = ") + sql_literal(QStringLiteral("O'Neil \\ 조합"))));
+        QCOMPARE(r.OID, QStringLiteral("of1"));
+        QCOMPARE(r.OFFICE, QStringLiteral("O'Neil \\ 조합"));
+        QCOMPARE(r.MEMBERS, 12);
+        QCOMPARE(r.EXECUTIVES, 3);
+        QCOMPARE(r.ADDR, QString(60, QChar(0xAC00))); // 120 bytes of the 121-byte field
+        QCOMPARE(r.AREA0, QString());
+        QCOMPARE(r.AREA1, QString());
+        QVERIFY(!load_office_record(r, QStringLiteral("WHERE OID = 'none'")));
+        QCOMPARE(r.OID, QString());
+    }
+
+    void educationKinds()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO edumembers (OID, ADDROID, EGUBUN, ISPASS) VALUES "
+                                         "('e1', 'm1', 'B', '이수'), ('e2', 'm1', 'A', '이수함'), ('e3', 'm1', 'A', '이수'),"
+                                         "('e4', 'm1', 'C', '미이수'), ('e5', 'm2', 'D', '이수')")));
+        const QString cond = QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE %2")
+                                 .arg(sql_literal(QStringLiteral("m1")), sql_literal(QStringLiteral("이수%")));
+        QCOMPARE(join_education_kinds(QStringLiteral("edumembers"), cond), QStringLiteral("A, B"));
+        QCOMPARE(join_education_kinds(QStringLiteral("edumembers"), QStringLiteral("WHERE ADDROID = 'none'")), QString());
+    }
+
+    void fieldCaptions()
+    {
+        FieldCaptionTable table;
+        load_field_captions(table);
+        QCOMPARE(table.entries[0].FNAME, QStringLiteral("EXT2"));
+        QCOMPARE(field_caption(table, QStringLiteral("EXT2")), QStringLiteral("..."));
+        QString place = QStringLiteral("old");
+        QCOMPARE(field_caption(table, QStringLiteral("DDNAME"), &place, QStringLiteral(" :"), QStringLiteral("담당자")),
+                 QStringLiteral("담당자 :"));
+        QCOMPARE(place, QString());
+        QCOMPARE(field_caption(table, QStringLiteral("DDNAME")), QString());
+
+        // Twenty titled rows before it: the first fifteen by FDOC are kept and
+        // the missing EXT2 definition is created again.
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addrinfo (OID, FNAME, FDOC, FTITLE, ISTITLE) VALUES "
+                                             "('f%1', 'F%1', '%2)', '제목 %1', 'T')")
+                                  .arg(i)
+                                  .arg(i + 10)));
+        setUser(0, QString(), QString(), 1);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addrinfo WHERE FNAME = 'EXT2'")));
+        load_field_captions(table);
+        QCOMPARE(table.entries[0].FNAME, QStringLiteral("F0"));
+        QCOMPARE(table.entries[14].FTITLE, QStringLiteral("제목 14"));
+        QCOMPARE(table.entries[15].FNAME, QString());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addrinfo WHERE FNAME = 'EXT2' AND ISTITLE = 'T'")), 1);
+    }
+};
+
+QTEST_MAIN(TestDbHelpers)
+#include "tst_db_helpers.moc"

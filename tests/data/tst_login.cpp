@@ -1,0 +1,294 @@
+#include "support/screenshots.h"
+#include "support/dm_fixture.h"
+#include "data/data_module.h"
+#include "shell/login_dialog.h"
+#include "base/clock.h"
+#include "widgets/dialogs.h"
+#include "data/login.h"
+#include "shell/startup.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace quorvic;
+using namespace qtest;
+
+// Login against the real database: hashed passwords, the legacy plain row,
+// the rights read from the row, the data scope and the login dialog.
+class TestLogin : public QObject
+{
+    Q_OBJECT
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    DataModule *m_dm = nullptr;
+
+    QString storedPassword(const QString &userId)
+    {
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = ?"));
+        q.addBindValue(userId);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    }
+
+    void addUser(const QString &id, const QString &pwd, const QMap<QString, QString> &cols)
+    {
+        QStringList names{QStringLiteral("OID"), QStringLiteral("USERID"), QStringLiteral("USERPWD")};
+        QVariantList values{QStringLiteral("oid_") + id, id, pwd};
+        for (auto it = cols.begin(); it != cols.end(); ++it) {
+            names << it.key();
+            values << it.value();
+        }
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO userinfo (%1) VALUES (%2)")
+                              .arg(names.join(QLatin1Char(',')), QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')))));
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        m_dm = new DataModule;
+        QVERIFY2(m_dm->Connect(false), qPrintable(m_dm->lastConnectError()));
+    }
+    void cleanupTestCase() { delete m_dm; }
+    void init() { dialogs::reset(); }
+
+    void quoteInjectionRefused_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("password") << QStringLiteral("admin") << QStringLiteral("x' or 'a'='a");
+        QTest::newRow("id") << QStringLiteral("x' or 'a'='a") << QStringLiteral("x' or 'a'='a");
+        QTest::newRow("comment") << QStringLiteral("admin' -- ") << QStringLiteral("anything");
+        QTest::newRow("backslash") << QStringLiteral("admin\\") << QStringLiteral("\\' or 1=1 #");
+        QTest::newRow("empty") << QStringLiteral("admin") << QString();
+    }
+    void quoteInjectionRefused()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, password);
+        ProgramSettings s;
+        QVERIFY(!check_login(id, password, s));
+        QCOMPARE(s.user.NAME, QString());
+    }
+
+    // The seeded administrator logs in with the default password once in its
+    // plain form; the row then holds a salted hash, which keeps working.
+    void seededAdminIsRehashed()
+    {
+        QCOMPARE(storedPassword(QStringLiteral("admin")), QStringLiteral("quillmop"));
+        ProgramSettings s;
+        QVERIFY(check_login(QStringLiteral("admin"), QStringLiteral("quillmop"), s));
+        const QString stored = storedPassword(QStringLiteral("admin"));
+        QVERIFY2(stored.startsWith(QLatin1String("$argon2id$")), qPrintable(stored));
+        QVERIFY(!stored.contains(QLatin1String("quillmop")));
+        QCOMPARE(s.user.USERID, QStringLiteral("admin"));
+        QCOMPARE(s.user.USERPWD, QStringLiteral("quillmop"));
+        QCOMPARE(s.user.NAME, QStringLiteral("관리자"));
+        QCOMPARE(s.user.DUTY, 1);
+        QCOMPARE(s.user.AccessMode, 0);
+
+        ProgramSettings again;
+        QVERIFY(check_login(QStringLiteral("admin"), QStringLiteral("quillmop"), again));
+        QCOMPARE(storedPassword(QStringLiteral("admin")), stored); // not rehashed at every login
+        QVERIFY(!check_login(QStringLiteral("admin"), QStringLiteral("quillmoq"), again));
+        QVERIFY(!check_login(QStringLiteral("admin"), stored, again)); // the hash itself is no password
+        QVERIFY(!check_login(QStringLiteral("Admin"), QStringLiteral("quillmop"), again)); // exact ID
+    }
+
+    void rightsFromTheRow_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("duty");
+        QTest::addColumn<QString>("deleteok");
+        QTest::addColumn<QString>("hiddenshow");
+        QTest::addColumn<QString>("mydata");
+        QTest::addColumn<QString>("accessmod");
+        QTest::addColumn<int>("expDuty");
+        QTest::addColumn<int>("expDelete");
+        QTest::addColumn<int>("expHidden");
+        QTest::addColumn<int>("expMode");
+        QTest::newRow("T grants") << "usr1" << "T" << "T" << "T" << "F" << "2" << 1 << 1 << 1 << 2;
+        QTest::newRow("only F denies") << "usr2" << "F" << "F" << "F" << "F" << "1" << 0 << 0 << 0 << 1;
+        QTest::newRow("lower f and empty grant") << "usr3" << "f" << "" << "t" << "Y" << "0" << 1 << 1 << 0 << 0;
+        QTest::newRow("1 sets hiddenshow") << "usr4" << "F" << "T" << "1" << "F" << "7" << 0 << 1 << 1 << 7;
+        QTest::newRow("mydata forces own rows") << "usr5" << "F" << "T" << "F" << "T" << "2" << 0 << 1 << 0 << 1;
+        QTest::newRow("always-admin id") << "tavo9" << "F" << "T" << "F" << "F" << "0" << 1 << 1 << 0 << 0;
+    }
+    void rightsFromTheRow()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, duty);
+        QFETCH(QString, deleteok);
+        QFETCH(QString, hiddenshow);
+        QFETCH(QString, mydata);
+        QFETCH(QString, accessmod);
+        Clock::setOverride(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
+        addUser(id, hash_password(QStringLiteral("pass") + id),
+                {{QStringLiteral("NAME"), QStringLiteral("홍길동 ") + id},
+                 {QStringLiteral("DUTY"), duty},
+                 {QStringLiteral("DELETEOK"), deleteok},
+                 {QStringLiteral("HIDDENSHOW"), hiddenshow},
+                 {QStringLiteral("MYDATA"), mydata},
+                 {QStringLiteral("ACCESSMOD"), accessmod},
+                 {QStringLiteral("SHARE"), QStringLiteral("1111")},
+                 {QStringLiteral("EDATE"), QStringLiteral("2001-01-01")}});
+        ProgramSettings s;
+        QVERIFY(check_login(id, QStringLiteral("pass") + id, s));
+        Clock::clearOverride();
+        QTEST(s.user.DUTY, "expDuty");
+        QTEST(s.user.DELETEOK, "expDelete");
+        QTEST(s.user.HIDDENSHOW, "expHidden");
+        QTEST(s.user.AccessMode, "expMode");
+        QCOMPARE(s.user.MYDATA, 0);
+        QCOMPARE(s.user.SHARE, QStringLiteral("1111") + QString(21, QLatin1Char(' ')));
+        QCOMPARE(s.user.ownerName, s.user.NAME);
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT EDATE, USERPWD FROM userinfo WHERE USERID = '%1'").arg(id)));
+        QVERIFY(q.next());
+        // Only the own-rows user's profile is written back (EDATE = today).
+        QCOMPARE(q.value(0).toString(),
+                 mydata == QLatin1String("T") ? QStringLiteral("2026-03-04") : QStringLiteral("2001-01-01"));
+        QVERIFY(verify_password(QStringLiteral("pass") + id, q.value(1).toString()));
+    }
+
+    void scopeWhere_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("expected");
+        const QString w1 = QStringLiteral(" WHERE DDNAME = 'O''Neil \\\\ 김' ");
+        const QString a1 = QStringLiteral(" AND DDNAME = 'O''Neil \\\\ 김' ");
+        const QString w2 = QStringLiteral(" WHERE SOSOCK = '1팀' ");
+        const QString a2 = QStringLiteral(" AND SOSOCK = '1팀' ");
+        QTest::newRow("0 none") << 0 << QString() << QString();
+        QTest::newRow("0 condition") << 0 << QStringLiteral(" WHERE itemoid = 3 ") << QString();
+        QTest::newRow("1 none") << 1 << QString() << w1;
+        QTest::newRow("1 empty") << 1 << QStringLiteral("") << w1;
+        QTest::newRow("1 condition") << 1 << QStringLiteral(" WHERE itemoid = 3 ") << a1;
+        QTest::newRow("1 star") << 1 << QStringLiteral("*no condition") << w1;
+        QTest::newRow("2 none") << 2 << QString() << w2;
+        QTest::newRow("2 condition") << 2 << QStringLiteral("WHERE x = 1") << a2;
+        QTest::newRow("2 star") << 2 << QStringLiteral("*") << w2;
+        QTest::newRow("7 like 0") << 7 << QStringLiteral("WHERE x = 1") << QString();
+    }
+    void scopeWhere()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, condition);
+        SessionUser u;
+        u.AccessMode = mode;
+        u.NAME = QStringLiteral("O'Neil \\ 김");
+        u.SOSOCK = QStringLiteral("1팀");
+        QTEST(scope_where(u, condition, m_dm->fDb), "expected");
+    }
+
+    void recallOption_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("recall");
+        QTest::newRow("none") << QStringList{QStringLiteral("quorvic")} << false;
+        QTest::newRow("lower recall") << QStringList{QStringLiteral("q"), QStringLiteral("recall")} << true;
+        QTest::newRow("inside") << QStringList{QStringLiteral("q"), QStringLiteral("xRECALLx")} << true;
+        QTest::newRow("param_today lower") << QStringList{QStringLiteral("q"), QStringLiteral("param_today")} << true;
+        QTest::newRow("second argument") << QStringList{QStringLiteral("q"), QStringLiteral("x"), QStringLiteral("RECALL")}
+                                         << false;
+    }
+    void recallOption()
+    {
+        QFETCH(QStringList, args);
+        QTEST(has_recall_option(args), "recall");
+    }
+
+    // The dialog: short texts use up an attempt and stay; a wrong password
+    // empties the boxes; three failures close it with false.
+    void loginDialogAttempts()
+    {
+        LoginDialog dlg;
+        dlg.allowedTries = 3;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(!dlg.Label1->text().contains(QLatin1String("quillmop")));
+        QTest::keyClicks(dlg.edId, QStringLiteral("ADM"));
+        QCOMPARE(dlg.edId->text(), QStringLiteral("adm")); // lower case only
+        QTest::keyClicks(dlg.edPassword, QStringLiteral("secret"));
+        dlg.grab().save(qtest::shot_path(QStringLiteral("login_dialog.png")));
+        dlg.sbGo->click();
+        QCOMPARE(dialogs::lastMessage(), QStringLiteral("아이디 및 비밀번호는 최소 4자리 이상입니다"));
+        QCOMPARE(dlg.triesMade, 1);
+        QCOMPARE(dlg.edId->text(), QStringLiteral("adm"));
+        QVERIFY(dlg.isVisible());
+
+        dlg.edId->setText(QStringLiteral("admin"));
+        dlg.edPassword->setText(QStringLiteral("x' or 'a'='a"));
+        dlg.sbGo->click();
+        QCOMPARE(dialogs::lastMessage(), QStringLiteral("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"));
+        QCOMPARE(dlg.edId->text(), QString());
+        QCOMPARE(dlg.edPassword->text(), QString());
+        QCOMPARE(dlg.triesMade, 2);
+        QVERIFY(dlg.isVisible());
+
+        dlg.sbGo->click(); // empty boxes: the third attempt
+        QCOMPARE(dlg.triesMade, 3);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.loginResult, 0);
+    }
+
+    void loginDialogRemembersIdAndMissingTool()
+    {
+        m_dm->settings.show_save_id = 1;
+        m_dm->settings.user.USERID = QStringLiteral("saved01");
+        LoginDialog dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.edId->text(), QStringLiteral("saved01"));
+        QVERIFY(dlg.cbSaveid->isChecked());
+        QVERIFY(dlg.edPassword->text().isEmpty());
+        dlg.sbDbchangeClick();
+        QCOMPARE(dialogs::lastMessage(), QStringLiteral("해당 작업 파일을 찾을 수 없습니다. [DeskRelay_client.exe]"));
+        QVERIFY(dlg.isVisible());
+        m_dm->settings.show_save_id = 0;
+    }
+
+    void loginDialogSucceedsAndSavesId()
+    {
+        bool answered = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *dlg = qobject_cast<LoginDialog *>(w);
+            if (!dlg || answered)
+                return;
+            answered = true;
+            dlg->edId->setText(QStringLiteral("admin"));
+            dlg->edPassword->setText(QStringLiteral("quillmop"));
+            dlg->cbSaveid->setChecked(true);
+            QMetaObject::invokeMethod(dlg->sbGo, &QToolButton::click, Qt::QueuedConnection);
+        });
+        m_dm->settings.user = SessionUser();
+        QVERIFY(show_login_dialog(QStringLiteral("ignored"), QStringLiteral("ignored"), 3));
+        QCOMPARE(m_dm->settings.user.USERID, QStringLiteral("admin"));
+        QCOMPARE(m_dm->settings.show_save_id, 1);
+        // The settings were saved: the file has the ID.
+        QVERIFY(m_home.readFile(QStringLiteral("system/address.ini")).contains("user_id=admin"));
+    }
+
+    void resetAdminPassword()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE userinfo SET USERID = 'admin', USERPWD = 'forgotten' WHERE OID = 'admin_oid'")));
+        QVERIFY(reset_admin_password({QStringLiteral("quorvic"), QStringLiteral("resetpwd")}));
+        QCOMPARE(dialogs::lastMessage(), QStringLiteral("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
+        QVERIFY(verify_password(QStringLiteral("quillmop"), storedPassword(QStringLiteral("admin"))));
+        QVERIFY(m_dm->Connect(false)); // it disconnected after its work
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,394 @@
+#include "base/clock.h"
+#include "base/oid_text.h"
+#include "data/record_set.h"
+#include "data/session_user.h"
+#include "support/test_db.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtTest>
+
+using quorvic::RecordSet;
+using quorvic::RecordState;
+
+// The record set against the real server: handlers in order, posts by key
+// with bound values, refusals kept in edit with the server's reason, paging.
+class TestRecordSet : public QObject
+{
+    Q_OBJECT
+    qtest::TestDatabase m_db;
+
+    QString scalar(const QString &sql)
+    {
+        QSqlQuery q(m_db.db());
+        if (!q.exec(sql) || !q.next())
+            return QStringLiteral("<error>");
+        return q.value(0).toString();
+    }
+
+    void fillItems(int category, int count)
+    {
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) "
+                                         "SELECT CONCAT('c%1:', LPAD(seq, 8, '0')), %1, CONCAT('값', seq), seq "
+                                         "FROM seq_1_to_%2")
+                              .arg(category)
+                              .arg(count)));
+    }
+
+    // A record set on items of one category with a logging new-row handler.
+    void setUpItems(RecordSet &rs, QStringList &log, int category)
+    {
+        rs.setTable(QStringLiteral("items"));
+        rs.setNewRecordHandler([&log, category](RecordSet &r) {
+            static int counter = 0;
+            log << QStringLiteral("new:%1").arg(int(r.state()));
+            r.setValue(QStringLiteral("OID"), QStringLiteral("n%1:%2").arg(category).arg(++counter));
+            r.setValue(QStringLiteral("ITEMOID"), category);
+        });
+        rs.setBeforePost([&log](RecordSet &r, QString *) {
+            log << QStringLiteral("before:%1").arg(int(r.state()));
+            return true;
+        });
+        rs.setAfterPost([&log](RecordSet &r) { log << QStringLiteral("after:%1").arg(int(r.state())); });
+        rs.setBeforeDelete([&log](RecordSet &, QString *) {
+            log << QStringLiteral("beforeDelete");
+            return true;
+        });
+        rs.setAfterDelete([&log](RecordSet &) { log << QStringLiteral("afterDelete"); });
+    }
+
+private slots:
+    void initTestCase() { QTEST_REQUIRE_DB(m_db); }
+
+    void appendEditCancelDeleteInOrder()
+    {
+        QStringList log;
+        RecordSet rs(m_db.db());
+        setUpItems(rs, log, 1);
+        QSignalSpy states(&rs, &RecordSet::stateChanged);
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 1 ORDER BY SORTNO")));
+        QCOMPARE(rs.state(), RecordState::Browse);
+        QVERIFY(rs.isEmpty());
+
+        // Append: Insert state, then the new-row handler.
+        QVERIFY(rs.append());
+        QCOMPARE(rs.state(), RecordState::Insert);
+        QCOMPARE(log, QStringList{QStringLiteral("new:3")});
+        QVERIFY(!rs.isModified()); // what the handler filled does not count as typed
+        const QString value = QStringLiteral("김'철\\수 100%_");
+        QVERIFY(rs.setValue(QStringLiteral("DOC"), value));
+        QVERIFY(rs.post());
+        QCOMPARE(log, (QStringList{QStringLiteral("new:3"), QStringLiteral("before:3"), QStringLiteral("after:1")}));
+        QCOMPARE(rs.state(), RecordState::Browse);
+        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE ITEMOID = 1")), value);
+        // Defaults of the table came back into the row.
+        QCOMPARE(rs.value(QStringLiteral("SORTNO")).toInt(), 0);
+        QCOMPARE(rs.text(QStringLiteral("EXT1TITLE")), QString());
+
+        // Edit and cancel: nothing written, value restored.
+        log.clear();
+        QVERIFY(rs.edit());
+        QCOMPARE(rs.state(), RecordState::Edit);
+        QVERIFY(rs.setValue(QStringLiteral("DOC"), QStringLiteral("바뀜")));
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("바뀜"));
+        rs.cancel();
+        QCOMPARE(rs.text(QStringLiteral("DOC")), value);
+        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE ITEMOID = 1")), value);
+        QVERIFY(log.isEmpty());
+
+        // Edit and post: written by key.
+        QVERIFY(rs.edit());
+        QVERIFY(rs.setValue(QStringLiteral("DOC"), QStringLiteral("상담")));
+        QVERIFY(rs.post());
+        QCOMPARE(log, (QStringList{QStringLiteral("before:2"), QStringLiteral("after:1")}));
+        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE ITEMOID = 1")), QStringLiteral("상담"));
+
+        // Append then cancel: the row goes away, the current row comes back.
+        QVERIFY(rs.append());
+        QCOMPARE(rs.rowCount(), 2);
+        rs.cancel();
+        QCOMPARE(rs.rowCount(), 1);
+        QCOMPARE(rs.currentRow(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 1")), QStringLiteral("1"));
+
+        // Delete with its handlers.
+        log.clear();
+        QVERIFY(rs.remove());
+        QCOMPARE(log, (QStringList{QStringLiteral("beforeDelete"), QStringLiteral("afterDelete")}));
+        QCOMPARE(rs.rowCount(), 0);
+        QCOMPARE(rs.currentRow(), -1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 1")), QStringLiteral("0"));
+
+        // The buttons could follow every change.
+        QList<RecordState> seen;
+        for (const auto &args : states)
+            seen << args.at(0).value<RecordState>();
+        QCOMPARE(seen, (QList<RecordState>{RecordState::Browse, RecordState::Insert, RecordState::Browse,
+                                           RecordState::Edit, RecordState::Browse, RecordState::Edit,
+                                           RecordState::Browse, RecordState::Insert, RecordState::Browse}));
+    }
+
+    void refusedPostStaysInEdit_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("inserting");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("duplicate key on insert") << "OID" << "dup:1" << true << "Duplicate entry";
+        QTest::newRow("too long on insert") << "DOC" << QString(104, QChar(0xAC00)) << true << "Data too long";
+        QTest::newRow("too long on edit") << "DOC" << QString(200, QLatin1Char('x')) << false << "Data too long";
+        QTest::newRow("null into not null") << "ITEMOID" << QString() << false << "cannot be null";
+    }
+    void refusedPostStaysInEdit()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(bool, inserting);
+        QFETCH(QString, reason);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE ITEMOID = 2")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC) VALUES ('dup:1', 2, 'old')")));
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        bool afterPostCalled = false;
+        rs.setAfterPost([&](RecordSet &) { afterPostCalled = true; });
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = ?"), {2}));
+        if (inserting) {
+            QVERIFY(rs.append());
+            QVERIFY(rs.setValue(QStringLiteral("OID"), QStringLiteral("new:1")));
+            QVERIFY(rs.setValue(QStringLiteral("ITEMOID"), 2));
+        } else {
+            QVERIFY(rs.edit());
+        }
+        QVERIFY(rs.setValue(column, value.isNull() ? QVariant() : QVariant(value)));
+        QVERIFY(!rs.post());
+        QVERIFY2(rs.lastError().contains(reason), qPrintable(rs.lastError()));
+        QVERIFY(rs.lastError().startsWith(QStringLiteral("자료를 저장하지 못했습니다.")));
+        QCOMPARE(rs.state(), inserting ? RecordState::Insert : RecordState::Edit);
+        QCOMPARE(rs.text(column), value);
+        QVERIFY(!afterPostCalled);
+        // A failed post also keeps the user on the row.
+        QVERIFY(!rs.first() || rs.isEditing());
+        QVERIFY(rs.isEditing());
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(DOC) FROM items WHERE ITEMOID = 2")),
+                 QStringLiteral("old"));
+        rs.cancel();
+        QCOMPARE(rs.state(), RecordState::Browse);
+    }
+
+    void cutToColumnWidthWhenAsked()
+    {
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setCutToColumnWidth(true);
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 3")));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("OID"), QStringLiteral("cut:1"));
+        rs.setValue(QStringLiteral("ITEMOID"), 3);
+        rs.setValue(QStringLiteral("DOC"), QString(120, QChar(0xD55C)));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QString(103, QChar(0xD55C)));
+    }
+
+    void keyCollisionRetriesWithNextKey()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC) VALUES ('261213:120000:000001', 4, 'other')")));
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        int counter = 0;
+        auto key = [&counter] { return QStringLiteral("261213:120000:%1").arg(++counter, 6, 10, QLatin1Char('0')); };
+        rs.setKeyMaker(key);
+        rs.setNewRecordHandler([&](RecordSet &r) {
+            r.setValue(QStringLiteral("OID"), key());
+            r.setValue(QStringLiteral("ITEMOID"), 4);
+        });
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 4")));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("DOC"), QStringLiteral("mine"));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("261213:120000:000002"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 4")), QStringLiteral("2"));
+    }
+
+    void stampedNewRows_data()
+    {
+        QTest::addColumn<bool>("ownerColumns");
+        QTest::newRow("owner columns") << true;
+        QTest::newRow("no owner columns") << false;
+    }
+    void stampedNewRows()
+    {
+        QFETCH(bool, ownerColumns);
+        quorvic::Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(9, 8, 7)));
+        quorvic::SessionUser user;
+        user.USERID = QStringLiteral("kim1");
+        user.OFFICEID = QStringLiteral("off'1");
+        user.NAME = QStringLiteral("김철수");
+        user.ownerName = QStringLiteral("김철수");
+        user.SOSOCK = QStringLiteral("상담팀");
+        quorvic::OidText oid(41);
+        // Another workstation already used the next key of this second.
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID LIKE '261213:090807:%'")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES ('261213:090807:000042', 'x')")));
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("ID"));
+        rs.setNewRecordHandler([&](RecordSet &r) { quorvic::stamp_new_row(r, oid, user, ownerColumns); });
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE 1 = 0")));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("NAME"), QStringLiteral("새 회원"));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        quorvic::Clock::clearOverride();
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("261213:090807:000043"));
+        QCOMPARE(rs.text(QStringLiteral("USERID")), QStringLiteral("kim1"));
+        QCOMPARE(rs.text(QStringLiteral("OFFICEID")), QStringLiteral("off'1"));
+        QCOMPARE(rs.text(QStringLiteral("WDATE")), QStringLiteral("2026-12-13"));
+        QCOMPARE(rs.text(QStringLiteral("EDATE")), QStringLiteral("2026-12-13"));
+        QCOMPARE(rs.text(QStringLiteral("DDNAME")), ownerColumns ? QStringLiteral("김철수") : QString());
+        QCOMPARE(rs.text(QStringLiteral("SOSOCK")), ownerColumns ? QStringLiteral("상담팀") : QString());
+    }
+
+    void numberKeyFromTheServer()
+    {
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("ID"));
+        QVERIFY(rs.open(QStringLiteral("SELECT ID, OID, NAME, SELEC FROM addr ORDER BY ID")));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("OID"), QStringLiteral("261213:120000:100000"));
+        rs.setValue(QStringLiteral("NAME"), QStringLiteral("홍길동"));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        const int id = rs.value(QStringLiteral("ID")).toInt();
+        QVERIFY(id > 0);
+        QCOMPARE(rs.text(QStringLiteral("SELEC")), QString()); // the default came back
+        QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("NAME"), QStringLiteral("임꺽정"));
+        QVERIFY(rs.post());
+        QCOMPARE(scalar(QStringLiteral("SELECT NAME FROM addr WHERE ID = %1").arg(id)), QStringLiteral("임꺽정"));
+    }
+
+    void leavingARow()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES "
+                                         "('l:1', 5, 'a', 1), ('l:2', 5, 'b', 2), ('l:3', 5, 'c', 3)")));
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setNewRecordHandler([](RecordSet &r) {
+            r.setValue(QStringLiteral("OID"), QStringLiteral("l:new"));
+            r.setValue(QStringLiteral("ITEMOID"), 5);
+        });
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 5 ORDER BY SORTNO")));
+        QCOMPARE(rs.rowCount(), 3);
+        QVERIFY(rs.bof());
+        // An edited row is posted when the user moves on.
+        QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("DOC"), QStringLiteral("a2"));
+        QVERIFY(rs.next());
+        QCOMPARE(rs.state(), RecordState::Browse);
+        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'l:1'")), QStringLiteral("a2"));
+        // An untouched new row is dropped.
+        QVERIFY(rs.insert());
+        QCOMPARE(rs.rowCount(), 4);
+        QCOMPARE(rs.currentRow(), 1);
+        QVERIFY(rs.setCurrentRow(3));
+        QCOMPARE(rs.rowCount(), 3);
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("l:3"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'l:new'")), QStringLiteral("0"));
+        // A row the server refuses keeps the user on it.
+        QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("DOC"), QString(300, QLatin1Char('z')));
+        QVERIFY(!rs.prior());
+        QCOMPARE(rs.currentRow(), 2);
+        QVERIFY(rs.isEditing());
+        rs.cancel();
+        // bof/eof as the windows test them.
+        QVERIFY(!rs.next());
+        QVERIFY(rs.eof());
+        QVERIFY(rs.first());
+        QVERIFY(rs.bof());
+        QVERIFY(!rs.prior());
+        QVERIFY(rs.bof());
+        QVERIFY(rs.locate(QStringLiteral("DOC"), QStringLiteral("b")));
+        QCOMPARE(rs.currentRow(), 1);
+        QVERIFY(!rs.bof() && !rs.eof());
+    }
+
+    void readOnlyAndRights()
+    {
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 5 ORDER BY SORTNO")));
+        quorvic::set_update_options(&rs, false, false);
+        QVERIFY(!rs.append());
+        QVERIFY(!rs.lastError().isEmpty());
+        QVERIFY(!rs.remove());
+        QCOMPARE(rs.rowCount(), 3);
+        rs.setReadOnly(true);
+        QVERIFY(!rs.edit());
+        QVERIFY(!rs.setValue(QStringLiteral("DOC"), QStringLiteral("x")));
+    }
+
+    void badStatementIsReported()
+    {
+        RecordSet rs(m_db.db());
+        QVERIFY(!rs.open(QStringLiteral("SELECT * FROM no_such_table")));
+        QVERIFY(rs.lastError().startsWith(QStringLiteral("자료를 읽지 못했습니다.")));
+        QVERIFY(rs.lastError().contains(QStringLiteral("no_such_table")));
+        QCOMPARE(rs.state(), RecordState::Inactive);
+    }
+
+    void pagesAndRefresh()
+    {
+        fillItems(6, 1000);
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(100);
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 6 ORDER BY SORTNO")));
+        QCOMPARE(rs.rowCount(), 100);
+        QVERIFY(rs.canFetchMore());
+        QCOMPARE(rs.totalCount(), 1000);
+        // Moving past the page reads the next one.
+        QVERIFY(rs.setCurrentRow(99));
+        QVERIFY(rs.next());
+        QCOMPARE(rs.rowCount(), 200);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값101"));
+        // Locate reads on until it finds the row.
+        QVERIFY(rs.locate(QStringLiteral("DOC"), QStringLiteral("값555")));
+        QCOMPARE(rs.currentRow(), 554);
+        QCOMPARE(rs.rowCount(), 600);
+        // Deleting a row does not make the next page skip one.
+        QVERIFY(rs.remove());
+        QVERIFY(rs.setCurrentRow(598));
+        QVERIFY(rs.next());
+        QVERIFY(rs.next());
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값602"));
+        QCOMPARE(rs.text(QStringLiteral("DOC")), rs.value(600, rs.fieldIndex(QStringLiteral("DOC"))).toString());
+        for (int r = 1; r < rs.rowCount(); ++r)
+            QVERIFY(rs.value(r, rs.fieldIndex(QStringLiteral("SORTNO"))).toInt()
+                    > rs.value(r - 1, rs.fieldIndex(QStringLiteral("SORTNO"))).toInt());
+        // Another workstation changes the row; refresh shows it and stays.
+        QVERIFY(rs.locate(QStringLiteral("DOC"), QStringLiteral("값650")));
+        const int row = rs.currentRow();
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE items SET DOC = '고침' WHERE OID = 'c6:00000650'")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'c6:00000010'")));
+        QVERIFY(rs.refresh());
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("c6:00000650"));
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("고침"));
+        QCOMPARE(rs.currentRow(), row - 1);
+        QVERIFY(rs.last());
+        QCOMPARE(rs.rowCount(), 998);
+        QVERIFY(!rs.canFetchMore());
+        QVERIFY(rs.eof());
+
+        // A statement with its own LIMIT is read whole.
+        QVERIFY2(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 6 ORDER BY SORTNO LIMIT 250")),
+                 qPrintable(rs.lastError()));
+        QCOMPARE(rs.rowCount(), 250);
+        QVERIFY(!rs.canFetchMore());
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? ORDER BY SORTNO LIMIT 5 OFFSET ?"), {6, 10}));
+        QCOMPARE(rs.rowCount(), 5);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값12")); // 값10 was deleted above
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordSet)
+#include "tst_record_set.moc"

@@ -1,0 +1,230 @@
+#include "support/screenshots.h"
+#include "support/dm_fixture.h"
+#include "data/data_module.h"
+#include "shell/connect_error_dialog.h"
+#include "shell/login_dialog.h"
+#include "shell/splash_screen.h"
+#include "widgets/dialogs.h"
+#include "shell/startup.h"
+#include "platform/drive_kind.h"
+#include "platform/instance_lock.h"
+#include "platform/program_folder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+using namespace quorvic;
+using namespace qtest;
+
+// The start sequence in this process, against the real database or a
+// closed loopback port, with a stand-in for the main window.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    QTemporaryDir m_runtime;
+    quint16 m_closedPort = 0;
+
+    struct Run
+    {
+        int mainWindows = 0;
+        int connectErrors = 0;
+        int loginDialogs = 0;
+        bool splashSeen = false;
+    };
+
+    // Runs the start; the main window stand-in ends the event loop at once.
+    // Login dialogs are answered with `id`/`password`, or given up when id is empty.
+    Run start(const QStringList &args, const QString &id = QString(), const QString &password = QString())
+    {
+        Run run;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<ConnectErrorDialog *>(w)) {
+                if (run.connectErrors++ == 0)
+                    d->grab().save(qtest::shot_path(QStringLiteral("startup_connect_error.png")));
+                d->bcmdClose->click();
+            } else if (auto *k = qobject_cast<LoginDialog *>(w)) {
+                if (k->property("pending").toBool())
+                    return;
+                k->setProperty("pending", true);
+                if (!k->property("counted").toBool()) {
+                    k->setProperty("counted", true);
+                    ++run.loginDialogs;
+                }
+                QPointer<LoginDialog> guard(k);
+                QTimer::singleShot(0, k, [guard, id, password] {
+                    if (!guard)
+                        return;
+                    if (id.isEmpty()) {
+                        guard->sbExit->click();
+                        return;
+                    }
+                    guard->edId->setText(id);
+                    guard->edPassword->setText(password);
+                    guard->sbGo->click();
+                    if (guard)
+                        guard->setProperty("pending", false);
+                });
+            }
+        });
+        StartupHooks hooks;
+        hooks.createMainWindow = [&run]() -> QWidget * {
+            ++run.mainWindows;
+            run.splashSeen = startup_splash() != nullptr;
+            auto *w = new QWidget;
+            w->show();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return w;
+        };
+        InstanceLock lock;
+        const int rc = run_startup(args, lock, hooks);
+        if (rc != 0)
+            qWarning("run_startup returned %d", rc);
+        return run;
+    }
+
+    void writeSettings(const QByteArray &userInfo)
+    {
+        QVERIFY(m_home.writeFile(QStringLiteral("system/address.ini"), "[USER_INFO]\r\n" + userInfo));
+    }
+
+    void pointAtClosedPort()
+    {
+        QVERIFY(m_home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
+                                 QStringLiteral("Server=127.0.0.1\nPort=%1\nDatabase=x\nUser_Name=y\nPassword=z\n")
+                                     .arg(m_closedPort)
+                                     .toUtf8()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        m_closedPort = probe.serverPort();
+        probe.close();
+    }
+    void init()
+    {
+        dialogs::reset();
+        QFile::remove(m_home.filePath(QStringLiteral("restruct.rbd")));
+        QFile::remove(m_home.filePath(QStringLiteral("system/address.ini")));
+        QFile::remove(m_home.filePath(QStringLiteral("system/__MYSQL_CONNECT.inf")));
+    }
+
+    // The database is unreachable: the silent login and every attempt in the
+    // login dialog show the connection-error dialog; no main window; the
+    // marker stays for the next start.
+    void unreachableDatabase()
+    {
+        pointAtClosedPort();
+        const Run run = start({QStringLiteral("quorvic")}, QStringLiteral("admin"), QStringLiteral("quillmop"));
+        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.connectErrors, 4); // the silent check, then three attempts
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd"))));
+        QVERIFY(!DataModule::instance());
+        QVERIFY(!startup_splash());
+    }
+
+    // Saved credentials that pass: straight to the main window; the splash
+    // is still up for the main window to free.
+    void silentLoginReachesMainWindow()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\n");
+        QVERIFY(m_home.writeFile(QStringLiteral("restruct.rbd"), ""));
+        const Run run = start({QStringLiteral("quorvic")});
+        QCOMPARE(run.mainWindows, 1);
+        QCOMPARE(run.loginDialogs, 0);
+        QCOMPARE(run.connectErrors, 0);
+        QVERIFY(run.splashSeen);
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd")))); // consumed
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = 'admin'")) && q.next());
+        QVERIFY(q.value(0).toString().startsWith(QLatin1String("$argon2id$")));
+    }
+
+    // RECALL with saved credentials that fail goes to the login dialog, never
+    // into the program; given up there, the start ends.
+    void recallWithWrongCredentials()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=wrongpass\r\n");
+        Run run = start({QStringLiteral("quorvic"), QStringLiteral("recall")});
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.mainWindows, 0);
+        // Through the dialog with the right password it goes on.
+        run = start({QStringLiteral("quorvic"), QStringLiteral("RECALL")}, QStringLiteral("admin"),
+                    QStringLiteral("quillmop"));
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.mainWindows, 1);
+    }
+
+    void askAlwaysShowsDialog()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\nshow_login_pwd=1\r\n");
+        const Run run = start({QStringLiteral("quorvic")});
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.mainWindows, 0);
+    }
+
+    // The day-events finder is due: this start ends after the login; its own
+    // restart with exactly "PARAM_TODAY" goes on.
+    void dayFinderDue()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\nis_daily_dayfinder_show=1\r\n"
+                      "day_finder_lastdate=2010-01-01\r\n");
+        Run run = start({QStringLiteral("quorvic")});
+        QCOMPARE(run.mainWindows, 0);
+        run = start({QStringLiteral("quorvic"), QStringLiteral("PARAM_TODAY")});
+        QCOMPARE(run.mainWindows, 1);
+        run = start({QStringLiteral("quorvic"), QStringLiteral("param_today")});
+        QCOMPARE(run.mainWindows, 0);
+    }
+
+    // From a USB drive the password is always asked, even with saved
+    // credentials that would pass.
+    void externalDriveAlwaysAsks()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(program_folder()).constData(), &st), 0);
+        if (major(st.st_dev) == 0)
+            QSKIP("the temporary folder has no block device here");
+        QTemporaryDir sys;
+        const QString device = QStringLiteral("pci0000:00/usb2/2-1/host6/target6:0:0/6:0:0:0/block/sdb/sdb1");
+        QVERIFY(QDir().mkpath(sys.path() + QStringLiteral("/devices/") + device));
+        QVERIFY(QDir().mkpath(sys.path() + QStringLiteral("/dev/block")));
+        QVERIFY(QFile::link(QStringLiteral("../../devices/") + device,
+                            sys.path() + QStringLiteral("/dev/block/%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev))));
+        set_sys_root(sys.path());
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n");
+        const Run run = start({QStringLiteral("quorvic")});
+        set_sys_root(QString());
+        reset_external_drive_cache();
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.mainWindows, 0);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

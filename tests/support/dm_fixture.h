@@ -1,0 +1,51 @@
+#pragma once
+
+#include "support/temp_program_folder.h"
+#include "support/test_db.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace qtest {
+
+// Points the program folder's connection file at the test database, so that
+// DataModule::Connect reaches it exactly as a workstation reaches its server.
+inline bool point_at_test_db(const TempProgramFolder &home, const TestDatabase &db)
+{
+    return home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
+                          QStringLiteral("Server=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4\r\nPassword=%5\r\n"
+                                         "CharacterSet=utf8\r\nDriverID=MySQL\r\n")
+                              .arg(db.host())
+                              .arg(db.port())
+                              .arg(db.name(), db.user(), db.password())
+                              .toUtf8());
+}
+
+// Answers modal windows while a blocking call runs: every 50 ms the active
+// modal widget (if any) is handed to `handler`. Stops with the object.
+class ModalAnswerer
+{
+public:
+    explicit ModalAnswerer(std::function<void(QWidget *)> handler)
+        : m_handler(std::move(handler))
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            // A handler may open a nested modal loop (a click that shows a
+            // message); the timer keeps answering inside it.
+            if (QWidget *w = QApplication::activeModalWidget())
+                m_handler(w);
+        });
+        m_timer.start();
+    }
+
+private:
+    std::function<void(QWidget *)> m_handler;
+    QTimer m_timer;
+};
+
+} // namespace qtest

@@ -1,0 +1,243 @@
+#include "support/screenshots.h"
+#include "widgets/data_grid.h"
+#include "widgets/grid_model.h"
+#include "data/record_set.h"
+#include "support/test_db.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QSqlQuery>
+#include <QtTest>
+
+using quorvic::DataGrid;
+using quorvic::GridColumn;
+using quorvic::GridModel;
+using quorvic::RecordSet;
+
+// The grid model over a record set: model rules (QAbstractItemModelTester)
+// through paging, edits and removals; a big list opens after one page; the
+// grid follows the record set and draws the row colours.
+class TestGridModel : public QObject
+{
+    Q_OBJECT
+    qtest::TestDatabase m_db;
+
+    void fill(int category, int count)
+    {
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) "
+                                         "SELECT CONCAT('g%1:', LPAD(seq, 8, '0')), %1, CONCAT('항목 ', seq), seq "
+                                         "FROM seq_1_to_%2")
+                              .arg(category)
+                              .arg(count)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        fill(1, 100000);
+        fill(2, 20);
+    }
+
+    void modelRulesWithFetchMore()
+    {
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(5000);
+        GridModel model(&rs);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(rs.open(QStringLiteral("SELECT OID, DOC, SORTNO FROM items WHERE ITEMOID = 1 ORDER BY SORTNO")));
+        QCOMPARE(model.columnCount(), 3);
+        QVERIFY(model.rowCount() >= 5000); // the tester itself fetches on reset
+        QElapsedTimer t;
+        t.start();
+        int rounds = 0;
+        while (model.canFetchMore({}) && t.elapsed() < 120000) {
+            model.fetchMore({});
+            ++rounds;
+        }
+        QCOMPARE(model.rowCount(), 100000);
+        QVERIFY(rounds <= 20);
+        QCOMPARE(model.index(99999, 1).data().toString(), QStringLiteral("항목 100000"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal, GridModel::FieldNameRole).toString(), QStringLiteral("DOC"));
+        // Edits, inserts and removals keep the model consistent too.
+        model.setEditable(true);
+        QVERIFY(model.setData(model.index(10, 1), QStringLiteral("고친 값")));
+        QVERIFY(rs.isEditing());
+        QCOMPARE(model.index(10, 1).data().toString(), QStringLiteral("고친 값"));
+        QVERIFY(rs.post());
+        QVERIFY(rs.append());
+        QCOMPARE(model.rowCount(), 100001);
+        rs.cancel();
+        QVERIFY(rs.setCurrentRow(3));
+        QVERIFY(rs.remove());
+        QCOMPARE(model.rowCount(), 99999);
+        QVERIFY(rs.refresh());
+        QCOMPARE(model.rowCount(), 99999);
+        rs.close();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void recordSetGoesFirst()
+    {
+        auto *rs = new RecordSet(m_db.db());
+        DataGrid grid;
+        grid.setRecordSet(rs);
+        QVERIFY(rs->open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 2")));
+        grid.show();
+        QCOMPARE(grid.model()->rowCount(), 20);
+        delete rs;
+        QCOMPARE(grid.model()->rowCount(), 0);
+        QCOMPARE(grid.model()->columnCount(), 0);
+        grid.viewport()->repaint();
+    }
+
+    // A list of a million rows opens after its first page, in far less time
+    // than reading every row takes.
+    void millionRowsOpenFast()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE big_list (OID VARCHAR(20) NOT NULL PRIMARY KEY, "
+                                         "NAME VARCHAR(60), N INT) ENGINE=InnoDB")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO big_list SELECT CONCAT('b', seq), CONCAT('이름', seq), seq "
+                                         "FROM seq_1_to_1000000")));
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("big_list"));
+        GridModel model(&rs);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM big_list ORDER BY OID")));
+        const qint64 opened = t.elapsed();
+        QCOMPARE(model.rowCount(), rs.pageSize());
+        QVERIFY(model.canFetchMore({}));
+        QVERIFY2(opened < 2000, qPrintable(QString::number(opened)));
+        t.restart();
+        QCOMPARE(rs.totalCount(), 1000000);
+        qInfo("first page %lld ms, count %lld ms", opened, t.elapsed());
+        QVERIFY(m_db.exec(QStringLiteral("DROP TABLE big_list")));
+    }
+
+    void columnsAndPickLists()
+    {
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        GridModel model(&rs);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setColumns({{QStringLiteral("DOC"), QStringLiteral("계정(분류)")},
+                          {QStringLiteral("SORTNO"), QStringLiteral("순서")},
+                          {QStringLiteral("NOPE"), QStringLiteral("없음")}});
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 2 ORDER BY SORTNO")));
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("계정(분류)"));
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("항목 1"));
+        QCOMPARE(model.index(0, 2).data(), QVariant());
+        QCOMPARE(model.columnOfField(QStringLiteral("SORTNO")), 1);
+        QCOMPARE(model.columnOfField(QStringLiteral("sortno")), -1); // exact names
+        model.setPickList(0, {QStringLiteral("가"), QStringLiteral("나")});
+        QCOMPARE(model.pickList(0).size(), 2);
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+        model.setEditable(true);
+        QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+        QVERIFY(!(model.flags(model.index(0, 2)) & Qt::ItemIsEditable));
+        rs.setReadOnly(true);
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+        rs.setReadOnly(false);
+
+        // In a grid, a column with a pick list is edited with a drop-down.
+        DataGrid grid;
+        grid.setRecordSet(&rs);
+        grid.gridModel()->setColumns({{QStringLiteral("DOC"), QStringLiteral("계정(분류)")}});
+        grid.gridModel()->setEditable(true);
+        grid.gridModel()->setPickList(0, {QStringLiteral("가"), QStringLiteral("나")});
+        grid.show();
+        const QModelIndex cell = grid.gridModel()->index(1, 0);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto *combo = grid.viewport()->findChild<QComboBox *>();
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 2);
+        combo->setCurrentIndex(1);
+        grid.itemDelegate()->setModelData(combo, grid.model(), cell);
+        QCOMPARE(rs.state(), quorvic::RecordState::Edit);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("나"));
+        rs.cancel();
+        QCOMPARE(cell.data().toString(), QStringLiteral("항목 2"));
+    }
+
+    void gridFollowsRecordSetAndDrawsRowColours()
+    {
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        DataGrid grid;
+        grid.setRecordSet(&rs);
+        grid.resize(420, 300);
+        QVERIFY(rs.open(QStringLiteral("SELECT DOC, SORTNO, OID FROM items WHERE ITEMOID = 2 ORDER BY SORTNO")));
+        grid.gridModel()->setColumns({{QStringLiteral("DOC"), QStringLiteral("계정(분류)")},
+                                      {QStringLiteral("SORTNO"), QStringLiteral("순서")}});
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(grid.currentIndex().row(), 0);
+
+        // The record set moves: the grid follows.
+        QVERIFY(rs.setCurrentRow(4));
+        QCOMPARE(grid.currentIndex().row(), 4);
+        // A click moves the record set.
+        const QRect r7 = grid.visualRect(grid.gridModel()->index(7, 0));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r7.center());
+        QCOMPARE(rs.currentRow(), 7);
+        // Ctrl-clicks build the multi-row selection.
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          grid.visualRect(grid.gridModel()->index(2, 0)).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          grid.visualRect(grid.gridModel()->index(5, 0)).center());
+        QCOMPARE(grid.selectedRows(), (QList<int>{2, 5, 7}));
+        QCOMPARE(rs.currentRow(), 5);
+
+        grid.rowDelegate()->setFocusColors(Qt::white, quorvic::color_from_bgr(0x408A4F));
+        QColor text, back;
+        grid.rowDelegate()->cellColors(grid.gridModel()->index(5, 1), &text, &back);
+        QCOMPARE(back, QColor(0x4F, 0x8A, 0x40));
+        QCOMPARE(text, QColor(Qt::white));
+        grid.rowDelegate()->cellColors(grid.gridModel()->index(2, 0), &text, &back);
+        QCOMPARE(back, QColor(0xFF, 0xFF, 0x80));
+        QCOMPARE(text, QColor(Qt::black));
+        grid.rowDelegate()->cellColors(grid.gridModel()->index(3, 0), &text, &back);
+        QCOMPARE(back, QColor(Qt::white));
+
+        // The picture shows the same colours.
+        const QImage shot = grid.grab().toImage();
+        const QRect r2 = grid.visualRect(grid.gridModel()->index(2, 1));
+        const QPoint off = grid.viewport()->mapTo(&grid, QPoint(0, 0));
+        QCOMPARE(QColor(shot.pixel(off + QPoint(r2.right() - 3, r2.center().y()))), QColor(0xFF, 0xFF, 0x80));
+        const QRect r5 = grid.visualRect(grid.gridModel()->index(5, 1));
+        QCOMPARE(QColor(shot.pixel(off + QPoint(r5.right() - 3, r5.center().y()))), QColor(0x4F, 0x8A, 0x40));
+        shot.save(qtest::shot_path(QStringLiteral("grid_rows.png")));
+
+        // A new row dropped by cancel is never posted by the grid moving on.
+        const int rows = grid.model()->rowCount();
+        QVERIFY(rs.setCurrentRow(rows - 1));
+        QVERIFY(rs.append());
+        QVERIFY(rs.setValue(QStringLiteral("DOC"), QStringLiteral("버림")));
+        QCOMPARE(grid.currentIndex().row(), rows);
+        rs.cancel();
+        QCOMPARE(grid.model()->rowCount(), rows);
+        QCOMPARE(rs.state(), quorvic::RecordState::Browse);
+        QCOMPARE(rs.currentRow(), rows - 1);
+        QCOMPARE(grid.currentIndex().row(), rows - 1);
+        QVERIFY(rs.setCurrentRow(5));
+
+        // A post the server refuses keeps the grid on the row.
+        QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("DOC"), QString(300, QLatin1Char('x')));
+        grid.setCurrentIndex(grid.gridModel()->index(1, 0));
+        QCOMPARE(rs.currentRow(), 5);
+        QCOMPARE(grid.currentIndex().row(), 5);
+        rs.cancel();
+    }
+};
+
+QTEST_MAIN(TestGridModel)
+#include "tst_grid_model.moc"
