@@ -56,77 +56,77 @@ CategoryEditor::CategoryEditor(const ItemCategory &category, const SessionUser &
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(4);
 
-    labTitle = new QLabel(this);
-    labTitle->setObjectName(QStringLiteral("labTitle"));
-    labTitle->setMinimumHeight(34);
-    labTitle->setContentsMargins(10, 0, 10, 0);
-    labTitle->setStyleSheet(QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+    m_labTitle = new QLabel(this);
+    m_labTitle->setObjectName(QStringLiteral("labTitle"));
+    m_labTitle->setMinimumHeight(34);
+    m_labTitle->setContentsMargins(10, 0, 10, 0);
+    m_labTitle->setStyleSheet(QStringLiteral("QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
                                            "stop:0 #2f5d8a, stop:1 #7fa7cf); color: white; "
                                            "font-weight: bold; }"));
-    outer->addWidget(labTitle);
+    outer->addWidget(m_labTitle);
 
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(6, 0, 6, 0);
     auto *left = new QVBoxLayout;
-    rxdbgItems = new DataGrid(this);
-    rxdbgItems->setObjectName(QStringLiteral("rxdbgItems"));
-    rxdbgItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    rxdbgItems->setRecordSet(m_items);
-    rxdbgItems->gridModel()->setColumns({{QStringLiteral("DOC"), QStringLiteral("계정(분류)")}});
-    rxdbgItems->horizontalHeader()->setStretchLastSection(false);
-    setup_grid(rxdbgItems);
-    draw_grid_row(rxdbgItems, Qt::black, color_from_bgr(0xD1EFE2));
-    left->addWidget(rxdbgItems, 1);
+    m_rxdbgItems = new DataGrid(this);
+    m_rxdbgItems->setObjectName(QStringLiteral("rxdbgItems"));
+    m_rxdbgItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_rxdbgItems->setRecordSet(m_items);
+    m_rxdbgItems->gridModel()->setColumns({{QStringLiteral("DOC"), QStringLiteral("계정(분류)")}});
+    m_rxdbgItems->horizontalHeader()->setStretchLastSection(false);
+    setup_grid(m_rxdbgItems);
+    draw_grid_row(m_rxdbgItems, Qt::black, color_from_bgr(0xD1EFE2));
+    left->addWidget(m_rxdbgItems, 1);
 
-    dbeDoc = new FieldLineEdit(this);
-    dbeDoc->setObjectName(QStringLiteral("dbeDoc"));
-    dbeDoc->bind(m_items, QStringLiteral("DOC"));
-    dbeDoc->installEventFilter(this);
-    left->addWidget(dbeDoc);
+    m_dbeDoc = new FieldLineEdit(this);
+    m_dbeDoc->setObjectName(QStringLiteral("dbeDoc"));
+    m_dbeDoc->bind(m_items, QStringLiteral("DOC"));
+    m_dbeDoc->installEventFilter(this);
+    left->addWidget(m_dbeDoc);
     middle->addLayout(left, 1);
 
     auto *right = new QVBoxLayout;
-    sbUp = new QToolButton(this);
-    sbUp->setObjectName(QStringLiteral("sbUp"));
-    sbUp->setArrowType(Qt::UpArrow);
-    sbUp->setToolTip(QStringLiteral("위로"));
-    sbDown = new QToolButton(this);
-    sbDown->setObjectName(QStringLiteral("sbDown"));
-    sbDown->setArrowType(Qt::DownArrow);
-    sbDown->setToolTip(QStringLiteral("아래로"));
+    m_sbUp = new QToolButton(this);
+    m_sbUp->setObjectName(QStringLiteral("sbUp"));
+    m_sbUp->setArrowType(Qt::UpArrow);
+    m_sbUp->setToolTip(QStringLiteral("위로"));
+    m_sbDown = new QToolButton(this);
+    m_sbDown->setObjectName(QStringLiteral("sbDown"));
+    m_sbDown->setArrowType(Qt::DownArrow);
+    m_sbDown->setToolTip(QStringLiteral("아래로"));
     right->addStretch(1);
-    right->addWidget(sbUp);
-    right->addWidget(sbDown);
+    right->addWidget(m_sbUp);
+    right->addWidget(m_sbDown);
     right->addStretch(1);
     middle->addLayout(right);
     outer->addLayout(middle, 1);
 
-    pnMenu = new QWidget(this);
-    pnMenu->setObjectName(QStringLiteral("pnMenu"));
-    auto *menu = new QHBoxLayout(pnMenu);
+    m_pnMenu = new QWidget(this);
+    m_pnMenu->setObjectName(QStringLiteral("pnMenu"));
+    auto *menu = new QHBoxLayout(m_pnMenu);
     menu->setContentsMargins(6, 2, 6, 6);
     auto button = [this, menu](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, pnMenu);
+        auto *b = new QPushButton(text, m_pnMenu);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         menu->addWidget(b);
         return b;
     };
-    sbAppend = button("sbAppend", QStringLiteral("추가"));
-    sbDelete = button("sbDelete", QStringLiteral("삭제"));
-    sbSave = button("sbSave", QStringLiteral("저장"));
-    bcmdClose = button("bcmdClose", QStringLiteral("닫기"));
-    bcmdSelect = button("bcmdSelect", QStringLiteral("선택"));
-    bcmdSelect->setToolTip(QStringLiteral("현재 자료 선택"));
-    bcmdSelect->hide();
-    outer->addWidget(pnMenu);
+    m_sbAppend = button("sbAppend", QStringLiteral("추가"));
+    m_sbDelete = button("sbDelete", QStringLiteral("삭제"));
+    m_sbSave = button("sbSave", QStringLiteral("저장"));
+    m_bcmdClose = button("bcmdClose", QStringLiteral("닫기"));
+    m_bcmdSelect = button("bcmdSelect", QStringLiteral("선택"));
+    m_bcmdSelect->setToolTip(QStringLiteral("현재 자료 선택"));
+    m_bcmdSelect->hide();
+    outer->addWidget(m_pnMenu);
 
-    connect(sbAppend, &QPushButton::clicked, this, &CategoryEditor::sbAppendClick);
-    connect(sbDelete, &QPushButton::clicked, this, &CategoryEditor::sbDeleteClick);
-    connect(sbSave, &QPushButton::clicked, this, &CategoryEditor::sbSaveClick);
-    connect(bcmdClose, &QPushButton::clicked, this, &CategoryEditor::bcmdCloseClick);
-    connect(sbUp, &QToolButton::clicked, this, &CategoryEditor::sbUpClick);
-    connect(sbDown, &QToolButton::clicked, this, &CategoryEditor::sbDownClick);
+    connect(m_sbAppend, &QPushButton::clicked, this, &CategoryEditor::sbAppendClick);
+    connect(m_sbDelete, &QPushButton::clicked, this, &CategoryEditor::sbDeleteClick);
+    connect(m_sbSave, &QPushButton::clicked, this, &CategoryEditor::sbSaveClick);
+    connect(m_bcmdClose, &QPushButton::clicked, this, &CategoryEditor::bcmdCloseClick);
+    connect(m_sbUp, &QToolButton::clicked, this, &CategoryEditor::sbUpClick);
+    connect(m_sbDown, &QToolButton::clicked, this, &CategoryEditor::sbDownClick);
 
     resize(DesignWidth, DesignHeight);
     dsItemsStateChange(m_items->state());
@@ -139,18 +139,18 @@ void CategoryEditor::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        formShow();
     }
 }
 
-void CategoryEditor::FormShow()
+void CategoryEditor::formShow()
 {
-    dbeDoc->setMaxLength(qMax(1, m_category.maxLength));
+    m_dbeDoc->setMaxLength(qMax(1, m_category.maxLength));
     setWindowTitle(m_category.title);
-    OpenItems();
+    openItems();
     if (m_user.DUTY != 1) {
-        pnMenu->hide();
-        dbeDoc->setReadOnly(true);
+        m_pnMenu->hide();
+        m_dbeDoc->setReadOnly(true);
     }
 }
 
@@ -173,13 +173,13 @@ void CategoryEditor::placeWindow()
     const int x = m_category.left >= 0 ? m_category.left : area.width() / 2 - w / 2;
     const int y = m_category.top >= 0 ? m_category.top : area.height() / 2 - height() / 2;
     move(x, y);
-    rxdbgItems->setColumnWidth(0, w - 78);
+    m_rxdbgItems->setColumnWidth(0, w - 78);
 }
 
-void CategoryEditor::OpenItems()
+void CategoryEditor::openItems()
 {
     placeWindow();
-    labTitle->setText(m_category.title);
+    m_labTitle->setText(m_category.title);
 
     // The category number is the program's own integer; the user's scope
     // clause carries its value as an escaped literal.
@@ -239,14 +239,14 @@ bool CategoryEditor::fqrItemsBeforePost(RecordSet &rs, QString *error)
 
 void CategoryEditor::sbAppendClick()
 {
-    dbeDoc->setFocus();
+    m_dbeDoc->setFocus();
     if (!m_items->append())
         showError(m_items->lastError());
 }
 
 void CategoryEditor::sbSaveClick()
 {
-    if (dbeDoc->text().isEmpty() || !m_items->isEditing())
+    if (m_dbeDoc->text().isEmpty() || !m_items->isEditing())
         return;
     if (!m_items->post()) {
         showError(m_items->lastError());
@@ -350,18 +350,18 @@ void CategoryEditor::closeEvent(QCloseEvent *event)
 void CategoryEditor::dsItemsStateChange(RecordState state)
 {
     const bool editing = state == RecordState::Edit || state == RecordState::Insert;
-    sbAppend->setEnabled(!editing);
-    sbDelete->setEnabled(!editing);
-    sbSave->setEnabled(editing);
-    if (bcmdSelect->isVisible())
-        bcmdSelect->setEnabled(!editing);
-    bcmdClose->setText(editing ? QStringLiteral("취소") : QStringLiteral("닫기"));
-    bcmdClose->setIcon(glyph(editing ? QStringLiteral("sb_undo_16x16.bmp") : QStringLiteral("sb_exit_16x16.bmp")));
+    m_sbAppend->setEnabled(!editing);
+    m_sbDelete->setEnabled(!editing);
+    m_sbSave->setEnabled(editing);
+    if (m_bcmdSelect->isVisible())
+        m_bcmdSelect->setEnabled(!editing);
+    m_bcmdClose->setText(editing ? QStringLiteral("취소") : QStringLiteral("닫기"));
+    m_bcmdClose->setIcon(glyph(editing ? QStringLiteral("sb_undo_16x16.bmp") : QStringLiteral("sb_exit_16x16.bmp")));
 }
 
 bool CategoryEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == dbeDoc && event->type() == QEvent::KeyPress) {
+    if (watched == m_dbeDoc && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             sbSaveClick();
@@ -384,7 +384,7 @@ bool pick_item_value(ItemCategory &descriptor, int flag, QWidget *parent)
     DataModule *dm = DataModule::instance();
     if (!dm)
         return false;
-    CategoryEditor editor(descriptor, dm->settings.user, dm->fDb, parent);
+    CategoryEditor editor(descriptor, dm->settings().user, dm->db(), parent);
     editor.exec();
     return editor.changed();
 }

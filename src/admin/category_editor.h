@@ -41,7 +41,7 @@ public:
     QString lastError() const { return m_lastError; }
 
     // Handlers.
-    void OpenItems();
+    void openItems();
     void sbAppendClick();
     void sbSaveClick();
     void sbDeleteClick();
@@ -56,7 +56,7 @@ protected:
     void reject() override;
 
 private:
-    void FormShow();
+    void formShow();
     void fqrItemsNewRecord(RecordSet &rs);
     bool fqrItemsBeforePost(RecordSet &rs, QString *error);
     void dsItemsStateChange(RecordState state);
@@ -74,17 +74,17 @@ private:
     QString m_lastError;
 
     RecordSet *m_items;
-    QLabel *labTitle;
-    DataGrid *rxdbgItems;
-    FieldLineEdit *dbeDoc;
-    QToolButton *sbUp;
-    QToolButton *sbDown;
-    QWidget *pnMenu;
-    QPushButton *sbAppend;
-    QPushButton *sbDelete;
-    QPushButton *sbSave;
-    QPushButton *bcmdClose;
-    QPushButton *bcmdSelect;
+    QLabel *m_labTitle;
+    DataGrid *m_rxdbgItems;
+    FieldLineEdit *m_dbeDoc;
+    QToolButton *m_sbUp;
+    QToolButton *m_sbDown;
+    QWidget *m_pnMenu;
+    QPushButton *m_sbAppend;
+    QPushButton *m_sbDelete;
+    QPushButton *m_sbSave;
+    QPushButton *m_bcmdClose;
+    QPushButton *m_bcmdSelect;
 };
 
 // Opens the category editor modally on a copy of the descriptor, on the data

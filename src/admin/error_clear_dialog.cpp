@@ -22,7 +22,7 @@ namespace quorvic {
 ErrorClearDialog::ErrorClearDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmError_clear"));
+    setObjectName(QStringLiteral("frmError_clear"));
     setWindowTitle(QStringLiteral("오류 레코드 삭제"));
 
     auto *layout = new QVBoxLayout(this);
@@ -114,7 +114,7 @@ ErrorClearDate ErrorClearDialog::chosenDate() const
 void ErrorClearDialog::bcmdDeleteClick()
 {
     DataModule *dm = DataModule::instance();
-    const QSqlDatabase db = dm ? dm->fDb : QSqlDatabase();
+    const QSqlDatabase db = dm ? dm->db() : QSqlDatabase();
     m_lastOutcome = clear_error_records(db, m_cbTable->currentText(), chosenDate(), m_edDay->text());
     const bool bad = m_lastOutcome == ErrorClearOutcome::NoRight || m_lastOutcome == ErrorClearOutcome::Failed;
     show_message(this, error_clear_message(m_lastOutcome), windowTitle(), QMessageBox::Ok,

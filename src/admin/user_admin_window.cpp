@@ -35,13 +35,13 @@ ProgramSettings &settings()
 {
     static ProgramSettings none;
     DataModule *dm = DataModule::instance();
-    return dm ? dm->settings : none;
+    return dm ? dm->settings() : none;
 }
 
 QSqlDatabase connection()
 {
     DataModule *dm = DataModule::instance();
-    return dm ? dm->fDb : QSqlDatabase();
+    return dm ? dm->db() : QSqlDatabase();
 }
 
 QPushButton *command_button(const char *name, const QString &text, QWidget *parent)
@@ -58,29 +58,29 @@ QPushButton *command_button(const char *name, const QString &text, QWidget *pare
 UserAdminWindow::UserAdminWindow(QWidget *parent, const QStringList &arguments)
     : QDialog(parent), m_users(new RecordSet(connection(), this)), m_master(has_master_option(arguments))
 {
-    setObjectName(QStringLiteral("TfrmUserAdmin"));
+    setObjectName(QStringLiteral("frmUserAdmin"));
     setWindowTitle(QStringLiteral("사용자 관리"));
     resize(900, 520);
 
     auto *top = new QHBoxLayout;
     auto *labName = new QLabel(QStringLiteral("이름/ ID"), this);
-    edName = new QLineEdit(this);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(20);
-    edName->installEventFilter(this);
-    labName->setBuddy(edName);
+    m_edName = new QLineEdit(this);
+    m_edName->setObjectName(QStringLiteral("edName"));
+    m_edName->setMaxLength(20);
+    m_edName->installEventFilter(this);
+    labName->setBuddy(m_edName);
     auto *labSosock = new QLabel(QStringLiteral("소속팀"), this);
-    cbSosock = new QComboBox(this);
-    cbSosock->setObjectName(QStringLiteral("cbSosock"));
-    cbSosock->setMinimumWidth(140);
-    labSosock->setBuddy(cbSosock);
-    bcmdSeek = command_button("bcmdSeek", QStringLiteral("검색"), this);
+    m_cbSosock = new QComboBox(this);
+    m_cbSosock->setObjectName(QStringLiteral("cbSosock"));
+    m_cbSosock->setMinimumWidth(140);
+    labSosock->setBuddy(m_cbSosock);
+    m_bcmdSeek = command_button("bcmdSeek", QStringLiteral("검색"), this);
     top->addWidget(labName);
-    top->addWidget(edName);
+    top->addWidget(m_edName);
     top->addSpacing(12);
     top->addWidget(labSosock);
-    top->addWidget(cbSosock);
-    top->addWidget(bcmdSeek);
+    top->addWidget(m_cbSosock);
+    top->addWidget(m_bcmdSeek);
     top->addStretch(1);
 
     m_users->setObjectName(QStringLiteral("fqrUser"));
@@ -119,28 +119,28 @@ UserAdminWindow::UserAdminWindow(QWidget *parent, const QStringList &arguments)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto *bottom = new QHBoxLayout;
-    bcmdAppend = command_button("bcmdAppend", QStringLiteral("추가"), this);
-    bcmdEdit = command_button("bcmdEdit", QStringLiteral("편집"), this);
-    bcmdDelete = command_button("bcmdDelete", QStringLiteral("삭제"), this);
-    bcmdClose = command_button("bcmdClose", QStringLiteral("닫기"), this);
+    m_bcmdAppend = command_button("bcmdAppend", QStringLiteral("추가"), this);
+    m_bcmdEdit = command_button("bcmdEdit", QStringLiteral("편집"), this);
+    m_bcmdDelete = command_button("bcmdDelete", QStringLiteral("삭제"), this);
+    m_bcmdClose = command_button("bcmdClose", QStringLiteral("닫기"), this);
     bottom->addStretch(1);
-    bottom->addWidget(bcmdAppend);
-    bottom->addWidget(bcmdEdit);
-    bottom->addWidget(bcmdDelete);
+    bottom->addWidget(m_bcmdAppend);
+    bottom->addWidget(m_bcmdEdit);
+    bottom->addWidget(m_bcmdDelete);
     bottom->addSpacing(16);
-    bottom->addWidget(bcmdClose);
+    bottom->addWidget(m_bcmdClose);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
 
-    connect(bcmdSeek, &QPushButton::clicked, this, [this] { run_query(); });
-    connect(bcmdAppend, &QPushButton::clicked, this, &UserAdminWindow::bcmdAppendClick);
-    connect(bcmdEdit, &QPushButton::clicked, this, &UserAdminWindow::bcmdEditClick);
+    connect(m_bcmdSeek, &QPushButton::clicked, this, [this] { runQuery(); });
+    connect(m_bcmdAppend, &QPushButton::clicked, this, &UserAdminWindow::bcmdAppendClick);
+    connect(m_bcmdEdit, &QPushButton::clicked, this, &UserAdminWindow::bcmdEditClick);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &UserAdminWindow::bcmdEditClick);
-    connect(bcmdDelete, &QPushButton::clicked, this, &UserAdminWindow::bcmdDeleteClick);
-    connect(bcmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_bcmdDelete, &QPushButton::clicked, this, &UserAdminWindow::bcmdDeleteClick);
+    connect(m_bcmdClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 UserAdminWindow::~UserAdminWindow() = default;
@@ -155,43 +155,43 @@ void UserAdminWindow::showEvent(QShowEvent *event)
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
-    FormShow();
+    formShow();
 }
 
-void UserAdminWindow::FormShow()
+void UserAdminWindow::formShow()
 {
     const ProgramSettings &s = settings();
     setup_grid(m_grid, s.FONT_NAME, s.FONT_SIZE, s.FONT_BOLD != 0);
     draw_grid_row(m_grid, Qt::white, color_from_bgr(0x408A4F));
-    edName->clear();
+    m_edName->clear();
     fillTeams();
     if (!is_super_admin(s.user.USERID)) {
         // The list is limited to one's own team.
-        cbSosock->setCurrentText(s.user.SOSOCK);
-        if (cbSosock->currentText() != s.user.SOSOCK) {
-            cbSosock->addItem(s.user.SOSOCK);
-            cbSosock->setCurrentIndex(cbSosock->count() - 1);
+        m_cbSosock->setCurrentText(s.user.SOSOCK);
+        if (m_cbSosock->currentText() != s.user.SOSOCK) {
+            m_cbSosock->addItem(s.user.SOSOCK);
+            m_cbSosock->setCurrentIndex(m_cbSosock->count() - 1);
         }
-        cbSosock->setEnabled(false);
+        m_cbSosock->setEnabled(false);
     } else {
-        cbSosock->setCurrentIndex(0);
+        m_cbSosock->setCurrentIndex(0);
     }
     m_grid->setColumnHidden(m_grid->columnOfField(QStringLiteral("OID")), !m_master);
-    run_query();
+    runQuery();
 }
 
 void UserAdminWindow::fillTeams()
 {
     QStringList teams;
     fill_item_values(teams, 10, QString());
-    cbSosock->clear();
-    cbSosock->addItems(teams);
+    m_cbSosock->clear();
+    m_cbSosock->addItems(teams);
 }
 
-bool UserAdminWindow::run_query()
+bool UserAdminWindow::runQuery()
 {
     m_users->close();
-    const UserQuery q = user_search_query(edName->text(), cbSosock->currentText());
+    const UserQuery q = user_search_query(m_edName->text(), m_cbSosock->currentText());
     if (!m_users->open(q.statement, q.binds)) {
         show_message(this, m_users->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
@@ -201,13 +201,13 @@ bool UserAdminWindow::run_query()
 
 bool UserAdminWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edName) {
+    if (watched == m_edName) {
         if (event->type() == QEvent::FocusIn)
-            edName->clear();
+            m_edName->clear();
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                run_query();
+                runQuery();
                 return true;
             }
         }
@@ -217,7 +217,7 @@ bool UserAdminWindow::eventFilter(QObject *watched, QEvent *event)
 
 bool UserAdminWindow::startAppend()
 {
-    if (!m_users->isOpen() && !run_query())
+    if (!m_users->isOpen() && !runQuery())
         return false;
     if (!m_users->append()) {
         show_message(this, m_users->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);

@@ -29,7 +29,7 @@ public:
     DataGrid *rdgUser() const { return m_grid; }
 
     // The search (also the "검색" button).
-    bool run_query();
+    bool runQuery();
 
     void bcmdAppendClick();
     void bcmdEditClick();
@@ -57,19 +57,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void formShow();
     void fillTeams();
     bool beforePost(QString *error);
     void afterPost();
 
-    QLineEdit *edName;
-    QComboBox *cbSosock;
-    QPushButton *bcmdSeek;
+    QLineEdit *m_edName;
+    QComboBox *m_cbSosock;
+    QPushButton *m_bcmdSeek;
     DataGrid *m_grid;
-    QPushButton *bcmdAppend;
-    QPushButton *bcmdEdit;
-    QPushButton *bcmdDelete;
-    QPushButton *bcmdClose;
+    QPushButton *m_bcmdAppend;
+    QPushButton *m_bcmdEdit;
+    QPushButton *m_bcmdDelete;
+    QPushButton *m_bcmdClose;
     RecordSet *m_users;
     OidText m_oid;
     QString m_typedPassword;

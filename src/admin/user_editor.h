@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void formShow();
     void dbcbDutyClick();
     void fillTeams();
     void followState();
@@ -49,22 +49,22 @@ private:
     bool m_isNew = false;
     bool m_shown = false;
 
-    FieldLineEdit *dbeId;
-    QLineEdit *dbePwd;
-    FieldCheckBox *dbcbDuty;
-    QLabel *labDuty;
-    FieldCheckBox *dbcbReadonly;
-    FieldCheckBox *dbcbDelete;
-    FieldCheckBox *dcbHiddenshow;
-    QLabel *labSosock;
-    FieldComboBox *dbcSosock;
-    FieldRadioGroup *dbrbAccessmod;
-    FieldLineEdit *dbeName;
-    FieldLineEdit *dbeKphone;
-    FieldLineEdit *dbeHphone;
-    FieldLineEdit *dbeTel;
-    QPushButton *bcmdSave;
-    QPushButton *bcmdClose;
+    FieldLineEdit *m_dbeId;
+    QLineEdit *m_dbePwd;
+    FieldCheckBox *m_dbcbDuty;
+    QLabel *m_labDuty;
+    FieldCheckBox *m_dbcbReadonly;
+    FieldCheckBox *m_dbcbDelete;
+    FieldCheckBox *m_dcbHiddenshow;
+    QLabel *m_labSosock;
+    FieldComboBox *m_dbcSosock;
+    FieldRadioGroup *m_dbrbAccessmod;
+    FieldLineEdit *m_dbeName;
+    FieldLineEdit *m_dbeKphone;
+    FieldLineEdit *m_dbeHphone;
+    FieldLineEdit *m_dbeTel;
+    QPushButton *m_bcmdSave;
+    QPushButton *m_bcmdClose;
 };
 
 } // namespace quorvic

@@ -45,7 +45,7 @@ ProgramSettings &dm_settings()
 {
     static ProgramSettings none;
     DataModule *dm = DataModule::instance();
-    return dm ? dm->settings : none;
+    return dm ? dm->settings() : none;
 }
 
 template<typename T>
@@ -127,7 +127,7 @@ void set_config_address_lookup(AddressLookup lookup)
 
 UserSettingsDialog::UserSettingsDialog(QWidget *parent) : QDialog(parent), m_settings(dm_settings())
 {
-    setObjectName(QStringLiteral("TfrmConfig"));
+    setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("환경설정"));
 
     m_pages = named(new QTabWidget(this), "pcConfig");
@@ -137,23 +137,23 @@ UserSettingsDialog::UserSettingsDialog(QWidget *parent) : QDialog(parent), m_set
     // The advice names are kept but not offered.
     m_pages->setTabVisible(1, false);
 
-    bcmdSave = named(new QPushButton(QStringLiteral("저장"), this), "bcmdSave");
-    bcmdCancel = named(new QPushButton(QStringLiteral("취소"), this), "bcmdCancel");
-    for (QPushButton *b : {bcmdSave, bcmdCancel}) {
+    m_bcmdSave = named(new QPushButton(QStringLiteral("저장"), this), "bcmdSave");
+    m_bcmdCancel = named(new QPushButton(QStringLiteral("취소"), this), "bcmdCancel");
+    for (QPushButton *b : {m_bcmdSave, m_bcmdCancel}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(90);
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(bcmdSave);
-    buttons->addWidget(bcmdCancel);
+    buttons->addWidget(m_bcmdSave);
+    buttons->addWidget(m_bcmdCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
 
-    connect(bcmdSave, &QPushButton::clicked, this, [this] { bcmdSaveClick(); });
-    connect(bcmdCancel, &QPushButton::clicked, this, &UserSettingsDialog::bcmdCancelClick);
+    connect(m_bcmdSave, &QPushButton::clicked, this, [this] { bcmdSaveClick(); });
+    connect(m_bcmdCancel, &QPushButton::clicked, this, &UserSettingsDialog::bcmdCancelClick);
 
     // Enter moves on to the next control (NextComponent).
     const auto edits = findChildren<QLineEdit *>();
@@ -171,23 +171,23 @@ QWidget *UserSettingsDialog::buildUserPage()
 
     auto *details = named(new QGroupBox(QStringLiteral("사용자 기본 정보"), page), "gbUserinfo");
     auto *g = new QGridLayout(details);
-    labId = named(new QLabel(details), "labId");
-    labId->setStyleSheet(QStringLiteral("font-weight: bold"));
+    m_labId = named(new QLabel(details), "labId");
+    m_labId->setStyleSheet(QStringLiteral("font-weight: bold"));
     g->addWidget(new QLabel(QStringLiteral("사용자 ID"), details), 0, 0);
-    g->addWidget(labId, 0, 1);
-    edName = line_edit(details, "edName", 20);
+    g->addWidget(m_labId, 0, 1);
+    m_edName = line_edit(details, "edName", 20);
     // Renaming oneself would make another user's rows one's own.
-    edName->setReadOnly(true);
-    edName->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
-    edName->setFocusPolicy(Qt::ClickFocus);
+    m_edName->setReadOnly(true);
+    m_edName->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
+    m_edName->setFocusPolicy(Qt::ClickFocus);
     g->addWidget(new QLabel(QStringLiteral("사용자 이름"), details), 0, 2);
-    g->addWidget(edName, 0, 3);
-    edUtel = line_edit(details, "edUtel", 14);
+    g->addWidget(m_edName, 0, 3);
+    m_edUtel = line_edit(details, "edUtel", 14);
     g->addWidget(new QLabel(QStringLiteral("전화번호"), details), 1, 0);
-    g->addWidget(edUtel, 1, 1);
-    edUphon = line_edit(details, "edUphon", 14);
+    g->addWidget(m_edUtel, 1, 1);
+    m_edUphon = line_edit(details, "edUphon", 14);
     g->addWidget(new QLabel(QStringLiteral("휴 대 폰"), details), 1, 2);
-    g->addWidget(edUphon, 1, 3);
+    g->addWidget(m_edUphon, 1, 3);
     // The two buttons only carry the captions.
     auto *bMail = named(new QPushButton(QStringLiteral("메일"), details), "bcmdMail");
     auto *bWww = named(new QPushButton(QStringLiteral("홈피"), details), "bcmdWww");
@@ -196,72 +196,72 @@ QWidget *UserSettingsDialog::buildUserPage()
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedWidth(56);
     }
-    edEmail = line_edit(details, "edEmail", 80);
+    m_edEmail = line_edit(details, "edEmail", 80);
     g->addWidget(bMail, 2, 0);
-    g->addWidget(edEmail, 2, 1, 1, 3);
-    edWww = line_edit(details, "edWww", 80);
+    g->addWidget(m_edEmail, 2, 1, 1, 3);
+    m_edWww = line_edit(details, "edWww", 80);
     g->addWidget(bWww, 3, 0);
-    g->addWidget(edWww, 3, 1, 1, 3);
+    g->addWidget(m_edWww, 3, 1, 1, 3);
 
     auto *addrRow = new QHBoxLayout;
-    edZip = line_edit(details, "edZip", 7);
-    edZip->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
-    edZip->setFixedWidth(70);
-    edAddr1 = line_edit(details, "edAddr1", 80);
-    sbAddrhome = named(new QToolButton(details), "sbAddrhome");
-    sbAddrhome->setText(QStringLiteral("…"));
-    sbAddrhome->setToolTip(QStringLiteral("우편번호 검색"));
-    addrRow->addWidget(edZip);
-    addrRow->addWidget(edAddr1, 1);
-    addrRow->addWidget(sbAddrhome);
+    m_edZip = line_edit(details, "edZip", 7);
+    m_edZip->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
+    m_edZip->setFixedWidth(70);
+    m_edAddr1 = line_edit(details, "edAddr1", 80);
+    m_sbAddrhome = named(new QToolButton(details), "sbAddrhome");
+    m_sbAddrhome->setText(QStringLiteral("…"));
+    m_sbAddrhome->setToolTip(QStringLiteral("우편번호 검색"));
+    addrRow->addWidget(m_edZip);
+    addrRow->addWidget(m_edAddr1, 1);
+    addrRow->addWidget(m_sbAddrhome);
     g->addWidget(new QLabel(QStringLiteral("주      소"), details), 4, 0);
     g->addLayout(addrRow, 4, 1, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("(동 으로검색가능)"), details), 5, 1, 1, 3);
-    edAddr2 = line_edit(details, "edAddr2", 80);
+    m_edAddr2 = line_edit(details, "edAddr2", 80);
     g->addWidget(new QLabel(QStringLiteral("기타주소"), details), 6, 0);
-    g->addWidget(edAddr2, 6, 1, 1, 3);
+    g->addWidget(m_edAddr2, 6, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     v->addWidget(details);
 
     auto *pwd = named(new QGroupBox(QStringLiteral("프로그램 비밀번호"), page), "gbPassword");
     auto *pg = new QGridLayout(pwd);
-    edUserpassword = line_edit(pwd, "edUserpassword", 16);
-    edUserpassword2 = line_edit(pwd, "edUserpassword2", 16);
-    for (QLineEdit *e : {edUserpassword, edUserpassword2}) {
+    m_edUserpassword = line_edit(pwd, "edUserpassword", 16);
+    m_edUserpassword2 = line_edit(pwd, "edUserpassword2", 16);
+    for (QLineEdit *e : {m_edUserpassword, m_edUserpassword2}) {
         e->setEchoMode(QLineEdit::Password);
         e->setValidator(new LowerCaseValidator(e));
         e->setPlaceholderText(QStringLiteral("바꿀 때만 입력"));
     }
     pg->addWidget(new QLabel(QStringLiteral("비밀번호"), pwd), 0, 0);
-    pg->addWidget(edUserpassword, 0, 1);
+    pg->addWidget(m_edUserpassword, 0, 1);
     pg->addWidget(new QLabel(QStringLiteral("확인"), pwd), 0, 2);
-    pg->addWidget(edUserpassword2, 0, 3);
-    cbConfigPwdchk = named(new QCheckBox(QStringLiteral("환경설정시 패스워드 묻기"), pwd), "cbConfigPwdchk");
-    cbLoginPwdchk = named(new QCheckBox(QStringLiteral("프로그램 시작시 패스워드 묻기"), pwd), "cbLoginPwdchk");
-    pg->addWidget(cbConfigPwdchk, 1, 0, 1, 2);
-    pg->addWidget(cbLoginPwdchk, 1, 2, 1, 2);
+    pg->addWidget(m_edUserpassword2, 0, 3);
+    m_cbConfigPwdchk = named(new QCheckBox(QStringLiteral("환경설정시 패스워드 묻기"), pwd), "cbConfigPwdchk");
+    m_cbLoginPwdchk = named(new QCheckBox(QStringLiteral("프로그램 시작시 패스워드 묻기"), pwd), "cbLoginPwdchk");
+    pg->addWidget(m_cbConfigPwdchk, 1, 0, 1, 2);
+    pg->addWidget(m_cbLoginPwdchk, 1, 2, 1, 2);
     v->addWidget(pwd);
 
     auto *start = new QGroupBox(page);
     auto *sg = new QGridLayout(start);
-    cbMaxlist = named(new QComboBox(start), "cbMaxlist");
-    cbMaxlist->addItems(max_list_items());
+    m_cbMaxlist = named(new QComboBox(start), "cbMaxlist");
+    m_cbMaxlist->addItems(max_list_items());
     sg->addWidget(new QLabel(QStringLiteral("프로그램 시작시 보여줄 최대 고객리스트 수 ="), start), 0, 0);
-    sg->addWidget(cbMaxlist, 0, 1);
+    sg->addWidget(m_cbMaxlist, 0, 1);
     auto *note = new QLabel(QStringLiteral("프로그램 시작시에 보여주는 고객리스트의 최대 갯수를 지정 할 수  있습니다.\n"
                                            "고객정보가 많을 경우 시작시에 모두 보여주면 불필요한 시간이 걸릴수 있습니다."),
                             start);
     note->setStyleSheet(QStringLiteral("color: #505050"));
     sg->addWidget(note, 1, 0, 1, 3);
-    cbAutostart = named(new QCheckBox(QStringLiteral("윈도우 시작시 프로그램 자동 실행"), start), "cbAutostart");
-    sg->addWidget(cbAutostart, 2, 0, 1, 3);
+    m_cbAutostart = named(new QCheckBox(QStringLiteral("윈도우 시작시 프로그램 자동 실행"), start), "cbAutostart");
+    sg->addWidget(m_cbAutostart, 2, 0, 1, 3);
     sg->setColumnStretch(2, 1);
     v->addWidget(start);
     v->addStretch(1);
 
-    edAddr1->installEventFilter(this);
-    connect(sbAddrhome, &QToolButton::clicked, this, [this] { lookupAddress(false); });
+    m_edAddr1->installEventFilter(this);
+    connect(m_sbAddrhome, &QToolButton::clicked, this, [this] { lookupAddress(false); });
     return page;
 }
 
@@ -275,9 +275,9 @@ QWidget *UserSettingsDialog::buildAdvicePage()
     const QString labels[5] = {QStringLiteral("세무사"), QStringLiteral("법무사"), QStringLiteral("노무사"),
                                QStringLiteral("변호사"), QStringLiteral("기타")};
     for (int i = 0; i < 5; ++i) {
-        edJmgubun[i] = line_edit(group, names[i], 20);
+        m_edJmgubun[i] = line_edit(group, names[i], 20);
         g->addWidget(new QLabel(labels[i], group), i, 0);
-        g->addWidget(edJmgubun[i], i, 1);
+        g->addWidget(m_edJmgubun[i], i, 1);
     }
     v->addWidget(group);
     v->addStretch(1);
@@ -303,10 +303,10 @@ QWidget *UserSettingsDialog::buildOtherPage()
         const char *backName;
     };
     const Row rows[] = {
-        {"이    름", &cbName_fcolor, "cbName_fcolor", &cbName_bcolor, "cbName_bcolor"},
-        {"조 합 명", &cbOffice_fcolor, "cbOffice_fcolor", &cbOffice_bcolor, "cbOffice_bcolor"},
-        {"휴 대 폰", &cbHphone_fcolor, "cbHphone_fcolor", &cbHphone_bcolor, "cbHphone_bcolor"},
-        {"전화(회)", &cbTelo_fcolor, "cbTelo_fcolor", &cbTelo_bcolor, "cbTelo_bcolor"},
+        {"이    름", &m_cbName_fcolor, "cbName_fcolor", &m_cbName_bcolor, "cbName_bcolor"},
+        {"조 합 명", &m_cbOffice_fcolor, "cbOffice_fcolor", &m_cbOffice_bcolor, "cbOffice_bcolor"},
+        {"휴 대 폰", &m_cbHphone_fcolor, "cbHphone_fcolor", &m_cbHphone_bcolor, "cbHphone_bcolor"},
+        {"전화(회)", &m_cbTelo_fcolor, "cbTelo_fcolor", &m_cbTelo_bcolor, "cbTelo_bcolor"},
     };
     int r = 1;
     for (const Row &row : rows) {
@@ -316,30 +316,30 @@ QWidget *UserSettingsDialog::buildOtherPage()
         cg->addWidget(*row.fore, r, 1, Qt::AlignHCenter);
         cg->addWidget(*row.back, r, 2, Qt::AlignHCenter);
         for (ColorBox *box : {*row.fore, *row.back})
-            connect(box, &ColorBox::clicked, this, [this, box] { GetTextcolor(box); });
+            connect(box, &ColorBox::clicked, this, [this, box] { getTextcolor(box); });
         ++r;
     }
     top->addWidget(colours);
 
     auto *font = named(new QGroupBox(QStringLiteral("폰트(문자) 속성"), page), "gbFont");
     auto *fg = new QGridLayout(font);
-    fcbFont = named(new QFontComboBox(font), "fcbFont");
+    m_fcbFont = named(new QFontComboBox(font), "fcbFont");
     // Fonts that can write Korean: the lists show Korean text, and symbol
     // fonts are left out by this too.
-    fcbFont->setWritingSystem(QFontDatabase::Korean);
-    cbFsize = named(new QComboBox(font), "cbFsize");
-    cbFsize->addItems(font_size_items());
-    ckFontbold = named(new QCheckBox(QStringLiteral("강조(굵게)"), font), "ckFontbold");
-    labSample = named(new QLabel(QStringLiteral("가나다라마바사아\nABCDEFGHIJK"), font), "labSample");
-    labSample->setFrameShape(QFrame::StyledPanel);
-    labSample->setMinimumHeight(56);
-    labSample->setAlignment(Qt::AlignCenter);
+    m_fcbFont->setWritingSystem(QFontDatabase::Korean);
+    m_cbFsize = named(new QComboBox(font), "cbFsize");
+    m_cbFsize->addItems(font_size_items());
+    m_ckFontbold = named(new QCheckBox(QStringLiteral("강조(굵게)"), font), "ckFontbold");
+    m_labSample = named(new QLabel(QStringLiteral("가나다라마바사아\nABCDEFGHIJK"), font), "labSample");
+    m_labSample->setFrameShape(QFrame::StyledPanel);
+    m_labSample->setMinimumHeight(56);
+    m_labSample->setAlignment(Qt::AlignCenter);
     fg->addWidget(new QLabel(QStringLiteral("폰트"), font), 0, 0);
-    fg->addWidget(fcbFont, 0, 1, 1, 3);
+    fg->addWidget(m_fcbFont, 0, 1, 1, 3);
     fg->addWidget(new QLabel(QStringLiteral("크기"), font), 1, 0);
-    fg->addWidget(cbFsize, 1, 1);
-    fg->addWidget(ckFontbold, 1, 2);
-    fg->addWidget(labSample, 2, 0, 1, 4);
+    fg->addWidget(m_cbFsize, 1, 1);
+    fg->addWidget(m_ckFontbold, 1, 2);
+    fg->addWidget(m_labSample, 2, 0, 1, 4);
     fg->setColumnStretch(3, 1);
     top->addWidget(font, 1);
     v->addLayout(top);
@@ -347,23 +347,23 @@ QWidget *UserSettingsDialog::buildOtherPage()
     auto *middle = new QHBoxLayout;
     auto *posBox = named(new QGroupBox(QStringLiteral("자료 등록/수정 화면의 위치 "), page), "rgForm_edit_position");
     auto *pv = new QVBoxLayout(posBox);
-    rgForm_edit_position = new QButtonGroup(posBox);
+    m_rgForm_edit_position = new QButtonGroup(posBox);
     const QString positions[3] = {QStringLiteral("전체 화면의 왼쪽 상단 ( |◁. 0)"),
                                   QStringLiteral("전체 화면의 우측 상단 ( ▷|. 0)"), QStringLiteral("화면의 중앙")};
     for (int i = 0; i < 3; ++i) {
         auto *b = new QRadioButton(positions[i], posBox);
-        rgForm_edit_position->addButton(b, i);
+        m_rgForm_edit_position->addButton(b, i);
         pv->addWidget(b);
     }
     middle->addWidget(posBox, 1);
 
     auto *newBox = named(new QGroupBox(QStringLiteral("신규 등록 위치"), page), "rgNewpoint");
     auto *nv = new QVBoxLayout(newBox);
-    rgNewpoint = new QButtonGroup(newBox);
+    m_rgNewpoint = new QButtonGroup(newBox);
     const QString points[2] = {QStringLiteral("현재위치에"), QStringLiteral("맨 뒷부분에")};
     for (int i = 0; i < 2; ++i) {
         auto *b = new QRadioButton(points[i], newBox);
-        rgNewpoint->addButton(b, i);
+        m_rgNewpoint->addButton(b, i);
         nv->addWidget(b);
     }
     nv->addStretch(1);
@@ -372,8 +372,8 @@ QWidget *UserSettingsDialog::buildOtherPage()
 
     auto *phone = named(new QGroupBox(QStringLiteral("전화번호 입력"), page), "gbPhone");
     auto *phv = new QGridLayout(phone);
-    cbAutotel = named(new QCheckBox(QStringLiteral("전화번호 자리 맞춤을 사용합니다. (권장)"), phone), "cbAutotel");
-    phv->addWidget(cbAutotel, 0, 0, 1, 3);
+    m_cbAutotel = named(new QCheckBox(QStringLiteral("전화번호 자리 맞춤을 사용합니다. (권장)"), phone), "cbAutotel");
+    phv->addWidget(m_cbAutotel, 0, 0, 1, 3);
     phv->addWidget(new QLabel(QStringLiteral("02-123-4567"), phone), 1, 0);
     phv->addWidget(new QLabel(QStringLiteral("▶"), phone), 1, 1);
     phv->addWidget(new QLabel(QStringLiteral("  02) 123-4567"), phone), 1, 2);
@@ -384,18 +384,18 @@ QWidget *UserSettingsDialog::buildOtherPage()
     phv->setColumnStretch(3, 1);
     v->addWidget(phone);
 
-    cbDdname_autoadd =
+    m_cbDdname_autoadd =
         named(new QCheckBox(QStringLiteral("신규등록시 담당자(등록자) 자동 등록"), page), "cbDdname_autoadd");
-    v->addWidget(cbDdname_autoadd);
+    v->addWidget(m_cbDdname_autoadd);
     v->addStretch(1);
 
-    connect(fcbFont, &QFontComboBox::currentFontChanged, this, [this] {
+    connect(m_fcbFont, &QFontComboBox::currentFontChanged, this, [this] {
         if (!m_loading)
             m_fontChosen = true;
         updateSample();
     });
-    connect(cbFsize, &QComboBox::currentIndexChanged, this, [this] { updateSample(); });
-    connect(ckFontbold, &QCheckBox::toggled, this, [this] { updateSample(); });
+    connect(m_cbFsize, &QComboBox::currentIndexChanged, this, [this] { updateSample(); });
+    connect(m_ckFontbold, &QCheckBox::toggled, this, [this] { updateSample(); });
     return page;
 }
 
@@ -405,48 +405,48 @@ void UserSettingsDialog::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         if (QScreen *screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
-        LoadControls();
+        loadControls();
     }
 }
 
-void UserSettingsDialog::LoadControls()
+void UserSettingsDialog::loadControls()
 {
     m_loading = true;
     const ProgramSettings &s = m_settings;
     const SessionUser &u = s.user;
-    labId->setText(u.USERID);
-    sbAddrhome->setEnabled(bool(address_lookup()));
-    edName->setText(u.NAME);
-    edAddr1->setText(u.ADD11);
-    edAddr2->setText(u.ADD12);
-    edZip->setText(u.ZIP1);
-    edUtel->setText(u.TEL1);
-    edUphon->setText(u.HPHONE);
-    edEmail->setText(u.EMAIL);
-    edWww->setText(s.www);
+    m_labId->setText(u.USERID);
+    m_sbAddrhome->setEnabled(bool(address_lookup()));
+    m_edName->setText(u.NAME);
+    m_edAddr1->setText(u.ADD11);
+    m_edAddr2->setText(u.ADD12);
+    m_edZip->setText(u.ZIP1);
+    m_edUtel->setText(u.TEL1);
+    m_edUphon->setText(u.HPHONE);
+    m_edEmail->setText(u.EMAIL);
+    m_edWww->setText(s.www);
     // The stored password is never shown: empty fields keep it.
-    edUserpassword->clear();
-    edUserpassword2->clear();
+    m_edUserpassword->clear();
+    m_edUserpassword2->clear();
 
-    cbAutotel->setChecked(s.is_tel_autoform != 0);
-    cbLoginPwdchk->setChecked(s.show_login_pwd != 0);
-    cbConfigPwdchk->setChecked(s.show_config_pwd != 0);
+    m_cbAutotel->setChecked(s.is_tel_autoform != 0);
+    m_cbLoginPwdchk->setChecked(s.show_login_pwd != 0);
+    m_cbConfigPwdchk->setChecked(s.show_config_pwd != 0);
     for (int i = 0; i < 5; ++i)
-        edJmgubun[i]->setText(s.jamoon_gubun_name[size_t(i)]);
+        m_edJmgubun[i]->setText(s.jamoon_gubun_name[size_t(i)]);
 
-    cbName_fcolor->setValue(s.NAME_FCOLOR);
-    cbName_bcolor->setValue(s.NAME_BCOLOR);
-    cbOffice_fcolor->setValue(s.OFFICE_FCOLOR);
-    cbOffice_bcolor->setValue(s.OFFICE_BCOLOR);
-    cbHphone_fcolor->setValue(s.HPHONE_FCOLOR);
-    cbHphone_bcolor->setValue(s.HPHONE_BCOLOR);
-    cbTelo_fcolor->setValue(s.TELO_FCOLOR);
-    cbTelo_bcolor->setValue(s.TELO_BCOLOR);
+    m_cbName_fcolor->setValue(s.NAME_FCOLOR);
+    m_cbName_bcolor->setValue(s.NAME_BCOLOR);
+    m_cbOffice_fcolor->setValue(s.OFFICE_FCOLOR);
+    m_cbOffice_bcolor->setValue(s.OFFICE_BCOLOR);
+    m_cbHphone_fcolor->setValue(s.HPHONE_FCOLOR);
+    m_cbHphone_bcolor->setValue(s.HPHONE_BCOLOR);
+    m_cbTelo_fcolor->setValue(s.TELO_FCOLOR);
+    m_cbTelo_bcolor->setValue(s.TELO_BCOLOR);
 
-    fcbFont->setCurrentFont(QFont(installed_family(s.FONT_NAME)));
+    m_fcbFont->setCurrentFont(QFont(installed_family(s.FONT_NAME)));
     m_fontChosen = false;
-    cbFsize->setCurrentIndex(font_size_index(s.FONT_SIZE));
-    cbMaxlist->setCurrentIndex(max_list_index(s.list_starting_maxlist));
+    m_cbFsize->setCurrentIndex(font_size_index(s.FONT_SIZE));
+    m_cbMaxlist->setCurrentIndex(max_list_index(s.list_starting_maxlist));
 
     auto select = [](QButtonGroup *group, int id) {
         group->setExclusive(false);
@@ -454,29 +454,29 @@ void UserSettingsDialog::LoadControls()
             b->setChecked(group->id(b) == id);
         group->setExclusive(true);
     };
-    select(rgForm_edit_position, s.form_edit_position);
-    select(rgNewpoint, s.newdata_point);
+    select(m_rgForm_edit_position, s.form_edit_position);
+    select(m_rgNewpoint, s.newdata_point);
 
-    ckFontbold->setChecked(s.FONT_BOLD != 0);
-    cbDdname_autoadd->setChecked(s.is_ddname_autoadd == 1);
-    cbAutostart->setChecked(s.is_autostart == 1 || s.is_autostart == -1);
+    m_ckFontbold->setChecked(s.FONT_BOLD != 0);
+    m_cbDdname_autoadd->setChecked(s.is_ddname_autoadd == 1);
+    m_cbAutostart->setChecked(s.is_autostart == 1 || s.is_autostart == -1);
     m_loading = false;
     updateSample();
 }
 
 void UserSettingsDialog::updateSample()
 {
-    QFont f(m_fontChosen ? fcbFont->currentFont().family() : installed_family(m_settings.FONT_NAME));
-    const int size = cbFsize->currentText().toInt();
+    QFont f(m_fontChosen ? m_fcbFont->currentFont().family() : installed_family(m_settings.FONT_NAME));
+    const int size = m_cbFsize->currentText().toInt();
     if (size > 0)
         f.setPointSize(size);
-    f.setBold(ckFontbold->isChecked());
-    labSample->setFont(f);
+    f.setBold(m_ckFontbold->isChecked());
+    m_labSample->setFont(f);
 }
 
 bool UserSettingsDialog::bcmdSaveClick()
 {
-    const PasswordChange change = check_password_change(edUserpassword->text(), edUserpassword2->text());
+    const PasswordChange change = check_password_change(m_edUserpassword->text(), m_edUserpassword2->text());
     if (change == PasswordChange::Mismatch || change == PasswordChange::TooShort) {
         show_message(this, password_change_message(change), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
@@ -485,40 +485,40 @@ bool UserSettingsDialog::bcmdSaveClick()
     ProgramSettings &s = m_settings;
     SessionUser &u = s.user;
     // The name is not changed here (see edName).
-    u.ADD11 = fit(edAddr1->text(), SessionUser::Add11Size);
-    u.ADD12 = fit(edAddr2->text(), SessionUser::Add12Size);
-    u.ZIP1 = fit(edZip->text(), SessionUser::Zip1Size);
-    u.TEL1 = fit(edUtel->text(), SessionUser::Tel1Size);
-    u.HPHONE = fit(edUphon->text(), SessionUser::HphoneSize);
-    u.EMAIL = fit(edEmail->text(), SessionUser::EmailSize);
-    s.www = fit(edWww->text(), 82);
-    const QString newPassword = edUserpassword->text().toLower();
+    u.ADD11 = fit(m_edAddr1->text(), SessionUser::Add11Size);
+    u.ADD12 = fit(m_edAddr2->text(), SessionUser::Add12Size);
+    u.ZIP1 = fit(m_edZip->text(), SessionUser::Zip1Size);
+    u.TEL1 = fit(m_edUtel->text(), SessionUser::Tel1Size);
+    u.HPHONE = fit(m_edUphon->text(), SessionUser::HphoneSize);
+    u.EMAIL = fit(m_edEmail->text(), SessionUser::EmailSize);
+    s.www = fit(m_edWww->text(), 82);
+    const QString newPassword = m_edUserpassword->text().toLower();
     if (change == PasswordChange::Change)
         u.USERPWD = newPassword;
     for (int i = 0; i < 5; ++i)
-        s.jamoon_gubun_name[size_t(i)] = fit(edJmgubun[i]->text(), 42);
+        s.jamoon_gubun_name[size_t(i)] = fit(m_edJmgubun[i]->text(), 42);
 
-    s.is_tel_autoform = cbAutotel->isChecked() ? 1 : 0;
-    s.show_login_pwd = cbLoginPwdchk->isChecked() ? 1 : 0;
-    s.show_config_pwd = cbConfigPwdchk->isChecked() ? 1 : 0;
-    s.form_edit_position = qMax(0, rgForm_edit_position->checkedId());
-    s.newdata_point = qMax(0, rgNewpoint->checkedId());
-    s.list_starting_maxlist = cbMaxlist->currentText();
+    s.is_tel_autoform = m_cbAutotel->isChecked() ? 1 : 0;
+    s.show_login_pwd = m_cbLoginPwdchk->isChecked() ? 1 : 0;
+    s.show_config_pwd = m_cbConfigPwdchk->isChecked() ? 1 : 0;
+    s.form_edit_position = qMax(0, m_rgForm_edit_position->checkedId());
+    s.newdata_point = qMax(0, m_rgNewpoint->checkedId());
+    s.list_starting_maxlist = m_cbMaxlist->currentText();
 
-    s.NAME_FCOLOR = cbName_fcolor->value();
-    s.NAME_BCOLOR = cbName_bcolor->value();
-    s.OFFICE_FCOLOR = cbOffice_fcolor->value();
-    s.OFFICE_BCOLOR = cbOffice_bcolor->value();
-    s.HPHONE_FCOLOR = cbHphone_fcolor->value();
-    s.HPHONE_BCOLOR = cbHphone_bcolor->value();
-    s.TELO_FCOLOR = cbTelo_fcolor->value();
-    s.TELO_BCOLOR = cbTelo_bcolor->value();
+    s.NAME_FCOLOR = m_cbName_fcolor->value();
+    s.NAME_BCOLOR = m_cbName_bcolor->value();
+    s.OFFICE_FCOLOR = m_cbOffice_fcolor->value();
+    s.OFFICE_BCOLOR = m_cbOffice_bcolor->value();
+    s.HPHONE_FCOLOR = m_cbHphone_fcolor->value();
+    s.HPHONE_BCOLOR = m_cbHphone_bcolor->value();
+    s.TELO_FCOLOR = m_cbTelo_fcolor->value();
+    s.TELO_BCOLOR = m_cbTelo_bcolor->value();
     if (m_fontChosen)
-        s.FONT_NAME = fit(fcbFont->currentFont().family(), 40);
-    s.FONT_SIZE = cbFsize->currentIndex() < 0 ? 0 : cbFsize->currentText().toInt();
-    s.FONT_BOLD = ckFontbold->isChecked() ? 1 : 0;
-    s.is_ddname_autoadd = cbDdname_autoadd->isChecked() ? 1 : 0;
-    s.is_autostart = cbAutostart->isChecked() ? 1 : 0;
+        s.FONT_NAME = fit(m_fcbFont->currentFont().family(), 40);
+    s.FONT_SIZE = m_cbFsize->currentIndex() < 0 ? 0 : m_cbFsize->currentText().toInt();
+    s.FONT_BOLD = m_ckFontbold->isChecked() ? 1 : 0;
+    s.is_ddname_autoadd = m_cbDdname_autoadd->isChecked() ? 1 : 0;
+    s.is_autostart = m_cbAutostart->isChecked() ? 1 : 0;
 
     save_program_settings(s);
 
@@ -530,7 +530,7 @@ bool UserSettingsDialog::bcmdSaveClick()
     update_own_user(forRow);
     if (change == PasswordChange::Change) {
         DataModule *dm = DataModule::instance();
-        if (!dm || !stored_password_matches(dm->fDb, u.USERID, newPassword))
+        if (!dm || !stored_password_matches(dm->db(), u.USERID, newPassword))
             show_message(this,
                          QStringLiteral("새 비밀번호를 사용자 정보(데이터베이스)에 저장하지 못했습니다.\n"
                                         "다음 로그인에는 이전 비밀번호를 사용해 주세요."),
@@ -548,7 +548,7 @@ void UserSettingsDialog::bcmdCancelClick()
     reject();
 }
 
-void UserSettingsDialog::GetTextcolor(ColorBox *box)
+void UserSettingsDialog::getTextcolor(ColorBox *box)
 {
     QColorDialog dialog(box->color(), this);
     dialog.setObjectName(QStringLiteral("ColorDialog"));
@@ -562,13 +562,13 @@ void UserSettingsDialog::lookupAddress(bool withWord)
     const AddressLookup &lookup = address_lookup();
     if (!lookup)
         return;
-    const AddressPick pick = lookup(this, withWord ? edAddr1->text() : QString());
+    const AddressPick pick = lookup(this, withWord ? m_edAddr1->text() : QString());
     if (!pick.ok)
         return;
-    edAddr1->setText(pick.addr1);
-    edZip->setText(pick.zip);
+    m_edAddr1->setText(pick.addr1);
+    m_edZip->setText(pick.zip);
     if (withWord)
-        edAddr2->setText(pick.addr2);
+        m_edAddr2->setText(pick.addr2);
 }
 
 bool UserSettingsDialog::eventFilter(QObject *watched, QEvent *event)
@@ -577,7 +577,7 @@ bool UserSettingsDialog::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // An address line short enough to be a search word goes to the lookup.
-            if (watched == edAddr1 && cp949_length(edAddr1->text()) < 18)
+            if (watched == m_edAddr1 && cp949_length(m_edAddr1->text()) < 18)
                 lookupAddress(true);
             focusNextChild();
             return true;

@@ -68,13 +68,13 @@ class UserSettingsDialog : public QDialog
 public:
     explicit UserSettingsDialog(QWidget *parent = nullptr);
 
-    void LoadControls();
+    void loadControls();
     // Checks the passwords, then saves and closes; false (message shown)
     // when nothing was saved.
     bool bcmdSaveClick();
     void bcmdCancelClick();
     // The colour dialog for one rectangle.
-    void GetTextcolor(ColorBox *box);
+    void getTextcolor(ColorBox *box);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -90,23 +90,23 @@ private:
 
     ProgramSettings &m_settings;
     QTabWidget *m_pages;
-    QLabel *labId;
-    QLineEdit *edName, *edUtel, *edUphon, *edEmail, *edWww, *edZip, *edAddr1, *edAddr2;
-    QToolButton *sbAddrhome;
-    QLineEdit *edUserpassword, *edUserpassword2;
-    QCheckBox *cbConfigPwdchk, *cbLoginPwdchk, *cbAutostart;
-    QComboBox *cbMaxlist;
-    QLineEdit *edJmgubun[5];
-    ColorBox *cbName_fcolor, *cbName_bcolor, *cbOffice_fcolor, *cbOffice_bcolor;
-    ColorBox *cbHphone_fcolor, *cbHphone_bcolor, *cbTelo_fcolor, *cbTelo_bcolor;
-    QFontComboBox *fcbFont;
-    QComboBox *cbFsize;
-    QCheckBox *ckFontbold;
-    QLabel *labSample;
-    QButtonGroup *rgForm_edit_position;
-    QButtonGroup *rgNewpoint;
-    QCheckBox *cbAutotel, *cbDdname_autoadd;
-    QPushButton *bcmdSave, *bcmdCancel;
+    QLabel *m_labId;
+    QLineEdit *m_edName, *m_edUtel, *m_edUphon, *m_edEmail, *m_edWww, *m_edZip, *m_edAddr1, *m_edAddr2;
+    QToolButton *m_sbAddrhome;
+    QLineEdit *m_edUserpassword, *m_edUserpassword2;
+    QCheckBox *m_cbConfigPwdchk, *m_cbLoginPwdchk, *m_cbAutostart;
+    QComboBox *m_cbMaxlist;
+    QLineEdit *m_edJmgubun[5];
+    ColorBox *m_cbName_fcolor, *m_cbName_bcolor, *m_cbOffice_fcolor, *m_cbOffice_bcolor;
+    ColorBox *m_cbHphone_fcolor, *m_cbHphone_bcolor, *m_cbTelo_fcolor, *m_cbTelo_bcolor;
+    QFontComboBox *m_fcbFont;
+    QComboBox *m_cbFsize;
+    QCheckBox *m_ckFontbold;
+    QLabel *m_labSample;
+    QButtonGroup *m_rgForm_edit_position;
+    QButtonGroup *m_rgNewpoint;
+    QCheckBox *m_cbAutotel, *m_cbDdname_autoadd;
+    QPushButton *m_bcmdSave, *m_bcmdCancel;
     bool m_loading = false;
     bool m_fontChosen = false; // the user picked a font (else the stored name stays)
 };

@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 #include "base/version.h"
 #include "platform/instance_lock.h"
+#include "telephony/telephony_steps.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
     quorvic::register_main_tools_steps();
     quorvic::register_user_window_commands();
+    quorvic::register_telephony_steps();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::MainWindow;
@@ -25,7 +27,7 @@ int main(int argc, char *argv[])
     };
     hooks.onWindowMessage = [](QWidget *window, int message) {
         if (auto *main = qobject_cast<quorvic::MainWindow *>(window))
-            main->Dispatch(message, 0);
+            main->dispatch(message, 0);
     };
     return quorvic::run_startup(QApplication::arguments(), lock, hooks);
 }

@@ -19,7 +19,7 @@ int cp949_length(const QString &text);
 QString cp949_left(const QString &text, int max_bytes);
 
 // Bytes as text: UTF-8 when they are valid UTF-8, else code page 949 (files
-// carried over from the old platform).
+// written in the Korean code page).
 QString decode_utf8_or_cp949(const QByteArray &bytes);
 
 } // namespace quorvic

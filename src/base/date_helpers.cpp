@@ -6,12 +6,12 @@ namespace quorvic {
 
 namespace {
 
-bool isDigit(QChar c)
+bool is_digit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-int completeTwoDigitYear(int yy)
+int complete_two_digit_year(int yy)
 {
     return yy >= 30 ? 1900 + yy : 2000 + yy;
 }
@@ -27,7 +27,7 @@ std::optional<QDate> convert_date_text(const QString &text)
         if (p.size() > 4)
             return std::nullopt;
         for (const QChar c : p) {
-            if (!isDigit(c))
+            if (!is_digit(c))
                 return std::nullopt;
         }
     }
@@ -41,7 +41,7 @@ std::optional<QDate> convert_date_text(const QString &text)
     } else {
         year = parts.at(0).toInt();
         if (parts.at(0).size() <= 2)
-            year = completeTwoDigitYear(year);
+            year = complete_two_digit_year(year);
         month = parts.at(1).toInt();
         day = parts.at(2).toInt();
     }
@@ -57,7 +57,7 @@ QString normalize_date(const QString &text)
 {
     QString work = text.left(127);
     for (QChar &c : work) {
-        if (!isDigit(c))
+        if (!is_digit(c))
             c = QLatin1Char('-');
     }
     const std::optional<QDate> date = convert_date_text(work);
@@ -66,29 +66,29 @@ QString normalize_date(const QString &text)
     return date->toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString sunDate_::DigitsOf(const QString &text)
+QString DateText::digitsOf(const QString &text)
 {
     QString out;
     const qsizetype n = qMin<qsizetype>(text.size(), 127);
     for (qsizetype i = 0; i < n && out.size() < 19; ++i) {
-        if (isDigit(text.at(i)))
+        if (is_digit(text.at(i)))
             out += text.at(i);
     }
     return out;
 }
 
-QString sunDate_::FormatIsoDate(const QString &digits)
+QString DateText::formatIsoDate(const QString &digits)
 {
     if (digits.size() == 6)
         return digits.left(2) + Separator + digits.mid(2, 2) + Separator + digits.mid(4, 2);
     return digits.left(4) + Separator + digits.mid(4, 2) + Separator + digits.mid(6, 2);
 }
 
-QString sunDate_::ExpandYear(const QString &text)
+QString DateText::expandYear(const QString &text)
 {
     bool allDigits = true;
     for (const QChar c : text) {
-        if (!isDigit(c)) {
+        if (!is_digit(c)) {
             allDigits = false;
             break;
         }
@@ -103,7 +103,7 @@ QString sunDate_::ExpandYear(const QString &text)
     for (int g = 0; g < 3; ++g) {
         int count = 0;
         int value = 0;
-        while (i < text.size() && isDigit(text.at(i)) && count < maxDigits[g]) {
+        while (i < text.size() && is_digit(text.at(i)) && count < maxDigits[g]) {
             value = value * 10 + text.at(i).digitValue();
             ++count;
             ++i;
@@ -113,21 +113,21 @@ QString sunDate_::ExpandYear(const QString &text)
         values[g] = value;
         // The group ends at a non-digit, which is skipped. A group that
         // reached its width ends there; the next digit starts the next group.
-        if (i < text.size() && !isDigit(text.at(i)))
+        if (i < text.size() && !is_digit(text.at(i)))
             ++i;
     }
     if (yearDigits > 2)
         return QString::asprintf("%04d%02d%02d", values[0], values[1], values[2]);
-    return QString::asprintf("%04d%02d%02d", completeTwoDigitYear(values[0]), values[1], values[2]);
+    return QString::asprintf("%04d%02d%02d", complete_two_digit_year(values[0]), values[1], values[2]);
 }
 
-bool sunDate_::ValidateDate(QString &text)
+bool DateText::validateDate(QString &text)
 {
-    if (text.size() == 5 && !isDigit(text.at(2))) {
+    if (text.size() == 5 && !is_digit(text.at(2))) {
         text[2] = Separator;
         return true;
     }
-    const QString formatted = FormatIsoDate(ExpandYear(text));
+    const QString formatted = formatIsoDate(expandYear(text));
     if (convert_date_text(formatted)) {
         text = formatted;
         return true;
@@ -135,9 +135,9 @@ bool sunDate_::ValidateDate(QString &text)
     return formatted.contains(QLatin1String("0229")) || formatted.contains(QLatin1String("02-29"));
 }
 
-ShownDate sunDate_::SplitDate(const QString &text)
+ShownDate DateText::splitDate(const QString &text)
 {
-    QString digits = DigitsOf(text);
+    QString digits = digitsOf(text);
     if (digits.size() == 6)
         digits.prepend(QLatin1String("20"));
     if (digits.size() != 8) {
@@ -147,17 +147,17 @@ ShownDate sunDate_::SplitDate(const QString &text)
     return {digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt()};
 }
 
-bool sunDate_::IsLeapYear(int year)
+bool DateText::isLeapYear(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int sunDate_::MonthDays(int year, int month)
+int DateText::monthDays(int year, int month)
 {
     if (month < 1 || month > 12)
         return 0;
     if (month == 2)
-        return IsLeapYear(year) ? 29 : 28;
+        return isLeapYear(year) ? 29 : 28;
     return kMonthDays[month];
 }
 

@@ -29,37 +29,37 @@ struct ShownDate
 // The date-text helper shared by the windows: checks and normalises typed
 // dates, splits date texts, expands two-digit years, knows leap years and
 // month lengths.
-class sunDate_
+class DateText
 {
 public:
     static constexpr QChar Separator = QLatin1Char('-');
 
     // The digits of the text in their order (the first 127 characters are
     // looked at, at most 19 digits kept).
-    static QString DigitsOf(const QString &text);
+    static QString digitsOf(const QString &text);
 
     // "yymmdd" -> "yy-mm-dd"; otherwise the first 4 characters, '-', the next
     // 2, '-', the next 2 ("yyyymmdd" -> "yyyy-mm-dd").
-    static QString FormatIsoDate(const QString &digits);
+    static QString formatIsoDate(const QString &digits);
 
     // Digits only: unchanged (at most 19). Otherwise year, month and day
     // groups (at most 4, 2 and 2 digits, each ended by one non-digit) as
     // "yyyymmdd", a two-digit year completed by the 30 rule; missing groups 0.
-    static QString ExpandYear(const QString &text);
+    static QString expandYear(const QString &text);
 
     // Checks a typed date and normalises it in place. "mm/dd" (5 characters,
     // the third no digit) becomes "mm-dd" and passes; otherwise the expanded
     // and formatted text must convert (then it replaces the text), or contain
     // "0229" / "02-29" (then the text is left as typed).
-    static bool ValidateDate(QString &text);
+    static bool validateDate(QString &text);
 
     // Year, month and day from the digits of the text: 6 digits get "20" in
     // front (always), 8 are used as they are; any other count gives today.
-    static ShownDate SplitDate(const QString &text);
+    static ShownDate splitDate(const QString &text);
 
-    static bool IsLeapYear(int year);
+    static bool isLeapYear(int year);
     // Days of the month (1-12) of the year; 0 for other months.
-    static int MonthDays(int year, int month);
+    static int monthDays(int year, int month);
 
 private:
     static constexpr int kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -23,7 +23,7 @@ QByteArray scramble_bytes(const QByteArray &bytes);
 QByteArray scramble_text(const QString &text);
 
 // The stored bytes unscrambled over their full length, read as UTF-8 when
-// valid, else as code page 949 (values written by the old platform).
+// valid, else as code page 949 (values written in the Korean code page).
 QString unscramble_text(const QByteArray &stored);
 
 // True when a stored password is in scrambled form: non-empty and its first

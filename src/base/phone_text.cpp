@@ -8,13 +8,13 @@ namespace {
 
 std::atomic<int> g_autoform{1};
 
-bool isDigit(QChar c)
+bool is_digit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 // "%*s": right-aligned in width, longer texts whole.
-QString rightAligned(const QString &text, int width)
+QString right_aligned(const QString &text, int width)
 {
     return text.size() >= width ? text : QString(width - text.size(), QLatin1Char(' ')) + text;
 }
@@ -49,7 +49,7 @@ QString format_phone(const QString &text, int mode)
         // (a note typed after it).
         if (c == QLatin1Char(' ') && i >= 9 && text.at(i - 1) == QLatin1Char(' '))
             break;
-        if (isDigit(c)) {
+        if (is_digit(c)) {
             digits += c;
             if (digits.size() >= 15)
                 break;
@@ -72,7 +72,7 @@ QString format_phone_parts(const QString &input, int width, const QString &defau
     for (const QChar c : input) {
         if (c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('~'))
             break;
-        if (isDigit(c))
+        if (is_digit(c))
             digits += c;
     }
     const qsizetype n = digits.size();
@@ -113,9 +113,9 @@ QString format_phone_parts(const QString &input, int width, const QString &defau
     if (prefix.isEmpty() && !defaultPrefix.isEmpty())
         prefix = defaultPrefix;
 
-    return rightAligned(prefix, width == 3 ? 3 : 4) + (prefix.isEmpty() ? QLatin1Char(' ') : QLatin1Char(')'))
-           + rightAligned(exchange, 4) + (exchange.isEmpty() ? QLatin1Char(' ') : QLatin1Char('-'))
-           + rightAligned(line, 4);
+    return right_aligned(prefix, width == 3 ? 3 : 4) + (prefix.isEmpty() ? QLatin1Char(' ') : QLatin1Char(')'))
+           + right_aligned(exchange, 4) + (exchange.isEmpty() ? QLatin1Char(' ') : QLatin1Char('-'))
+           + right_aligned(line, 4);
 }
 
 QString id_number_decode(const QString &text)
@@ -123,7 +123,7 @@ QString id_number_decode(const QString &text)
     if (text.size() <= 6 || text.at(6) == QLatin1Char('-'))
         return text;
     const QChar key = text.at(6);
-    if (isDigit(key)) {
+    if (is_digit(key)) {
         // Thirteen digits typed without the hyphen: a plain number, not a
         // shifted one (a shift key is never a digit).
         return text.left(6) + QLatin1Char('-') + text.mid(6);

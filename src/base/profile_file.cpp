@@ -172,11 +172,11 @@ int ProfileFile::parseInt(const QByteArray &text, int def)
         base = 16;
         i += 2;
     } else if (i < n && text.at(i) == '$') {
-        // The old program's own files also wrote hexadecimal as "$1F".
+        // Hexadecimal is also written as "$1F".
         base = 16;
         ++i;
     }
-    quint32 value = 0; // wraps like the old 32-bit conversion
+    quint32 value = 0; // wraps like a 32-bit conversion
     bool any = false;
     for (; i < n; ++i) {
         const char c = text.at(i);

@@ -7,8 +7,7 @@
 
 namespace quorvic {
 
-// A settings (ini) file read and written the way the old platform's profile
-// functions did it:
+// A settings (ini) file, read and written by these rules:
 //  - section and key names are matched without regard to case;
 //  - a value is the raw text after '=', with surrounding blanks removed and one
 //    pair of matching surrounding quotes taken off;
@@ -19,8 +18,8 @@ namespace quorvic {
 //    key, section, comment, blank line and the order stay as they were, and a
 //    file in which nothing changed is written back byte for byte.
 // The file is handled as bytes; each name and value is decoded on its own
-// (UTF-8 when valid, else the Korean code page 949), so files carried over
-// from the old platform load. New text is written as UTF-8.
+// (UTF-8 when valid, else the Korean code page 949), so files written in
+// the code page load. New text is written as UTF-8.
 // Replaces the file at path with content: written to a new file beside it,
 // flushed to disk and renamed over the old one, so a failed write (full
 // disk, size limit, no permission) keeps the old file whole and leaves no

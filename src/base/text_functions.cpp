@@ -7,7 +7,7 @@ namespace quorvic {
 
 namespace {
 
-bool isSeparator(QChar c)
+bool is_separator(QChar c)
 {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
 }
@@ -18,7 +18,7 @@ bool isSeparator(QChar c)
 QString file_name_of(const QString &path)
 {
     qsizetype i = path.size();
-    while (i > 0 && !isSeparator(path.at(i - 1)))
+    while (i > 0 && !is_separator(path.at(i - 1)))
         --i;
     return path.mid(i);
 }

@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QFile>
-#include <QSerialPort>
 #include <QSqlError>
 
 namespace quorvic {
@@ -15,18 +14,6 @@ namespace {
 
 DataModule *g_instance = nullptr;
 int g_connectionCounter = 0;
-
-// The serial ports are named as the telephony settings name them; until then
-// the old platform's COM1 and COM7 (the first and seventh serial device).
-void setup_serial_port(QSerialPort *port, const QString &deviceName)
-{
-    port->setPortName(deviceName);
-    port->setBaudRate(QSerialPort::Baud19200);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-}
 
 } // namespace
 
@@ -104,16 +91,9 @@ DataModule::DataModule(QObject *parent)
 {
     setObjectName(QStringLiteral("Dm"));
     m_connectionName = QStringLiteral("quorvic_dm_%1").arg(++g_connectionCounter);
-    fDb = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
 
-    comPort = new QSerialPort(this);
-    comPort->setObjectName(QStringLiteral("comPort"));
-    setup_serial_port(comPort, QStringLiteral("/dev/ttyS0"));
-    comPort_out = new QSerialPort(this);
-    comPort_out->setObjectName(QStringLiteral("comPort_out"));
-    setup_serial_port(comPort_out, QStringLiteral("/dev/ttyS6"));
-
-    init_item_categories(itemCategories);
+    init_item_categories(m_itemCategories);
 
     if (!g_instance)
         g_instance = this;
@@ -121,9 +101,8 @@ DataModule::DataModule(QObject *parent)
 
 DataModule::~DataModule()
 {
-    DataModuleDestroy();
-    Disconnect();
-    fDb = QSqlDatabase();
+    disconnectDatabase();
+    m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
     if (g_instance == this)
         g_instance = nullptr;
@@ -134,36 +113,26 @@ DataModule *DataModule::instance()
     return g_instance;
 }
 
-void DataModule::DataModuleDestroy()
+bool DataModule::connectDatabase(bool showError)
 {
-    for (QSerialPort *port : {comPort, comPort_out}) {
-        if (port && port->isOpen()) {
-            port->disconnect(this);
-            port->close();
-        }
-    }
-}
-
-bool DataModule::Connect(bool showError)
-{
-    if (fDb.isOpen())
+    if (m_db.isOpen())
         return true;
 
-    load_database_location(location);
+    load_database_location(m_location);
     bool overridden = false;
     ConnectionParameters params = read_connection_override(system_path(QStringLiteral("__MYSQL_CONNECT.inf")),
                                                            &overridden);
     if (!overridden)
-        params = build_connection_parameters(location, database_account_user(), database_account_password());
+        params = build_connection_parameters(m_location, database_account_user(), database_account_password());
     m_lastParams = params;
-    apply_connection_parameters(params, fDb);
+    apply_connection_parameters(params, m_db);
     // An unreachable server must not hang the start for minutes.
-    fDb.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
 
     const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     if (cursor)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = fDb.open();
+    const bool ok = m_db.open();
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     if (ok) {
@@ -171,9 +140,9 @@ bool DataModule::Connect(bool showError)
         return true;
     }
 
-    m_lastError = fDb.lastError().text();
+    m_lastError = m_db.lastError().text();
     if (showError)
-        ShowConnectError();
+        showConnectError();
     // Ask for a restructuring at the next start.
     const QString marker = restructure_marker_path();
     QFile::remove(marker);
@@ -183,28 +152,28 @@ bool DataModule::Connect(bool showError)
     return false;
 }
 
-void DataModule::Disconnect()
+void DataModule::disconnectDatabase()
 {
-    if (fDb.isOpen())
-        fDb.close();
+    if (m_db.isOpen())
+        m_db.close();
 }
 
-void DataModule::ShowConnectError()
+void DataModule::showConnectError()
 {
     if (m_connectErrorHandler)
         m_connectErrorHandler();
 }
 
-void DataModule::OpenMemberInList(const MemberSummary &summary)
+void DataModule::openMemberInList(const MemberSummary &summary)
 {
-    if (auto *list = dynamic_cast<MemberListSink *>(forms.frmListdata.data()))
-        list->OpenMemberBySummary(summary);
+    if (auto *list = dynamic_cast<MemberListSink *>(m_forms.frmListdata.data()))
+        list->openMemberBySummary(summary);
 }
 
-void DataModule::AppendCallerToList(const CallRecord &call, const MemberSummary &summary)
+void DataModule::appendCallerToList(const CallRecord &call, const MemberSummary &summary)
 {
-    if (auto *list = dynamic_cast<MemberListSink *>(forms.frmListdata.data()))
-        list->AppendUnknownCaller(call, summary);
+    if (auto *list = dynamic_cast<MemberListSink *>(m_forms.frmListdata.data()))
+        list->appendUnknownCaller(call, summary);
 }
 
 } // namespace quorvic

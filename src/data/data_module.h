@@ -6,10 +6,6 @@
 #include "data/member_summary.h"
 #include "settings/print_setup.h"
 #include "settings/program_settings.h"
-#include "telephony/call_record.h"
-#include "telephony/cti_settings.h"
-#include "telephony/line_status.h"
-#include "telephony/outside_lines.h"
 
 #include <QList>
 #include <QObject>
@@ -20,11 +16,11 @@
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
-class QSerialPort;
 
 namespace quorvic {
+
+struct CallRecord;
 
 // The windows that find each other through the data module. Each registers
 // itself when it is created; QPointer clears the slot when it is destroyed.
@@ -45,33 +41,8 @@ class MemberListSink
 {
 public:
     virtual ~MemberListSink() = default;
-    virtual void OpenMemberBySummary(const MemberSummary &summary) = 0;
-    virtual void AppendUnknownCaller(const CallRecord &call, const MemberSummary &summary) = 0;
-};
-
-// The member row that the member list appended for a caller who was not yet
-// a member: its key and the caller's number.
-struct PendingCaller
-{
-    QString OID;
-    QString TELNO;
-};
-
-// One message or found telephone of the network-telephone link (mtUTP).
-struct UtpMessageRow
-{
-    int mfNO = 0;
-    QString mfIP;         // 30
-    QString mfPORT;       // 10
-    QString mfCOMMAND;    // 20
-    QString mfSUBCOMMAND; // 20
-    QString mfREPLY;      // 20
-    QString mfERROR;      // 40
-    QString mfDIAL;       // 60
-    QString mfDISPLAY;    // 60
-    QString mfCALLID;     // 100
-    QString mfSMSMESSAGE; // 100
-    QString mfSMSSENDNUM; // 60
+    virtual void openMemberBySummary(const MemberSummary &summary) = 0;
+    virtual void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) = 0;
 };
 
 // The connection parameters, one Name=Value pair each, in order.
@@ -93,9 +64,10 @@ ConnectionParameters read_connection_override(const QString &path, bool *exists)
 void apply_connection_parameters(const ConnectionParameters &params, QSqlDatabase &db);
 
 // The single data module: the MySQL connection through which every query of
-// the program runs, the serial ports of the caller-ID boxes, the shared
-// settings and session records and the registry of open windows. Created by
-// the start-up before any window; lives until the program ends.
+// the program runs, the shared settings and session records and the registry
+// of open windows. Created by the start-up before any window; lives until the
+// program ends. Subsystems keep their own shared state in child objects of it
+// (telephony: telephony_state()).
 class DataModule : public QObject
 {
     Q_OBJECT
@@ -106,17 +78,17 @@ public:
     // The one data module, or null before it is created.
     static DataModule *instance();
 
-    // Opens fDb unless it is open. Every connect reloads the database location
+    // Opens db() unless it is open. Every connect reloads the database location
     // and builds the parameters again, or takes them all from the override
     // file system/__MYSQL_CONNECT.inf when that exists. On failure: the
     // connection-error dialog when showError, and the marker "restruct.rbd"
     // in the program folder; the driver's error text is kept in
     // lastConnectError() and never shown.
-    bool Connect(bool showError);
-    void Disconnect();
+    bool connectDatabase(bool showError);
+    void disconnectDatabase();
     // Tells the user that the database could not be reached. The shell installs
     // the dialog that does it; without one nothing is shown.
-    void ShowConnectError();
+    void showConnectError();
     void setConnectErrorHandler(std::function<void()> handler) { m_connectErrorHandler = std::move(handler); }
     QString lastConnectError() const { return m_lastError; }
     // The parameters the last Connect used (for tests and diagnostics; holds
@@ -125,29 +97,33 @@ public:
 
     // Hand a caller to the open member list (nothing when it is closed, or
     // when the window in slot 1 is no MemberListSink).
-    void OpenMemberInList(const MemberSummary &summary);
-    void AppendCallerToList(const CallRecord &call, const MemberSummary &summary);
+    void openMemberInList(const MemberSummary &summary);
+    void appendCallerToList(const CallRecord &call, const MemberSummary &summary);
 
-    QSqlDatabase fDb;
-    QSerialPort *comPort = nullptr;
-    QSerialPort *comPort_out = nullptr;
-    std::vector<UtpMessageRow> mtUTP;
-    CallRecord currentCall;  // the call in progress
-    CallRecord dialTarget;   // the call being dialled
-    LineMonitor lineStatus;  // hook states reported by the caller-ID boxes
-
-    OpenFormRegistry forms;
-    ProgramSettings settings;
-    BrowserLinks browserLinks;
-    CtiSettings cti;
-    PendingCaller pendingCaller;
-    DatabaseLocation location;
-    PrintTitles printTitles;
-    ItemCategoryTable itemCategories; // pick-list categories by number
-    OutsideLines outsideLines; // the user's outside lines, by slot number
+    // The connection every query of the program runs on.
+    QSqlDatabase &db() { return m_db; }
+    const QSqlDatabase &db() const { return m_db; }
+    ProgramSettings &settings() { return m_settings; }
+    const ProgramSettings &settings() const { return m_settings; }
+    BrowserLinks &browserLinks() { return m_browserLinks; }
+    const BrowserLinks &browserLinks() const { return m_browserLinks; }
+    DatabaseLocation &location() { return m_location; }
+    const DatabaseLocation &location() const { return m_location; }
+    PrintTitles &printTitles() { return m_printTitles; }
+    const PrintTitles &printTitles() const { return m_printTitles; }
+    ItemCategoryTable &itemCategories() { return m_itemCategories; }
+    const ItemCategoryTable &itemCategories() const { return m_itemCategories; } // pick-list categories by number
+    OpenFormRegistry &forms() { return m_forms; }
+    const OpenFormRegistry &forms() const { return m_forms; }
 
 private:
-    void DataModuleDestroy();
+    QSqlDatabase m_db;
+    ProgramSettings m_settings;
+    BrowserLinks m_browserLinks;
+    DatabaseLocation m_location;
+    PrintTitles m_printTitles;
+    ItemCategoryTable m_itemCategories;
+    OpenFormRegistry m_forms;
 
     QString m_connectionName;
     QString m_lastError;

@@ -20,7 +20,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 QSqlDatabase module_db()
 {
     DataModule *dm = DataModule::instance();
-    return dm ? dm->fDb : QSqlDatabase();
+    return dm ? dm->db() : QSqlDatabase();
 }
 
 QString join_lines(const QStringList &lines)
@@ -323,13 +323,13 @@ void load_field_captions(FieldCaptionTable &table)
 {
     table = FieldCaptionTable();
     DataModule *dm = DataModule::instance();
-    if (!dm || !dm->Connect(true))
+    if (!dm || !dm->connectDatabase(true))
         return;
     const QStringList lines{
         QStringLiteral("SELECT * FROM %1 WHERE ISTITLE = 'T' ORDER BY FDOC ").arg(QStringLiteral("addrinfo"))};
     bool ext2Seen = false;
     {
-        QSqlQuery q(dm->fDb);
+        QSqlQuery q(dm->db());
         if (run(q, lines)) {
             const QSqlRecord rec = q.record();
             int n = 0;
@@ -345,8 +345,8 @@ void load_field_captions(FieldCaptionTable &table)
     if (ext2Seen)
         return;
     // The definition of the user date field EXT2 must exist.
-    sql_delete(dm->fDb, QStringLiteral("addrinfo"), QStringLiteral("WHERE FNAME = 'EXT2'"));
-    QSqlQuery ins(dm->fDb);
+    sql_delete(dm->db(), QStringLiteral("addrinfo"), QStringLiteral("WHERE FNAME = 'EXT2'"));
+    QSqlQuery ins(dm->db());
     run(ins, {QStringLiteral("INSERT INTO addrinfo (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE, "
                              "SORTNO, ISSHOW, SOSOCK, DDNAME, DDID ) "),
               QStringLiteral("VALUES ('060607:174734:000574', '', '', 'EXT2', '36)   사용자 지정항목 (날짜2)', 60, 'C', "

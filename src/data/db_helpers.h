@@ -21,8 +21,8 @@ struct OfficeRecord;
 // program's constants. Condition texts that callers pass (" WHERE ... ") stay
 // text: callers build them from constants and sql_literal() values.
 //
-// Each statement is built as lines, joined with CR LF, as the old program's
-// query texts were; `statement` outputs receive that text.
+// Each statement is built as lines, joined with CR LF; `statement` outputs
+// receive that text.
 
 // The value as an SQL string literal, quotes included ('O\'Brien'), escaped
 // for the connection's driver (DataModule's fDb when none is given). A null text is

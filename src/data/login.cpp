@@ -63,7 +63,7 @@ const SessionUser &session_user()
         return u;
     }();
     DataModule *dm = DataModule::instance();
-    return dm ? dm->settings.user : nobody;
+    return dm ? dm->settings().user : nobody;
 }
 
 QString scope_where(const SessionUser &user, const QString &condition, const QSqlDatabase &db)
@@ -83,7 +83,7 @@ QString scope_where(const SessionUser &user, const QString &condition, const QSq
 QString scope_where(const QString &condition)
 {
     DataModule *dm = DataModule::instance();
-    return scope_where(session_user(), condition, dm ? dm->fDb : QSqlDatabase());
+    return scope_where(session_user(), condition, dm ? dm->db() : QSqlDatabase());
 }
 
 QString hash_password(const QString &password)
@@ -124,10 +124,10 @@ bool verify_password(const QString &password, const QString &stored)
 bool check_login(const QString &userId, const QString &password, ProgramSettings &settings)
 {
     DataModule *dm = DataModule::instance();
-    if (!dm || !dm->Connect(true))
+    if (!dm || !dm->connectDatabase(true))
         return false;
 
-    QSqlQuery q(dm->fDb);
+    QSqlQuery q(dm->db());
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT * FROM userinfo WHERE USERID = ?")))
         return false;
@@ -147,7 +147,7 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
         // Accepted once in its old plain form: from now on the row holds the hash.
         const QString hash = hash_password(password);
         if (!hash.isEmpty()) {
-            QSqlQuery up(dm->fDb);
+            QSqlQuery up(dm->db());
             up.prepare(QStringLiteral("UPDATE userinfo SET USERPWD = ? WHERE OID = ? AND USERPWD = ?"));
             up.addBindValue(hash);
             up.addBindValue(col("OID"));
@@ -204,7 +204,7 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
 void update_own_user(const ProgramSettings &settings)
 {
     DataModule *dm = DataModule::instance();
-    if (!dm || !dm->fDb.isOpen())
+    if (!dm || !dm->db().isOpen())
         return;
     const SessionUser &u = settings.user;
     const QString hash = u.USERPWD.isEmpty() ? QString() : hash_password(u.USERPWD);
@@ -214,7 +214,7 @@ void update_own_user(const ProgramSettings &settings)
     sets << QStringLiteral("NAME = ?") << QStringLiteral("HPHONE = ?") << QStringLiteral("ADD11 = ?")
          << QStringLiteral("ADD12 = ?") << QStringLiteral("ZIP1 = ?") << QStringLiteral("TEL1 = ?")
          << QStringLiteral("EMAIL = ?") << QStringLiteral("EDATE = ?");
-    QSqlQuery q(dm->fDb);
+    QSqlQuery q(dm->db());
     if (!q.prepare(QStringLiteral("UPDATE userinfo SET %1 WHERE USERID = ?").arg(sets.join(QStringLiteral(", ")))))
         return;
     if (!hash.isEmpty())

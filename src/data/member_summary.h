@@ -8,7 +8,7 @@ namespace quorvic {
 // The fixed-width copy of one member row that a lookup fills: the duplicate
 // checks of the record editor, the caller lookup and the caller display pass
 // it around. Each text is cut to its capacity less one byte of the Korean
-// code page, as the old fixed fields held it.
+// code page: fixed fields with a terminator byte.
 struct MemberSummary
 {
     static constexpr int OidSize = 64;

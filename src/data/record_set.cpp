@@ -16,7 +16,7 @@ const QString kReadFailed = QStringLiteral("자료를 읽지 못했습니다.");
 const QString kSaveFailed = QStringLiteral("자료를 저장하지 못했습니다.");
 const QString kDeleteFailed = QStringLiteral("자료를 삭제하지 못했습니다.");
 
-QString withDetail(const QString &head, const QSqlError &e)
+QString with_detail(const QString &head, const QSqlError &e)
 {
     QString detail = e.databaseText().trimmed();
     if (detail.isEmpty())
@@ -33,7 +33,7 @@ QString ident(const QString &name)
     return QLatin1Char('`') + n + QLatin1Char('`');
 }
 
-bool sameText(const QVariant &a, const QVariant &b)
+bool same_text(const QVariant &a, const QVariant &b)
 {
     return a.toString() == b.toString();
 }
@@ -118,7 +118,7 @@ bool RecordSet::runSelect(QSqlQuery &q, const QString &sql, QString *error)
         }
     }
     if (!ok) {
-        setError(withDetail(kReadFailed, q.lastError()), q.lastError());
+        setError(with_detail(kReadFailed, q.lastError()), q.lastError());
         if (error)
             *error = m_lastError;
     }
@@ -296,7 +296,7 @@ bool RecordSet::refresh()
             break;
     if (key.isValid()) {
         for (int r = 0; r < rowCount(); ++r) {
-            if (sameText(m_rows.at(r).at(keyIdx), key))
+            if (same_text(m_rows.at(r).at(keyIdx), key))
                 return setCurrentRow(r);
         }
     }
@@ -659,7 +659,7 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
             m_buffer[madeIdx] = m_keyMaker();
             continue;
         }
-        *error = withDetail(kSaveFailed, e);
+        *error = with_detail(kSaveFailed, e);
         *sqlError = e;
         return false;
     }
@@ -693,7 +693,7 @@ bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError)
         ok = q.exec();
     }
     if (!ok) {
-        *error = withDetail(kSaveFailed, q.lastError());
+        *error = with_detail(kSaveFailed, q.lastError());
         *sqlError = q.lastError();
     }
     return ok;
@@ -794,7 +794,7 @@ bool RecordSet::remove()
         ok = q.exec();
     }
     if (!ok) {
-        setError(withDetail(kDeleteFailed, q.lastError()), q.lastError());
+        setError(with_detail(kDeleteFailed, q.lastError()), q.lastError());
         return false;
     }
     const int row = m_current;

@@ -34,7 +34,7 @@ enum class RecordState { Inactive, Browse, Edit, Insert };
 // leaves the reason in lastError(); nothing is swallowed.
 //
 // A list window puts it together like this:
-//   m_rs = new RecordSet(DataModule::instance()->fDb, this);
+//   m_rs = new RecordSet(DataModule::instance()->db(), this);
 //   m_rs->setTable("addr"); m_rs->setKeyColumn("ID");
 //   m_rs->setNewRecordHandler([this](RecordSet &r) { stamp_new_row(r, m_oid, user, autoOwner); });
 //   set_update_options(m_rs, user.WRITEOK == 1, user.DELETEOK == 1);

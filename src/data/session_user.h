@@ -15,7 +15,7 @@ enum AccessMode : int {
 // Filled from address.ini at start (the fields with an ini key) and then from
 // the user's row of userinfo at login. Rights are only ever set from that row.
 //
-// The old program kept these as fixed-capacity code-page strings; the
+// These are fixed-capacity code-page fields; the
 // capacities (in bytes, including the terminator) are given here so that
 // places that cut a value to its field can do so with cp949_left(value,
 // capacity - 1).

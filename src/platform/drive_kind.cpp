@@ -20,7 +20,7 @@ QString g_sysRoot = QStringLiteral("/sys");
 // 255: not yet known, 0: not external, 1: external.
 std::atomic<int> g_external{255};
 
-int busFromDevicePath(const QString &devicePath)
+int bus_from_device_path(const QString &devicePath)
 {
     const QStringList parts = devicePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     // The bus nearest the disk decides: a USB enclosure holds an ATA or SCSI
@@ -79,7 +79,7 @@ int drive_bus_type(const QString &path)
     const QString device = info.canonicalFilePath();
     if (device.isEmpty())
         return BusUnknown;
-    return busFromDevicePath(device);
+    return bus_from_device_path(device);
 }
 
 QString drive_bus_type_name(int busType)

@@ -4,7 +4,7 @@
 
 namespace quorvic {
 
-// Storage bus types, numbered as the old platform numbered them.
+// Storage bus types; the numbers are the ones stored and compared elsewhere.
 enum DriveBusType : int {
     BusUnknown = 0,
     BusScsi = 1,

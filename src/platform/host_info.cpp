@@ -27,7 +27,7 @@ QList<QHostAddress> lookup(const QString &name)
     return info.addresses();
 }
 
-QHostAddress firstIpv4(const QList<QHostAddress> &addresses)
+QHostAddress first_ipv4(const QList<QHostAddress> &addresses)
 {
     for (const QHostAddress &a : addresses) {
         bool ok = false;
@@ -38,7 +38,7 @@ QHostAddress firstIpv4(const QList<QHostAddress> &addresses)
     return {};
 }
 
-bool isAsciiLetter(QChar c)
+bool is_ascii_letter(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
@@ -62,9 +62,9 @@ QString resolve_host(const QString &text, int max_chars)
             break;
         part += c;
     }
-    if (part.isEmpty() || !isAsciiLetter(part.at(0)))
+    if (part.isEmpty() || !is_ascii_letter(part.at(0)))
         return part;
-    const QHostAddress a = firstIpv4(lookup(part));
+    const QHostAddress a = first_ipv4(lookup(part));
     return a.isNull() ? part : a.toString();
 }
 
@@ -73,7 +73,7 @@ QString local_ip_address()
     const QString name = QHostInfo::localHostName();
     QHostAddress found;
     if (!name.isEmpty())
-        found = firstIpv4(lookup(name));
+        found = first_ipv4(lookup(name));
     if (!found.isNull() && !found.isLoopback())
         return found.toString();
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {

@@ -12,20 +12,20 @@ namespace quorvic {
 
 namespace {
 
-bool isExecutableFile(const QString &path)
+bool is_executable_file(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
 }
 
-QString nameOf(const QString &text)
+QString name_of(const QString &text)
 {
     QString t = text;
     t.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return t.mid(t.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-bool isWebAddress(const QString &text)
+bool is_web_address(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
@@ -43,7 +43,7 @@ bool enter_program_folder()
 
 QString find_sibling_program(const QString &name)
 {
-    const QString file = nameOf(name.trimmed());
+    const QString file = name_of(name.trimmed());
     if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String(".."))
         return {};
     QStringList candidates{file};
@@ -57,7 +57,7 @@ QString find_sibling_program(const QString &name)
         for (const QString &entry : entries) {
             if (entry.compare(wanted, Qt::CaseInsensitive) == 0) {
                 const QString path = dir.filePath(entry);
-                if (isExecutableFile(path))
+                if (is_executable_file(path))
                     return path;
             }
         }
@@ -72,13 +72,13 @@ LaunchResult launch_program(const QString &program, const QStringList &arguments
     if (path.isEmpty()) {
         QString direct = program.trimmed();
         direct.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (QDir::isAbsolutePath(direct) && isExecutableFile(direct))
+        if (QDir::isAbsolutePath(direct) && is_executable_file(direct))
             path = direct;
     }
     if (path.isEmpty()) {
         // The Windows file manager stands for "open this folder".
-        if (nameOf(program).compare(QLatin1String("explorer.exe"), Qt::CaseInsensitive) == 0
-            || nameOf(program).compare(QLatin1String("explorer"), Qt::CaseInsensitive) == 0) {
+        if (name_of(program).compare(QLatin1String("explorer.exe"), Qt::CaseInsensitive) == 0
+            || name_of(program).compare(QLatin1String("explorer"), Qt::CaseInsensitive) == 0) {
             result.started = !arguments.isEmpty() && open_document(arguments.first());
             return result;
         }
@@ -118,7 +118,7 @@ bool open_document(const QString &pathOrUrl)
     const QString text = pathOrUrl.trimmed();
     if (text.isEmpty())
         return false;
-    if (isWebAddress(text))
+    if (is_web_address(text))
         return QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
     QString local = text;
     if (local.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))

@@ -36,7 +36,7 @@ QString find_sibling_program(const QString &name);
 // Anything else is not started: started is false and nothing is shown.
 LaunchResult launch_program(const QString &program, const QStringList &arguments = {}, bool wait = false);
 
-// The same with the old single parameter text, split into arguments the way
+// The same with a single parameter text, split into arguments the way
 // a command line is (double quotes group; no shell is involved).
 LaunchResult launch_program(const QString &program, const QString &parameters, bool wait = false);
 

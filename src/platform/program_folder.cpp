@@ -55,7 +55,7 @@ QString system_path(const QString &name)
 
 namespace {
 
-bool isSeparator(QChar c)
+bool is_separator(QChar c)
 {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
 }
@@ -66,7 +66,7 @@ QString slashes(QString path)
     return path;
 }
 
-bool hasDriveLetter(const QString &path)
+bool has_drive_letter(const QString &path)
 {
     return path.size() >= 2 && path.at(1) == QLatin1Char(':');
 }
@@ -75,7 +75,7 @@ bool hasDriveLetter(const QString &path)
 
 QString program_relative_path(const QString &path)
 {
-    if (hasDriveLetter(path) || path.startsWith(QLatin1Char('/')))
+    if (has_drive_letter(path) || path.startsWith(QLatin1Char('/')))
         return path;
     return program_path(path);
 }
@@ -84,7 +84,7 @@ QString join_path(const QString &folder, const QString &file)
 {
     if (folder.isEmpty())
         return program_relative_path(file);
-    if (isSeparator(folder.back()))
+    if (is_separator(folder.back()))
         return slashes(folder + file);
     return slashes(folder + QLatin1Char('/') + file);
 }

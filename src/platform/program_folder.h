@@ -11,7 +11,7 @@ QString program_folder();
 
 // "<program folder>/<relative>", with "\" turned into "/". Each part of the
 // relative path is matched without regard to case against what exists on disk
-// (the old platform's file names were case-insensitive); parts that don't
+// (settings and data files keep their names in any case); parts that don't
 // exist yet keep the spelling given.
 QString program_path(const QString &relative);
 

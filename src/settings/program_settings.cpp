@@ -44,7 +44,7 @@ std::function<bool()> &drive_probe()
     return probe;
 }
 
-// The old platform's root folder ("C:\") as a default folder: the user's home.
+// A default folder of "C:\" (the drive root) stands for the user's home.
 QString root_folder_default()
 {
     return QDir::homePath();
@@ -59,7 +59,7 @@ int default_photo_width()
     return 113;
 }
 
-// Programs of this desktop standing in for the old link entries' word
+// Programs of this desktop standing in for the link entries' word
 // processor, spreadsheet, web browser, file manager and text editor: the first
 // that exists is taken.
 QString first_existing(const QStringList &candidates)

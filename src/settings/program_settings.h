@@ -169,7 +169,7 @@ bool save_graph_range(const ProgramSettings &settings);
 // Writes the three tool-bar keys of [MENU_TOOLS]; the record is not touched.
 bool save_toolbar_settings(int mode, const QString &picture, int colour);
 
-// Built-in secrets, kept as keys of address.ini with the old constants as
+// Built-in secrets, kept as keys of address.ini with the built-in values as
 // defaults. The program never writes these keys.
 // [DATABASE_PATH] database_user / database_password
 QString database_account_user();
@@ -179,7 +179,7 @@ QString admin_default_password();
 // [ADMIN_INFO] admin_always_userid: the user ID that always gets the administrator right.
 QString admin_always_userid();
 
-// Colours are stored as the old platform's colour numbers: $00BBGGRR, or
+// Colours are stored as colour numbers: $00BBGGRR, or
 // $80000000 + index for one of the system's colours.
 QColor color_from_setting(int value);
 int setting_from_color(const QColor &color);

@@ -6,8 +6,7 @@ namespace quorvic {
 
 struct ProgramSettings;
 
-// The per-user values that the old platform kept under the current user's
-// registry key, in one settings file in the user's config folder
+// The per-user values, kept in one settings file in the user's config folder
 // ($XDG_CONFIG_HOME/quorvic/registry.conf). They are written for companion
 // programs; the program itself reads none of them back.
 QString user_registry_path();

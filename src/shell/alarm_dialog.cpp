@@ -17,7 +17,7 @@
 namespace quorvic {
 
 namespace {
-QComboBox *makeCombo(QWidget *parent, const char *name, int last, int step, int top)
+QComboBox *make_combo(QWidget *parent, const char *name, int last, int step, int top)
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QLatin1String(name));
@@ -44,9 +44,9 @@ AlarmDialog::AlarmDialog(QWidget *parent) : QDialog(parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    m_cbSi = makeCombo(this, "cbSi", 23, 1, 23);
-    m_cbBun = makeCombo(this, "cbBun", 55, 5, 59);
-    m_cbCho = makeCombo(this, "cbCho", 55, 5, 59);
+    m_cbSi = make_combo(this, "cbSi", 23, 1, 23);
+    m_cbBun = make_combo(this, "cbBun", 55, 5, 59);
+    m_cbCho = make_combo(this, "cbCho", 55, 5, 59);
     auto *timeRow = new QHBoxLayout;
     timeRow->addWidget(m_cbSi);
     auto *hourLabel = new QLabel(QStringLiteral("시"), this);

@@ -21,7 +21,7 @@
 namespace quorvic {
 
 namespace {
-QToolButton *makeButton(QWidget *parent, const char *name, const QString &hint, QStyle::StandardPixmap icon)
+QToolButton *make_button(QWidget *parent, const char *name, const QString &hint, QStyle::StandardPixmap icon)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -54,20 +54,20 @@ void BrowserView::buildUi()
     m_pnMenu->setObjectName(QStringLiteral("pnMenu"));
     auto *menuRow = new QHBoxLayout(m_pnMenu);
     menuRow->setContentsMargins(4, 2, 4, 2);
-    m_sbHome = makeButton(m_pnMenu, "sbHome", QStringLiteral("홈"), QStyle::SP_DirHomeIcon);
+    m_sbHome = make_button(m_pnMenu, "sbHome", QStringLiteral("홈"), QStyle::SP_DirHomeIcon);
     menuRow->addWidget(m_sbHome);
 
     m_pnGopage = new QWidget(m_pnMenu);
     m_pnGopage->setObjectName(QStringLiteral("pnGopage"));
     auto *pageRow = new QHBoxLayout(m_pnGopage);
     pageRow->setContentsMargins(0, 0, 0, 0);
-    m_tbBack = makeButton(m_pnGopage, "tbBack", QStringLiteral("뒤로가기"), QStyle::SP_ArrowBack);
-    m_tbBefore = makeButton(m_pnGopage, "tbBefore", QStringLiteral("앞으로"), QStyle::SP_ArrowForward);
-    m_tbStop = makeButton(m_pnGopage, "tbStop", QStringLiteral("멈춤"), QStyle::SP_BrowserStop);
-    auto *tbRefresh = makeButton(m_pnGopage, "tbRefresh", QStringLiteral("다시읽기"), QStyle::SP_BrowserReload);
-    auto *tbHome = makeButton(m_pnGopage, "tbHome", QStringLiteral("홈"), QStyle::SP_DirHomeIcon);
-    auto *tbMail = makeButton(m_pnGopage, "tbMail", QStringLiteral("E-Mail\n편지쓰기"), QStyle::SP_CustomBase);
-    auto *tbPrint = makeButton(m_pnGopage, "tbPrint", QStringLiteral("출력"), QStyle::SP_FileIcon);
+    m_tbBack = make_button(m_pnGopage, "tbBack", QStringLiteral("뒤로가기"), QStyle::SP_ArrowBack);
+    m_tbBefore = make_button(m_pnGopage, "tbBefore", QStringLiteral("앞으로"), QStyle::SP_ArrowForward);
+    m_tbStop = make_button(m_pnGopage, "tbStop", QStringLiteral("멈춤"), QStyle::SP_BrowserStop);
+    auto *tbRefresh = make_button(m_pnGopage, "tbRefresh", QStringLiteral("다시읽기"), QStyle::SP_BrowserReload);
+    auto *tbHome = make_button(m_pnGopage, "tbHome", QStringLiteral("홈"), QStyle::SP_DirHomeIcon);
+    auto *tbMail = make_button(m_pnGopage, "tbMail", QStringLiteral("E-Mail\n편지쓰기"), QStyle::SP_CustomBase);
+    auto *tbPrint = make_button(m_pnGopage, "tbPrint", QStringLiteral("출력"), QStyle::SP_FileIcon);
     for (QToolButton *b : {m_tbBack, m_tbBefore, m_tbStop, tbRefresh, tbHome, tbMail, tbPrint})
         pageRow->addWidget(b);
     menuRow->addWidget(m_pnGopage);
@@ -121,9 +121,9 @@ void BrowserView::buildUi()
     connect(tbRefresh, &QToolButton::clicked, m_www, &QWebEngineView::reload);
     // The engine has no home page of its own: both home buttons go to the
     // home link of the browser links.
-    connect(tbHome, &QToolButton::clicked, this, [this] { Navigate(m_homeLink); });
-    connect(m_sbHome, &QToolButton::clicked, this, [this] { Navigate(m_homeLink); });
-    connect(tbMail, &QToolButton::clicked, this, [this] { Navigate(QStringLiteral("mailto:")); });
+    connect(tbHome, &QToolButton::clicked, this, [this] { navigate(m_homeLink); });
+    connect(m_sbHome, &QToolButton::clicked, this, [this] { navigate(m_homeLink); });
+    connect(tbMail, &QToolButton::clicked, this, [this] { navigate(QStringLiteral("mailto:")); });
     connect(tbPrint, &QToolButton::clicked, this, &BrowserView::printPage);
     connect(sbGo, &QPushButton::clicked, this, &BrowserView::goClicked);
     connect(m_cbUrl->lineEdit(), &QLineEdit::textEdited, this, &BrowserView::urlTextChangedByUser);
@@ -177,14 +177,14 @@ void BrowserView::firstShow()
     m_enter = false;
 }
 
-void BrowserView::Navigate(const QString &address)
+void BrowserView::navigate(const QString &address)
 {
     const QString target = browser_navigate_address(address);
     m_www->setUrl(QUrl::fromUserInput(target));
     m_enter = false;
 }
 
-void BrowserView::ShowHomeButton(bool visible)
+void BrowserView::showHomeButton(bool visible)
 {
     m_sbHome->setVisible(visible);
 }
@@ -192,7 +192,7 @@ void BrowserView::ShowHomeButton(bool visible)
 void BrowserView::goClicked()
 {
     const QString text = m_cbUrl->currentText();
-    Navigate(text);
+    navigate(text);
     if (browser_go_keeps_in_history(text))
         addToHistory(text);
 }
@@ -208,7 +208,7 @@ void BrowserView::addToHistory(const QString &address)
 void BrowserView::urlTextChangedByUser(const QString &text)
 {
     if (m_enter)
-        Navigate(text);
+        navigate(text);
 }
 
 bool BrowserView::eventFilter(QObject *watched, QEvent *event)
@@ -218,7 +218,7 @@ bool BrowserView::eventFilter(QObject *watched, QEvent *event)
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter) {
             const QString text = m_cbUrl->currentText();
-            Navigate(text);
+            navigate(text);
             addToHistory(text);
             m_enter = true;
             return true;

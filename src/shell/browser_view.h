@@ -35,8 +35,8 @@ public:
     void setHomeLink(const QString &link) { m_homeLink = link; }
 
     // Opens an address; one of fewer than 7 characters opens an empty page.
-    void Navigate(const QString &address);
-    void ShowHomeButton(bool visible);
+    void navigate(const QString &address);
+    void showHomeButton(bool visible);
 
     QWebEngineView *browser() const { return m_www; }
     bool enterFlag() const { return m_enter; }

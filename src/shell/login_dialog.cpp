@@ -24,7 +24,7 @@ namespace quorvic {
 
 namespace {
 
-// Letters typed arrive in lower case, as the old edit boxes forced them.
+// Letters typed arrive in lower case: IDs and passwords are lower case.
 class LowerCaseValidator : public QValidator
 {
 public:
@@ -146,7 +146,7 @@ void LoginDialog::keyPressEvent(QKeyEvent *event)
 void LoginDialog::loadDbchangeGlyph()
 {
     DataModule *dm = DataModule::instance();
-    const bool clientServer = dm ? dm->location.clientserver_mode != 0 : true;
+    const bool clientServer = dm ? dm->location().clientserver_mode != 0 : true;
     const QString file = system_path(clientServer ? QStringLiteral("dbpath_cs.bmp") : QStringLiteral("dbpath_local.bmp"));
     QIcon icon(file);
     sbDbchange->setIcon(icon);
@@ -164,16 +164,16 @@ void LoginDialog::showEvent(QShowEvent *event)
     loadDbchangeGlyph();
     if (runs_from_external_drive()) {
         sbDbchange->show();
-        if (dm && dm->location.clientserver_mode != 0) {
-            dm->settings.show_save_pwd = 0;
+        if (dm && dm->location().clientserver_mode != 0) {
+            dm->settings().show_save_pwd = 0;
             edPassword->clear();
         }
     } else {
-        sbDbchange->setVisible(!(dm && dm->fDb.isOpen()));
+        sbDbchange->setVisible(!(dm && dm->db().isOpen()));
     }
     triesMade = 0;
-    if (dm && dm->settings.show_save_id == 1) {
-        edId->setText(dm->settings.user.USERID);
+    if (dm && dm->settings().show_save_id == 1) {
+        edId->setText(dm->settings().user.USERID);
         cbSaveid->setChecked(true);
     }
     edId->setFocus();
@@ -185,8 +185,8 @@ void LoginDialog::sbGoClick()
     const QString pw = edPassword->text();
     if (id.size() < 4 || pw.size() < 4) {
         show_message(this, QStringLiteral("아이디 및 비밀번호는 최소 4자리 이상입니다"));
-    } else if (DataModule *dm = DataModule::instance(); dm && dm->Connect(true)) {
-        loginResult = check_login(id.trimmed(), pw.trimmed(), dm->settings) ? 1 : 0;
+    } else if (DataModule *dm = DataModule::instance(); dm && dm->connectDatabase(true)) {
+        loginResult = check_login(id.trimmed(), pw.trimmed(), dm->settings()) ? 1 : 0;
         if (loginResult != 1) {
             show_message(this, QStringLiteral("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"));
             edId->clear();
@@ -232,12 +232,12 @@ bool show_login_dialog(const QString &userId, const QString &password, int tries
     if (ok) {
         if (DataModule *dm = DataModule::instance()) {
             if (dlg.cbSaveid->isChecked()) {
-                dm->settings.user.USERID = dlg.edId->text();
-                dm->settings.show_save_id = 1;
+                dm->settings().user.USERID = dlg.edId->text();
+                dm->settings().show_save_id = 1;
             } else {
-                dm->settings.show_save_id = 0;
+                dm->settings().show_save_id = 0;
             }
-            save_program_settings(dm->settings);
+            save_program_settings(dm->settings());
         }
     }
     return ok;

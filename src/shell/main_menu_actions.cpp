@@ -46,7 +46,7 @@ const QStringList &delegated_items()
 ProgramSettings *module_settings()
 {
     DataModule *dm = DataModule::instance();
-    return dm ? &dm->settings : nullptr;
+    return dm ? &dm->settings() : nullptr;
 }
 
 void tell(QWidget *parent, const QString &text, QMessageBox::Icon icon = QMessageBox::Warning)
@@ -81,7 +81,7 @@ void start_viewer(QWidget *parent, const QStringList &arguments)
 BrowserLinks current_links()
 {
     if (DataModule *dm = DataModule::instance())
-        return dm->browserLinks;
+        return dm->browserLinks();
     BrowserLinks links;
     load_browser_links(links);
     return links;
@@ -321,13 +321,13 @@ void run_exit_backup(MainWindow &window)
     DataModule *dm = DataModule::instance();
     if (!dm)
         return;
-    if (!should_run_auto_backup(runs_from_external_drive(), dm->location.clientserver_mode,
-                                dm->settings.is_end_autobackup))
+    if (!should_run_auto_backup(runs_from_external_drive(), dm->location().clientserver_mode,
+                                dm->settings().is_end_autobackup))
         return;
     // The consistent copy is taken with the account of the last connection.
     const std::optional<BackupDumpAccount> account = backup_dump_account(dm->lastConnectionParameters());
-    run_auto_backup(&window, true, dm->location.clientserver_mode, dm->settings.is_end_autobackup,
-                    dm->location.database_address_path, account);
+    run_auto_backup(&window, true, dm->location().clientserver_mode, dm->settings().is_end_autobackup,
+                    dm->location().database_address_path, account);
 }
 
 void register_main_tools_steps()

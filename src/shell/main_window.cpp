@@ -52,7 +52,7 @@ namespace quorvic {
 namespace {
 MainWindow *g_mainWindow = nullptr;
 
-QMultiMap<int, MainWindowHook> &stepHooks()
+QMultiMap<int, MainWindowHook> &step_hooks()
 {
     static QMultiMap<int, MainWindowHook> hooks;
     return hooks;
@@ -63,12 +63,12 @@ const char *kTag = "tag";
 
 void register_main_window_step(MainWindowStep step, MainWindowHook hook)
 {
-    stepHooks().insert(static_cast<int>(step), std::move(hook));
+    step_hooks().insert(static_cast<int>(step), std::move(hook));
 }
 
 void clear_main_window_steps()
 {
-    stepHooks().clear();
+    step_hooks().clear();
 }
 
 MainWindow *MainWindow::instance()
@@ -139,7 +139,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_timeTime->setInterval(1000);
     connect(m_timeTime, &QTimer::timeout, this, &MainWindow::timeTimeTimer);
 
-    SetClockColor(Qt::white);
+    setClockColor(Qt::white);
     showClockFace(Clock::now());
 
     // SIGTERM is how a session ends here: it gets message 22's handling.
@@ -150,7 +150,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 MainWindow::~MainWindow()
 {
     runSteps(DestroySaveCallHistory, DestroySaveCallHistory);
-    StopSound();
+    stopSound();
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
 }
@@ -174,7 +174,7 @@ void MainWindow::buildToolbar(QWidget *parent)
         auto *item = menu->addAction(caption);
         item->setObjectName(QLatin1String(name));
         item->setProperty(kTag, view);
-        connect(item, &QAction::triggered, this, &MainWindow::Creat_ListForm);
+        connect(item, &QAction::triggered, this, &MainWindow::creatListForm);
         return item;
     };
     addMenuItem(pmList, "miList", QStringLiteral("고객 리스트"), ViewMemberList);
@@ -221,7 +221,7 @@ void MainWindow::buildToolbar(QWidget *parent)
             button->setMenu(b.menu);
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
-        connect(button, &QToolButton::clicked, this, &MainWindow::Creat_ListForm);
+        connect(button, &QToolButton::clicked, this, &MainWindow::creatListForm);
         QAction *action = tbBase->addWidget(button);
         action->setObjectName(QLatin1String(b.name) + QStringLiteral("Action"));
         action->setVisible(!b.hidden);
@@ -233,7 +233,7 @@ void MainWindow::buildToolbar(QWidget *parent)
     tbMainbrowse->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
     tbMainbrowse->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbMainbrowse->setAutoRaise(true);
-    connect(tbMainbrowse, &QToolButton::clicked, this, [this] { OpenBrowserPage(BrowserPageKind::HomeLink); });
+    connect(tbMainbrowse, &QToolButton::clicked, this, [this] { openBrowserPage(BrowserPageKind::HomeLink); });
     tbBase->addWidget(tbMainbrowse);
 }
 
@@ -396,7 +396,7 @@ void MainWindow::buildMenus()
     addItem(n4, "N14", QStringLiteral("현재 시스템 정보"));
     addItem(n4, "resturctrbdMake1", QStringLiteral("DATABASE TABLE 재구성"));
 
-    connect(homepage, &QAction::triggered, this, [this] { OpenBrowserPage(BrowserPageKind::Homepage); });
+    connect(homepage, &QAction::triggered, this, [this] { openBrowserPage(BrowserPageKind::Homepage); });
     connect(n1, &QAction::triggered, this, &QWidget::close);
 
     // Backup and restore answer their shortcuts also while their items are
@@ -455,14 +455,14 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_firstShowDone) {
         m_firstShowDone = true;
-        FormShow();
+        formShow();
         emit firstShown();
     }
 }
 
 void MainWindow::runSteps(int from, int to)
 {
-    auto &hooks = stepHooks();
+    auto &hooks = step_hooks();
     for (auto it = hooks.lowerBound(from); it != hooks.end() && it.key() <= to; ++it) {
         MainWindowHook hook = it.value();
         if (hook)
@@ -470,7 +470,7 @@ void MainWindow::runSteps(int from, int to)
     }
 }
 
-void MainWindow::FormShow()
+void MainWindow::formShow()
 {
     m_pnDebug->hide();
     m_slDebug->hide();
@@ -481,37 +481,34 @@ void MainWindow::FormShow()
     if (dm) {
         // Every subsystem's settings into the data module (a loader that
         // fails leaves its defaults; the first showing goes on).
-        load_program_settings(dm->settings);
-        if (dm->fDb.isOpen())
-            load_field_captions(dm->settings.fieldCaptions);
-        load_print_titles(dm->printTitles);
-        load_browser_links(dm->browserLinks);
-        QString ctiError;
-        if (!load_cti_settings(dm->cti, dm->outsideLines, dm->fDb, dm->settings.user, pos(), &ctiError)
-            && dm->fDb.isOpen())
-            qWarning("telephony settings: %s", qPrintable(ctiError));
-        load_database_location(dm->location);
+        load_program_settings(dm->settings());
+        if (dm->db().isOpen())
+            load_field_captions(dm->settings().fieldCaptions);
+        load_print_titles(dm->printTitles());
+        load_browser_links(dm->browserLinks());
+        runSteps(FirstShowMessagingSettings, FirstShowTelephonySettings);
+        load_database_location(dm->location());
 
-        const QString fontName = dm->settings.FONT_NAME.trimmed();
+        const QString fontName = dm->settings().FONT_NAME.trimmed();
         if (!fontName.isEmpty()) {
             QFont f = font();
             f.setFamilies({fontName, QApplication::font().family()});
             setFont(f);
         }
-        m_labVersion->setText(QLatin1Char(' ') + dm->settings.version.mid(4));
+        m_labVersion->setText(QLatin1Char(' ') + dm->settings().version.mid(4));
     }
 
     runSteps(FirstShowUpdateCheck, FirstShowUpdateCheck);
 
     if (dm) {
-        dm->settings.upgrade_lastcheckdate = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+        dm->settings().upgrade_lastcheckdate = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
         QString error;
-        if (!save_program_settings(dm->settings, &error))
+        if (!save_program_settings(dm->settings(), &error))
             qWarning("address.ini not saved: %s", qPrintable(error));
     }
     applyRightsToMenus();
 
-    OpenHostedForm(ViewMemberList);
+    openHostedForm(ViewMemberList);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
 
     const QString readme = system_path(QStringLiteral("readme_register.htm"));
@@ -535,7 +532,7 @@ void MainWindow::applyRightsToMenus()
             a->setVisible(false);
     }
     const DataModule *dm = DataModule::instance();
-    const bool administrator = dm && dm->settings.user.DUTY == 1;
+    const bool administrator = dm && dm->settings().user.DUTY == 1;
     for (const char *name : {"nnBackup", "nnUser", "nnTools"}) {
         if (QAction *a = menuAction(QLatin1String(name)))
             a->setVisible(administrator);
@@ -544,7 +541,7 @@ void MainWindow::applyRightsToMenus()
 
 // ---------------------------------------------------------------- view switch
 
-void MainWindow::Creat_ListForm()
+void MainWindow::creatListForm()
 {
     QObject *control = sender();
     if (!control)
@@ -552,7 +549,7 @@ void MainWindow::Creat_ListForm()
     const QVariant tag = control->property(kTag);
     if (!tag.isValid())
         return;
-    OpenHostedForm(tag.toInt());
+    openHostedForm(tag.toInt());
 }
 
 QList<QWidget *> MainWindow::hostedViews() const
@@ -566,15 +563,15 @@ QList<QWidget *> MainWindow::hostedViews() const
     return views;
 }
 
-bool MainWindow::CloseHostedForms(int view)
+bool MainWindow::closeHostedForms(int view)
 {
     if (view == ViewMemberList) {
         const ViewRefresher refresh = view_refresher(ViewMemberList);
         QWidget *openList = nullptr;
         if (DataModule *dm = DataModule::instance())
-            openList = dm->forms.frmListdata;
+            openList = dm->forms().frmListdata;
         for (QWidget *w : hostedViews()) {
-            if (!openList && plain_class_name(w) == view_class_name(ViewMemberList))
+            if (!openList && w->objectName() == view_object_name(ViewMemberList))
                 openList = w;
         }
         if (openList && refresh) {
@@ -593,12 +590,12 @@ bool MainWindow::CloseHostedForms(int view)
             forms.append(w);
     }
 
-    const QStringList &classes = hosted_class_list();
+    const QStringList &classes = hosted_view_names();
     bool closedAtView = false;
     for (const QPointer<QWidget> &form : forms) {
         if (!form)
             continue;
-        const QString name = plain_class_name(form);
+        const QString name = form->objectName();
         for (int position = 0; position < classes.size(); ++position) {
             if (classes.at(position).isEmpty() || classes.at(position) != name)
                 continue;
@@ -624,9 +621,9 @@ bool MainWindow::CloseHostedForms(int view)
     return true;
 }
 
-void MainWindow::OpenHostedForm(int view)
+void MainWindow::openHostedForm(int view)
 {
-    if (!CloseHostedForms(view))
+    if (!closeHostedForms(view))
         return;
     const ViewFactory create = view_factory(view);
     if (!create)
@@ -641,20 +638,20 @@ void MainWindow::OpenHostedForm(int view)
     window->show();
 }
 
-void MainWindow::OpenBrowserPage(BrowserPageKind kind)
+void MainWindow::openBrowserPage(BrowserPageKind kind)
 {
-    CloseHostedForms(ViewNone);
+    closeHostedForms(ViewNone);
     auto *browse = new BrowserView(m_pnView);
     browse->setAttribute(Qt::WA_DeleteOnClose);
     browse->setPageKind(kind);
     if (DataModule *dm = DataModule::instance()) {
-        browse->setPageAddress(kind == BrowserPageKind::Homepage ? dm->settings.homepage
-                                                                 : dm->browserLinks.www_home);
-        browse->setShowUrl(dm->browserLinks.show_url);
-        browse->setHomeLink(dm->browserLinks.www_home);
+        browse->setPageAddress(kind == BrowserPageKind::Homepage ? dm->settings().homepage
+                                                                 : dm->browserLinks().www_home);
+        browse->setShowUrl(dm->browserLinks().show_url);
+        browse->setHomeLink(dm->browserLinks().www_home);
         connect(browse, &BrowserView::currentPageChanged, this, [](const QString &address) {
             if (DataModule *dm = DataModule::instance())
-                dm->browserLinks.current_page = address;
+                dm->browserLinks().current_page = address;
         });
     }
     m_pnView->layout()->addWidget(browse);
@@ -663,7 +660,7 @@ void MainWindow::OpenBrowserPage(BrowserPageKind kind)
 
 // ---------------------------------------------------------------- messages
 
-int MainWindow::Dispatch(int message, int param)
+int MainWindow::dispatch(int message, int param)
 {
     switch (message) {
     case 22:
@@ -671,7 +668,7 @@ int MainWindow::Dispatch(int message, int param)
         // first, whatever happens to the window after.
         if (param == 1) {
             if (DataModule *dm = DataModule::instance())
-                dm->Disconnect();
+                dm->disconnectDatabase();
         }
         return 0;
     case MessageRestore:
@@ -688,7 +685,7 @@ int MainWindow::Dispatch(int message, int param)
 
 void MainWindow::handleTerminationSignal()
 {
-    Dispatch(22, 1);
+    dispatch(22, 1);
     m_closeWithoutAsking = 1;
     close();
 }
@@ -736,7 +733,7 @@ void MainWindow::changeEvent(QEvent *event)
 
 // ---------------------------------------------------------------- closing
 
-bool MainWindow::AskExit()
+bool MainWindow::askExit()
 {
     ExitQuestion dialog(this);
     dialog.exec();
@@ -749,26 +746,26 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_closeWithoutAsking != 1 && !AskExit()) {
+    if (m_closeWithoutAsking != 1 && !askExit()) {
         event->ignore();
         return;
     }
     m_closing = true;
-    FormClose();
+    formClose();
     event->accept();
     if (m_quitOnClose)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-void MainWindow::FormClose()
+void MainWindow::formClose()
 {
     m_timeTime->stop();
-    StopSound();
+    stopSound();
     runSteps(CloseStopTelephony, CloseStopTelephony);
     register_exe_path();
     runSteps(CloseStopTelephony + 1, CloseRegisterExePath);
     if (DataModule *dm = DataModule::instance())
-        dm->Disconnect();
+        dm->disconnectDatabase();
     runSteps(CloseRegisterExePath + 1, CloseAutoBackup);
 }
 
@@ -790,12 +787,12 @@ void MainWindow::timeTimeTimer()
     const QDateTime previous = m_lastTick;
     m_lastTick = now;
     if (alarm_rings_between(alarm(), previous, now)) {
-        PlaySound(m_alarm.sound_file);
-        SetClockColor(QColor(0x00, 0xFF, 0x00));
+        playSound(m_alarm.sound_file);
+        setClockColor(QColor(0x00, 0xFF, 0x00));
     }
 }
 
-void MainWindow::SetClockColor(const QColor &colour)
+void MainWindow::setClockColor(const QColor &colour)
 {
     m_clockColour = colour;
     for (QLCDNumber *led : {m_ledH, m_ledM, m_ledS}) {
@@ -824,8 +821,8 @@ AlarmTime MainWindow::alarm() const
 
 void MainWindow::sbClockClick()
 {
-    StopSound();
-    SetClockColor(Qt::white);
+    stopSound();
+    setClockColor(Qt::white);
     setClockPicture(QStringLiteral("sb_clock.bmp"));
 
     // The file holds the last alarm set; its on flag always reads as off,
@@ -864,11 +861,11 @@ void MainWindow::sbClockClick()
 
 // ---------------------------------------------------------------- sound
 
-void MainWindow::PlaySound(const QString &path)
+void MainWindow::playSound(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    StopSound();
+    stopSound();
     // No output device is not an error: the sound is simply not heard.
     if (QMediaDevices::audioOutputs().isEmpty())
         return;
@@ -882,7 +879,7 @@ void MainWindow::PlaySound(const QString &path)
     m_mpSound->play();
 }
 
-void MainWindow::StopSound()
+void MainWindow::stopSound()
 {
     if (m_mpSound && m_mpSound->playbackState() == QMediaPlayer::PlayingState)
         m_mpSound->stop();
@@ -890,7 +887,7 @@ void MainWindow::StopSound()
 
 // ---------------------------------------------------------------- composer
 
-void MainWindow::SendSmsTo(const QString &name, const QString &number)
+void MainWindow::sendSmsTo(const QString &name, const QString &number)
 {
     const SmsComposerOpener open = sms_composer();
     if (!open)

@@ -31,6 +31,8 @@ class BrowserView;
 // Steps that other subsystems add to the main window's first showing and to
 // its closing, run in the order of their numbers among the window's own.
 enum MainWindowStep {
+    FirstShowMessagingSettings = 2,  // settings into the data module, after the browser links
+    FirstShowTelephonySettings = 3,
     FirstShowUpdateCheck = 5,        // update and notice check
     FirstShowTelephony = 12,         // caller panel, telephony start, recent calls
     FirstShowErrorClear = 13,        // CLEAR_ERROR_RECORD start option
@@ -62,11 +64,11 @@ public:
 
     // --- view host ---
     // Opens the view given by the tag (property "tag") of the sending control.
-    void Creat_ListForm();
-    void OpenHostedForm(int view);
+    void creatListForm();
+    void openHostedForm(int view);
     // False only when it refreshed the open member list instead of closing it.
-    bool CloseHostedForms(int view);
-    void OpenBrowserPage(BrowserPageKind kind);
+    bool closeHostedForms(int view);
+    void openBrowserPage(BrowserPageKind kind);
     QWidget *viewPanel() const { return m_pnView; }
     // The hosted views open now, in the order they were created.
     QList<QWidget *> hostedViews() const;
@@ -75,12 +77,12 @@ public:
     // 22 end of session (param 1: confirmed), 1134 restore, 1234 close
     // without asking. Returns 0. The start-up hands the messages of the
     // per-user channel (a second start, a sibling program) to it.
-    int Dispatch(int message, int param = 0);
+    int dispatch(int message, int param = 0);
     // Ends the session on SIGTERM: disconnect, then close without asking.
     void handleTerminationSignal();
 
     // --- closing ---
-    bool AskExit();
+    bool askExit();
     void setCloseWithoutAsking(bool on) { m_closeWithoutAsking = on ? 1 : 0; }
     bool closeWithoutAsking() const { return m_closeWithoutAsking == 1; }
     // Whether closing also ends the application (tests switch it off).
@@ -89,15 +91,15 @@ public:
     // --- clock, alarm, sound ---
     void timeTimeTimer();
     void sbClockClick();
-    void SetClockColor(const QColor &colour);
+    void setClockColor(const QColor &colour);
     QColor clockColor() const { return m_clockColour; }
-    void PlaySound(const QString &path);
-    void StopSound();
+    void playSound(const QString &path);
+    void stopSound();
     AlarmTime alarm() const;
     const AlarmSettings &alarmSettings() const { return m_alarm; }
 
     // --- other subsystems ---
-    void SendSmsTo(const QString &name, const QString &number);
+    void sendSmsTo(const QString &name, const QString &number);
     // Record-count label of the state panel (set by the hosted lists).
     QLabel *labTotalcount() const { return m_labTotalcount; }
     QLabel *labState() const { return m_labState; }
@@ -128,8 +130,8 @@ private:
     void buildClock(QWidget *parent);
     void buildStatePanel(QWidget *parent);
     void buildTray();
-    void FormShow();
-    void FormClose();
+    void formShow();
+    void formClose();
     void runSteps(int from, int to);
     void applyRightsToMenus();
     void keepShortcutWhenHidden(QAction *action);

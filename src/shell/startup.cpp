@@ -61,11 +61,11 @@ void apply_restructure_marker(const QString &markerFileName)
     const QString marker = program_path(markerFileName);
     if (!dm || !QFileInfo::exists(marker))
         return;
-    if (!dm->Connect(true))
+    if (!dm->connectDatabase(true))
         return; // the marker stays for the next start
     // The restructuring has no statements of its own.
-    { QSqlQuery q(dm->fDb); }
-    dm->Disconnect();
+    { QSqlQuery q(dm->db()); }
+    dm->disconnectDatabase();
     QFile::remove(marker);
 }
 
@@ -78,19 +78,19 @@ bool reset_admin_password(const QStringList &arguments)
         return false;
     }
     DataModule *dm = DataModule::instance();
-    if (!dm || !dm->Connect(true))
+    if (!dm || !dm->connectDatabase(true))
         return false;
     const QString hash = hash_password(admin_default_password());
     bool ok = false;
     if (!hash.isEmpty()) {
-        QSqlQuery q(dm->fDb);
+        QSqlQuery q(dm->db());
         ok = q.prepare(QStringLiteral("UPDATE userinfo SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"));
         q.addBindValue(hash);
         ok = ok && q.exec();
     }
     if (ok)
         show_message(nullptr, QStringLiteral("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
-    dm->Disconnect();
+    dm->disconnectDatabase();
     return ok;
 }
 
@@ -99,24 +99,24 @@ bool run_startup_login(const QStringList &arguments)
     DataModule *dm = DataModule::instance();
     if (!dm)
         return false;
-    load_program_settings(dm->settings);
-    load_database_location(dm->location);
-    SessionUser &u = dm->settings.user;
+    load_program_settings(dm->settings());
+    load_database_location(dm->location());
+    SessionUser &u = dm->settings().user;
 
     if (has_recall_option(arguments)) {
         // A sibling's restart: saved credentials that pass go straight in;
         // credentials that fail go to the login dialog, never into the program.
-        if (check_login(u.USERID, u.USERPWD, dm->settings))
+        if (check_login(u.USERID, u.USERPWD, dm->settings()))
             return true;
         return show_login_dialog(u.USERID, u.USERPWD, 3);
     }
     if (runs_from_external_drive()) {
-        dm->settings.show_login_pwd = 1;
-        dm->settings.show_save_pwd = 0;
+        dm->settings().show_login_pwd = 1;
+        dm->settings().show_save_pwd = 0;
         u.USERPWD.clear();
     }
-    if (dm->settings.show_login_pwd != 1 && u.USERID.size() > 3 && u.USERPWD.size() > 3) {
-        if (check_login(u.USERID, u.USERPWD, dm->settings))
+    if (dm->settings().show_login_pwd != 1 && u.USERID.size() > 3 && u.USERPWD.size() > 3) {
+        if (check_login(u.USERID, u.USERPWD, dm->settings()))
             return true;
     }
     return show_login_dialog(u.USERID, u.USERPWD, 3);
@@ -135,7 +135,7 @@ bool run_day_start_finder(const QStringList &arguments)
     if (fresh.day_finder_lastdate >= today)
         return false;
     if (DataModule *dm = DataModule::instance())
-        dm->Disconnect();
+        dm->disconnectDatabase();
     QDir::setCurrent(program_folder());
     launch_program(program_path(QStringLiteral("DayFinder.exe")), QStringList{QStringLiteral("PARAM_TODAY")});
     return true;
@@ -170,7 +170,7 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         apply_restructure_marker(QStringLiteral("restruct.rbd"));
         reset_admin_password(arguments);
         if (run_startup_login(arguments) && !run_day_start_finder(arguments)) {
-            if (dm.Connect(true) && hooks.createMainWindow) {
+            if (dm.connectDatabase(true) && hooks.createMainWindow) {
                 QPointer<QWidget> main = hooks.createMainWindow();
                 if (main) {
                     // A main window that takes its messages itself keeps them;
@@ -194,7 +194,7 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                     delete main.data();
                 }
             }
-            dm.Disconnect();
+            dm.disconnectDatabase();
         }
     } catch (const std::exception &e) {
         show_message(nullptr, QString::fromLocal8Bit(e.what()), QString(), QMessageBox::Ok, QMessageBox::Critical);

@@ -51,54 +51,45 @@ ViewRefresher view_refresher(int view)
     return registry().value(view).refresh;
 }
 
-QString view_class_name(int view)
+QString view_object_name(int view)
 {
     switch (view) {
     case ViewMemberList:
-        return QStringLiteral("TfrmListdata");
+        return QStringLiteral("frmListdata");
     case ViewOffices:
-        return QStringLiteral("TfrmListOffice");
+        return QStringLiteral("frmListOffice");
     case ViewPrecedents:
-        return QStringLiteral("TfrmPrecedent");
+        return QStringLiteral("frmPrecedent");
     case ViewEducation:
-        return QStringLiteral("TfrmListEducation");
+        return QStringLiteral("frmListEducation");
     case ViewTrace:
-        return QStringLiteral("TfrmTrace");
+        return QStringLiteral("frmTrace");
     case ViewCallLog:
-        return QStringLiteral("TfrmCtiLog");
+        return QStringLiteral("frmCtiLog");
     case ViewSms:
     case ViewVoice:
     case ViewFax:
-        return QStringLiteral("TfrmSmsMain");
+        return QStringLiteral("frmSmsMain");
     case ViewMemberReport:
-        return QStringLiteral("TfrmListReport");
+        return QStringLiteral("frmListReport");
     case ViewCallReport:
-        return QStringLiteral("TfrmListCtiReport");
+        return QStringLiteral("frmListCtiReport");
     case ViewVisit:
-        return QStringLiteral("TfrmVisit");
+        return QStringLiteral("frmVisit");
     default:
         return {};
     }
 }
 
-const QStringList &hosted_class_list()
+const QStringList &hosted_view_names()
 {
     static const QStringList list{
-        QStringLiteral("TfrmListdata"),    QStringLiteral("TfrmListOffice"), QStringLiteral("TfrmPrecedent"),
-        QStringLiteral("TfrmListEducation"), QString(),                       QStringLiteral("TfrmTrace"),
-        QStringLiteral("TfrmMainBrowse"),  QStringLiteral("TfrmCtiLog"),     QString(),
-        QStringLiteral("TfrmSmsMain"),     QStringLiteral("TfrmListReport"), QString(),
-        QStringLiteral("TfrmListCtiReport"), QString()};
+        QStringLiteral("frmListdata"),    QStringLiteral("frmListOffice"), QStringLiteral("frmPrecedent"),
+        QStringLiteral("frmListEducation"), QString(),                       QStringLiteral("frmTrace"),
+        QStringLiteral("frmMainBrowse"),  QStringLiteral("frmCtiLog"),     QString(),
+        QStringLiteral("frmSmsMain"),     QStringLiteral("frmListReport"), QString(),
+        QStringLiteral("frmListCtiReport"), QString()};
     return list;
-}
-
-QString plain_class_name(const QWidget *widget)
-{
-    if (!widget)
-        return {};
-    const QString name = QString::fromLatin1(widget->metaObject()->className());
-    const int colon = name.lastIndexOf(QLatin1String("::"));
-    return colon < 0 ? name : name.mid(colon + 2);
 }
 
 void register_sms_composer(SmsComposerOpener open)

@@ -46,17 +46,14 @@ bool has_view(int view);
 ViewFactory view_factory(int view);
 ViewRefresher view_refresher(int view);
 
-// The class of the window that view `view` opens ("TfrmListdata"), empty for
-// numbers that open no view.
-QString view_class_name(int view);
+// The objectName of the window that view `view` opens ("frmListdata"), empty
+// for numbers that open no view.
+QString view_object_name(int view);
 
-// The classes that a view switch closes, by list position; positions 4, 8,
-// 11 and 13 are empty. The visits window is not among them.
-const QStringList &hosted_class_list();
-
-// A widget's class name without its namespace ("quorvic::TfrmListdata"
-// gives "TfrmListdata").
-QString plain_class_name(const QWidget *widget);
+// The objectNames of the windows that a view switch closes, by list
+// position; positions 4, 8, 11 and 13 are empty. The visits window is not
+// among them.
+const QStringList &hosted_view_names();
 
 // The one-recipient composer that the main window's SendSmsTo opens (the
 // messaging subsystem installs it). `number` is empty when it was too short

@@ -41,7 +41,7 @@ const QHash<QString, int> &widths()
 
 QString cut(const QString &column, const QString &value)
 {
-    const int w = CallLog::column_width(column);
+    const int w = CallLog::columnWidth(column);
     if (w <= 0 || value.size() <= w)
         return value;
     QString v = value.left(w);
@@ -51,7 +51,7 @@ QString cut(const QString &column, const QString &value)
     return v;
 }
 
-void bindText(QSqlQuery &q, const QString &column, const QString &value)
+void bind_text(QSqlQuery &q, const QString &column, const QString &value)
 {
     // Empty texts are stored as '' rather than NULL.
     QString v = cut(column, value);
@@ -78,7 +78,7 @@ CallLog::CallLog(const QSqlDatabase &db, const QString &userId, const QString &o
 {
 }
 
-int CallLog::column_width(const QString &column)
+int CallLog::columnWidth(const QString &column)
 {
     return widths().value(column.toUpper(), 0);
 }
@@ -88,7 +88,7 @@ bool CallLog::connected() const
     return m_db.isValid() && m_db.isOpen();
 }
 
-CallLog::Result CallLog::write_call_log(CallRecord &record, int mode)
+CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
 {
     m_lastError.clear();
     if (!connected())
@@ -132,37 +132,37 @@ CallLog::Result CallLog::write_call_log(CallRecord &record, int mode)
             m_lastError = q.lastError().text();
             return Result::Failed;
         }
-        bindText(q, QStringLiteral("OID"), record.OID);
-        bindText(q, QStringLiteral("CIDOID"), cidoid);
-        bindText(q, QStringLiteral("USERID"), m_userId);
-        bindText(q, QStringLiteral("OFFICEID"), m_officeId);
-        bindText(q, QStringLiteral("SUBAL"), record.SUBAL);
-        bindText(q, QStringLiteral("NAME"), record.NAME);
-        bindText(q, QStringLiteral("GUBUN"), record.GUBUN);
-        bindText(q, QStringLiteral("OFFICE"), record.OFFICE);
-        bindText(q, QStringLiteral("ADDR"), record.ADDR);
+        bind_text(q, QStringLiteral("OID"), record.OID);
+        bind_text(q, QStringLiteral("CIDOID"), cidoid);
+        bind_text(q, QStringLiteral("USERID"), m_userId);
+        bind_text(q, QStringLiteral("OFFICEID"), m_officeId);
+        bind_text(q, QStringLiteral("SUBAL"), record.SUBAL);
+        bind_text(q, QStringLiteral("NAME"), record.NAME);
+        bind_text(q, QStringLiteral("GUBUN"), record.GUBUN);
+        bind_text(q, QStringLiteral("OFFICE"), record.OFFICE);
+        bind_text(q, QStringLiteral("ADDR"), record.ADDR);
         q.bindValue(QStringLiteral(":AGE"), leading_int(record.AGE));
-        bindText(q, QStringLiteral("DOC"), record.DOC);
-        bindText(q, QStringLiteral("TELNO"), record.TELNO.trimmed());
-        bindText(q, QStringLiteral("DDNAME"), record.DDNAME);
-        bindText(q, QStringLiteral("ADDROID"), record.ADDROID);
-        bindText(q, QStringLiteral("CSTIME"), record.CSTIME);
-        bindText(q, QStringLiteral("CETIME"), record.CETIME);
+        bind_text(q, QStringLiteral("DOC"), record.DOC);
+        bind_text(q, QStringLiteral("TELNO"), record.TELNO.trimmed());
+        bind_text(q, QStringLiteral("DDNAME"), record.DDNAME);
+        bind_text(q, QStringLiteral("ADDROID"), record.ADDROID);
+        bind_text(q, QStringLiteral("CSTIME"), record.CSTIME);
+        bind_text(q, QStringLiteral("CETIME"), record.CETIME);
         q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
-        bindText(q, QStringLiteral("RSTIME"), record.RSTIME);
-        bindText(q, QStringLiteral("RETIME"), record.RETIME);
+        bind_text(q, QStringLiteral("RSTIME"), record.RSTIME);
+        bind_text(q, QStringLiteral("RETIME"), record.RETIME);
         q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
         q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
-        bindText(q, QStringLiteral("CALLER"), record.CALLER);
-        bindText(q, QStringLiteral("CALLEE"),
+        bind_text(q, QStringLiteral("CALLER"), record.CALLER);
+        bind_text(q, QStringLiteral("CALLEE"),
                  record.CALLEE.trimmed() != record.TELNO.trimmed() ? record.CALLEE : record.CALLER);
-        bindText(q, QStringLiteral("TRUNKNUM"), record.TRUNKNUM);
-        bindText(q, QStringLiteral("CALLERSID"), record.CALLERSID);
-        bindText(q, QStringLiteral("CALLEESID"), record.CALLEESID);
-        bindText(q, QStringLiteral("CALLERCHANNEL"), record.CALLERCHANNEL);
-        bindText(q, QStringLiteral("CALLEECHANNEL"), record.CALLEECHANNEL);
-        bindText(q, QStringLiteral("RECFILE"), record.RECFILE);
-        bindText(q, QStringLiteral("SOSOCK"), record.SOSOCK);
+        bind_text(q, QStringLiteral("TRUNKNUM"), record.TRUNKNUM);
+        bind_text(q, QStringLiteral("CALLERSID"), record.CALLERSID);
+        bind_text(q, QStringLiteral("CALLEESID"), record.CALLEESID);
+        bind_text(q, QStringLiteral("CALLERCHANNEL"), record.CALLERCHANNEL);
+        bind_text(q, QStringLiteral("CALLEECHANNEL"), record.CALLEECHANNEL);
+        bind_text(q, QStringLiteral("RECFILE"), record.RECFILE);
+        bind_text(q, QStringLiteral("SOSOCK"), record.SOSOCK);
     } else if (mode == CloseCall) {
         if (record.OID.isEmpty() || record.CSTIME.isEmpty())
             return Result::Skipped;
@@ -174,7 +174,7 @@ CallLog::Result CallLog::write_call_log(CallRecord &record, int mode)
             m_lastError = q.lastError().text();
             return Result::Failed;
         }
-        bindText(q, QStringLiteral("CETIME"), record.CETIME);
+        bind_text(q, QStringLiteral("CETIME"), record.CETIME);
         q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
         q.bindValue(QStringLiteral(":key"), record.OID);
         q.bindValue(QStringLiteral(":start"), record.CSTIME);
@@ -195,18 +195,18 @@ CallLog::Result CallLog::write_call_log(CallRecord &record, int mode)
             m_lastError = q.lastError().text();
             return Result::Failed;
         }
-        bindText(q, QStringLiteral("ADDROID"), record.ADDROID);
-        bindText(q, QStringLiteral("NAME"), record.NAME);
-        bindText(q, QStringLiteral("OFFICE"), record.OFFICE);
-        bindText(q, QStringLiteral("SUBAL"), record.SUBAL);
-        bindText(q, QStringLiteral("GUBUN"), record.GUBUN);
-        bindText(q, QStringLiteral("TELNO"), record.TELNO);
-        bindText(q, QStringLiteral("CETIME"), record.CETIME);
+        bind_text(q, QStringLiteral("ADDROID"), record.ADDROID);
+        bind_text(q, QStringLiteral("NAME"), record.NAME);
+        bind_text(q, QStringLiteral("OFFICE"), record.OFFICE);
+        bind_text(q, QStringLiteral("SUBAL"), record.SUBAL);
+        bind_text(q, QStringLiteral("GUBUN"), record.GUBUN);
+        bind_text(q, QStringLiteral("TELNO"), record.TELNO);
+        bind_text(q, QStringLiteral("CETIME"), record.CETIME);
         q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
-        bindText(q, QStringLiteral("RETIME"), record.RETIME);
+        bind_text(q, QStringLiteral("RETIME"), record.RETIME);
         q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
         q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
-        bindText(q, QStringLiteral("RECFILE"), record.RECFILE);
+        bind_text(q, QStringLiteral("RECFILE"), record.RECFILE);
         q.bindValue(QStringLiteral(":key"), record.CIDOID);
         q.bindValue(QStringLiteral(":start"), record.RSTIME);
     } else {
@@ -220,7 +220,7 @@ CallLog::Result CallLog::write_call_log(CallRecord &record, int mode)
     return Result::Written;
 }
 
-bool CallLog::update_call_status(const QString &oid, const QString &cidoid, const QString &gubun)
+bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun)
 {
     if (!connected())
         return false;
@@ -233,7 +233,7 @@ bool CallLog::update_call_status(const QString &oid, const QString &cidoid, cons
     return q.exec();
 }
 
-void CallLog::set_status_by_callersid(const QString &callersid, const QString &gubun)
+void CallLog::setStatusByCallersid(const QString &callersid, const QString &gubun)
 {
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g WHERE CALLERSID = :sid").arg(kTable)))
@@ -243,7 +243,7 @@ void CallLog::set_status_by_callersid(const QString &callersid, const QString &g
     q.exec();
 }
 
-void CallLog::set_recording_file(const QString &callersid, const QString &channel, const QString &path)
+void CallLog::setRecordingFile(const QString &callersid, const QString &channel, const QString &path)
 {
     if (callersid.isEmpty() || path.isEmpty())
         return;
@@ -263,7 +263,7 @@ void CallLog::set_recording_file(const QString &callersid, const QString &channe
     q.exec();
 }
 
-void CallLog::update_status_by_channel(const QString &callerchannel, const QString &calleechannel,
+void CallLog::updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
                                        const QString &gubun)
 {
     QSqlQuery q(m_db);
@@ -278,7 +278,7 @@ void CallLog::update_status_by_channel(const QString &callerchannel, const QStri
     q.exec();
 }
 
-void CallLog::close_call_by_channel(const QString &callerchannel, const QString &calleechannel)
+void CallLog::closeCallByChannel(const QString &callerchannel, const QString &calleechannel)
 {
     QSqlQuery sel(m_db);
     if (!sel.prepare(QStringLiteral("SELECT CSTIME, CETIME FROM %1\nWHERE %2\n AND %3").arg(kTable, kNotAuto, kChannelPair)))
@@ -305,7 +305,7 @@ void CallLog::close_call_by_channel(const QString &callerchannel, const QString 
     q.exec();
 }
 
-void CallLog::backfill_call_log_member(const QString &addroid, const QString &name, const QString &office,
+void CallLog::backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
                                        const QStringList &numbers, int age, int autorun)
 {
     if (autorun != 1)
@@ -339,7 +339,7 @@ void CallLog::backfill_call_log_member(const QString &addroid, const QString &na
     }
 }
 
-int CallLog::refresh_call_log_row(const QString &oid, CallLogSnapshot &snapshot)
+int CallLog::refreshCallLogRow(const QString &oid, CallLogSnapshot &snapshot)
 {
     snapshot = CallLogSnapshot();
     QSqlQuery q(m_db);

@@ -38,34 +38,34 @@ public:
     // Skipped: no open connection, an unknown mode, or (modes 1 and 3) a
     // record that was never inserted. Failed: the statement failed; the
     // caller abandons its remaining steps (lastError() says why).
-    Result write_call_log(CallRecord &record, int mode);
+    Result writeCallLog(CallRecord &record, int mode);
 
     // GUBUN of the row with this OID and CIDOID; false when not connected or
     // the statement failed.
-    bool update_call_status(const QString &oid, const QString &cidoid, const QString &gubun);
+    bool updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun);
     // GUBUN of the rows of one call identifier.
-    void set_status_by_callersid(const QString &callersid, const QString &gubun);
+    void setStatusByCallersid(const QString &callersid, const QString &gubun);
     // The file name (after the last "\" or "/") of a recording, on the rows
     // of one leg; nothing when the identifier or the path is empty.
-    void set_recording_file(const QString &callersid, const QString &channel, const QString &path);
+    void setRecordingFile(const QString &callersid, const QString &channel, const QString &path);
     // GUBUN of the rows of one channel pair (either order), rows of the user
     // "together" excepted.
-    void update_status_by_channel(const QString &callerchannel, const QString &calleechannel,
+    void updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
                                   const QString &gubun);
     // End time now and length of the rows of one channel pair (either order).
-    void close_call_by_channel(const QString &callerchannel, const QString &calleechannel);
+    void closeCallByChannel(const QString &callerchannel, const QString &calleechannel);
     // Links earlier unlinked rows whose number contains one of the member's
     // numbers (those longer than 7 characters) to the member, then sets the
     // age on every row of the member. Only when autorun is 1.
-    void backfill_call_log_member(const QString &addroid, const QString &name, const QString &office,
+    void backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
                                   const QStringList &numbers, int age, int autorun);
     // Reads the snapshot of one row; 1 when the row was found, else 0.
-    int refresh_call_log_row(const QString &oid, CallLogSnapshot &snapshot);
+    int refreshCallLogRow(const QString &oid, CallLogSnapshot &snapshot);
 
     QString lastError() const { return m_lastError; }
 
     // The width (characters) of a cti text column, 0 for an unknown name.
-    static int column_width(const QString &column);
+    static int columnWidth(const QString &column);
 
 private:
     bool connected() const;

@@ -19,7 +19,7 @@ const QString kLgInfo = QStringLiteral("LG_INFO");
 const QString kMoimstoneInfo = QStringLiteral("MOIMSTONE_INFO");
 const QString kTransferInfo = QStringLiteral("TRANSFER_INFO");
 
-// Paths on this platform may be longer than the old 255-byte fields, and a
+// Paths here may be longer than 255 bytes, and a
 // serial port is named by its device path (/dev/ttyUSB0, a pty link) rather
 // than "COMn"; a cut path would name another file, so these fields hold up to
 // PATH_MAX.
@@ -308,7 +308,7 @@ CtiSettings cti_default_settings(const ExchangeProfileDefaults &profile, QPoint 
     CtiSettings s;
     s.recording_room_free_mbyte = 300;
     s.cti_is_rec_downpath = 0;
-    // The old program stored the pop-up position this way round.
+    // The stored pop-up position has x from the top edge, y from the left.
     s.cti_view_form_position_x = mainWindowPos.y();
     s.cti_view_form_position_y = mainWindowPos.x();
     s.autorun = 0;

@@ -181,7 +181,7 @@ int cti_text_capacity(const QString &key);
 // The record that a load gives when cti.ini is missing: every key's default.
 // The exchange keys default to the main profile of the exchange profiles; the
 // remembered pop-up position defaults to the main window's position
-// (x from its top edge, y from its left edge, as the old program stored it);
+// (x from its top edge, y from its left edge, as the file keeps it);
 // cti_use_record is 0 when the marker file System/CTI_RECORDABLE_CHECK exists.
 // The runtime flags and mm_volum are 0.
 CtiSettings cti_default_settings(const ExchangeProfileDefaults &profile, QPoint mainWindowPos = {});

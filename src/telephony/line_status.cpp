@@ -32,7 +32,7 @@ char any_off(const LineStatus &s)
 
 } // namespace
 
-void LineMonitor::parse_line_status(const QByteArray &data)
+void LineMonitor::parseLineStatus(const QByteArray &data)
 {
     m_previous = m_current;
     LineStatus s;
@@ -50,7 +50,7 @@ void LineMonitor::parse_line_status(const QByteArray &data)
     m_current = s;
 }
 
-void LineMonitor::parse_multicid_line_status(const QByteArray &data)
+void LineMonitor::parseMulticidLineStatus(const QByteArray &data)
 {
     m_previous = m_current;
     for (int i = 0; i < 4; ++i) {
@@ -61,7 +61,7 @@ void LineMonitor::parse_multicid_line_status(const QByteArray &data)
     m_current.any_off_hook = any_off(m_current);
 }
 
-HookChange LineMonitor::hook_transition()
+HookChange LineMonitor::hookTransition()
 {
     if (m_lastOffHook == '1' && m_current.any_off_hook != '1') {
         m_lastOffHook = m_current.any_off_hook;

@@ -30,16 +30,16 @@ class LineMonitor
 {
 public:
     // Serial boxes: fill every field from the status data.
-    void parse_line_status(const QByteArray &data);
+    void parseLineStatus(const QByteArray &data);
     // The USB box: a '-' in data[10..13] keeps that line's earlier state.
-    void parse_multicid_line_status(const QByteArray &data);
+    void parseMulticidLineStatus(const QByteArray &data);
     // Compares the current any_off_hook with the remembered one: a line that
     // went on hook ends the call, one that went off hook connects it.
-    HookChange hook_transition();
+    HookChange hookTransition();
 
     const LineStatus &current() const { return m_current; }
     const LineStatus &previous() const { return m_previous; }
-    char last_off_hook() const { return m_lastOffHook; }
+    char lastOffHook() const { return m_lastOffHook; }
     void reset() { *this = LineMonitor(); }
 
 private:

@@ -28,7 +28,7 @@ QString two(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-QComboBox *timeBox(QWidget *parent, const char *name, int last, int step)
+QComboBox *time_box(QWidget *parent, const char *name, int last, int step)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
@@ -40,7 +40,7 @@ QComboBox *timeBox(QWidget *parent, const char *name, int last, int step)
     return box;
 }
 
-QToolButton *stepButton(QWidget *parent, const char *name, const QString &text)
+QToolButton *step_button(QWidget *parent, const char *name, const QString &text)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
@@ -54,110 +54,110 @@ QToolButton *stepButton(QWidget *parent, const char *name, const QString &text)
 CalendarDialog::CalendarDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setObjectName(QStringLiteral("TfrmGetdate"));
+    setObjectName(QStringLiteral("frmGetdate"));
     setWindowTitle(QStringLiteral("달력"));
     setModal(true);
 
     auto *top = new QHBoxLayout;
-    sbLleft = stepButton(this, "sbLleft", QStringLiteral("1년 전"));
-    sbLeft = stepButton(this, "sbLeft", QStringLiteral("1개월전"));
-    cbYear = new QComboBox(this);
-    cbYear->setObjectName(QStringLiteral("cbYear"));
-    cbYear->setEditable(true);
+    m_sbLleft = step_button(this, "sbLleft", QStringLiteral("1년 전"));
+    m_sbLeft = step_button(this, "sbLeft", QStringLiteral("1개월전"));
+    m_cbYear = new QComboBox(this);
+    m_cbYear->setObjectName(QStringLiteral("cbYear"));
+    m_cbYear->setEditable(true);
     for (int y = kFirstYear; y <= kLastListedYear; ++y)
-        cbYear->addItem(QString::number(y));
-    cbYear->setMaxVisibleItems(15);
-    cbMonth = new QComboBox(this);
-    cbMonth->setObjectName(QStringLiteral("cbMonth"));
+        m_cbYear->addItem(QString::number(y));
+    m_cbYear->setMaxVisibleItems(15);
+    m_cbMonth = new QComboBox(this);
+    m_cbMonth->setObjectName(QStringLiteral("cbMonth"));
     for (int m = 1; m <= 12; ++m)
-        cbMonth->addItem(two(m));
-    sbRight = stepButton(this, "sbRight", QStringLiteral("1개월뒤"));
-    sbRright = stepButton(this, "sbRright", QStringLiteral("1년 후"));
-    top->addWidget(sbLleft);
-    top->addWidget(sbLeft);
+        m_cbMonth->addItem(two(m));
+    m_sbRight = step_button(this, "sbRight", QStringLiteral("1개월뒤"));
+    m_sbRright = step_button(this, "sbRright", QStringLiteral("1년 후"));
+    top->addWidget(m_sbLleft);
+    top->addWidget(m_sbLeft);
     top->addStretch();
-    top->addWidget(cbYear);
+    top->addWidget(m_cbYear);
     top->addWidget(new QLabel(QStringLiteral("년"), this));
-    top->addWidget(cbMonth);
+    top->addWidget(m_cbMonth);
     top->addWidget(new QLabel(QStringLiteral("월"), this));
     top->addStretch();
-    top->addWidget(sbRight);
-    top->addWidget(sbRright);
+    top->addWidget(m_sbRight);
+    top->addWidget(m_sbRright);
 
-    calDate = new QCalendarWidget(this);
-    calDate->setObjectName(QStringLiteral("calDate"));
-    calDate->setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
-    calDate->setFirstDayOfWeek(Qt::Sunday);
-    calDate->setNavigationBarVisible(false);
-    calDate->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calDate->setGridVisible(true);
+    m_calDate = new QCalendarWidget(this);
+    m_calDate->setObjectName(QStringLiteral("calDate"));
+    m_calDate->setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    m_calDate->setFirstDayOfWeek(Qt::Sunday);
+    m_calDate->setNavigationBarVisible(false);
+    m_calDate->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calDate->setGridVisible(true);
     QTextCharFormat sunday;
     sunday.setForeground(Qt::red);
-    calDate->setWeekdayTextFormat(Qt::Sunday, sunday);
+    m_calDate->setWeekdayTextFormat(Qt::Sunday, sunday);
     QTextCharFormat saturday;
     saturday.setForeground(Qt::blue);
-    calDate->setWeekdayTextFormat(Qt::Saturday, saturday);
-    calDate->setMinimumSize(320, 200);
+    m_calDate->setWeekdayTextFormat(Qt::Saturday, saturday);
+    m_calDate->setMinimumSize(320, 200);
 
-    pnTime = new QWidget(this);
-    pnTime->setObjectName(QStringLiteral("pnTime"));
-    auto *timeRow = new QHBoxLayout(pnTime);
+    m_pnTime = new QWidget(this);
+    m_pnTime->setObjectName(QStringLiteral("pnTime"));
+    auto *timeRow = new QHBoxLayout(m_pnTime);
     timeRow->setContentsMargins(0, 0, 0, 0);
-    cbSi = timeBox(pnTime, "cbSi", 23, 1);
-    cbBun = timeBox(pnTime, "cbBun", 55, 5);
-    cbCho = timeBox(pnTime, "cbCho", 55, 5);
-    timeRow->addWidget(new QLabel(QStringLiteral("시간"), pnTime));
+    m_cbSi = time_box(m_pnTime, "cbSi", 23, 1);
+    m_cbBun = time_box(m_pnTime, "cbBun", 55, 5);
+    m_cbCho = time_box(m_pnTime, "cbCho", 55, 5);
+    timeRow->addWidget(new QLabel(QStringLiteral("시간"), m_pnTime));
     timeRow->addStretch();
-    timeRow->addWidget(cbSi);
-    timeRow->addWidget(new QLabel(QStringLiteral("시"), pnTime));
-    timeRow->addWidget(cbBun);
-    timeRow->addWidget(new QLabel(QStringLiteral("분"), pnTime));
-    timeRow->addWidget(cbCho);
-    timeRow->addWidget(new QLabel(QStringLiteral("초"), pnTime));
+    timeRow->addWidget(m_cbSi);
+    timeRow->addWidget(new QLabel(QStringLiteral("시"), m_pnTime));
+    timeRow->addWidget(m_cbBun);
+    timeRow->addWidget(new QLabel(QStringLiteral("분"), m_pnTime));
+    timeRow->addWidget(m_cbCho);
+    timeRow->addWidget(new QLabel(QStringLiteral("초"), m_pnTime));
 
     auto *bottom = new QHBoxLayout;
-    Label3 = new QPushButton(QStringLiteral("오늘"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFlat(true);
-    Label3->setAutoDefault(false);
-    bcmdOk = new QPushButton(QStringLiteral("확인"), this);
-    bcmdOk->setObjectName(QStringLiteral("bcmdOk"));
-    bcmdOk->setDefault(true);
-    bcmdCancel = new QPushButton(QStringLiteral("취소"), this);
-    bcmdCancel->setObjectName(QStringLiteral("bcmdCancel"));
-    bcmdCancel->setAutoDefault(false);
-    bottom->addWidget(Label3);
+    m_Label3 = new QPushButton(QStringLiteral("오늘"), this);
+    m_Label3->setObjectName(QStringLiteral("Label3"));
+    m_Label3->setFlat(true);
+    m_Label3->setAutoDefault(false);
+    m_bcmdOk = new QPushButton(QStringLiteral("확인"), this);
+    m_bcmdOk->setObjectName(QStringLiteral("bcmdOk"));
+    m_bcmdOk->setDefault(true);
+    m_bcmdCancel = new QPushButton(QStringLiteral("취소"), this);
+    m_bcmdCancel->setObjectName(QStringLiteral("bcmdCancel"));
+    m_bcmdCancel->setAutoDefault(false);
+    bottom->addWidget(m_Label3);
     bottom->addStretch();
-    bottom->addWidget(bcmdOk);
-    bottom->addWidget(bcmdCancel);
+    bottom->addWidget(m_bcmdOk);
+    bottom->addWidget(m_bcmdCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(calDate);
-    layout->addWidget(pnTime);
+    layout->addWidget(m_calDate);
+    layout->addWidget(m_pnTime);
     layout->addLayout(bottom);
 
-    connect(sbLleft, &QToolButton::clicked, this, &CalendarDialog::sbLleftClick);
-    connect(sbLeft, &QToolButton::clicked, this, &CalendarDialog::sbLeftClick);
-    connect(sbRight, &QToolButton::clicked, this, &CalendarDialog::sbRightClick);
-    connect(sbRright, &QToolButton::clicked, this, &CalendarDialog::sbRrightClick);
-    connect(Label3, &QPushButton::clicked, this, &CalendarDialog::Label3Click);
-    connect(calDate, &QCalendarWidget::activated, this, &CalendarDialog::calDateDblClick);
-    connect(bcmdOk, &QPushButton::clicked, this, &CalendarDialog::bcmdOkClick);
-    connect(bcmdCancel, &QPushButton::clicked, this, &CalendarDialog::bcmdCancelClick);
-    connect(cbMonth, &QComboBox::currentIndexChanged, this, &CalendarDialog::cbYearChange);
+    connect(m_sbLleft, &QToolButton::clicked, this, &CalendarDialog::sbLleftClick);
+    connect(m_sbLeft, &QToolButton::clicked, this, &CalendarDialog::sbLeftClick);
+    connect(m_sbRight, &QToolButton::clicked, this, &CalendarDialog::sbRightClick);
+    connect(m_sbRright, &QToolButton::clicked, this, &CalendarDialog::sbRrightClick);
+    connect(m_Label3, &QPushButton::clicked, this, &CalendarDialog::label3Click);
+    connect(m_calDate, &QCalendarWidget::activated, this, &CalendarDialog::calDateDblClick);
+    connect(m_bcmdOk, &QPushButton::clicked, this, &CalendarDialog::bcmdOkClick);
+    connect(m_bcmdCancel, &QPushButton::clicked, this, &CalendarDialog::bcmdCancelClick);
+    connect(m_cbMonth, &QComboBox::currentIndexChanged, this, &CalendarDialog::cbYearChange);
     // A click on a day of the neighbouring month turns the page: follow it.
-    connect(calDate, &QCalendarWidget::selectionChanged, this, &CalendarDialog::selectYearMonthItems);
+    connect(m_calDate, &QCalendarWidget::selectionChanged, this, &CalendarDialog::selectYearMonthItems);
 }
 
 void CalendarDialog::setTimePanelVisible(bool visible)
 {
-    pnTime->setVisible(visible);
+    m_pnTime->setVisible(visible);
 }
 
 QDate CalendarDialog::calendarDate() const
 {
-    return calDate->selectedDate();
+    return m_calDate->selectedDate();
 }
 
 void CalendarDialog::showEvent(QShowEvent *event)
@@ -165,11 +165,11 @@ void CalendarDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        FormShow();
+        formShow();
     }
 }
 
-void CalendarDialog::SplitDateTimeInput()
+void CalendarDialog::splitDateTimeInput()
 {
     if (m_inDateTime.size() == 19) {
         m_inDate = m_inDateTime.left(10);
@@ -181,7 +181,7 @@ void CalendarDialog::SplitDateTimeInput()
     }
 }
 
-void CalendarDialog::ParseTimeInput()
+void CalendarDialog::parseTimeInput()
 {
     if (m_inTime.size() == 8) {
         m_hour = m_inTime.mid(0, 2).toInt();
@@ -195,16 +195,16 @@ void CalendarDialog::ParseTimeInput()
     }
 }
 
-void CalendarDialog::ClampDay()
+void CalendarDialog::clampDay()
 {
-    const QDate d = calDate->selectedDate();
+    const QDate d = m_calDate->selectedDate();
     setCalendar(d.year(), d.month(), d.day());
 }
 
-void CalendarDialog::FormShow()
+void CalendarDialog::formShow()
 {
     if (m_yearHandlerAttached) {
-        disconnect(cbYear, &QComboBox::currentTextChanged, this, &CalendarDialog::cbYearChange);
+        disconnect(m_cbYear, &QComboBox::currentTextChanged, this, &CalendarDialog::cbYearChange);
         m_yearHandlerAttached = false;
     }
     m_resultDate.clear();
@@ -216,11 +216,11 @@ void CalendarDialog::FormShow()
     m_second = now.time().second();
 
     if (!m_inDateTime.isEmpty())
-        SplitDateTimeInput();
+        splitDateTimeInput();
     if (!m_inDate.isEmpty()) {
         QString text = m_inDate;
-        if (sunDate_::ValidateDate(text)) {
-            shown = sunDate_::SplitDate(text);
+        if (DateText::validateDate(text)) {
+            shown = DateText::splitDate(text);
             // A date that passes the check without existing (29 February of a
             // common year) opens on the last day of that month; one that is no
             // date at all opens on today.
@@ -231,7 +231,7 @@ void CalendarDialog::FormShow()
         }
     }
     if (!m_inTime.isEmpty())
-        ParseTimeInput();
+        parseTimeInput();
     setTimeBoxes(m_hour, m_minute, m_second);
 
     if (m_year == 0)
@@ -242,28 +242,28 @@ void CalendarDialog::FormShow()
         m_day = shown.day;
     setCalendar(m_year, m_month, m_day);
     selectYearMonthItems();
-    connect(cbYear, &QComboBox::currentTextChanged, this, &CalendarDialog::cbYearChange);
+    connect(m_cbYear, &QComboBox::currentTextChanged, this, &CalendarDialog::cbYearChange);
     m_yearHandlerAttached = true;
-    calDate->setFocus();
+    m_calDate->setFocus();
 }
 
 void CalendarDialog::cbYearChange()
 {
     bool ok = false;
-    const int year = cbYear->currentText().trimmed().toInt(&ok);
+    const int year = m_cbYear->currentText().trimmed().toInt(&ok);
     if (!ok || year < kFirstYear || year > kLastTypedYear)
         return;
-    const int month = cbMonth->currentIndex() + 1;
+    const int month = m_cbMonth->currentIndex() + 1;
     if (month < 1)
         return;
-    setCalendar(year, month, calDate->selectedDate().day());
-    ClampDay();
+    setCalendar(year, month, m_calDate->selectedDate().day());
+    clampDay();
 }
 
 void CalendarDialog::sbLeftClick()
 {
-    const QDate d = calDate->selectedDate();
-    const int month = cbMonth->currentIndex() + 1;
+    const QDate d = m_calDate->selectedDate();
+    const int month = m_cbMonth->currentIndex() + 1;
     if (month == 1)
         setCalendar(d.year() - 1, 12, d.day());
     else
@@ -273,8 +273,8 @@ void CalendarDialog::sbLeftClick()
 
 void CalendarDialog::sbRightClick()
 {
-    const QDate d = calDate->selectedDate();
-    const int month = cbMonth->currentIndex() + 1;
+    const QDate d = m_calDate->selectedDate();
+    const int month = m_cbMonth->currentIndex() + 1;
     if (month == 12)
         setCalendar(d.year() + 1, 1, d.day());
     else
@@ -284,19 +284,19 @@ void CalendarDialog::sbRightClick()
 
 void CalendarDialog::sbLleftClick()
 {
-    const QDate d = calDate->selectedDate();
+    const QDate d = m_calDate->selectedDate();
     setCalendar(d.year() - 1, d.month(), d.day());
     selectYearMonthItems();
 }
 
 void CalendarDialog::sbRrightClick()
 {
-    const QDate d = calDate->selectedDate();
+    const QDate d = m_calDate->selectedDate();
     setCalendar(d.year() + 1, d.month(), d.day());
     selectYearMonthItems();
 }
 
-void CalendarDialog::Label3Click()
+void CalendarDialog::label3Click()
 {
     const QDateTime now = Clock::now();
     setCalendar(now.date().year(), now.date().month(), now.date().day());
@@ -311,13 +311,13 @@ void CalendarDialog::calDateDblClick()
 
 void CalendarDialog::bcmdOkClick()
 {
-    const QDate d = calDate->selectedDate();
+    const QDate d = m_calDate->selectedDate();
     // Typed times are kept inside the clock's range, so the stored text is
     // always a real time.
-    const int hour = qBound(0, cbSi->currentText().trimmed().toInt(), 23);
-    const int minute = qBound(0, cbBun->currentText().trimmed().toInt(), 59);
-    const int second = qBound(0, cbCho->currentText().trimmed().toInt(), 59);
-    const QChar sep = sunDate_::Separator;
+    const int hour = qBound(0, m_cbSi->currentText().trimmed().toInt(), 23);
+    const int minute = qBound(0, m_cbBun->currentText().trimmed().toInt(), 59);
+    const int second = qBound(0, m_cbCho->currentText().trimmed().toInt(), 59);
+    const QChar sep = DateText::Separator;
     m_resultDate = QString::asprintf("%04d%c%02d%c%02d", d.year(), char(sep.unicode()), d.month(),
                                      char(sep.unicode()), d.day());
     m_resultDateTime = m_resultDate + QString::asprintf(" %02d:%02d:%02d", hour, minute, second);
@@ -338,36 +338,36 @@ void CalendarDialog::reject()
 
 void CalendarDialog::setCalendar(int year, int month, int day)
 {
-    const int days = sunDate_::MonthDays(year, month);
+    const int days = DateText::monthDays(year, month);
     const QDate date(year, month, qBound(1, day, qMax(1, days)));
     if (date.isValid())
-        calDate->setSelectedDate(date);
+        m_calDate->setSelectedDate(date);
 }
 
 void CalendarDialog::selectYearMonthItems()
 {
-    const QDate d = calDate->selectedDate();
+    const QDate d = m_calDate->selectedDate();
     {
-        const QSignalBlocker blockYear(cbYear);
-        const int yi = cbYear->findText(QString::number(d.year()));
-        cbYear->setCurrentIndex(yi);
+        const QSignalBlocker blockYear(m_cbYear);
+        const int yi = m_cbYear->findText(QString::number(d.year()));
+        m_cbYear->setCurrentIndex(yi);
         if (yi < 0)
-            cbYear->setEditText(QString::number(d.year()));
+            m_cbYear->setEditText(QString::number(d.year()));
     }
-    const QSignalBlocker blockMonth(cbMonth);
-    cbMonth->setCurrentIndex(d.month() - 1);
+    const QSignalBlocker blockMonth(m_cbMonth);
+    m_cbMonth->setCurrentIndex(d.month() - 1);
 }
 
 void CalendarDialog::setTimeBoxes(int hour, int minute, int second)
 {
-    cbSi->setEditText(two(hour));
-    cbBun->setEditText(two(minute));
-    cbCho->setEditText(two(second));
+    m_cbSi->setEditText(two(hour));
+    m_cbBun->setEditText(two(minute));
+    m_cbCho->setEditText(two(second));
 }
 
 namespace {
 
-bool runPicker(QWidget *parent, const QString &initial, bool withTime, QString *result)
+bool run_picker(QWidget *parent, const QString &initial, bool withTime, QString *result)
 {
     if (result)
         result->clear();
@@ -392,12 +392,12 @@ bool runPicker(QWidget *parent, const QString &initial, bool withTime, QString *
 
 bool pick_date(QWidget *parent, const QString &initial, QString *result)
 {
-    return runPicker(parent, initial, false, result);
+    return run_picker(parent, initial, false, result);
 }
 
 bool pick_datetime(QWidget *parent, const QString &initial, QString *result)
 {
-    return runPicker(parent, initial, true, result);
+    return run_picker(parent, initial, true, result);
 }
 
 } // namespace quorvic

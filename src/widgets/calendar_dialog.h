@@ -36,18 +36,18 @@ public:
     // The date the calendar shows.
     QDate calendarDate() const;
 
-    void SplitDateTimeInput();
-    void ParseTimeInput();
-    void ClampDay();
+    void splitDateTimeInput();
+    void parseTimeInput();
+    void clampDay();
 
 public slots:
-    void FormShow();
+    void formShow();
     void cbYearChange();
     void sbLleftClick();
     void sbLeftClick();
     void sbRightClick();
     void sbRrightClick();
-    void Label3Click();
+    void label3Click();
     void calDateDblClick();
     void bcmdOkClick();
     void bcmdCancelClick();
@@ -62,20 +62,20 @@ private:
     void selectYearMonthItems();
     void setTimeBoxes(int hour, int minute, int second);
 
-    QToolButton *sbLleft = nullptr;
-    QToolButton *sbLeft = nullptr;
-    QComboBox *cbYear = nullptr;
-    QComboBox *cbMonth = nullptr;
-    QToolButton *sbRight = nullptr;
-    QToolButton *sbRright = nullptr;
-    QCalendarWidget *calDate = nullptr;
-    QWidget *pnTime = nullptr;
-    QComboBox *cbSi = nullptr;
-    QComboBox *cbBun = nullptr;
-    QComboBox *cbCho = nullptr;
-    QPushButton *Label3 = nullptr;
-    QPushButton *bcmdOk = nullptr;
-    QPushButton *bcmdCancel = nullptr;
+    QToolButton *m_sbLleft = nullptr;
+    QToolButton *m_sbLeft = nullptr;
+    QComboBox *m_cbYear = nullptr;
+    QComboBox *m_cbMonth = nullptr;
+    QToolButton *m_sbRight = nullptr;
+    QToolButton *m_sbRright = nullptr;
+    QCalendarWidget *m_calDate = nullptr;
+    QWidget *m_pnTime = nullptr;
+    QComboBox *m_cbSi = nullptr;
+    QComboBox *m_cbBun = nullptr;
+    QComboBox *m_cbCho = nullptr;
+    QPushButton *m_Label3 = nullptr;
+    QPushButton *m_bcmdOk = nullptr;
+    QPushButton *m_bcmdCancel = nullptr;
 
     int m_ok = 0;
     QString m_inDateTime;

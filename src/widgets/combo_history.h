@@ -9,7 +9,7 @@ namespace quorvic {
 
 // The recent entries of a combo box in a plain text file: one item a line,
 // lines ended by CR LF. Lines are read as UTF-8, or as code page 949 when a
-// line is not valid UTF-8 (files from the old platform); written as UTF-8.
+// line is not valid UTF-8; written as UTF-8.
 
 // The file's lines; nothing when the file does not exist.
 bool read_history_lines(const QString &path, QStringList *lines);

@@ -10,7 +10,7 @@ namespace quorvic {
 class GridModel;
 class RecordSet;
 
-// A colour written the old way, $BBGGRR (blue in the high byte).
+// A colour as the settings store it, $BBGGRR (blue in the high byte).
 QColor color_from_bgr(quint32 bgr);
 
 // Draws a grid's rows: rows of the multi-row selection black on $80FFFF,

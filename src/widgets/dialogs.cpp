@@ -27,13 +27,13 @@ State &state()
     return s;
 }
 
-bool nobodyCanAnswer()
+bool nobody_can_answer()
 {
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-QString titleOr(const QString &title)
+QString title_or(const QString &title)
 {
     if (!title.isEmpty())
         return title;
@@ -41,7 +41,7 @@ QString titleOr(const QString &title)
 }
 
 // The button that Escape would give for these buttons.
-QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton escape_answer(QMessageBox::StandardButtons buttons)
 {
     for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
                                           QMessageBox::Close, QMessageBox::Ignore, QMessageBox::Ok}) {
@@ -51,7 +51,7 @@ QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons)
     return QMessageBox::NoButton;
 }
 
-bool takeFile(const QString &caption, QString *path)
+bool take_file(const QString &caption, QString *path)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
@@ -77,11 +77,11 @@ QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, c
         if (!s.answers.isEmpty())
             return s.answers.dequeue();
     }
-    if (nobodyCanAnswer()) {
+    if (nobody_can_answer()) {
         qWarning("quorvic: message box without a queued answer: %s", qPrintable(text));
-        return escapeAnswer(buttons);
+        return escape_answer(buttons);
     }
-    QMessageBox box(icon, titleOr(title), text, buttons, parent);
+    QMessageBox box(icon, title_or(title), text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -101,9 +101,9 @@ template<typename Picker>
 QString pick_path(const QString &caption, const char *what, Picker real)
 {
     QString path;
-    if (takeFile(caption, &path))
+    if (take_file(caption, &path))
         return path;
-    if (nobodyCanAnswer()) {
+    if (nobody_can_answer()) {
         qWarning("quorvic: %s picker without a queued answer: %s", what, qPrintable(caption));
         return {};
     }
@@ -128,14 +128,14 @@ QString pick_folder(QWidget *parent, const QString &caption, const QString &fold
 
 namespace dialogs {
 
-void setNextAnswer(QMessageBox::StandardButton answer)
+void set_next_answer(QMessageBox::StandardButton answer)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
     s.answers.enqueue(answer);
 }
 
-void setNextFile(const QString &path)
+void set_next_file(const QString &path)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
@@ -154,35 +154,35 @@ void reset()
     s.pickerCaptions.clear();
 }
 
-int pendingAnswers()
+int pending_answers()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return int(s.answers.size());
 }
 
-int pendingFiles()
+int pending_files()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return int(s.files.size());
 }
 
-QString lastMessage()
+QString last_message()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return s.messages.isEmpty() ? QString() : s.messages.last();
 }
 
-QString lastTitle()
+QString last_title()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return s.lastTitle;
 }
 
-QMessageBox::Icon lastIcon()
+QMessageBox::Icon last_icon()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
@@ -196,7 +196,7 @@ QStringList messages()
     return s.messages;
 }
 
-QStringList pickerCaptions()
+QStringList picker_captions()
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);

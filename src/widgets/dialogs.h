@@ -39,23 +39,23 @@ QString pick_folder(QWidget *parent, const QString &caption = {}, const QString 
 namespace dialogs {
 
 // Queues the answer of the next message box (answers are taken in order).
-void setNextAnswer(QMessageBox::StandardButton answer);
+void set_next_answer(QMessageBox::StandardButton answer);
 // Queues the result of the next file or folder picker; an empty text = cancelled.
-void setNextFile(const QString &path);
+void set_next_file(const QString &path);
 // Drops every queued answer and file and forgets the recorded messages.
 void reset();
 // Number of answers / files still queued.
-int pendingAnswers();
-int pendingFiles();
+int pending_answers();
+int pending_files();
 
 // What the last message box said (also when answered from the queue).
-QString lastMessage();
-QString lastTitle();
-QMessageBox::Icon lastIcon();
+QString last_message();
+QString last_title();
+QMessageBox::Icon last_icon();
 // Every message text shown since the last reset, oldest first.
 QStringList messages();
 // Captions of the pickers shown since the last reset, oldest first.
-QStringList pickerCaptions();
+QStringList picker_captions();
 
 } // namespace dialogs
 } // namespace quorvic

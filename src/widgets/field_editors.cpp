@@ -13,7 +13,7 @@ namespace quorvic {
 
 namespace {
 
-QString textOf(const QVariant &v)
+QString text_of(const QVariant &v)
 {
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
@@ -81,15 +81,15 @@ bool FieldLink::write(const QVariant &v)
 // ---------------------------------------------------------------- controls
 
 FieldLineEdit::FieldLineEdit(QWidget *parent)
-    : QLineEdit(parent), m_link(new FieldLink(this, [this](const QVariant &v) { setText(textOf(v)); }))
+    : QLineEdit(parent), m_link(new FieldLink(this, [this](const QVariant &v) { setText(text_of(v)); }))
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString &t) { m_link->write(t); });
 }
 
 FieldMemo::FieldMemo(QWidget *parent)
     : QPlainTextEdit(parent), m_link(new FieldLink(this, [this](const QVariant &v) {
-          if (toPlainText() != textOf(v))
-              setPlainText(textOf(v));
+          if (toPlainText() != text_of(v))
+              setPlainText(text_of(v));
       }))
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -110,19 +110,19 @@ bool FieldMemo::insertAtCaret(const QString &text)
 }
 
 FieldComboBox::FieldComboBox(QWidget *parent)
-    : QComboBox(parent), m_link(new FieldLink(this, [this](const QVariant &v) { setCurrentText(textOf(v)); }))
+    : QComboBox(parent), m_link(new FieldLink(this, [this](const QVariant &v) { setCurrentText(text_of(v)); }))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     connect(this, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-        if (!m_link->isLoading() && !m_readOnly && t != textOf(m_link->value()))
+        if (!m_link->isLoading() && !m_readOnly && t != text_of(m_link->value()))
             m_link->write(t);
     });
 }
 
 void FieldComboBox::setItems(const QStringList &items)
 {
-    const QString shown = textOf(m_link->value());
+    const QString shown = text_of(m_link->value());
     const bool wasLoading = blockSignals(true);
     clear();
     addItems(items);
@@ -147,7 +147,7 @@ FieldCheckBox::FieldCheckBox(QWidget *parent) : FieldCheckBox(QString(), parent)
 
 FieldCheckBox::FieldCheckBox(const QString &text, QWidget *parent)
     : QCheckBox(text, parent),
-      m_link(new FieldLink(this, [this](const QVariant &v) { setChecked(textOf(v) == m_checked); }))
+      m_link(new FieldLink(this, [this](const QVariant &v) { setChecked(text_of(v) == m_checked); }))
 {
     connect(this, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_link->isLoading())
@@ -175,7 +175,7 @@ void FieldCheckBox::nextCheckState()
 
 FieldRadioGroup::FieldRadioGroup(QWidget *parent)
     : QGroupBox(parent), m_link(new FieldLink(this, [this](const QVariant &v) {
-          const int i = m_values.indexOf(textOf(v));
+          const int i = m_values.indexOf(text_of(v));
           m_group->setExclusive(false);
           for (QAbstractButton *b : m_group->buttons())
               b->setChecked(m_group->id(b) == i);
@@ -221,7 +221,7 @@ void FieldRadioGroup::setReadOnly(bool on)
 
 FieldDateEdit::FieldDateEdit(QWidget *parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this)),
-      m_link(new FieldLink(this, [this](const QVariant &v) { m_edit->setText(textOf(v)); })), m_picker(&pick_date)
+      m_link(new FieldLink(this, [this](const QVariant &v) { m_edit->setText(text_of(v)); })), m_picker(&pick_date)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -58,7 +58,7 @@ const ProgramSettings &current_settings()
 {
     static const ProgramSettings defaults;
     DataModule *dm = DataModule::instance();
-    return dm ? dm->settings : defaults;
+    return dm ? dm->settings() : defaults;
 }
 
 } // namespace
@@ -172,7 +172,7 @@ void show_record_count(QLabel *label, RecordSet *records)
 
 namespace {
 
-// The old reader kept each field in a slot of fixed size.
+// Each field of a line has a slot of fixed size.
 QString slot(const QString &text, int chars)
 {
     return text.left(chars);

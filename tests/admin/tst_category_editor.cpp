@@ -219,12 +219,12 @@ private slots:
         QCOMPARE(docs(1), (QStringList{QStringLiteral("전화상담:3"), QStringLiteral("방'문:4")}));
 
         // Delete asks first.
-        dialogs::setNextAnswer(QMessageBox::No);
+        dialogs::set_next_answer(QMessageBox::No);
         child<QPushButton>(editor, "sbDelete")->click();
-        QCOMPARE(dialogs::lastMessage(), QStringLiteral("삭제된 자료는 복구가 불가능합니다. \n삭제 하시겠습니까 ?"));
-        QCOMPARE(dialogs::lastTitle(), QStringLiteral("확인"));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("삭제된 자료는 복구가 불가능합니다. \n삭제 하시겠습니까 ?"));
+        QCOMPARE(dialogs::last_title(), QStringLiteral("확인"));
         QCOMPARE(docs(1).size(), 2);
-        dialogs::setNextAnswer(QMessageBox::Yes);
+        dialogs::set_next_answer(QMessageBox::Yes);
         child<QPushButton>(editor, "sbDelete")->click();
         QCOMPARE(docs(1), QStringList{QStringLiteral("방'문:4")});
 
@@ -331,18 +331,18 @@ private slots:
     void listsThroughTheDataModule()
     {
         DataModule dm;
-        dm.fDb = m_db.db();
-        dm.settings.user = user(QStringLiteral("김철수"), 1);
+        dm.db() = m_db.db();
+        dm.settings().user = user(QStringLiteral("김철수"), 1);
         QStringList values;
         QVERIFY(fill_item_values(values, 7, QString()));
         QCOMPARE(values, (QStringList{QString(), QStringLiteral("A")}));
-        dm.settings.user = user(QStringLiteral("정다른"), 1);
+        dm.settings().user = user(QStringLiteral("정다른"), 1);
         QVERIFY(fill_item_values(values, 7, QString()));
         QCOMPARE(values, QStringList{QString()});
 
         // pick_item_value opens the editor modally on the data module's user.
-        dm.settings.user = user(QStringLiteral("정다른"), 1);
-        ItemCategory &slot = dm.itemCategories[7];
+        dm.settings().user = user(QStringLiteral("정다른"), 1);
+        ItemCategory &slot = dm.itemCategories()[7];
         QCOMPARE(slot.title, QStringLiteral("상담경로"));
         QStringList seen;
         QTimer::singleShot(0, this, [&] {
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(fill_item_values(values, 7, QString()));
         QCOMPARE(values, (QStringList{QString(), QStringLiteral("C")}));
 
-        dm.settings.user = user(QStringLiteral("관리자"), 0);
+        dm.settings().user = user(QStringLiteral("관리자"), 0);
         RecordSet rs(m_db.db());
         DataGrid grid;
         grid.setRecordSet(&rs);

@@ -49,7 +49,7 @@ private:
 
 int TestErrorClear::count(const QString &sql)
 {
-    QSqlQuery q(m_dm->fDb);
+    QSqlQuery q(m_dm->db());
     if (!q.exec(sql) || !q.next())
         return -1;
     return q.value(0).toInt();
@@ -81,14 +81,14 @@ void TestErrorClear::initTestCase()
     QTEST_REQUIRE_DB(m_db);
     QVERIFY(qtest::point_at_test_db(m_home, m_db));
     m_dm = new DataModule(this);
-    QVERIFY2(m_dm->Connect(false), qPrintable(m_dm->lastConnectError()));
+    QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
 }
 
 void TestErrorClear::init()
 {
     dialogs::reset();
-    m_dm->settings.user.DELETEOK = 1;
-    m_dm->settings.user.AccessMode = AccessAll;
+    m_dm->settings().user.DELETEOK = 1;
+    m_dm->settings().user.AccessMode = AccessAll;
     seed();
 }
 
@@ -116,11 +116,11 @@ void TestErrorClear::conditions()
     QFETCH(QString, entry);
     QFETCH(int, kind);
     QFETCH(QString, expected);
-    QCOMPARE(error_clear_condition(m_dm->fDb, entry, ErrorClearDate(kind), QStringLiteral("2026-12-13")).value(),
+    QCOMPARE(error_clear_condition(m_dm->db(), entry, ErrorClearDate(kind), QStringLiteral("2026-12-13")).value(),
              expected);
     // Only a real date is ever put into the statement.
-    QVERIFY(!error_clear_condition(m_dm->fDb, entry, ErrorClearDate(kind), QStringLiteral("2026-13-01")));
-    QVERIFY(!error_clear_condition(m_dm->fDb, entry, ErrorClearDate(kind), QStringLiteral("x' OR '1'='1")));
+    QVERIFY(!error_clear_condition(m_dm->db(), entry, ErrorClearDate(kind), QStringLiteral("2026-13-01")));
+    QVERIFY(!error_clear_condition(m_dm->db(), entry, ErrorClearDate(kind), QStringLiteral("x' OR '1'='1")));
     QCOMPARE(error_clear_table_name(entry), entry.toLower());
 }
 
@@ -147,9 +147,9 @@ void TestErrorClear::deletesTheChosenDay()
     QFETCH(QString, entry);
     QFETCH(int, kind);
     QFETCH(QStringList, remaining);
-    QCOMPARE(clear_error_records(m_dm->fDb, entry, ErrorClearDate(kind), QStringLiteral("2026-12-13")),
+    QCOMPARE(clear_error_records(m_dm->db(), entry, ErrorClearDate(kind), QStringLiteral("2026-12-13")),
              ErrorClearOutcome::Deleted);
-    QSqlQuery q(m_dm->fDb);
+    QSqlQuery q(m_dm->db());
     QVERIFY(q.exec(QStringLiteral("SELECT OID FROM %1 ORDER BY OID").arg(entry.toLower())));
     QStringList left;
     while (q.next())
@@ -175,20 +175,20 @@ void TestErrorClear::refusedOrFailedIsNeverSuccess()
     QFETCH(QString, entry);
     QFETCH(int, deleteOk);
     QFETCH(int, outcome);
-    m_dm->settings.user.DELETEOK = deleteOk;
+    m_dm->settings().user.DELETEOK = deleteOk;
 
     ErrorClearDialog dialog;
     dialog.findChild<QLineEdit *>(QStringLiteral("edDay"))->setText(QStringLiteral("2026-12-13"));
     auto *table = dialog.findChild<QComboBox *>(QStringLiteral("cbTable"));
     table->setCurrentIndex(table->findText(entry));
     dialog.findChild<QRadioButton *>(QStringLiteral("rbWdate"))->setChecked(true);
-    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialogs::set_next_answer(QMessageBox::Ok);
     dialog.findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
 
     QCOMPARE(int(dialog.lastOutcome()), outcome);
-    QVERIFY(dialogs::lastMessage() != error_clear_message(ErrorClearOutcome::Deleted));
-    QCOMPARE(dialogs::lastMessage(), error_clear_message(ErrorClearOutcome(outcome)));
-    QCOMPARE(dialogs::lastIcon(), QMessageBox::Warning);
+    QVERIFY(dialogs::last_message() != error_clear_message(ErrorClearOutcome::Deleted));
+    QCOMPARE(dialogs::last_message(), error_clear_message(ErrorClearOutcome(outcome)));
+    QCOMPARE(dialogs::last_icon(), QMessageBox::Warning);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM cti")), 4);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addr")), 4);
 }
@@ -206,14 +206,14 @@ void TestErrorClear::dialogAsksForTableAndDate()
     QVERIFY(dialog.findChild<QRadioButton *>(QStringLiteral("rbOid"))->isChecked());
     auto *del = dialog.findChild<QPushButton *>(QStringLiteral("bcmdDelete"));
 
-    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialogs::set_next_answer(QMessageBox::Ok);
     del->click();
-    QCOMPARE(dialogs::lastMessage(), QStringLiteral("삭제할 테이블이 선택되지 않았습니다. "));
+    QCOMPARE(dialogs::last_message(), QStringLiteral("삭제할 테이블이 선택되지 않았습니다. "));
 
     table->setCurrentIndex(table->findText(QStringLiteral("ADDR")));
-    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialogs::set_next_answer(QMessageBox::Ok);
     del->click();
-    QCOMPARE(dialogs::lastMessage(), QStringLiteral("삭제할 자료의 날짜가 선택되지 않았습니다. "));
+    QCOMPARE(dialogs::last_message(), QStringLiteral("삭제할 자료의 날짜가 선택되지 않았습니다. "));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM addr")), 4);
 
     dialog.show();
@@ -235,9 +235,9 @@ void TestErrorClear::dialogPicksTheDateAndDeletes()
 
     auto *table = dialog.findChild<QComboBox *>(QStringLiteral("cbTable"));
     table->setCurrentIndex(table->findText(QStringLiteral("CTI")));
-    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialogs::set_next_answer(QMessageBox::Ok);
     dialog.findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
-    QCOMPARE(dialogs::lastMessage(), QStringLiteral("작업이 완료되었습니다. "));
+    QCOMPARE(dialogs::last_message(), QStringLiteral("작업이 완료되었습니다. "));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM cti")), 1); // by key: only the 14th's row stays
 
     // Cancelling the picker keeps the date.

@@ -86,9 +86,9 @@ class TestUserAdmin : public QObject
     // Logs in for real, as the program does.
     void login(const QString &id, const QString &password)
     {
-        m_dm->settings = ProgramSettings();
-        QVERIFY(check_login(id, password, m_dm->settings));
-        m_dm->settings.user.loggedIn = true;
+        m_dm->settings() = ProgramSettings();
+        QVERIFY(check_login(id, password, m_dm->settings()));
+        m_dm->settings().user.loggedIn = true;
     }
 
     // Types a value into a field the way a user does (Korean arrives
@@ -117,7 +117,7 @@ class TestUserAdmin : public QObject
         dialogs::reset();
         const bool ok = editor.bcmdSaveClick();
         if (message)
-            *message = dialogs::lastMessage();
+            *message = dialogs::last_message();
         if (!ok)
             editor.reject();
         return ok;
@@ -129,7 +129,7 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(point_at_test_db(m_home, m_db));
         m_dm = new DataModule;
-        QVERIFY2(m_dm->Connect(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
         addTeam(QStringLiteral("영업팀"), 2);
         addTeam(QStringLiteral("관리팀"), 3);
         addUser(QStringLiteral("Admin"), QStringLiteral("second"),
@@ -351,14 +351,14 @@ private slots:
         if (!seeded)
             addUser(target, QStringLiteral("pass"), {{QStringLiteral("NAME"), QStringLiteral("삭제할 ") + target}});
         login(QStringLiteral("admin"), QStringLiteral("quillmop"));
-        m_dm->settings.user.DELETEOK = deleteok;
+        m_dm->settings().user.DELETEOK = deleteok;
         UserAdminWindow admin(nullptr, args);
         admin.show();
         // The key column shows only under MASTER.
         QCOMPARE(admin.rdgUser()->isColumnHidden(0), args.size() < 2);
         QVERIFY(admin.fqrUser()->locate(QStringLiteral("USERID"), target));
         const QMap<QString, QString> saved = row(target);
-        dialogs::setNextAnswer(QMessageBox::Yes);
+        dialogs::set_next_answer(QMessageBox::Yes);
         admin.bcmdDeleteClick();
         QCOMPARE(row(target).isEmpty(), deleted);
         if (!message.isEmpty())
@@ -379,12 +379,12 @@ private slots:
     void noWriteRight()
     {
         login(QStringLiteral("admin"), QStringLiteral("quillmop"));
-        m_dm->settings.user.WRITEOK = 0;
+        m_dm->settings().user.WRITEOK = 0;
         UserAdminWindow admin;
         admin.show();
         const int before = userCount();
         QVERIFY(!admin.startAppend());
-        QCOMPARE(dialogs::lastMessage(), QStringLiteral("자료를 추가할 권한이 없습니다."));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("자료를 추가할 권한이 없습니다."));
         QVERIFY(!admin.startEdit());
         QCOMPARE(userCount(), before);
     }
@@ -434,7 +434,7 @@ private slots:
         edName->setText(text);
         if (cbSosock->isEnabled())
             cbSosock->setCurrentText(team);
-        QVERIFY(admin.run_query());
+        QVERIFY(admin.runQuery());
         QStringList found;
         RecordSet *rs = admin.fqrUser();
         for (int i = 0; i < rs->rowCount(); ++i)
@@ -449,9 +449,9 @@ private slots:
     void ownRowRefreshesSession()
     {
         login(QStringLiteral("admin"), QStringLiteral("quillmop"));
-        QCOMPARE(m_dm->settings.user.DELETEOK, 1);
-        QCOMPARE(m_dm->settings.user.HIDDENSHOW, 0);
-        m_dm->settings.show_save_pwd = 1;
+        QCOMPARE(m_dm->settings().user.DELETEOK, 1);
+        QCOMPARE(m_dm->settings().user.HIDDENSHOW, 0);
+        m_dm->settings().show_save_pwd = 1;
         UserAdminWindow admin;
         admin.show();
         QVERIFY(admin.fqrUser()->locate(QStringLiteral("USERID"), QStringLiteral("admin")));
@@ -470,7 +470,7 @@ private slots:
             type(&editor, "dbePwd", QStringLiteral("newadmin"));
             QVERIFY(editor.bcmdSaveClick());
         }
-        const SessionUser &u = m_dm->settings.user;
+        const SessionUser &u = m_dm->settings().user;
         QCOMPARE(u.DELETEOK, 0);
         QCOMPARE(u.HIDDENSHOW, 1);
         QCOMPARE(u.AccessMode, 2);
@@ -491,7 +491,7 @@ private slots:
             child<QCheckBox>(&editor, "dbcbDelete")->setChecked(true);
             QVERIFY(editor.bcmdSaveClick());
         }
-        QCOMPARE(m_dm->settings.user.DELETEOK, 1);
+        QCOMPARE(m_dm->settings().user.DELETEOK, 1);
         QVERIFY(stored_password_matches(m_db.db(), QStringLiteral("admin"), QStringLiteral("newadmin")));
 
         // Put the default password back for the other tests.
@@ -521,7 +521,7 @@ private slots:
         QVERIFY(child<FieldRadioGroup>(&editor, "dbrbAccessmod")->isReadOnly());
         // The team list is kept by "admin" only.
         editor.labSosockClick();
-        QCOMPARE(dialogs::lastMessage(), QStringLiteral("[소속] 관리는 최고관리자 <admin>만 할 수 있습니다."));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("[소속] 관리는 최고관리자 <admin>만 할 수 있습니다."));
         editor.reject();
     }
 

@@ -73,7 +73,7 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(point_at_test_db(m_home, m_db));
         m_dm = new DataModule;
-        QVERIFY2(m_dm->Connect(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
         QSqlQuery q(m_db.db());
         QVERIFY(q.prepare(QStringLiteral("INSERT INTO userinfo (OID, USERID, USERPWD, NAME, SOSOCK, ACCESSMOD) "
                                          "VALUES ('oid_cfg1', ?, ?, '설정사용자', '영업팀', '1')")));
@@ -92,10 +92,10 @@ private slots:
         q.addBindValue(hash_password(QStringLiteral("firstpw")));
         q.addBindValue(m_id);
         QVERIFY(q.exec());
-        m_dm->settings = ProgramSettings();
-        QVERIFY(check_login(m_id, QStringLiteral("firstpw"), m_dm->settings));
-        m_dm->settings.user.loggedIn = true;
-        m_dm->settings.show_save_pwd = 1;
+        m_dm->settings() = ProgramSettings();
+        QVERIFY(check_login(m_id, QStringLiteral("firstpw"), m_dm->settings()));
+        m_dm->settings().user.loggedIn = true;
+        m_dm->settings().show_save_pwd = 1;
     }
 
     // Stored values outside the lists, and the flags whose stored values
@@ -133,7 +133,7 @@ private slots:
         QFETCH(int, ddname);
         QFETCH(int, bold);
         QFETCH(int, telAuto);
-        ProgramSettings &s = m_dm->settings;
+        ProgramSettings &s = m_dm->settings();
         s.FONT_SIZE = fontSize;
         s.list_starting_maxlist = maxList;
         s.is_autostart = autostart;
@@ -202,11 +202,11 @@ private slots:
         type(&dialog, "edUtel", QStringLiteral("02-555-0101"));
         const bool saved = dialog.bcmdSaveClick();
         QCOMPARE(saved, message.isEmpty());
-        QCOMPARE(dialogs::lastMessage(), message);
+        QCOMPARE(dialogs::last_message(), message);
         if (!saved) {
             // Nothing stored anywhere, and the dialog stays open.
             QVERIFY(dialog.isVisible());
-            QCOMPARE(m_dm->settings.user.TEL1, QString());
+            QCOMPARE(m_dm->settings().user.TEL1, QString());
             QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("system/address.ini"))));
             QCOMPARE(column(QStringLiteral("USERPWD")), hashBefore);
             QCOMPARE(column(QStringLiteral("TEL1")), QString());
@@ -216,7 +216,7 @@ private slots:
                 QCOMPARE(column(QStringLiteral("USERPWD")), hashBefore); // not even rehashed
             QVERIFY(is_password_hash(column(QStringLiteral("USERPWD"))));
         }
-        QCOMPARE(m_dm->settings.user.USERPWD, loginWith);
+        QCOMPARE(m_dm->settings().user.USERPWD, loginWith);
         ProgramSettings s;
         QVERIFY(check_login(m_id, loginWith, s));
         if (saved) {
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(column(QStringLiteral("ADD12")), QStringLiteral("3층"));
         QCOMPARE(column(QStringLiteral("HPHONE")), QStringLiteral("010-1111-2222"));
         QCOMPARE(column(QStringLiteral("EMAIL")), QStringLiteral("a@b.kr"));
-        const ProgramSettings &s = m_dm->settings;
+        const ProgramSettings &s = m_dm->settings();
         QCOMPARE(s.user.NAME, QStringLiteral("설정사용자"));
         QCOMPARE(s.user.ownerName, QStringLiteral("설정사용자"));
         QCOMPARE(s.show_login_pwd, 1);
@@ -262,13 +262,13 @@ private slots:
         QCOMPARE(s.user.AccessMode, 1);
     }
 
-    // Colours: the colour dialog's choice is saved in the old colour
+    // Colours: the colour dialog's choice is saved in the stored colour
     // numbering ($BBGGRR); a colour not touched keeps its stored value, also
     // a system colour. A font that is not installed shows a Korean font but
     // stays stored until the user picks another.
     void coloursAndFont()
     {
-        ProgramSettings &s = m_dm->settings;
+        ProgramSettings &s = m_dm->settings();
         s.NAME_BCOLOR = int(0x80000005u); // a system colour
         s.FONT_NAME = QStringLiteral("맑은 고딕");
         UserSettingsDialog dialog;
@@ -306,7 +306,7 @@ private slots:
     // all the same.
     void cancelReloadsCaptions()
     {
-        ProgramSettings &s = m_dm->settings;
+        ProgramSettings &s = m_dm->settings();
         s.fieldCaptions = FieldCaptionTable();
         s.fieldCaptions.entries[0].FNAME = QStringLiteral("stale");
         const int before = s.FONT_BOLD;
@@ -325,7 +325,7 @@ private slots:
     // With "ask for the password" on, the dialog opens only after a login.
     void askForLoginFirst()
     {
-        m_dm->settings.show_config_pwd = 1;
+        m_dm->settings().show_config_pwd = 1;
         bool loginShown = false;
         ModalAnswerer answer([&](QWidget *w) {
             if (auto *exit = w->findChild<QAbstractButton *>(QStringLiteral("sbExit"))) {

@@ -43,7 +43,7 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(QString, after);
         QString text = typed;
-        QCOMPARE(sunDate_::ValidateDate(text), valid);
+        QCOMPARE(DateText::validateDate(text), valid);
         QCOMPARE(text, after);
     }
 
@@ -67,14 +67,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expanded);
         QFETCH(QString, iso);
-        QCOMPARE(sunDate_::ExpandYear(text), expanded);
-        QCOMPARE(sunDate_::FormatIsoDate(sunDate_::ExpandYear(text)), iso);
+        QCOMPARE(DateText::expandYear(text), expanded);
+        QCOMPARE(DateText::formatIsoDate(DateText::expandYear(text)), iso);
     }
 
     void digitsOf()
     {
-        QCOMPARE(sunDate_::DigitsOf(QStringLiteral("2016-06-02 12:30")), QStringLiteral("201606021230"));
-        QCOMPARE(sunDate_::DigitsOf(QString(40, QLatin1Char('9'))).size(), 19);
+        QCOMPARE(DateText::digitsOf(QStringLiteral("2016-06-02 12:30")), QStringLiteral("201606021230"));
+        QCOMPARE(DateText::digitsOf(QString(40, QLatin1Char('9'))).size(), 19);
     }
 
     void splitDate_data()
@@ -96,7 +96,7 @@ private slots:
         QFETCH(int, year);
         QFETCH(int, month);
         QFETCH(int, day);
-        const ShownDate d = sunDate_::SplitDate(text);
+        const ShownDate d = DateText::splitDate(text);
         QCOMPARE(d.year, year);
         QCOMPARE(d.month, month);
         QCOMPARE(d.day, day);
@@ -127,8 +127,8 @@ private slots:
         QFETCH(int, month);
         QFETCH(int, days);
         QFETCH(bool, leap);
-        QCOMPARE(sunDate_::MonthDays(year, month), days);
-        QCOMPARE(sunDate_::IsLeapYear(year), leap);
+        QCOMPARE(DateText::monthDays(year, month), days);
+        QCOMPARE(DateText::isLeapYear(year), leap);
         QCOMPARE(days, QDate(year, month, 1).daysInMonth());
     }
 

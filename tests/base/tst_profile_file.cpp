@@ -13,21 +13,21 @@ using quorvic::ProfileFile;
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray read_all(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
+bool write_all(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// A file as the old platform left it: CRLF, comments, blank lines, odd
+// A file in its stored form: CRLF, comments, blank lines, odd
 // spacing, a key before any section, quotes, a value in code page 949.
-QByteArray oldFile()
+QByteArray old_file()
 {
     QByteArray b;
     b += "; settings of the workstation\r\n";
@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, text);
         QFETCH(int, number);
-        QVERIFY(writeAll(file("old.ini"), oldFile()));
+        QVERIFY(write_all(file("old.ini"), old_file()));
         ProfileFile p(file("old.ini"));
         QVERIFY(p.exists());
         QCOMPARE(p.readString(section, key, "<def>"), text);
@@ -131,8 +131,8 @@ private slots:
 
     void unchangedFileIsWrittenBackByteForByte()
     {
-        const QByteArray original = oldFile();
-        QVERIFY(writeAll(file("same.ini"), original));
+        const QByteArray original = old_file();
+        QVERIFY(write_all(file("same.ini"), original));
         ProfileFile p(file("same.ini"));
         // Writing what is already there, in whatever spelling, changes nothing.
         p.writeString("MAIN", "name", QStringLiteral("홍길동"));
@@ -141,12 +141,12 @@ private slots:
         p.writeRaw("Main", "hex", "0x1F");
         QVERIFY(!p.isModified());
         QVERIFY(p.save());
-        QCOMPARE(readAll(file("same.ini")), original);
+        QCOMPARE(read_all(file("same.ini")), original);
     }
 
     void writeKeepsEverythingElse()
     {
-        QVERIFY(writeAll(file("w.ini"), oldFile()));
+        QVERIFY(write_all(file("w.ini"), old_file()));
         ProfileFile p(file("w.ini"));
         p.writeString("main", "NAME", QStringLiteral("김철수"));  // replaces in place
         p.writeInt("Other", "y", 2);                               // new key after the last one
@@ -154,12 +154,12 @@ private slots:
         QVERIFY(p.isModified());
         QVERIFY(p.save());
 
-        QByteArray expected = oldFile();
+        QByteArray expected = old_file();
         expected.replace("name=" + quorvic::to_cp949(QStringLiteral("홍길동")),
                          "name=" + QStringLiteral("김철수").toUtf8());
         expected.replace("x=1\r\n", "x=1\r\ny=2\r\n");
         expected += "\r\n[New]\r\nk=" + QStringLiteral("값").toUtf8() + "\r\n";
-        QCOMPARE(readAll(file("w.ini")), expected);
+        QCOMPARE(read_all(file("w.ini")), expected);
 
         ProfileFile again(file("w.ini"));
         QCOMPARE(again.readString("Main", "name"), QStringLiteral("김철수"));
@@ -171,7 +171,7 @@ private slots:
 
     void keySpacingKeptOnRewrite()
     {
-        QVERIFY(writeAll(file("sp.ini"), "[A]\nkey = old\nlast=1"));
+        QVERIFY(write_all(file("sp.ini"), "[A]\nkey = old\nlast=1"));
         ProfileFile p(file("sp.ini"));
         p.writeString("a", "key", "new");
         p.writeString("a", "added", "v"); // the unterminated last line gets its break
@@ -190,7 +190,7 @@ private slots:
 
     void removeKeyAndSection()
     {
-        QVERIFY(writeAll(file("rm.ini"), "[A]\na=1\nb=2\n\n[B]\nc=3\n"));
+        QVERIFY(write_all(file("rm.ini"), "[A]\na=1\nb=2\n\n[B]\nc=3\n"));
         ProfileFile p(file("rm.ini"));
         QVERIFY(p.removeKey("a", "A"));
         QVERIFY(!p.removeKey("a", "zz"));
@@ -206,13 +206,13 @@ private slots:
         p.writeInt("USER_INFO", "n", 3);
         QString error;
         QVERIFY2(p.save(&error), qPrintable(error));
-        QCOMPARE(readAll(file("sub/new.ini")),
+        QCOMPARE(read_all(file("sub/new.ini")),
                  QByteArray("[USER_INFO]\nname=") + QStringLiteral("관리자").toUtf8() + "\nn=3\n");
     }
 
     void ownerOnlyAndFailedWrite()
     {
-        QVERIFY(writeAll(file("pw.ini"), "[A]\npwd=x\n"));
+        QVERIFY(write_all(file("pw.ini"), "[A]\npwd=x\n"));
         QFile::setPermissions(file("pw.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                   | QFileDevice::ReadOther | QFileDevice::ReadGroup);
         ProfileFile p(file("pw.ini"));
@@ -224,7 +224,7 @@ private slots:
 
         // A file whose folder is a plain file cannot be written: the call
         // says so and nothing is lost.
-        QVERIFY(writeAll(file("plain"), "x"));
+        QVERIFY(write_all(file("plain"), "x"));
         ProfileFile bad(file("plain/sub.ini"));
         bad.writeString("A", "b", "c");
         QString error;
@@ -234,14 +234,14 @@ private slots:
         // A read-only folder: the rename fails and the old file stays.
         if (::geteuid() != 0) {
             QDir().mkpath(file("ro"));
-            QVERIFY(writeAll(file("ro/k.ini"), "[A]\nb=old\n"));
+            QVERIFY(write_all(file("ro/k.ini"), "[A]\nb=old\n"));
             QFile::setPermissions(file("ro"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
             ProfileFile ro(file("ro/k.ini"));
             ro.writeString("A", "b", "new");
             QVERIFY(!ro.save());
             QFile::setPermissions(file("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                   | QFileDevice::ExeOwner);
-            QCOMPARE(readAll(file("ro/k.ini")), QByteArray("[A]\nb=old\n"));
+            QCOMPARE(read_all(file("ro/k.ini")), QByteArray("[A]\nb=old\n"));
         }
     }
 
@@ -252,7 +252,7 @@ private slots:
     {
         QDir().mkpath(file("full"));
         const QByteArray old("[A]\nb=old\n");
-        QVERIFY(writeAll(file("full/k.ini"), old));
+        QVERIFY(write_all(file("full/k.ini"), old));
         ProfileFile p(file("full/k.ini"));
         p.writeString("A", "b", QString(4096, QLatin1Char('x')));
 
@@ -269,13 +269,13 @@ private slots:
 
         QVERIFY(!saved_ok);
         QVERIFY(!error.isEmpty());
-        QCOMPARE(readAll(file("full/k.ini")), old);
+        QCOMPARE(read_all(file("full/k.ini")), old);
         QCOMPARE(QDir(file("full")).entryList(QDir::Files), QStringList({"k.ini"}));
     }
 
     void bomIsKept()
     {
-        QVERIFY(writeAll(file("bom.ini"), "\xEF\xBB\xBF[A]\nb=1\n"));
+        QVERIFY(write_all(file("bom.ini"), "\xEF\xBB\xBF[A]\nb=1\n"));
         ProfileFile p(file("bom.ini"));
         QCOMPARE(p.readInt("A", "b", 0), 1);
         p.writeInt("A", "b", 2);

@@ -41,13 +41,13 @@ private slots:
 
     void queuedAnswersAreTakenInOrder()
     {
-        dialogs::setNextAnswer(QMessageBox::Yes);
-        dialogs::setNextAnswer(QMessageBox::No);
+        dialogs::set_next_answer(QMessageBox::Yes);
+        dialogs::set_next_answer(QMessageBox::No);
         QVERIFY(ask_yes_no(nullptr, QStringLiteral("삭제하시겠습니까?"), QStringLiteral("확인")));
         QVERIFY(!ask_yes_no(nullptr, QStringLiteral("두 번째")));
-        QCOMPARE(dialogs::lastMessage(), QStringLiteral("두 번째"));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("두 번째"));
         QCOMPARE(dialogs::messages().size(), 2);
-        QCOMPARE(dialogs::pendingAnswers(), 0);
+        QCOMPARE(dialogs::pending_answers(), 0);
     }
 
     void unansweredDialogsDoNotBlockOffscreen()
@@ -62,13 +62,13 @@ private slots:
 
     void queuedFiles()
     {
-        dialogs::setNextFile(QStringLiteral("/tmp/a.txt"));
-        dialogs::setNextFile(QString()); // cancelled
-        dialogs::setNextFile(QStringLiteral("/tmp"));
+        dialogs::set_next_file(QStringLiteral("/tmp/a.txt"));
+        dialogs::set_next_file(QString()); // cancelled
+        dialogs::set_next_file(QStringLiteral("/tmp"));
         QCOMPARE(pick_save_file(nullptr, QStringLiteral("저장")), QStringLiteral("/tmp/a.txt"));
         QVERIFY(pick_open_file(nullptr, QStringLiteral("열기")).isEmpty());
         QCOMPARE(pick_folder(nullptr, QStringLiteral("폴더")), QStringLiteral("/tmp"));
-        QCOMPARE(dialogs::pickerCaptions(),
+        QCOMPARE(dialogs::picker_captions(),
                  QStringList({QStringLiteral("저장"), QStringLiteral("열기"), QStringLiteral("폴더")}));
     }
 
@@ -227,7 +227,7 @@ private slots:
 
     void oldCodePageValueUnscrambles()
     {
-        // A value written by the old platform holds code-page bytes.
+        // A value written in the Korean code page holds its bytes.
         const QByteArray cp = QByteArray::fromHex("bcadbfef"); // "서울" in code page 949
         QCOMPARE(unscramble_text(scramble_bytes(cp)), QStringLiteral("서울"));
     }

@@ -1,6 +1,7 @@
 #include "support/screenshots.h"
 #include "support/dm_fixture.h"
 #include "data/data_module.h"
+#include "telephony/call_record.h"
 #include "shell/connect_error_dialog.h"
 #include "shell/splash_screen.h"
 #include "settings/database_location.h"
@@ -71,8 +72,8 @@ private slots:
                                      .arg(m_db.name(), m_db.user(), m_db.password())
                                      .toUtf8()));
         DataModule dm;
-        QVERIFY2(dm.Connect(false), qPrintable(dm.lastConnectError()));
-        QCOMPARE(dm.fDb.databaseName(), m_db.name());
+        QVERIFY2(dm.connectDatabase(false), qPrintable(dm.lastConnectError()));
+        QCOMPARE(dm.db().databaseName(), m_db.name());
         QVERIFY(!QFile::exists(markerPath()));
     }
 
@@ -88,22 +89,22 @@ private slots:
                                      .toUtf8()));
         QVERIFY(point_at_test_db(m_home, m_db));
         DataModule dm;
-        QVERIFY2(dm.Connect(false), qPrintable(dm.lastConnectError()));
+        QVERIFY2(dm.connectDatabase(false), qPrintable(dm.lastConnectError()));
         const ConnectionParameters used = dm.lastConnectionParameters();
         QCOMPARE(used.size(), 7); // the file's seven lines, nothing added
         QCOMPARE(used.at(1), qMakePair(QStringLiteral("Port"), QString::number(m_db.port())));
-        QCOMPARE(dm.fDb.port(), m_db.port());
-        QCOMPARE(dm.fDb.databaseName(), m_db.name());
-        QSqlQuery q(dm.fDb);
+        QCOMPARE(dm.db().port(), m_db.port());
+        QCOMPARE(dm.db().databaseName(), m_db.name());
+        QSqlQuery q(dm.db());
         QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM userinfo")) && q.next());
 
         // Connected: a changed file is not read again until a new connect.
         QVERIFY(m_home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"), "Server=127.0.0.1\nPort=1\n"));
-        QVERIFY(dm.Connect(false));
-        QVERIFY(dm.fDb.isOpen());
-        dm.Disconnect();
-        QVERIFY(!dm.fDb.isOpen());
-        QVERIFY(!dm.Connect(false));
+        QVERIFY(dm.connectDatabase(false));
+        QVERIFY(dm.db().isOpen());
+        dm.disconnectDatabase();
+        QVERIFY(!dm.db().isOpen());
+        QVERIFY(!dm.connectDatabase(false));
     }
 
     // A file that lacks a parameter leaves it unset instead of taking the
@@ -152,14 +153,14 @@ private slots:
                 w->close();
             }
         });
-        QVERIFY(!dm.Connect(false));
+        QVERIFY(!dm.connectDatabase(false));
         QCOMPARE(dialogs, 0);
         QVERIFY(QFile::exists(markerPath()));
         QCOMPARE(m_home.readFile(QStringLiteral("restruct.rbd")), QByteArray()); // made again, empty
         QVERIFY(!dm.lastConnectError().isEmpty());
 
         QFile::remove(markerPath());
-        QVERIFY(!dm.Connect(true));
+        QVERIFY(!dm.connectDatabase(true));
         QCOMPARE(dialogs, 1);
         QVERIFY(QFile::exists(markerPath()));
     }
@@ -194,8 +195,8 @@ private slots:
         struct FakeList : QWidget, MemberListSink
         {
             QStringList seen;
-            void OpenMemberBySummary(const MemberSummary &s) override { seen << QStringLiteral("open ") + s.OID; }
-            void AppendUnknownCaller(const CallRecord &c, const MemberSummary &) override
+            void openMemberBySummary(const MemberSummary &s) override { seen << QStringLiteral("open ") + s.OID; }
+            void appendUnknownCaller(const CallRecord &c, const MemberSummary &) override
             {
                 seen << QStringLiteral("append ") + c.TELNO;
             }
@@ -205,16 +206,16 @@ private slots:
         s.OID = QStringLiteral("m1");
         CallRecord call;
         call.TELNO = QStringLiteral("010-1234-5678");
-        dm.OpenMemberInList(s); // no member list: nothing happens
-        dm.AppendCallerToList(call, s);
+        dm.openMemberInList(s); // no member list: nothing happens
+        dm.appendCallerToList(call, s);
         auto *list = new FakeList;
-        dm.forms.frmListdata = list;
-        dm.OpenMemberInList(s);
-        dm.AppendCallerToList(call, s);
+        dm.forms().frmListdata = list;
+        dm.openMemberInList(s);
+        dm.appendCallerToList(call, s);
         QCOMPARE(list->seen, (QStringList{QStringLiteral("open m1"), QStringLiteral("append 010-1234-5678")}));
         delete list;
-        QVERIFY(dm.forms.frmListdata.isNull()); // a closed window clears its slot
-        dm.OpenMemberInList(s);
+        QVERIFY(dm.forms().frmListdata.isNull()); // a closed window clears its slot
+        dm.openMemberInList(s);
     }
 };
 

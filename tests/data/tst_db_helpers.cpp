@@ -49,7 +49,7 @@ class TestDbHelpers : public QObject
 
     void setUser(int mode, const QString &name, const QString &team, int deleteOk)
     {
-        SessionUser &u = m_dm->settings.user;
+        SessionUser &u = m_dm->settings().user;
         u.AccessMode = mode;
         u.NAME = name;
         u.SOSOCK = team;
@@ -62,7 +62,7 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(point_at_test_db(m_home, m_db));
         m_dm = new DataModule;
-        QVERIFY2(m_dm->Connect(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
     }
     void cleanupTestCase() { delete m_dm; }
     void init()
@@ -86,7 +86,7 @@ private slots:
         QFETCH(QString, value);
         // Through the driver, and through the fallback used without a connection.
         for (const QString &literal : {sql_literal(value), sql_literal(QSqlDatabase(), value)}) {
-            QSqlQuery q(m_dm->fDb);
+            QSqlQuery q(m_dm->db());
             QVERIFY2(q.exec(QStringLiteral("SELECT ") + literal), qPrintable(literal));
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toString(), value.isNull() ? QStringLiteral("") : value);
@@ -106,7 +106,7 @@ private slots:
         MemberSummary s;
         // Exact match, one row each: an empty list and the summary filled.
         for (const QString &v : nasty) {
-            auto more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("NAME"), nullptr,
+            auto more = find_rows_by_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("NAME"), nullptr,
                                            MatchEquals, s, v);
             QVERIFY2(more.has_value(), qPrintable(v));
             QVERIFY(more->isEmpty());
@@ -118,7 +118,7 @@ private slots:
 
         // Three rows: the first fills the summary, the two others are lines.
         QString sql;
-        auto more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("NAME"), &sql, MatchEquals, s,
+        auto more = find_rows_by_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("NAME"), &sql, MatchEquals, s,
                                        QStringLiteral("홍길동"));
         QVERIFY(more.has_value());
         QCOMPARE(more->size(), 2);
@@ -131,22 +131,22 @@ private slots:
         QCOMPARE(sql, QStringLiteral("SELECT * FROM addr \r\nWHERE NAME = '홍길동' "));
 
         // Begins and ends with.
-        more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchBeginsWith,
+        more = find_rows_by_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchBeginsWith,
                                   s, QStringLiteral("011"));
         QVERIFY(more && more->isEmpty());
         QCOMPARE(s.HPHONE, QStringLiteral("011-9999-0000"));
-        more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchEndsWith,
+        more = find_rows_by_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchEndsWith,
                                   s, QStringLiteral("0101"));
         QVERIFY(more && more->isEmpty());
         QCOMPARE(s.HPHONE, QStringLiteral("02-555-0101"));
         // A quote in a LIKE value matches nothing instead of breaking out.
-        more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchBeginsWith,
+        more = find_rows_by_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("HPHONE"), nullptr, MatchBeginsWith,
                                   s, QStringLiteral("x' OR '1'='1"));
         QVERIFY(!more);
         QCOMPARE(s.NAME, QStringLiteral("미확인"));
 
         // A whole condition in the field argument.
-        more = find_rows_by_field(m_dm->fDb, QStringLiteral("addr"),
+        more = find_rows_by_field(m_dm->db(), QStringLiteral("addr"),
                                   QStringLiteral("OFFICE = ") + sql_literal(QStringLiteral("행복조합")), &sql,
                                   MatchCondition, s, std::nullopt);
         QVERIFY(more && more->isEmpty());
@@ -154,12 +154,12 @@ private slots:
         QCOMPARE(sql, QStringLiteral("SELECT * FROM addr \r\nWHERE OFFICE = '행복조합'"));
 
         // An empty value: nothing, and the summary stays all empty.
-        QVERIFY(!find_rows_by_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("NAME"), nullptr, MatchEquals, s,
+        QVERIFY(!find_rows_by_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("NAME"), nullptr, MatchEquals, s,
                                     QStringLiteral("")));
         QVERIFY(s.isEmpty());
         // A database error is reported.
         QString error;
-        QVERIFY(!find_rows_by_field(m_dm->fDb, QStringLiteral("no_table"), QStringLiteral("NAME"), nullptr, MatchEquals,
+        QVERIFY(!find_rows_by_field(m_dm->db(), QStringLiteral("no_table"), QStringLiteral("NAME"), nullptr, MatchEquals,
                                     s, QStringLiteral("a"), &error));
         QVERIFY(!error.isEmpty());
     }
@@ -219,7 +219,7 @@ private slots:
         const QString a = addMember(QStringLiteral("a"), QString(), QStringLiteral("나"));
         const QString b = addMember(QStringLiteral("b"), QString(), QStringLiteral("너"));
         for (const QString &v : nastyValues()) {
-            QVERIFY(sql_update_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(a), v,
+            QVERIFY(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(a), v,
                                      QStringLiteral("MEMO")));
             QSqlQuery q(m_db.db());
             QVERIFY(q.exec(QStringLiteral("SELECT MEMO FROM addr WHERE OID = '%1'").arg(a)));
@@ -228,11 +228,11 @@ private slots:
         }
         // Own rows only: the other owner's row is out of reach.
         setUser(1, QStringLiteral("나"), QString(), 0);
-        QVERIFY(sql_update_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("*all"), QStringLiteral("새 값"),
+        QVERIFY(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("*all"), QStringLiteral("새 값"),
                                  QStringLiteral("MEMO")));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '새 값'")), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '새 값' AND OID = '%1'").arg(a)), 1);
-        QVERIFY(!sql_update_field(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("WHERE"), QStringLiteral("x"),
+        QVERIFY(!sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE"), QStringLiteral("x"),
                                   QStringLiteral("MEMO")));
         Q_UNUSED(b);
     }
@@ -241,11 +241,11 @@ private slots:
     {
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, DDNAME, GUBUN) VALUES ('c1', '남', ''), ('c2', '나', '')")));
         setUser(1, QStringLiteral("나"), QString(), 0);
-        QVERIFY(sql_update(m_dm->fDb, QStringLiteral("cti"), QString(), QStringLiteral("SET GUBUN = ") + sql_literal(QStringLiteral("부재"))));
+        QVERIFY(sql_update(m_dm->db(), QStringLiteral("cti"), QString(), QStringLiteral("SET GUBUN = ") + sql_literal(QStringLiteral("부재"))));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE GUBUN = '부재'")), 2);
         addMember(QStringLiteral("a"), QString(), QStringLiteral("나"));
         addMember(QStringLiteral("b"), QString(), QStringLiteral("남"));
-        QVERIFY(sql_update(m_dm->fDb, QStringLiteral("addr"), QStringLiteral("WHERE AGE = 42"), QStringLiteral("SET AGE = 43")));
+        QVERIFY(sql_update(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE AGE = 42"), QStringLiteral("SET AGE = 43")));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE AGE = 43")), 1);
     }
 
@@ -255,10 +255,10 @@ private slots:
         addMember(QStringLiteral("O'Neil"), QString(), QStringLiteral("남"));
         const QString cond = QStringLiteral("WHERE NAME = ") + sql_literal(QStringLiteral("O'Neil"));
         setUser(0, QStringLiteral("나"), QString(), 0);
-        QVERIFY(!sql_delete(m_dm->fDb, QStringLiteral("addr"), cond));
+        QVERIFY(!sql_delete(m_dm->db(), QStringLiteral("addr"), cond));
         QCOMPARE(count_rows(QStringLiteral("addr"), cond), 2);
         setUser(1, QStringLiteral("나"), QString(), 1);
-        QVERIFY(sql_delete(m_dm->fDb, QStringLiteral("addr"), cond));
+        QVERIFY(sql_delete(m_dm->db(), QStringLiteral("addr"), cond));
         QCOMPARE(count_rows(QStringLiteral("addr"), cond), 1);
         QCOMPARE(count_rows(QStringLiteral("addr"), QStringLiteral("WHERE DDNAME = ") + sql_literal(QStringLiteral("남"))), 1);
     }

@@ -57,7 +57,7 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(point_at_test_db(m_home, m_db));
         m_dm = new DataModule;
-        QVERIFY2(m_dm->Connect(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
     }
     void cleanupTestCase() { delete m_dm; }
     void init() { dialogs::reset(); }
@@ -189,7 +189,7 @@ private slots:
         u.AccessMode = mode;
         u.NAME = QStringLiteral("O'Neil \\ 김");
         u.SOSOCK = QStringLiteral("1팀");
-        QTEST(scope_where(u, condition, m_dm->fDb), "expected");
+        QTEST(scope_where(u, condition, m_dm->db()), "expected");
     }
 
     void recallOption_data()
@@ -223,7 +223,7 @@ private slots:
         QTest::keyClicks(dlg.edPassword, QStringLiteral("secret"));
         dlg.grab().save(qtest::shot_path(QStringLiteral("login_dialog.png")));
         dlg.sbGo->click();
-        QCOMPARE(dialogs::lastMessage(), QStringLiteral("아이디 및 비밀번호는 최소 4자리 이상입니다"));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("아이디 및 비밀번호는 최소 4자리 이상입니다"));
         QCOMPARE(dlg.triesMade, 1);
         QCOMPARE(dlg.edId->text(), QStringLiteral("adm"));
         QVERIFY(dlg.isVisible());
@@ -231,7 +231,7 @@ private slots:
         dlg.edId->setText(QStringLiteral("admin"));
         dlg.edPassword->setText(QStringLiteral("x' or 'a'='a"));
         dlg.sbGo->click();
-        QCOMPARE(dialogs::lastMessage(), QStringLiteral("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("등록되지 않은 ID 이거나 비밀번호가 맞지 않습니다"));
         QCOMPARE(dlg.edId->text(), QString());
         QCOMPARE(dlg.edPassword->text(), QString());
         QCOMPARE(dlg.triesMade, 2);
@@ -245,8 +245,8 @@ private slots:
 
     void loginDialogRemembersIdAndMissingTool()
     {
-        m_dm->settings.show_save_id = 1;
-        m_dm->settings.user.USERID = QStringLiteral("saved01");
+        m_dm->settings().show_save_id = 1;
+        m_dm->settings().user.USERID = QStringLiteral("saved01");
         LoginDialog dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -254,9 +254,9 @@ private slots:
         QVERIFY(dlg.cbSaveid->isChecked());
         QVERIFY(dlg.edPassword->text().isEmpty());
         dlg.sbDbchangeClick();
-        QCOMPARE(dialogs::lastMessage(), QStringLiteral("해당 작업 파일을 찾을 수 없습니다. [DeskRelay_client.exe]"));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("해당 작업 파일을 찾을 수 없습니다. [DeskRelay_client.exe]"));
         QVERIFY(dlg.isVisible());
-        m_dm->settings.show_save_id = 0;
+        m_dm->settings().show_save_id = 0;
     }
 
     void loginDialogSucceedsAndSavesId()
@@ -272,10 +272,10 @@ private slots:
             dlg->cbSaveid->setChecked(true);
             QMetaObject::invokeMethod(dlg->sbGo, &QToolButton::click, Qt::QueuedConnection);
         });
-        m_dm->settings.user = SessionUser();
+        m_dm->settings().user = SessionUser();
         QVERIFY(show_login_dialog(QStringLiteral("ignored"), QStringLiteral("ignored"), 3));
-        QCOMPARE(m_dm->settings.user.USERID, QStringLiteral("admin"));
-        QCOMPARE(m_dm->settings.show_save_id, 1);
+        QCOMPARE(m_dm->settings().user.USERID, QStringLiteral("admin"));
+        QCOMPARE(m_dm->settings().show_save_id, 1);
         // The settings were saved: the file has the ID.
         QVERIFY(m_home.readFile(QStringLiteral("system/address.ini")).contains("user_id=admin"));
     }
@@ -284,9 +284,9 @@ private slots:
     {
         QVERIFY(m_db.exec(QStringLiteral("UPDATE userinfo SET USERID = 'admin', USERPWD = 'forgotten' WHERE OID = 'admin_oid'")));
         QVERIFY(reset_admin_password({QStringLiteral("quorvic"), QStringLiteral("resetpwd")}));
-        QCOMPARE(dialogs::lastMessage(), QStringLiteral("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
         QVERIFY(verify_password(QStringLiteral("quillmop"), storedPassword(QStringLiteral("admin"))));
-        QVERIFY(m_dm->Connect(false)); // it disconnected after its work
+        QVERIFY(m_dm->connectDatabase(false)); // it disconnected after its work
     }
 };
 

@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(s.dbchange_show, external ? 1 : 0);
     }
 
-    // A complete address.ini as the old platform left it (CRLF, code page
+    // A complete address.ini in its stored form (CRLF, code page
     // 949 text, comments, sections and keys this program does not know)
     // comes back byte for byte when nothing changed.
     void addressIniRoundTripsByteForByte()
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(!f.hasKey("USER_INFO", "notice_lastcheckdate"));
         QVERIFY(!f.hasKey("DATABASE_PATH", "database_password"));
         // version.ini: version and host only.
-        const ProfileFile v(system_path_for_test("version.ini"));
+        const ProfileFile v(systemPathForTest("version.ini"));
         QVERIFY(v.hasKey("VERSION", "version"));
         QVERIFY(v.hasKey("UPGRADE", "host"));
         QVERIFY(!v.hasKey("UPGRADE", "userpwd"));
@@ -453,7 +453,7 @@ private slots:
     }
 
 private:
-    static QString system_path_for_test(const QString &name)
+    static QString systemPathForTest(const QString &name)
     {
         return QString::fromLocal8Bit(qgetenv("QUORVIC_HOME")) + "/system/" + name;
     }

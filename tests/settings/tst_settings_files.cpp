@@ -130,7 +130,7 @@ private slots:
         QVERIFY(again.entries[1].font_bold);
     }
 
-    // prnsetup.ini as the old platform left it, its texts in code page 949,
+    // prnsetup.ini in its stored form, its texts in code page 949,
     // with a section nobody here knows: loading and saving every record
     // changes no byte; saving one record keeps the other records' sections.
     void prnsetupRoundTripAndSharing()

@@ -232,8 +232,8 @@ void TestAutoBackup::dumpWithTheProgramsConnection()
     QTEST_REQUIRE_DB(m_db);
     QVERIFY(qtest::point_at_test_db(m_home, m_db));
     DataModule dm;
-    QVERIFY2(dm.Connect(false), qPrintable(dm.lastConnectError()));
-    dm.Disconnect(); // the main window has disconnected before the backup
+    QVERIFY2(dm.connectDatabase(false), qPrintable(dm.lastConnectError()));
+    dm.disconnectDatabase(); // the main window has disconnected before the backup
     const auto account = backup_dump_account(dm.lastConnectionParameters());
     QVERIFY(account);
     QCOMPARE(account->database, m_db.name());
@@ -260,7 +260,7 @@ void TestAutoBackup::windowPacksAndClosesItself()
     owner.show();
     bool sawWindow = false;
     QTimer::singleShot(300, this, [&] {
-        auto *dlg = owner.findChild<BackupProgress *>(QStringLiteral("TfrmAutoBackup"));
+        auto *dlg = owner.findChild<BackupProgress *>(QStringLiteral("frmAutoBackup"));
         if (!dlg)
             return;
         sawWindow = dlg->isVisible() && dlg->windowTitle() == QStringLiteral("백업중입니다 .. 잠시만 <<< << <");
@@ -271,7 +271,7 @@ void TestAutoBackup::windowPacksAndClosesItself()
     const auto result = run_auto_backup(&owner, true, 0, 1, m_data, std::nullopt);
     QVERIFY(sawWindow);
     QVERIFY(result && result->ok);
-    // run_auto_backup enters the program folder, as the old program did.
+    // run_auto_backup enters the program folder first.
     QCOMPARE(QDir::currentPath(), QDir(m_home.path()).canonicalPath());
     QCOMPARE(run_unzip({QStringLiteral("-tq"), auto_backup_target_file(QDate(2026, 12, 14))}).exitCode, 0);
 }

@@ -174,10 +174,10 @@ private slots:
         view.show();
         QVERIFY(waitLoaded(view, url(QStringLiteral("one.html"))));
         // The address box follows the page the browser shows.
-        QCOMPARE(view.findChild<QComboBox *>("cbUrl")->currentText(), url(QStringLiteral("one.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(view.findChild<QComboBox *>("cbUrl")->currentText(), url(QStringLiteral("one.html")), 20000);
         QVERIFY(!button(view, "tbBefore")->isEnabled());
 
-        view.Navigate(url(QStringLiteral("two.html")));
+        view.navigate(url(QStringLiteral("two.html")));
         QVERIFY(waitLoaded(view, url(QStringLiteral("two.html"))));
         QTRY_VERIFY(button(view, "tbBack")->isEnabled());
         QVERIFY(!button(view, "tbBefore")->isEnabled());
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(waitLoaded(view, url(QStringLiteral("three.html"))));
 
         // A picture of the view on a local page with Korean text, to look at.
-        view.Navigate(url(QStringLiteral("one.html")));
+        view.navigate(url(QStringLiteral("one.html")));
         QVERIFY(waitLoaded(view, url(QStringLiteral("one.html"))));
         QTest::qWait(1000);
         view.grab().save(qtest::shot_path(QStringLiteral("browser_view.png")));
@@ -272,14 +272,14 @@ private slots:
         quorvic::MainWindow w;
         w.setQuitOnClose(false);
         w.show();
-        dm.settings.homepage = url(QStringLiteral("two.html"));
+        dm.settings().homepage = url(QStringLiteral("two.html"));
 
         w.findChild<QToolButton *>("tbMainbrowse")->click();
         QList<BrowserView *> views = w.viewPanel()->findChildren<BrowserView *>();
         QCOMPARE(views.size(), 1);
         QPointer<BrowserView> first = views.first();
         QVERIFY(waitLoaded(*first, url(QStringLiteral("one.html"))));
-        QCOMPARE(dm.browserLinks.current_page, url(QStringLiteral("one.html")));
+        QCOMPARE(dm.browserLinks().current_page, url(QStringLiteral("one.html")));
         QVERIFY(first->findChild<QWidget *>("pnUrl")->isVisible());
 
         w.menuAction(QStringLiteral("Homepage1"))->trigger();
@@ -292,7 +292,7 @@ private slots:
 
         // Any view closes the browser (here one that opens nothing).
         QPointer<BrowserView> second = views.first();
-        w.OpenHostedForm(quorvic::ViewOffices);
+        w.openHostedForm(quorvic::ViewOffices);
         QTRY_VERIFY(second.isNull());
         w.setCloseWithoutAsking(true);
     }

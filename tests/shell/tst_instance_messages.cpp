@@ -50,7 +50,7 @@ private:
     static bool listen(InstanceChannelServer &channel, MainWindow &w)
     {
         QObject::connect(&channel, &InstanceChannelServer::messageReceived, &w,
-                         [&w](int message) { w.Dispatch(message, 0); });
+                         [&w](int message) { w.dispatch(message, 0); });
         if (!channel.listen(QStringLiteral("TfrmAddrmain"))) {
             qWarning() << channel.errorString();
             return false;

@@ -126,9 +126,9 @@ void TestMainMenu::init()
 {
     dialogs::reset();
     clearArgs();
-    m_dm->settings.user = SessionUser();
-    m_dm->settings.user.USERID = QStringLiteral("admin");
-    m_dm->settings.user.DUTY = 1;
+    m_dm->settings().user = SessionUser();
+    m_dm->settings().user.USERID = QStringLiteral("admin");
+    m_dm->settings().user.DUTY = 1;
 }
 
 void TestMainMenu::cleanup()
@@ -185,12 +185,12 @@ void TestMainMenu::backupNeedsDutyAlsoByShortcut()
 
     // Without the administrator right the items are hidden, the shortcuts
     // still answer, and they start nothing.
-    m_dm->settings.user.DUTY = 0;
+    m_dm->settings().user.DUTY = 0;
     MainWindow *w = openWindow();
     QVERIFY(!w->menuAction(QStringLiteral("nnBackup"))->isVisible());
     QVERIFY(!w->menuAction(QStringLiteral("nnRestore"))->isVisible());
     w->activateWindow();
-    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialogs::set_next_answer(QMessageBox::Ok);
     QTest::keyClick(w, Qt::Key(key), Qt::ControlModifier);
     QTRY_COMPARE(dialogs::messages().size(), 1);
     QVERIFY(!stub_args(m_home, QStringLiteral("StoreKeep"), 500));
@@ -200,7 +200,7 @@ void TestMainMenu::backupNeedsDutyAlsoByShortcut()
     QTRY_VERIFY(!m_window);
 
     // An administrator's shortcut hands over, also for the hidden restore item.
-    m_dm->settings.user.DUTY = 1;
+    m_dm->settings().user.DUTY = 1;
     w = openWindow();
     QVERIFY(w->menuAction(QStringLiteral("nnBackup"))->isVisible());
     QVERIFY(!w->menuAction(QStringLiteral("nnRestore"))->isVisible());
@@ -215,9 +215,9 @@ void TestMainMenu::missingSiblingKeepsTheWindow()
     QVERIFY(QFile::rename(m_home.filePath(QStringLiteral("Sheetloom.exe")),
                           m_home.filePath(QStringLiteral("Sheetloom.off"))));
     MainWindow *w = openWindow();
-    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialogs::set_next_answer(QMessageBox::Ok);
     w->menuAction(QStringLiteral("MsExcel1"))->trigger();
-    QVERIFY(dialogs::lastMessage().contains(QStringLiteral("Sheetloom.exe")));
+    QVERIFY(dialogs::last_message().contains(QStringLiteral("Sheetloom.exe")));
     QTest::qWait(100);
     QVERIFY(m_window && m_window->isVisible());
     QVERIFY(!w->closeWithoutAsking());
@@ -248,14 +248,14 @@ void TestMainMenu::userAdministrationOnlyForAdmin()
     int opened = 0;
     register_menu_command(QStringLiteral("nnUser"), [&opened](MainWindow &) { ++opened; });
     // The first showing reads the user ID back from address.ini.
-    m_dm->settings.user.USERID = userId;
+    m_dm->settings().user.USERID = userId;
     QVERIFY(m_home.writeFile(QStringLiteral("system/address.ini"), "[USER_INFO]\r\nuser_id=" + userId.toUtf8() + "\r\n"));
     MainWindow *w = openWindow();
-    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialogs::set_next_answer(QMessageBox::Ok);
     w->menuAction(QStringLiteral("nnUser"))->trigger();
     QCOMPARE(opened, opens ? 1 : 0);
     if (!opens)
-        QCOMPARE(dialogs::lastMessage(),
+        QCOMPARE(dialogs::last_message(),
                  QStringLiteral("이 메뉴는 관리자 [admin]로 접속했을 경우만 사용 할 수 있습니다."));
     register_menu_command(QStringLiteral("nnUser"), {});
 }
@@ -284,7 +284,7 @@ void TestMainMenu::upgradeAnswers()
                              "[WEB_LINK]\r\nwww_notice=http://127.0.0.1/notice.html\r\n"));
     MainWindow *w = openWindow();
     if (answer >= 0)
-        dialogs::setNextAnswer(QMessageBox::StandardButton(answer));
+        dialogs::set_next_answer(QMessageBox::StandardButton(answer));
     UpdateCheckResult result;
     result.code = code;
     result.version = QStringLiteral("0101201607010");
@@ -344,7 +344,7 @@ void TestMainMenu::checkAtFirstShowing()
                                  .toUtf8()));
     set_internet_connected_override(true);
     register_main_tools_steps();
-    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialogs::set_next_answer(QMessageBox::Ok);
 
     m_window = nullptr;
     openWindow();
@@ -352,7 +352,7 @@ void TestMainMenu::checkAtFirstShowing()
         QCOMPARE(stub_args(m_home, QStringLiteral("Renovo"), 15000).value_or(QStringList{"never ran"}), QStringList());
         QCOMPARE(stub_args(m_home, QStringLiteral("PageLens")).value_or(QStringList()),
                  (QStringList{"url:http://127.0.0.1/notice.html", "newnotice:202612101000"}));
-        QCOMPARE(dialogs::lastMessage(),
+        QCOMPARE(dialogs::last_message(),
                  QStringLiteral("새로운 버젼이 확인 되었습니다.\n새로운 버젼으로 업그레이드 하시겠습니까 ? "));
         QTRY_VERIFY(!m_window);
     } else {

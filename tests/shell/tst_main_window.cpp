@@ -27,39 +27,39 @@
 using namespace quorvic;
 
 // Stand-ins for the views of other subsystems, named as their windows are:
-// the host knows views by class name.
+// the host knows views by objectName.
 namespace stub {
-class TfrmListdata : public QWidget
+class MemberList : public QWidget
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit MemberList(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("frmListdata")); }
     int refreshes = 0;
 };
-class TfrmCtiLog : public QWidget
+class CallLogView : public QWidget
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit CallLogView(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("frmCtiLog")); }
 };
-class TfrmSmsMain : public QWidget
+class Composer : public QWidget
 {
     Q_OBJECT
 public:
-    TfrmSmsMain(QWidget *parent, int page) : QWidget(parent), page(page) {}
+    Composer(QWidget *parent, int page) : QWidget(parent), page(page) { setObjectName(QStringLiteral("frmSmsMain")); }
     int page;
 };
-class TfrmVisit : public QWidget
+class VisitList : public QWidget
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit VisitList(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("frmVisit")); }
 };
 } // namespace stub
 
 namespace {
 template<typename T>
-QList<T *> viewsOf(MainWindow &w)
+QList<T *> views_of(MainWindow &w)
 {
     QList<T *> found;
     for (QWidget *v : w.hostedViews()) {
@@ -131,12 +131,12 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         m_home = new qtest::TempProgramFolder;
         QVERIFY(m_home->isValid());
-        register_view(ViewMemberList, [](QWidget *panel, int) { return new stub::TfrmListdata(panel); },
-                      [](QWidget *open) { ++static_cast<stub::TfrmListdata *>(open)->refreshes; });
-        register_view(ViewCallLog, [](QWidget *panel, int) { return new stub::TfrmCtiLog(panel); });
+        register_view(ViewMemberList, [](QWidget *panel, int) { return new stub::MemberList(panel); },
+                      [](QWidget *open) { ++static_cast<stub::MemberList *>(open)->refreshes; });
+        register_view(ViewCallLog, [](QWidget *panel, int) { return new stub::CallLogView(panel); });
         for (int page : {ViewSms, ViewVoice, ViewFax})
-            register_view(page, [](QWidget *panel, int view) { return new stub::TfrmSmsMain(panel, view); });
-        register_view(ViewVisit, [](QWidget *panel, int) { return new stub::TfrmVisit(panel); });
+            register_view(page, [](QWidget *panel, int view) { return new stub::Composer(panel, view); });
+        register_view(ViewVisit, [](QWidget *panel, int) { return new stub::VisitList(panel); });
     }
     void cleanupTestCase()
     {
@@ -220,29 +220,29 @@ private slots:
     {
         auto w = makeWindow();
         w->show(); // the first showing opens the member list
-        QCOMPARE(viewsOf<stub::TfrmListdata>(*w).size(), 1);
-        QPointer<stub::TfrmListdata> list = viewsOf<stub::TfrmListdata>(*w).first();
+        QCOMPARE(views_of<stub::MemberList>(*w).size(), 1);
+        QPointer<stub::MemberList> list = views_of<stub::MemberList>(*w).first();
         QCOMPARE(list->parentWidget(), w->viewPanel());
         QVERIFY(list->isVisible());
 
         // Choosing the open member list refreshes it instead of a second one.
         click(*w, "tbData");
-        QCOMPARE(viewsOf<stub::TfrmListdata>(*w).size(), 1);
+        QCOMPARE(views_of<stub::MemberList>(*w).size(), 1);
         QCOMPARE(list->refreshes, 1);
 
         // Another view replaces it.
         click(*w, "tbCtilog");
         QTRY_VERIFY(list.isNull());
         QCOMPARE(w->hostedViews().size(), 1);
-        QPointer<stub::TfrmCtiLog> log = viewsOf<stub::TfrmCtiLog>(*w).first();
+        QPointer<stub::CallLogView> log = views_of<stub::CallLogView>(*w).first();
 
         // The composer's three buttons open it on their pages, one at a time.
         click(*w, "tbSms");
         QTRY_VERIFY(log.isNull());
-        QCOMPARE(viewsOf<stub::TfrmSmsMain>(*w).first()->page, int(ViewSms));
+        QCOMPARE(views_of<stub::Composer>(*w).first()->page, int(ViewSms));
         click(*w, "tbFax");
         QCOMPARE(w->hostedViews().size(), 1);
-        QCOMPARE(viewsOf<stub::TfrmSmsMain>(*w).first()->page, int(ViewFax));
+        QCOMPARE(views_of<stub::Composer>(*w).first()->page, int(ViewFax));
 
         // A view that no subsystem has registered closes the others and
         // opens nothing.
@@ -251,16 +251,16 @@ private slots:
 
         // The member list comes back through its drop-down item too.
         w->menuAction("miList")->trigger();
-        QCOMPARE(viewsOf<stub::TfrmListdata>(*w).size(), 1);
-        QCOMPARE(viewsOf<stub::TfrmListdata>(*w).first()->refreshes, 0);
+        QCOMPARE(views_of<stub::MemberList>(*w).size(), 1);
+        QCOMPARE(views_of<stub::MemberList>(*w).first()->refreshes, 0);
 
         // The visits window is not in the list of classes a switch closes.
-        w->OpenHostedForm(ViewVisit);
-        QCOMPARE(viewsOf<stub::TfrmVisit>(*w).size(), 1);
-        w->OpenHostedForm(ViewCallLog);
-        QCOMPARE(viewsOf<stub::TfrmVisit>(*w).size(), 1);
-        QCOMPARE(viewsOf<stub::TfrmCtiLog>(*w).size(), 1);
-        QCOMPARE(viewsOf<stub::TfrmListdata>(*w).size(), 0);
+        w->openHostedForm(ViewVisit);
+        QCOMPARE(views_of<stub::VisitList>(*w).size(), 1);
+        w->openHostedForm(ViewCallLog);
+        QCOMPARE(views_of<stub::VisitList>(*w).size(), 1);
+        QCOMPARE(views_of<stub::CallLogView>(*w).size(), 1);
+        QCOMPARE(views_of<stub::MemberList>(*w).size(), 0);
         w->setCloseWithoutAsking(true);
     }
 
@@ -285,7 +285,7 @@ private slots:
             gotName = name;
             gotNumber = n;
         });
-        w->SendSmsTo(QStringLiteral("홍길동"), number);
+        w->sendSmsTo(QStringLiteral("홍길동"), number);
         register_sms_composer({});
         QCOMPARE(gotOwner, w.get());
         QCOMPARE(gotName, QStringLiteral("홍길동"));
@@ -396,7 +396,7 @@ private slots:
         int rings = 0;
         for (int hour = 9; hour < 12; ++hour) {
             for (int s = 13; s <= 17; ++s) {
-                w->SetClockColor(Qt::white);
+                w->setClockColor(Qt::white);
                 tickAt(QDateTime(day, QTime(hour, 30, s)));
                 if (w->clockColor() == lime) {
                     ++rings;
@@ -420,7 +420,7 @@ private slots:
         rings = 0;
         for (const QDateTime &t : {QDateTime(day, QTime(9, 30, 15)), QDateTime(day, QTime(10, 30, 15)),
                                    QDateTime(day, QTime(11, 30, 15)), QDateTime(day.addDays(1), QTime(10, 30, 15))}) {
-            w->SetClockColor(Qt::white);
+            w->setClockColor(Qt::white);
             tickAt(t.addSecs(-1));
             tickAt(t);
             if (w->clockColor() == lime)
@@ -480,7 +480,7 @@ private slots:
         w->show();
         ModalAnswer guard{QStringLiteral("bcmdContinue")};
         guard.arm();
-        w->Dispatch(1234);
+        w->dispatch(1234);
         QVERIFY(!w->isVisible());
         QTest::qWait(50);
         QVERIFY(!guard.shown);
@@ -492,7 +492,7 @@ private slots:
         w->show();
         w->showMinimized();
         QTRY_VERIFY(w->isMinimized());
-        w->Dispatch(1134);
+        w->dispatch(1134);
         QTRY_VERIFY(!w->isMinimized());
         QVERIFY(w->isVisible());
         QVERIFY(w->isMaximized());
@@ -512,35 +512,35 @@ private slots:
         Clock::setOverride(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0)));
         DataModule dm;
         QCOMPARE(DataModule::instance(), &dm);
-        dm.settings.user.DUTY = 1; // from the login, never from a file
-        dm.fDb.setHostName(m_db.host());
-        dm.fDb.setPort(m_db.port());
-        dm.fDb.setDatabaseName(m_db.name());
-        dm.fDb.setUserName(m_db.user());
-        dm.fDb.setPassword(m_db.password());
-        QVERIFY(dm.fDb.open());
+        dm.settings().user.DUTY = 1; // from the login, never from a file
+        dm.db().setHostName(m_db.host());
+        dm.db().setPort(m_db.port());
+        dm.db().setDatabaseName(m_db.name());
+        dm.db().setUserName(m_db.user());
+        dm.db().setPassword(m_db.password());
+        QVERIFY(dm.db().open());
 
         auto w = makeWindow();
         w->show();
         QCOMPARE(w->findChild<QLabel *>("labVersion")->text(), QStringLiteral(" 03.20_2026/02/01:7"));
-        QCOMPARE(dm.browserLinks.show_url, 1);
-        QCOMPARE(dm.browserLinks.www_home, QStringLiteral("http://127.0.0.1:9/"));
+        QCOMPARE(dm.browserLinks().show_url, 1);
+        QCOMPARE(dm.browserLinks().www_home, QStringLiteral("http://127.0.0.1:9/"));
         for (const char *name : {"nnBackup", "nnUser", "nnTools"})
             QVERIFY2(w->menuAction(QLatin1String(name))->isVisible(), name);
         QVERIFY(!w->menuAction("nnRestore")->isVisible());
         ProfileFile address(m_home->filePath(QStringLiteral("system/address.ini")));
         QVERIFY(address.exists());
-        QCOMPARE(dm.settings.upgrade_lastcheckdate, QStringLiteral("2026-03-02"));
+        QCOMPARE(dm.settings().upgrade_lastcheckdate, QStringLiteral("2026-03-02"));
 
-        w->Dispatch(22, 0); // the end was not confirmed
-        QVERIFY(dm.fDb.isOpen());
-        w->Dispatch(22, 1);
-        QVERIFY(!dm.fDb.isOpen());
+        w->dispatch(22, 0); // the end was not confirmed
+        QVERIFY(dm.db().isOpen());
+        w->dispatch(22, 1);
+        QVERIFY(!dm.db().isOpen());
 
-        QVERIFY(dm.fDb.open());
-        w->Dispatch(1234);
+        QVERIFY(dm.db().open());
+        w->dispatch(1234);
         QVERIFY(!w->isVisible());
-        QVERIFY(!dm.fDb.isOpen());
+        QVERIFY(!dm.db().isOpen());
         Clock::clearOverride();
     }
 

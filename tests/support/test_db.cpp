@@ -12,7 +12,7 @@
 namespace qtest {
 
 namespace {
-QString envOr(const char *name, const QString &fallback = {})
+QString env_or(const char *name, const QString &fallback = {})
 {
     const QByteArray v = qgetenv(name);
     return v.isEmpty() ? fallback : QString::fromUtf8(v);
@@ -21,10 +21,10 @@ QString envOr(const char *name, const QString &fallback = {})
 
 TestDatabase::TestDatabase()
 {
-    m_host = envOr("QUORVIC_TEST_DB_HOST");
-    m_port = envOr("QUORVIC_TEST_DB_PORT").toInt();
-    m_user = envOr("QUORVIC_TEST_DB_USER");
-    m_password = envOr("QUORVIC_TEST_DB_PASSWORD");
+    m_host = env_or("QUORVIC_TEST_DB_HOST");
+    m_port = env_or("QUORVIC_TEST_DB_PORT").toInt();
+    m_user = env_or("QUORVIC_TEST_DB_USER");
+    m_password = env_or("QUORVIC_TEST_DB_PASSWORD");
     if (m_host.isEmpty() || m_port <= 0 || m_user.isEmpty()) {
         m_reason = QStringLiteral("no test database server: run the tests through scripts/test "
                                   "(QUORVIC_TEST_DB_HOST/PORT/USER/PASSWORD are not set)");

@@ -101,7 +101,7 @@ private slots:
         r.CALLEE = QStringLiteral("02-123-4567");
         r.AGE = QStringLiteral("3x");
         CallLog cl = log();
-        QCOMPARE(cl.write_call_log(r, CallLog::InsertCall), CallLog::Result::Written);
+        QCOMPARE(cl.writeCallLog(r, CallLog::InsertCall), CallLog::Result::Written);
         QCOMPARE(r.CSTIME, QStringLiteral("2026-12-13 10:00:02"));
         QVariantMap m = row(QStringLiteral("OID = ?"), {r.OID});
         QCOMPARE(m.value("CSTIME").toString(), r.CSTIME);
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(!m.value("APPENDMODE").isNull());
 
         Clock::advance(lengthMs);
-        QCOMPARE(cl.write_call_log(r, CallLog::CloseCall), CallLog::Result::Written);
+        QCOMPARE(cl.writeCallLog(r, CallLog::CloseCall), CallLog::Result::Written);
         QCOMPARE(r.CTIMES, seconds);
         m = row(QStringLiteral("OID = ?"), {r.OID});
         QCOMPARE(m.value("CTIMES").toInt(), seconds);
@@ -129,13 +129,13 @@ private slots:
     {
         CallLog cl = log();
         CallRecord r;
-        QCOMPARE(cl.write_call_log(r, CallLog::CloseCall), CallLog::Result::Skipped);
-        QCOMPARE(cl.write_call_log(r, CallLog::CloseRecording), CallLog::Result::Skipped);
-        QCOMPARE(cl.write_call_log(r, 7), CallLog::Result::Skipped);
+        QCOMPARE(cl.writeCallLog(r, CallLog::CloseCall), CallLog::Result::Skipped);
+        QCOMPARE(cl.writeCallLog(r, CallLog::CloseRecording), CallLog::Result::Skipped);
+        QCOMPARE(cl.writeCallLog(r, 7), CallLog::Result::Skipped);
         CallLog closed(QSqlDatabase(), QStringLiteral("u"), QString());
         new_call_record(r, QStringLiteral("수신"), m_user);
-        QCOMPARE(closed.write_call_log(r, CallLog::InsertCall), CallLog::Result::Skipped);
-        QVERIFY(!closed.update_call_status(r.OID, QString(), QStringLiteral("통화")));
+        QCOMPARE(closed.writeCallLog(r, CallLog::InsertCall), CallLog::Result::Skipped);
+        QVERIFY(!closed.updateCallStatus(r.OID, QString(), QStringLiteral("통화")));
     }
 
     void longAndQuotedValues_data()
@@ -163,13 +163,13 @@ private slots:
         r.TELNO = QString(30, QLatin1Char('1'));
         r.DOC = QString(300, QLatin1Char('d'));
         CallLog cl = log();
-        QCOMPARE(cl.write_call_log(r, CallLog::InsertCall), CallLog::Result::Written);
+        QCOMPARE(cl.writeCallLog(r, CallLog::InsertCall), CallLog::Result::Written);
         QVERIFY2(cl.lastError().isEmpty(), qPrintable(cl.lastError()));
         QVariantMap m = row(QStringLiteral("OID = ?"), {r.OID});
         QCOMPARE(m.value("OFFICE").toString(), storedOffice);
         QCOMPARE(m.value("CALLERSID").toString(), sid);
         QCOMPARE(m.value("NAME").toString().size(), 60);
-        cl.set_status_by_callersid(sid, QStringLiteral("통화"));
+        cl.setStatusByCallersid(sid, QStringLiteral("통화"));
         QCOMPARE(row(QStringLiteral("OID = ?"), {r.OID}).value("GUBUN").toString(), QStringLiteral("통화"));
         QVERIFY(count(QStringLiteral("1")) > 0);
     }
@@ -182,13 +182,13 @@ private slots:
         r.CSTIME.clear();
         r.CIDOID = QStringLiteral("261213:105959:000001");
         CallLog cl = log();
-        QCOMPARE(cl.write_call_log(r, CallLog::InsertRecording), CallLog::Result::Written);
+        QCOMPARE(cl.writeCallLog(r, CallLog::InsertRecording), CallLog::Result::Written);
         QCOMPARE(r.CSTIME, r.RSTIME); // no call start: the recording start stands for it
         QCOMPARE(r.GUBUN, QStringLiteral("녹취"));
         Clock::advance(12500);
         r.RECFILE = QStringLiteral("rec_0001.wav");
         r.RFSIZE = 4096;
-        QCOMPARE(cl.write_call_log(r, CallLog::CloseRecording), CallLog::Result::Written);
+        QCOMPARE(cl.writeCallLog(r, CallLog::CloseRecording), CallLog::Result::Written);
         const QVariantMap m = row(QStringLiteral("CIDOID = ?"), {r.CIDOID});
         QCOMPARE(m.value("RTIMES").toInt(), 12);
         QCOMPARE(m.value("RECFILE").toString(), r.RECFILE);
@@ -196,11 +196,11 @@ private slots:
         QCOMPARE(m.value("GUBUN").toString(), QStringLiteral("녹취"));
 
         CallLogSnapshot s;
-        QCOMPARE(cl.refresh_call_log_row(r.OID, s), 1);
+        QCOMPARE(cl.refreshCallLogRow(r.OID, s), 1);
         QCOMPARE(s.RECFILE, r.RECFILE);
         QCOMPARE(s.RFSIZE, 4096.0f);
         QCOMPARE(s.RSTIME, r.RSTIME);
-        QCOMPARE(cl.refresh_call_log_row(QStringLiteral("no such"), s), 0);
+        QCOMPARE(cl.refreshCallLogRow(QStringLiteral("no such"), s), 0);
         QVERIFY(s.RECFILE.isEmpty());
     }
 
@@ -215,8 +215,8 @@ private slots:
             "('autorow', 'u', '2026-12-13 12:00:00', 'sid-n', 'SIP/1', 'SIP/2', 'AUTO')")));
         Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(12, 1, 30)));
         CallLog cl = log();
-        cl.set_recording_file(QStringLiteral("sid-n"), QStringLiteral("SIP/1"), QStringLiteral("C:\\rec\\a/b\\f1.wav"));
-        cl.close_call_by_channel(QStringLiteral("SIP/2"), QStringLiteral("SIP/1")); // swapped pair
+        cl.setRecordingFile(QStringLiteral("sid-n"), QStringLiteral("SIP/1"), QStringLiteral("C:\\rec\\a/b\\f1.wav"));
+        cl.closeCallByChannel(QStringLiteral("SIP/2"), QStringLiteral("SIP/1")); // swapped pair
         const QVariantMap n = row(QStringLiteral("OID = 'nullrow'"));
         QCOMPARE(n.value("RECFILE").toString(), QStringLiteral("f1.wav"));
         QCOMPARE(n.value("CETIME").toString(), QStringLiteral("2026-12-13 12:01:30"));
@@ -224,7 +224,7 @@ private slots:
         const QVariantMap a = row(QStringLiteral("OID = 'autorow'"));
         QCOMPARE(a.value("RECFILE").toString(), QString(""));
         QCOMPARE(a.value("CTIMES").toInt(), 0);
-        cl.set_recording_file(QStringLiteral("sid-n"), QStringLiteral("SIP/1"), QString());
+        cl.setRecordingFile(QStringLiteral("sid-n"), QStringLiteral("SIP/1"), QString());
         QCOMPARE(row(QStringLiteral("OID = 'nullrow'")).value("RECFILE").toString(), QStringLiteral("f1.wav"));
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID IN ('nullrow', 'autorow')")));
         QVERIFY(m_db.exec(QStringLiteral("ALTER TABLE cti MODIFY APPENDMODE VARCHAR(10) NOT NULL DEFAULT ''")));
@@ -236,11 +236,11 @@ private slots:
             "INSERT INTO cti (OID, CIDOID, USERID, CALLERCHANNEL, CALLEECHANNEL) VALUES "
             "('ch1', '', 'u', 'A/1', 'B/1'), ('ch2', '', 'together', 'A/1', 'B/1'), ('ch3', 'k', 'u', 'B/1', 'A/1')")));
         CallLog cl = log();
-        cl.update_status_by_channel(QStringLiteral("A/1"), QStringLiteral("B/1"), QStringLiteral("종료"));
+        cl.updateStatusByChannel(QStringLiteral("A/1"), QStringLiteral("B/1"), QStringLiteral("종료"));
         QCOMPARE(row(QStringLiteral("OID = 'ch1'")).value("GUBUN").toString(), QStringLiteral("종료"));
         QCOMPARE(row(QStringLiteral("OID = 'ch2'")).value("GUBUN").toString(), QString(""));
         QCOMPARE(row(QStringLiteral("OID = 'ch3'")).value("GUBUN").toString(), QStringLiteral("종료"));
-        QVERIFY(cl.update_call_status(QStringLiteral("ch3"), QStringLiteral("k"), QStringLiteral("통화")));
+        QVERIFY(cl.updateCallStatus(QStringLiteral("ch3"), QStringLiteral("k"), QStringLiteral("통화")));
         QCOMPARE(row(QStringLiteral("OID = 'ch3'")).value("GUBUN").toString(), QStringLiteral("통화"));
         QCOMPARE(row(QStringLiteral("OID = 'ch1'")).value("GUBUN").toString(), QStringLiteral("종료"));
     }
@@ -254,21 +254,21 @@ private slots:
         CallLog cl = log();
         const QStringList numbers = {QStringLiteral("010-1234-5678"), QStringLiteral("1234567"), QString(),
                                      QStringLiteral(" 02-555-1234 "), QString()};
-        cl.backfill_call_log_member(QStringLiteral("m1"), QStringLiteral("김'회원"), QStringLiteral("조합"), numbers, 41, 0);
+        cl.backfillCallLogMember(QStringLiteral("m1"), QStringLiteral("김'회원"), QStringLiteral("조합"), numbers, 41, 0);
         QCOMPARE(count(QStringLiteral("ADDROID = 'm1'")), 0); // telephony off: nothing
-        cl.backfill_call_log_member(QStringLiteral("m1"), QStringLiteral("김'회원"), QStringLiteral("조합"), numbers, 41, 1);
+        cl.backfillCallLogMember(QStringLiteral("m1"), QStringLiteral("김'회원"), QStringLiteral("조합"), numbers, 41, 1);
         QCOMPARE(row(QStringLiteral("OID = 'b1'")).value("NAME").toString(), QStringLiteral("김'회원"));
         QCOMPARE(row(QStringLiteral("OID = 'b1'")).value("AGE").toInt(), 41);
         QCOMPARE(row(QStringLiteral("OID = 'b2'")).value("ADDROID").toString(), QStringLiteral("other"));
         QCOMPARE(row(QStringLiteral("OID = 'b3'")).value("ADDROID").toString(), QStringLiteral("m1"));
         QCOMPARE(row(QStringLiteral("OID = 'b4'")).value("ADDROID").toString(), QString(""));
         // Only short numbers: no relinking, but the age of the member's rows is set.
-        cl.backfill_call_log_member(QStringLiteral("m1"), QStringLiteral("x"), QStringLiteral("y"),
+        cl.backfillCallLogMember(QStringLiteral("m1"), QStringLiteral("x"), QStringLiteral("y"),
                                     {QStringLiteral("1234567")}, 42, 1);
         QCOMPARE(row(QStringLiteral("OID = 'b4'")).value("ADDROID").toString(), QString(""));
         QCOMPARE(row(QStringLiteral("OID = 'b1'")).value("AGE").toInt(), 41);
         // A number that matches no row: nothing relinked, the age still set.
-        cl.backfill_call_log_member(QStringLiteral("m1"), QStringLiteral("x"), QStringLiteral("y"),
+        cl.backfillCallLogMember(QStringLiteral("m1"), QStringLiteral("x"), QStringLiteral("y"),
                                     {QStringLiteral("099-9999-9999")}, 43, 1);
         QCOMPARE(row(QStringLiteral("OID = 'b1'")).value("AGE").toInt(), 43);
         QCOMPARE(row(QStringLiteral("OID = 'b1'")).value("NAME").toString(), QStringLiteral("김'회원"));

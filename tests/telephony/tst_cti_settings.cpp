@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(s.cti_use_record, expected);
     }
 
-    // A file written by the old platform (code page 949 bytes, CRLF) with a
+    // A file written in code page 949 with CRLF line ends with a
     // Korean recording folder loads, and survives a save and a second load.
     void legacyFileRoundTrip()
     {
@@ -166,8 +166,8 @@ private slots:
         QVERIFY(ownerOnly(m_home->filePath(QStringLiteral("system/cti.ini"))));
     }
 
-    // Every key is written, in its section, in the order the old program
-    // wrote them; the sections follow in the same way.
+    // Every key is written, in its section, in the file
+    // format's order; the sections follow in the same way.
     void savedFileLayout()
     {
         QVERIFY(save_cti_settings(cti_default_settings(load_pbx_defaults()), OutsideLines{}, QSqlDatabase(),

@@ -6,7 +6,7 @@
 using namespace quorvic;
 
 namespace {
-QByteArray boxFrame(char line, char letter, const QByteArray &data, const QByteArray &time = {})
+QByteArray box_frame(char line, char letter, const QByteArray &data, const QByteArray &time = {})
 {
     QByteArray f;
     f += kStx;
@@ -32,11 +32,11 @@ private slots:
         QTest::addColumn<QByteArray>("time");
         QTest::addColumn<QByteArray>("number");
         const QByteArray n = "0212345678";
-        QTest::newRow("22 bytes: time of receipt") << boxFrame(' ', 'I', n) << QByteArray("12131405")
+        QTest::newRow("22 bytes: time of receipt") << box_frame(' ', 'I', n) << QByteArray("12131405")
                                                   << n.leftJustified(18, ' ');
-        QTest::newRow("30 bytes: the box's time") << boxFrame(' ', 'I', n, "01020304") << QByteArray("01020304")
+        QTest::newRow("30 bytes: the box's time") << box_frame(' ', 'I', n, "01020304") << QByteArray("01020304")
                                                   << n.leftJustified(18, ' ');
-        QTest::newRow("full 18 characters") << boxFrame('1', 'I', "012345678901234567") << QByteArray("12131405")
+        QTest::newRow("full 18 characters") << box_frame('1', 'I', "012345678901234567") << QByteArray("12131405")
                                             << QByteArray("012345678901234567");
     }
     void buildFromBoxFrame()
@@ -139,9 +139,9 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("reads");
         QTest::addColumn<QList<QByteArray>>("frames");
         QTest::addColumn<QByteArray>("pending");
-        const QByteArray a = boxFrame(' ', 'I', "0212345678");
-        const QByteArray b = boxFrame(' ', 'Z', "A0000000001000");
-        const QByteArray m = boxFrame(' ', 'I', "0212345678", "12131405");
+        const QByteArray a = box_frame(' ', 'I', "0212345678");
+        const QByteArray b = box_frame(' ', 'Z', "A0000000001000");
+        const QByteArray m = box_frame(' ', 'I', "0212345678", "12131405");
         QTest::newRow("one frame") << QList<QByteArray>{a} << QList<QByteArray>{a} << QByteArray();
         QTest::newRow("split over two reads")
             << QList<QByteArray>{a.left(7), a.mid(7)} << QList<QByteArray>{a} << QByteArray();

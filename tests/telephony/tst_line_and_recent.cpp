@@ -23,7 +23,7 @@ private slots:
     void lineStatusFields()
     {
         LineMonitor m;
-        m.parse_line_status("E123456789" "0100" "    ");
+        m.parseLineStatus("E123456789" "0100" "    ");
         const LineStatus &s = m.current();
         QCOMPARE(s.kind, 'E');
         QCOMPARE(s.value1, int('1'));
@@ -36,7 +36,7 @@ private slots:
         QCOMPARE(s.line[1], '1');
         QCOMPARE(s.any_off_hook, '1');
         QCOMPARE(line_icon_for(s), 3);
-        m.parse_line_status("A000000000" "0000");
+        m.parseLineStatus("A000000000" "0000");
         QCOMPARE(m.previous().kind, 'E');
         QCOMPARE(m.current().any_off_hook, '0');
         QCOMPARE(line_icon_for(m.current()), 2);
@@ -58,8 +58,8 @@ private slots:
         LineMonitor m;
         QString got;
         for (const QString &l : lines) {
-            m.parse_line_status(QByteArray("A000000000") + l.toLatin1());
-            const HookChange c = m.hook_transition();
+            m.parseLineStatus(QByteArray("A000000000") + l.toLatin1());
+            const HookChange c = m.hookTransition();
             got += c == HookChange::Connected ? 'C' : c == HookChange::Ended ? 'E' : '-';
         }
         QCOMPARE(got, changes);
@@ -68,12 +68,12 @@ private slots:
     void multicidKeepsDashedLines()
     {
         LineMonitor m;
-        m.parse_multicid_line_status("A000000000" "1-0-");
+        m.parseMulticidLineStatus("A000000000" "1-0-");
         QCOMPARE(m.current().any_off_hook, '1');
-        m.parse_multicid_line_status("A000000000" "-1--");
+        m.parseMulticidLineStatus("A000000000" "-1--");
         QCOMPARE(m.current().line[0], '1');
         QCOMPARE(m.current().line[1], '1');
-        m.parse_multicid_line_status("A000000000" "00--");
+        m.parseMulticidLineStatus("A000000000" "00--");
         QCOMPARE(m.current().any_off_hook, '0');
         QCOMPARE(line_icon_for(m.current()), 2);
     }

@@ -37,34 +37,34 @@ class TestSerialBoxEvents : public QObject
         std::unique_ptr<DeviceDispatcher> dispatch;
         QStringList incoming; // numbers that reached the incoming-call handling
     };
-    std::unique_ptr<Rig> r;
+    std::unique_ptr<Rig> m_r;
 
     bool makeRig(const QStringList &boxArgs = {})
     {
-        r = std::make_unique<Rig>();
-        r->settings.device_offset = 3;
-        r->settings.reflash_time = 40;
-        r->settings.dtmf_gain = 5;
-        r->settings.dial_ontime = 8;
-        r->settings.dial_offtime = 9;
-        r->settings.cti_keyphone_cid_mode = 1;
-        r->box = std::make_unique<qtest::SerialBoxPeer>(boxArgs);
-        if (!r->box->ok())
+        m_r = std::make_unique<Rig>();
+        m_r->settings.device_offset = 3;
+        m_r->settings.reflash_time = 40;
+        m_r->settings.dtmf_gain = 5;
+        m_r->settings.dial_ontime = 8;
+        m_r->settings.dial_offtime = 9;
+        m_r->settings.cti_keyphone_cid_mode = 1;
+        m_r->box = std::make_unique<qtest::SerialBoxPeer>(boxArgs);
+        if (!m_r->box->ok())
             return false;
-        r->in = std::make_unique<CallerIdSerialPort>();
-        r->in->setPortName(r->box->programEnd());
-        r->dispatch = std::make_unique<DeviceDispatcher>(r->settings, r->current, r->dialTarget, r->lines);
-        r->dispatch->attachPorts(r->in.get(), nullptr);
-        r->dispatch->setIncomingCallHandler([this](DeviceEventFrame &f, CallerInfoFrame *, const ExchangeCallEvent *) {
-            r->incoming << f.number();
+        m_r->in = std::make_unique<CallerIdSerialPort>();
+        m_r->in->setPortName(m_r->box->programEnd());
+        m_r->dispatch = std::make_unique<DeviceDispatcher>(m_r->settings, m_r->current, m_r->dialTarget, m_r->lines);
+        m_r->dispatch->attachPorts(m_r->in.get(), nullptr);
+        m_r->dispatch->setIncomingCallHandler([this](DeviceEventFrame &f, CallerInfoFrame *, const ExchangeCallEvent *) {
+            m_r->incoming << f.number();
         });
-        return r->in->open();
+        return m_r->in->open();
     }
 
     void useCallLog()
     {
-        r->dispatch->setCallLogWriter([this](CallRecord &rec, int mode) {
-            CallLog(m_db.db(), QStringLiteral("u01"), QString()).write_call_log(rec, mode);
+        m_r->dispatch->setCallLogWriter([this](CallRecord &rec, int mode) {
+            CallLog(m_db.db(), QStringLiteral("u01"), QString()).writeCallLog(rec, mode);
         });
     }
 
@@ -83,7 +83,7 @@ class TestSerialBoxEvents : public QObject
 private slots:
     void cleanup()
     {
-        r.reset();
+        m_r.reset();
         Clock::clearOverride();
         dialogs::reset();
     }
@@ -100,9 +100,9 @@ private slots:
         QFETCH(bool, memoryBox);
         QFETCH(QString, form);
         QVERIFY(makeRig(memoryBox ? QStringList{QStringLiteral("--memory")} : QStringList{}));
-        QSignalSpy model(r->dispatch.get(), &DeviceDispatcher::deviceModel);
-        r->dispatch->init_in_device();
-        QVERIFY(r->box->waitForReceived(6));
+        QSignalSpy model(m_r->dispatch.get(), &DeviceDispatcher::deviceModel);
+        m_r->dispatch->initInDevice();
+        QVERIFY(m_r->box->waitForReceived(6));
         QTest::qWait(200); // nothing more may follow
         // Identify, then (after the box named itself) the burst in its order.
         const QStringList expected = {
@@ -113,10 +113,10 @@ private slots:
             QStringLiteral("t %1 0809").arg(form),
             QStringLiteral("m %1").arg(form),
         };
-        QCOMPARE(r->box->received(), expected);
-        QCOMPARE(r->settings.device_ready, 1);
-        QCOMPARE(r->settings.cti_is_memory, memoryBox ? 1 : 0);
-        QCOMPARE(r->settings.cti_device_in_model, QStringLiteral("QB-124 CID"));
+        QCOMPARE(m_r->box->received(), expected);
+        QCOMPARE(m_r->settings.device_ready, 1);
+        QCOMPARE(m_r->settings.cti_is_memory, memoryBox ? 1 : 0);
+        QCOMPARE(m_r->settings.cti_device_in_model, QStringLiteral("QB-124 CID"));
         QCOMPARE(model.count(), 1);
     }
 
@@ -136,15 +136,15 @@ private slots:
     {
         QFETCH(QStringList, commands);
         QVERIFY(makeRig());
-        r->settings.device_ready = 1;
-        QSignalSpy status(r->dispatch.get(), &DeviceDispatcher::callStatus);
+        m_r->settings.device_ready = 1;
+        QSignalSpy status(m_r->dispatch.get(), &DeviceDispatcher::callStatus);
         for (const QString &c : commands)
-            QVERIFY(r->box->command(c));
-        QVERIFY(QTest::qWaitFor([&] { return !r->incoming.isEmpty(); }, 5000));
-        QVERIFY(r->box->waitForReceived(1));
+            QVERIFY(m_r->box->command(c));
+        QVERIFY(QTest::qWaitFor([&] { return !m_r->incoming.isEmpty(); }, 5000));
+        QVERIFY(m_r->box->waitForReceived(1));
         QTest::qWait(300);
-        QCOMPARE(r->incoming, QStringList{QStringLiteral("0212345678")});
-        QCOMPARE(r->box->received(), QStringList{QStringLiteral("I 22")});
+        QCOMPARE(m_r->incoming, QStringList{QStringLiteral("0212345678")});
+        QCOMPARE(m_r->box->received(), QStringList{QStringLiteral("I 22")});
         if (QTest::currentDataTag() == QLatin1String("two frames in one write")) {
             QCOMPARE(status.count(), 1);
             QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("전화벨이 울리고 있습니다"));
@@ -179,17 +179,17 @@ private slots:
         f.setLetter('I');
         f.setField(DeviceEventFrame::NumberOffset, DeviceEventFrame::NumberWidth, "0212345678");
         f.setField(DeviceEventFrame::CalledOffset, DeviceEventFrame::CalledWidth, called.toLatin1());
-        d.on_incoming_call(f);
+        d.onIncomingCall(f);
         QCOMPARE(calls, handled ? 1 : 0);
         QCOMPARE(reset.count(), handled ? 1 : 0);
 
         // Caller information that names another number drops the call.
         CallerInfoFrame info;
         info.setField(CallerInfoFrame::NumberOffset, CallerInfoFrame::NumberWidth, "0299999999");
-        d.on_incoming_call(f, &info);
+        d.onIncomingCall(f, &info);
         QCOMPARE(calls, handled ? 1 : 0);
         info.setField(CallerInfoFrame::NumberOffset, CallerInfoFrame::NumberWidth, "0212345678 ");
-        d.on_incoming_call(f, &info);
+        d.onIncomingCall(f, &info);
         QCOMPARE(calls, handled ? 2 : 0);
     }
 
@@ -202,8 +202,8 @@ private slots:
         d.setIncomingCallHandler(
             [](DeviceEventFrame &, CallerInfoFrame *, const ExchangeCallEvent *) { throw std::runtime_error("lookup"); });
         DeviceEventFrame f;
-        d.on_incoming_call(f);
-        d.on_incoming_call(f); // the flow goes on
+        d.onIncomingCall(f);
+        d.onIncomingCall(f); // the flow goes on
     }
 
     void firstContactAndLaterEvents_data()
@@ -230,17 +230,17 @@ private slots:
         QFETCH(QStringList, sent);
         QFETCH(QString, status);
         QVERIFY(makeRig());
-        r->settings.device_ready = ready;
-        QSignalSpy st(r->dispatch.get(), &DeviceDispatcher::callStatus);
-        QVERIFY(r->box->command(event));
+        m_r->settings.device_ready = ready;
+        QSignalSpy st(m_r->dispatch.get(), &DeviceDispatcher::callStatus);
+        QVERIFY(m_r->box->command(event));
         if (!sent.isEmpty())
-            QVERIFY(r->box->waitForReceived(sent.size()));
+            QVERIFY(m_r->box->waitForReceived(sent.size()));
         if (!status.isEmpty())
             QVERIFY(st.wait(3000) || st.count() > 0);
         QTest::qWait(300);
-        QCOMPARE(r->box->received(), sent);
+        QCOMPARE(m_r->box->received(), sent);
         QCOMPARE(st.isEmpty() ? QString() : st.last().at(0).toString(), status);
-        QCOMPARE(r->settings.device_ready, event.startsWith(QLatin1String("event T")) ? 1 : ready);
+        QCOMPARE(m_r->settings.device_ready, event.startsWith(QLatin1String("event T")) ? 1 : ready);
     }
 
     void hookOnClosesDialledCall()
@@ -248,28 +248,28 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(makeRig());
         useCallLog();
-        QSignalSpy icons(r->dispatch.get(), &DeviceDispatcher::lineIcon);
+        QSignalSpy icons(m_r->dispatch.get(), &DeviceDispatcher::lineIcon);
         Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(15, 0, 0)));
         SessionUser user;
         user.NAME = QStringLiteral("상담원");
-        new_call_record(r->dialTarget, QStringLiteral("걸기"), user);
-        r->dialTarget.TELNO = QStringLiteral("010-2222-3333");
-        r->current = r->dialTarget;
+        new_call_record(m_r->dialTarget, QStringLiteral("걸기"), user);
+        m_r->dialTarget.TELNO = QStringLiteral("010-2222-3333");
+        m_r->current = m_r->dialTarget;
         CallLog log(m_db.db(), QStringLiteral("u01"), QString());
-        QCOMPARE(log.write_call_log(r->current, CallLog::InsertCall), CallLog::Result::Written);
-        const QString oid = r->current.OID;
+        QCOMPARE(log.writeCallLog(m_r->current, CallLog::InsertCall), CallLog::Result::Written);
+        const QString oid = m_r->current.OID;
 
-        QVERIFY(r->box->command(QStringLiteral("hook off")));
-        QVERIFY(QTest::qWaitFor([&] { return r->lines.last_off_hook() == '1'; }, 5000));
+        QVERIFY(m_r->box->command(QStringLiteral("hook off")));
+        QVERIFY(QTest::qWaitFor([&] { return m_r->lines.lastOffHook() == '1'; }, 5000));
         QCOMPARE(icons.last().at(0).toInt(), 1);
         Clock::advance(42700);
-        QVERIFY(r->box->command(QStringLiteral("hook on")));
-        QVERIFY(QTest::qWaitFor([&] { return r->current.OID.isEmpty(); }, 5000));
+        QVERIFY(m_r->box->command(QStringLiteral("hook on")));
+        QVERIFY(QTest::qWaitFor([&] { return m_r->current.OID.isEmpty(); }, 5000));
         QCOMPARE(icons.last().at(0).toInt(), 2);
         const QVariantMap m = row(oid);
         QCOMPARE(m.value("CETIME").toString(), QStringLiteral("2026-12-13 15:00:42"));
         QCOMPARE(m.value("CTIMES").toInt(), 42);
-        QVERIFY(r->dialTarget.CSTIME.isEmpty());
+        QVERIFY(m_r->dialTarget.CSTIME.isEmpty());
     }
 
     void hookOnWithoutDialledCallWritesNothing()
@@ -277,14 +277,14 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(makeRig());
         int writes = 0;
-        r->dispatch->setCallLogWriter([&](CallRecord &, int) { ++writes; });
-        QSignalSpy ended(r->dispatch.get(), &DeviceDispatcher::callEnded);
-        r->current.OID = QStringLiteral("x");
-        QVERIFY(r->box->command(QStringLiteral("hook off 2")));
-        QVERIFY(r->box->command(QStringLiteral("hook on 2")));
+        m_r->dispatch->setCallLogWriter([&](CallRecord &, int) { ++writes; });
+        QSignalSpy ended(m_r->dispatch.get(), &DeviceDispatcher::callEnded);
+        m_r->current.OID = QStringLiteral("x");
+        QVERIFY(m_r->box->command(QStringLiteral("hook off 2")));
+        QVERIFY(m_r->box->command(QStringLiteral("hook on 2")));
         QVERIFY(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
         QCOMPARE(writes, 0);
-        QCOMPARE(r->current.OID, QStringLiteral("x"));
+        QCOMPARE(m_r->current.OID, QStringLiteral("x"));
     }
 
     void missedCallClosesRow()
@@ -294,17 +294,17 @@ private slots:
         useCallLog();
         Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(15, 30, 0)));
         // A stand-in for the incoming-call handling: log the call start.
-        r->dispatch->setIncomingCallHandler([this](DeviceEventFrame &f, CallerInfoFrame *, const ExchangeCallEvent *) {
-            new_call_record(r->current, QStringLiteral("수신"), SessionUser());
-            r->current.TELNO = f.number();
-            CallLog(m_db.db(), QStringLiteral("u01"), QString()).write_call_log(r->current, CallLog::InsertCall);
+        m_r->dispatch->setIncomingCallHandler([this](DeviceEventFrame &f, CallerInfoFrame *, const ExchangeCallEvent *) {
+            new_call_record(m_r->current, QStringLiteral("수신"), SessionUser());
+            m_r->current.TELNO = f.number();
+            CallLog(m_db.db(), QStringLiteral("u01"), QString()).writeCallLog(m_r->current, CallLog::InsertCall);
         });
-        QVERIFY(r->box->command(QStringLiteral("cid 0101234567")));
-        QVERIFY(QTest::qWaitFor([&] { return !r->current.OID.isEmpty(); }, 5000));
-        const QString oid = r->current.OID;
+        QVERIFY(m_r->box->command(QStringLiteral("cid 0101234567")));
+        QVERIFY(QTest::qWaitFor([&] { return !m_r->current.OID.isEmpty(); }, 5000));
+        const QString oid = m_r->current.OID;
         Clock::advance(10000);
-        QVERIFY(r->box->command(QStringLiteral("missed")));
-        QVERIFY(QTest::qWaitFor([&] { return r->current.OID.isEmpty(); }, 5000));
+        QVERIFY(m_r->box->command(QStringLiteral("missed")));
+        QVERIFY(QTest::qWaitFor([&] { return m_r->current.OID.isEmpty(); }, 5000));
         const QVariantMap m = row(oid);
         QCOMPARE(m.value("GUBUN").toString(), QStringLiteral("부재"));
         QCOMPARE(m.value("CETIME").toString(), QStringLiteral("2026-12-13 15:30:10"));
@@ -321,42 +321,42 @@ private slots:
     {
         QFETCH(bool, yes);
         QVERIFY(makeRig());
-        r->in->close();
-        dialogs::setNextAnswer(yes ? QMessageBox::Yes : QMessageBox::No);
-        QVERIFY(!r->dispatch->send_device_command(r->in.get(), kStx, ' ', ' ', kEtx, QStringLiteral("0212345678"), 'O'));
-        QCOMPARE(r->in->isOpen(), yes);
+        m_r->in->close();
+        dialogs::set_next_answer(yes ? QMessageBox::Yes : QMessageBox::No);
+        QVERIFY(!m_r->dispatch->sendDeviceCommand(m_r->in.get(), kStx, ' ', ' ', kEtx, QStringLiteral("0212345678"), 'O'));
+        QCOMPARE(m_r->in->isOpen(), yes);
         if (yes)
-            QVERIFY(r->box->waitForReceived(1));
+            QVERIFY(m_r->box->waitForReceived(1));
         QTest::qWait(300);
         // The box is initialised; the dial command itself is not sent.
-        QCOMPARE(r->box->received().value(0), yes ? QStringLiteral("P 22") : QString());
-        QVERIFY(!r->box->received().join(QLatin1Char(',')).contains(QLatin1String("O 22")));
+        QCOMPARE(m_r->box->received().value(0), yes ? QStringLiteral("P 22") : QString());
+        QVERIFY(!m_r->box->received().join(QLatin1Char(',')).contains(QLatin1String("O 22")));
     }
 
     void diallingBoxInit()
     {
         QVERIFY(makeRig());
         // The same box now stands on the dialling port.
-        r->dispatch->attachPorts(nullptr, r->in.get());
-        r->settings.device_offset_out = 1;
-        r->settings.reflash_time_out = 30;
-        r->settings.dial_ontime_out = 7;
-        r->settings.dial_offtime_out = 11;
-        QSignalSpy ring(r->dispatch.get(), &DeviceDispatcher::ringFormRequested);
-        r->dispatch->init_out_device();
-        QVERIFY(r->box->waitForReceived(5));
+        m_r->dispatch->attachPorts(nullptr, m_r->in.get());
+        m_r->settings.device_offset_out = 1;
+        m_r->settings.reflash_time_out = 30;
+        m_r->settings.dial_ontime_out = 7;
+        m_r->settings.dial_offtime_out = 11;
+        QSignalSpy ring(m_r->dispatch.get(), &DeviceDispatcher::ringFormRequested);
+        m_r->dispatch->initOutDevice();
+        QVERIFY(m_r->box->waitForReceived(5));
         QTest::qWait(200);
         // Identify with line '1', then the burst without 'm', always 22 bytes.
-        QCOMPARE(r->box->received(), (QStringList{QStringLiteral("P 22"), QStringLiteral("H 22 30"),
+        QCOMPARE(m_r->box->received(), (QStringList{QStringLiteral("P 22"), QStringLiteral("H 22 30"),
                                                   QStringLiteral("T 22 0"), QStringLiteral("C 22 0"),
                                                   QStringLiteral("t 22 0711")}));
-        const QStringList raw = r->box->receivedRaw();
+        const QStringList raw = m_r->box->receivedRaw();
         QVERIFY(raw.value(0).contains(QLatin1String("line='1'")));
         QVERIFY(raw.value(1).contains(QLatin1String("line=' '")));
-        QCOMPARE(r->settings.out_device_ready, 1);
-        QCOMPARE(r->settings.cti_device_out_model, QStringLiteral("QB-124 CID"));
-        QVERIFY(r->settings.cti_device_in_model.isEmpty()); // not taken for the caller-ID box
-        QVERIFY(r->box->command(QStringLiteral("event K _")));
+        QCOMPARE(m_r->settings.out_device_ready, 1);
+        QCOMPARE(m_r->settings.cti_device_out_model, QStringLiteral("QB-124 CID"));
+        QVERIFY(m_r->settings.cti_device_in_model.isEmpty()); // not taken for the caller-ID box
+        QVERIFY(m_r->box->command(QStringLiteral("event K _")));
         QVERIFY(ring.wait(3000) || ring.count() == 1);
     }
 
@@ -369,12 +369,12 @@ private slots:
         CallerIdSerialPort port;
         DeviceDispatcher d(s, cur, dial, lines);
         d.attachPorts(&port, nullptr);
-        dialogs::setNextAnswer(QMessageBox::Ok);
-        QVERIFY(!d.send_device_command(&port, kStx, ' ', ' ', kEtx, QString(), 'S'));
-        QVERIFY(dialogs::lastMessage().startsWith(QStringLiteral("통신포트 선택이 되어 있지 않습니다.")));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        QVERIFY(!d.sendDeviceCommand(&port, kStx, ' ', ' ', kEtx, QString(), 'S'));
+        QVERIFY(dialogs::last_message().startsWith(QStringLiteral("통신포트 선택이 되어 있지 않습니다.")));
         s.device_offset = 13; // not a serial box: nothing at all
         dialogs::reset();
-        QVERIFY(!d.send_device_command(&port, kStx, ' ', ' ', kEtx, QString(), 'S'));
+        QVERIFY(!d.sendDeviceCommand(&port, kStx, ' ', ' ', kEtx, QString(), 'S'));
         QVERIFY(dialogs::messages().isEmpty());
     }
 };

@@ -176,7 +176,7 @@ private slots:
         QVERIFY(back[0] == OutsideLine());
     }
 
-    // The old keys used the slot number: two users saving in the same second
+    // Keys made from the slot number alone would collide: two users saving in the same second
     // made equal keys and the second save failed.
     void twoUsersInTheSameSecond()
     {

@@ -33,7 +33,7 @@ void click(QWidget *w, const char *name)
 
 // Runs action on the picker once pick_date / pick_datetime shows it; a
 // guard cancels it if the action left it open, so a test never hangs.
-void whenPickerShows(const std::function<void(CalendarDialog *)> &action)
+void when_picker_shows(const std::function<void(CalendarDialog *)> &action)
 {
     QTimer::singleShot(0, [action] {
         QTRY_VERIFY_WITH_TIMEOUT(frmGetdate && frmGetdate->isVisible(), 5000);
@@ -149,7 +149,7 @@ private slots:
     {
         QString result = QStringLiteral("stale");
         // Nine characters are not handed over: the picker opens on today.
-        whenPickerShows([](CalendarDialog *p) {
+        when_picker_shows([](CalendarDialog *p) {
             QVERIFY(!p->findChild<QWidget *>(QStringLiteral("pnTime"))->isVisible());
             QCOMPARE(p->windowTitle(), QStringLiteral("달력"));
             QCOMPARE(p->calendarDate(), QDate(2026, 12, 13));
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(result, QStringLiteral("2026-12-13"));
         QVERIFY(!frmGetdate);
 
-        whenPickerShows([](CalendarDialog *p) {
+        when_picker_shows([](CalendarDialog *p) {
             QCOMPARE(p->calendarDate(), QDate(2015, 3, 4));
             click(p, "sbRight");
             click(p, "bcmdOk");
@@ -167,12 +167,12 @@ private slots:
         QVERIFY(pick_date(nullptr, QStringLiteral("2015-03-04"), &result));
         QCOMPARE(result, QStringLiteral("2015-04-04"));
 
-        whenPickerShows([](CalendarDialog *p) { click(p, "bcmdCancel"); });
+        when_picker_shows([](CalendarDialog *p) { click(p, "bcmdCancel"); });
         QVERIFY(!pick_date(nullptr, QStringLiteral("2015-03-04"), &result));
         QVERIFY(result.isEmpty());
 
         result = QStringLiteral("stale");
-        whenPickerShows([](CalendarDialog *p) { QTest::keyClick(p, Qt::Key_Escape); });
+        when_picker_shows([](CalendarDialog *p) { QTest::keyClick(p, Qt::Key_Escape); });
         QVERIFY(!pick_date(nullptr, QStringLiteral("2015-03-04"), &result));
         QVERIFY(result.isEmpty());
     }
@@ -180,7 +180,7 @@ private slots:
     void doubleClickChooses()
     {
         QString result;
-        whenPickerShows([](CalendarDialog *p) {
+        when_picker_shows([](CalendarDialog *p) {
             auto *cal = p->findChild<QCalendarWidget *>(QStringLiteral("calDate"));
             cal->setSelectedDate(QDate(2015, 3, 20));
             emit cal->activated(cal->selectedDate()); // what a double click on a day sends
@@ -192,7 +192,7 @@ private slots:
     void pickDateTime()
     {
         QString result;
-        whenPickerShows([](CalendarDialog *p) {
+        when_picker_shows([](CalendarDialog *p) {
             QVERIFY(p->findChild<QWidget *>(QStringLiteral("pnTime"))->isVisible());
             QCOMPARE(p->calendarDate(), QDate(2016, 6, 2));
             // Minutes that are no multiple of 5 still show.
@@ -207,7 +207,7 @@ private slots:
 
         // Without a 19-character text: today and now; a typed time beyond the
         // clock is kept inside it.
-        whenPickerShows([](CalendarDialog *p) {
+        when_picker_shows([](CalendarDialog *p) {
             QCOMPARE(p->calendarDate(), QDate(2026, 12, 13));
             QCOMPARE(child<QComboBox>(p, "cbBun")->currentText(), QStringLiteral("07"));
             child<QComboBox>(p, "cbCho")->setEditText(QStringLiteral("75"));
@@ -216,7 +216,7 @@ private slots:
         QVERIFY(pick_datetime(nullptr, QStringLiteral("2016-06-02"), &result));
         QCOMPARE(result, QStringLiteral("2026-12-13 14:07:59"));
 
-        whenPickerShows([](CalendarDialog *p) { click(p, "bcmdCancel"); });
+        when_picker_shows([](CalendarDialog *p) { click(p, "bcmdCancel"); });
         QVERIFY(!pick_datetime(nullptr, QStringLiteral("2016-06-02 13:47:09"), &result));
         QVERIFY(result.isEmpty());
     }

@@ -207,9 +207,9 @@ private slots:
         {
             // The configured font of the data module's settings.
             DataModule dm;
-            dm.settings.FONT_NAME = QStringLiteral("NanumGothic");
-            dm.settings.FONT_SIZE = 12;
-            dm.settings.FONT_BOLD = 1;
+            dm.settings().FONT_NAME = QStringLiteral("NanumGothic");
+            dm.settings().FONT_SIZE = 12;
+            dm.settings().FONT_BOLD = 1;
             QTableView other;
             setup_grid(&other);
             QVERIFY(other.font().bold());

@@ -22,7 +22,7 @@ BackupProgress::BackupProgress(const QString &sourceFolder, const QString &targe
     , m_target(targetFile)
     , m_dump(std::move(dump))
 {
-    setObjectName(QStringLiteral("TfrmAutoBackup"));
+    setObjectName(QStringLiteral("frmAutoBackup"));
     setWindowTitle(QStringLiteral("백업중입니다 .. 잠시만 <<< << <"));
     // A single border with only the minimise button: the window closes itself.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
@@ -65,7 +65,7 @@ BackupProgress::BackupProgress(const QString &sourceFolder, const QString &targe
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_timer.stop();
-        ZipDatabaseFolder();
+        zipDatabaseFolder();
     });
     connect(&m_watcher, &QFutureWatcher<AutoBackupResult>::finished, this, &BackupProgress::onFinished);
 }
@@ -85,7 +85,7 @@ void BackupProgress::showEvent(QShowEvent *event)
         m_timer.start();
 }
 
-void BackupProgress::ZipDatabaseFolder()
+void BackupProgress::zipDatabaseFolder()
 {
     if (m_watcher.isRunning())
         return;

@@ -25,7 +25,7 @@ public:
     ~BackupProgress() override;
 
     // Packs the folder now (what the timer starts).
-    void ZipDatabaseFolder();
+    void zipDatabaseFolder();
     const AutoBackupResult &backupResult() const { return m_result; }
 
     QTimer *timeBackup() { return &m_timer; }

@@ -37,7 +37,7 @@ SystemInfoText gather_system_info()
 SystemInfoDialog::SystemInfoDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmGet_system_info"));
+    setObjectName(QStringLiteral("frmGet_system_info"));
     setWindowTitle(QStringLiteral("현재 시스템 정보 알아보기"));
 
     auto *layout = new QVBoxLayout(this);
@@ -83,12 +83,12 @@ SystemInfoDialog::SystemInfoDialog(QWidget *parent)
     setMinimumWidth(420);
 
     connect(open, &QPushButton::clicked, this, &SystemInfoDialog::sbAppdataClick);
-    connect(refill, &QPushButton::clicked, this, &SystemInfoDialog::FillSystemInfo);
+    connect(refill, &QPushButton::clicked, this, &SystemInfoDialog::fillSystemInfo);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    FillSystemInfo();
+    fillSystemInfo();
 }
 
-void SystemInfoDialog::FillSystemInfo()
+void SystemInfoDialog::fillSystemInfo()
 {
     const SystemInfoText t = gather_system_info();
     m_labSystem->setText(t.system);

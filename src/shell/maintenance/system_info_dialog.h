@@ -32,7 +32,7 @@ public:
     explicit SystemInfoDialog(QWidget *parent = nullptr);
 
     // Fills the labels again ("시스템정보").
-    void FillSystemInfo();
+    void fillSystemInfo();
     // Opens the application-data folder in the file manager.
     void sbAppdataClick();
 

@@ -60,15 +60,15 @@ void DeviceDispatcher::attachPorts(CallerIdSerialPort *in, CallerIdSerialPort *o
     m_out = out;
     if (in) {
         in->setReadGate([this] { return isSerialKind(); });
-        connect(in, &CallerIdSerialPort::frameReceived, this, &DeviceDispatcher::on_in_port_frame);
+        connect(in, &CallerIdSerialPort::frameReceived, this, &DeviceDispatcher::onInPortFrame);
     }
     if (out) {
         out->setReadGate([this] { return m_settings.device_offset_out == 1; });
-        connect(out, &CallerIdSerialPort::frameReceived, this, &DeviceDispatcher::on_out_port_frame);
+        connect(out, &CallerIdSerialPort::frameReceived, this, &DeviceDispatcher::onOutPortFrame);
     }
 }
 
-void DeviceDispatcher::on_in_port_frame(const QByteArray &cut)
+void DeviceDispatcher::onInPortFrame(const QByteArray &cut)
 {
     const DeviceEventFrame frame = build_event_frame(cut, Clock::now());
     // Commands take the form with the time field only once the box has shown
@@ -76,25 +76,25 @@ void DeviceDispatcher::on_in_port_frame(const QByteArray &cut)
     // eight blanks for its data.
     if (frame_has_time_field(cut))
         m_settings.cti_is_memory = 1;
-    handle_device_frame(frame);
+    handleDeviceFrame(frame);
 }
 
-void DeviceDispatcher::on_out_port_frame(const QByteArray &cut)
+void DeviceDispatcher::onOutPortFrame(const QByteArray &cut)
 {
-    handle_out_device_frame(cut);
+    handleOutDeviceFrame(cut);
 }
 
-void DeviceDispatcher::send_in(char letter, const QString &data)
+void DeviceDispatcher::sendIn(char letter, const QString &data)
 {
-    send_device_command(m_in, kStx, ' ', ' ', kEtx, data, letter);
+    sendDeviceCommand(m_in, kStx, ' ', ' ', kEtx, data, letter);
 }
 
-void DeviceDispatcher::send_out(char letter, const QString &data)
+void DeviceDispatcher::sendOut(char letter, const QString &data)
 {
-    send_device_command(m_out, kStx, ' ', ' ', kEtx, data, letter);
+    sendDeviceCommand(m_out, kStx, ' ', ' ', kEtx, data, letter);
 }
 
-void DeviceDispatcher::handle_device_frame(const DeviceEventFrame &incoming)
+void DeviceDispatcher::handleDeviceFrame(const DeviceEventFrame &incoming)
 {
     DeviceEventFrame frame = incoming;
     const QByteArray data = frame.rawField(DeviceEventFrame::NumberOffset, DeviceEventFrame::NumberWidth);
@@ -112,7 +112,7 @@ void DeviceDispatcher::handle_device_frame(const DeviceEventFrame &incoming)
         break;
     case 'C':
         if (m_settings.device_ready == 0)
-            send_in('T', QStringLiteral("0"));
+            sendIn('T', QStringLiteral("0"));
         else
             emit callStatus(QStringLiteral("다시 걸기 재 < %1 >회.").arg(QLatin1Char(first)));
         break;
@@ -128,8 +128,8 @@ void DeviceDispatcher::handle_device_frame(const DeviceEventFrame &incoming)
     case 'I':
         // The box is answered before the call is handled, also when the gate
         // then drops the call.
-        send_in('I');
-        on_incoming_call(frame);
+        sendIn('I');
+        onIncomingCall(frame);
         break;
     case 'K':
         emit callStatus(QStringLiteral("자동 걸기 완료"));
@@ -138,19 +138,19 @@ void DeviceDispatcher::handle_device_frame(const DeviceEventFrame &incoming)
         break;
     case 'M':
         if (m_settings.device_ready == 0)
-            send_in('C', QStringLiteral("0"));
+            sendIn('C', QStringLiteral("0"));
         break;
     case 'P': {
         const QString model = QString::fromLatin1(trimmed_text(data));
         m_settings.cti_device_in_model = model;
         emit deviceModel(model);
         if (isSerialKind()) {
-            send_in('H', QString::number(m_settings.reflash_time));
-            send_in('T', QStringLiteral("0"));
-            send_in('C', QStringLiteral("0"));
-            send_in('t', two_by_two(m_settings.dial_ontime, m_settings.dial_offtime));
+            sendIn('H', QString::number(m_settings.reflash_time));
+            sendIn('T', QStringLiteral("0"));
+            sendIn('C', QStringLiteral("0"));
+            sendIn('t', two_by_two(m_settings.dial_ontime, m_settings.dial_offtime));
             m_settings.device_ready = 1;
-            send_in('m');
+            sendIn('m');
         }
         break;
     }
@@ -164,33 +164,33 @@ void DeviceDispatcher::handle_device_frame(const DeviceEventFrame &incoming)
         break;
     case 'T':
         if (m_settings.device_ready == 0)
-            send_in('G', QString::number(m_settings.dtmf_gain));
+            sendIn('G', QString::number(m_settings.dtmf_gain));
         else
             emit callStatus(QStringLiteral("다시 걸기 대기시간  %1 초").arg(leading_number(data, 3)));
-        send_in('t', two_by_two(m_settings.dial_ontime, m_settings.dial_offtime));
+        sendIn('t', two_by_two(m_settings.dial_ontime, m_settings.dial_offtime));
         m_settings.device_ready = 1;
         break;
     case 'U':
     case 'Z':
         if (m_settings.device_offset == 11 || m_settings.device_offset == 12)
-            m_lines.parse_multicid_line_status(data);
+            m_lines.parseMulticidLineStatus(data);
         else
-            m_lines.parse_line_status(data);
+            m_lines.parseLineStatus(data);
         emit lineIcon(line_icon_for(m_lines.current()));
-        apply_hook_change();
+        applyHookChange();
         break;
     case 'V':
         emit callStatus(QStringLiteral("음성신호가 포착 되었습니다"));
         break;
     case 'm':
-        send_in('I');
+        sendIn('I');
         break;
     default:
         break;
     }
 }
 
-char DeviceDispatcher::handle_out_device_frame(const QByteArray &raw)
+char DeviceDispatcher::handleOutDeviceFrame(const QByteArray &raw)
 {
     const char letter = raw.size() > 2 ? raw.at(2) : '\0';
     QByteArray data = raw.mid(3, 18);
@@ -199,10 +199,10 @@ char DeviceDispatcher::handle_out_device_frame(const QByteArray &raw)
     if (letter == 'P') {
         m_settings.cti_device_out_model = QString::fromLatin1(trimmed_text(data));
         m_settings.out_device_ready = 1;
-        send_out('H', QString::number(m_settings.reflash_time_out));
-        send_out('T', QStringLiteral("0"));
-        send_out('C', QStringLiteral("0"));
-        send_out('t', two_by_two(m_settings.dial_ontime_out, m_settings.dial_offtime_out));
+        sendOut('H', QString::number(m_settings.reflash_time_out));
+        sendOut('T', QStringLiteral("0"));
+        sendOut('C', QStringLiteral("0"));
+        sendOut('t', two_by_two(m_settings.dial_ontime_out, m_settings.dial_offtime_out));
         return letter;
     }
     switch (letter) {
@@ -224,9 +224,9 @@ char DeviceDispatcher::handle_out_device_frame(const QByteArray &raw)
         emit callStatus(QStringLiteral("전화벨을 울리고 있습니다"));
         break;
     case 'Z':
-        m_lines.parse_line_status(data);
+        m_lines.parseLineStatus(data);
         emit lineIcon(line_icon_for(m_lines.current()));
-        apply_hook_change();
+        applyHookChange();
         break;
     default:
         break;
@@ -234,35 +234,35 @@ char DeviceDispatcher::handle_out_device_frame(const QByteArray &raw)
     return letter;
 }
 
-void DeviceDispatcher::apply_hook_change()
+void DeviceDispatcher::applyHookChange()
 {
-    switch (m_lines.hook_transition()) {
+    switch (m_lines.hookTransition()) {
     case HookChange::Ended:
-        on_call_ended();
+        onCallEnded();
         break;
     case HookChange::Connected:
-        on_call_connected();
+        onCallConnected();
         break;
     case HookChange::None:
         break;
     }
 }
 
-void DeviceDispatcher::init_in_device()
+void DeviceDispatcher::initInDevice()
 {
     m_settings.device_ready = 0;
     if (isSerialKind())
-        send_in('P');
+        sendIn('P');
 }
 
-void DeviceDispatcher::init_out_device()
+void DeviceDispatcher::initOutDevice()
 {
     m_settings.out_device_ready = 1;
     if (m_settings.device_offset_out == 1)
-        send_device_command(m_out, kStx, '1', ' ', kEtx, QString(), 'P');
+        sendDeviceCommand(m_out, kStx, '1', ' ', kEtx, QString(), 'P');
 }
 
-QByteArray DeviceDispatcher::command_frame(char stx, char line, char letter, char etx, const QByteArray &data,
+QByteArray DeviceDispatcher::commandFrame(char stx, char line, char letter, char etx, const QByteArray &data,
                                            bool withTimeField)
 {
     QByteArray f;
@@ -278,7 +278,7 @@ QByteArray DeviceDispatcher::command_frame(char stx, char line, char letter, cha
     return f;
 }
 
-bool DeviceDispatcher::send_device_command(CallerIdSerialPort *port, char stx, char line, char dialMode, char etx,
+bool DeviceDispatcher::sendDeviceCommand(CallerIdSerialPort *port, char stx, char line, char dialMode, char etx,
                                            const QString &data, char letter)
 {
     if (!isSerialKind() || !port)
@@ -303,9 +303,9 @@ bool DeviceDispatcher::send_device_command(CallerIdSerialPort *port, char stx, c
         if (port->open()) {
             // The box is initialised first; the command asked for is dropped.
             if (inPort)
-                init_in_device();
+                initInDevice();
             else
-                init_out_device();
+                initOutDevice();
         } else {
             show_message(m_dialogParent,
                          QStringLiteral("통신 포트를 열 수 없습니다 !!!\n-----------------------------------------  \n"
@@ -323,7 +323,7 @@ bool DeviceDispatcher::send_device_command(CallerIdSerialPort *port, char stx, c
             sent = 'J';
     }
     const bool memory = inPort && m_settings.cti_is_memory == 1;
-    const QByteArray frame = command_frame(stx, line, sent, etx, data.toLatin1(), memory);
+    const QByteArray frame = commandFrame(stx, line, sent, etx, data.toLatin1(), memory);
     if (!port->write(frame)) {
         show_message(m_dialogParent,
                      QStringLiteral("오류가 발생했습니다. (통신포트 선택이 잘못되어 있는듯 합니다)\n[환경]-[발신자 표시 "
@@ -344,7 +344,7 @@ bool DeviceDispatcher::send_device_command(CallerIdSerialPort *port, char stx, c
     return true;
 }
 
-void DeviceDispatcher::on_incoming_call(DeviceEventFrame frame, CallerInfoFrame *info, const ExchangeCallEvent *pbx)
+void DeviceDispatcher::onIncomingCall(DeviceEventFrame frame, CallerInfoFrame *info, const ExchangeCallEvent *pbx)
 {
     trim_frame_fields(frame, info);
     if (info && info->number() != frame.number())
@@ -364,7 +364,7 @@ void DeviceDispatcher::on_incoming_call(DeviceEventFrame frame, CallerInfoFrame 
     }
 }
 
-void DeviceDispatcher::on_call_connected()
+void DeviceDispatcher::onCallConnected()
 {
     emit callConnected();
     if (m_settings.auto_recording != 1)
@@ -378,7 +378,7 @@ void DeviceDispatcher::on_call_connected()
         m_updateStatus(m_current.OID, m_current.CIDOID, m_current.GUBUN);
 }
 
-void DeviceDispatcher::on_call_ended()
+void DeviceDispatcher::onCallEnded()
 {
     emit pendingDialCleared();
     emit ringFormCloseRequested();

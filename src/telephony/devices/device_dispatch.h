@@ -47,26 +47,26 @@ public:
     void setDialogParent(QWidget *w) { m_dialogParent = w; }
 
     // A frame cut on comPort: built into an event frame and dispatched.
-    void on_in_port_frame(const QByteArray &cut);
+    void onInPortFrame(const QByteArray &cut);
     // A frame cut on comPort_out: dispatched as received.
-    void on_out_port_frame(const QByteArray &cut);
+    void onOutPortFrame(const QByteArray &cut);
 
-    void handle_device_frame(const DeviceEventFrame &frame);
-    char handle_out_device_frame(const QByteArray &rawFrame);
-    void init_in_device();
-    void init_out_device();
+    void handleDeviceFrame(const DeviceEventFrame &frame);
+    char handleOutDeviceFrame(const QByteArray &rawFrame);
+    void initInDevice();
+    void initOutDevice();
     // Writes one command frame: STX, line, letter, [8 blanks on a memory box
     // on comPort], the data left-aligned in 18 characters, ETX. False when
     // nothing was written.
-    bool send_device_command(CallerIdSerialPort *port, char stx, char line, char dialMode, char etx,
+    bool sendDeviceCommand(CallerIdSerialPort *port, char stx, char line, char dialMode, char etx,
                              const QString &data, char letter);
-    void on_incoming_call(DeviceEventFrame frame, CallerInfoFrame *info = nullptr,
+    void onIncomingCall(DeviceEventFrame frame, CallerInfoFrame *info = nullptr,
                           const ExchangeCallEvent *pbx = nullptr);
-    void on_call_connected();
-    void on_call_ended();
+    void onCallConnected();
+    void onCallEnded();
 
     // The command frame as written (exposed for the checks of the layout).
-    static QByteArray command_frame(char stx, char line, char letter, char etx, const QByteArray &data,
+    static QByteArray commandFrame(char stx, char line, char letter, char etx, const QByteArray &data,
                                     bool withTimeField);
 
 signals:
@@ -83,9 +83,9 @@ signals:
 
 private:
     bool isSerialKind() const;
-    void send_in(char letter, const QString &data = {});
-    void send_out(char letter, const QString &data = {});
-    void apply_hook_change();
+    void sendIn(char letter, const QString &data = {});
+    void sendOut(char letter, const QString &data = {});
+    void applyHookChange();
 
     CtiSettings &m_settings;
     CallRecord &m_current;

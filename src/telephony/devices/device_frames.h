@@ -131,8 +131,8 @@ public:
     static constexpr int Limit = 1023;
 
     // Appends the bytes and returns every complete frame, STX and ETX
-    // included. Zero bytes are taken as blanks (the old reader kept its
-    // buffer as text and lost the rest of a read after a zero byte).
+    // included. Zero bytes are taken as blanks, so a zero byte never cuts
+    // the rest of a read off.
     QList<QByteArray> feed(const QByteArray &bytes);
 
     QByteArray pending() const { return m_buffer; }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "telephony/call_record.h"
+#include "telephony/cti_settings.h"
+#include "telephony/line_status.h"
+#include "telephony/outside_lines.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class QSerialPort;
+
+namespace quorvic {
+
+class DataModule;
+
+// The member row that the member list appended for a caller who was not yet
+// a member: its key and the caller's number.
+struct PendingCaller
+{
+    QString OID;
+    QString TELNO;
+};
+
+// One message or found telephone of the network-telephone link (mtUTP).
+struct UtpMessageRow
+{
+    int mfNO = 0;
+    QString mfIP;         // 30
+    QString mfPORT;       // 10
+    QString mfCOMMAND;    // 20
+    QString mfSUBCOMMAND; // 20
+    QString mfREPLY;      // 20
+    QString mfERROR;      // 40
+    QString mfDIAL;       // 60
+    QString mfDISPLAY;    // 60
+    QString mfCALLID;     // 100
+    QString mfSMSMESSAGE; // 100
+    QString mfSMSSENDNUM; // 60
+};
+
+// What every telephony window shares for the whole session: the telephony
+// settings and outside lines, the call in progress and the one being dialled,
+// the hook states, the serial ports of the caller-ID boxes and the network
+// telephone's messages. One lives as a child of the data module.
+class TelephonyState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TelephonyState(QObject *parent = nullptr);
+    ~TelephonyState() override;
+
+    QSerialPort *comPort = nullptr;
+    QSerialPort *comPort_out = nullptr;
+    std::vector<UtpMessageRow> mtUTP;
+    CallRecord currentCall;  // the call in progress
+    CallRecord dialTarget;   // the call being dialled
+    LineMonitor lineStatus;  // hook states reported by the caller-ID boxes
+    CtiSettings cti;
+    OutsideLines outsideLines; // the user's outside lines, by slot number
+    PendingCaller pendingCaller;
+};
+
+// The data module's telephony state, made on first use.
+TelephonyState &telephony_state(DataModule &dm);
+
+} // namespace quorvic
