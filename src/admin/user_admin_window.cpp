@@ -183,7 +183,7 @@ void UserAdminWindow::formShow()
 void UserAdminWindow::fillTeams()
 {
     QStringList teams;
-    fill_item_values(teams, 10, QString());
+    fill_item_values(DataModule::instance()->db(), teams, 10, QString());
     m_cbSosock->clear();
     m_cbSosock->addItems(teams);
 }

@@ -163,7 +163,7 @@ UserEditor::UserEditor(UserAdminWindow *list)
 void UserEditor::fillTeams()
 {
     QStringList teams;
-    fill_item_values(teams, 10, QString());
+    fill_item_values(DataModule::instance()->db(), teams, 10, QString());
     teams.removeAll(QString());
     teams.removeDuplicates();
     std::sort(teams.begin(), teams.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });

@@ -170,7 +170,7 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
     return more;
 }
 
-bool fill_distinct_values(const QString &table, const QString &field, QStringList &list,
+bool fill_distinct_values(const QSqlDatabase &db, const QString &table, const QString &field, QStringList &list,
                           const std::optional<QString> &firstItem, QString *error)
 {
     const QStringList lines{QStringLiteral("SELECT DISTINCT %1 FROM %2 ").arg(field, table), scope_where(QString()),
@@ -178,7 +178,7 @@ bool fill_distinct_values(const QString &table, const QString &field, QStringLis
     list.clear();
     if (firstItem)
         list << *firstItem;
-    QSqlQuery q(module_db());
+    QSqlQuery q(db);
     if (!run(q, lines, error))
         return false;
     while (q.next())
@@ -186,7 +186,7 @@ bool fill_distinct_values(const QString &table, const QString &field, QStringLis
     return true;
 }
 
-bool fill_query_values(const QString &select, const QString &condition, const QString &order,
+bool fill_query_values(const QSqlDatabase &db, const QString &select, const QString &condition, const QString &order,
                        const std::optional<QString> &firstItem, QStringList &list, const QString &field,
                        QString *error)
 {
@@ -199,7 +199,7 @@ bool fill_query_values(const QString &select, const QString &condition, const QS
     list.clear();
     if (firstItem)
         list << *firstItem;
-    QSqlQuery q(module_db());
+    QSqlQuery q(db);
     if (!run(q, lines, error))
         return false;
     const int col = q.record().indexOf(field);
@@ -208,9 +208,9 @@ bool fill_query_values(const QString &select, const QString &condition, const QS
     return true;
 }
 
-bool fill_item_values(QStringList &list, int category, const std::optional<QString> &firstItem, QString *error)
+bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, const std::optional<QString> &firstItem, QString *error)
 {
-    return fill_query_values(QStringLiteral(" SELECT DISTINCT * FROM items "),
+    return fill_query_values(db, QStringLiteral(" SELECT DISTINCT * FROM items "),
                              QStringLiteral(" WHERE itemoid = %1 ").arg(category), QStringLiteral(" ORDER BY sortno"),
                              firstItem, list, QStringLiteral("doc"), error);
 }
@@ -252,22 +252,22 @@ bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &con
     return run(q, lines);
 }
 
-int count_rows(const QString &table, const QString &condition)
+int count_rows(const QSqlDatabase &db, const QString &table, const QString &condition)
 {
     QStringList lines{QStringLiteral("SELECT count(*) as reccount FROM %1 ").arg(table)};
     if (!condition.isEmpty())
         lines << condition;
-    QSqlQuery q(module_db());
+    QSqlQuery q(db);
     if (!run(q, lines) || !q.next())
         return 0;
     return q.value(0).toInt();
 }
 
-bool load_office_record(OfficeRecord &record, const QString &condition)
+bool load_office_record(const QSqlDatabase &db, OfficeRecord &record, const QString &condition)
 {
     record.clear();
     const QStringList lines{QStringLiteral("SELECT * FROM %1 ").arg(QStringLiteral("office")), condition};
-    QSqlQuery q(module_db());
+    QSqlQuery q(db);
     if (!run(q, lines) || !q.next())
         return false;
     const QSqlRecord rec = q.record();
@@ -301,12 +301,12 @@ bool load_office_record(OfficeRecord &record, const QString &condition)
     return true;
 }
 
-QString join_education_kinds(const QString &table, const QString &condition)
+QString join_education_kinds(const QSqlDatabase &db, const QString &table, const QString &condition)
 {
     const QStringList lines{QStringLiteral("SELECT DISTINCT egubun FROM %1 ").arg(table), condition,
                             QStringLiteral("ORDER BY egubun")};
     QString result;
-    QSqlQuery q(module_db());
+    QSqlQuery q(db);
     if (!run(q, lines))
         return result;
     while (q.next()) {

@@ -52,19 +52,19 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
 // Fills `list` with the distinct values of `field` in `table` within the
 // user's data scope, ordered by the field; `firstItem` (also an empty one)
 // comes first. False with *error on a database error.
-bool fill_distinct_values(const QString &table, const QString &field, QStringList &list,
+bool fill_distinct_values(const QSqlDatabase &db, const QString &table, const QString &field, QStringList &list,
                           const std::optional<QString> &firstItem = std::nullopt, QString *error = nullptr);
 
 // Runs `select`, the condition (when not empty), the user's data scope for it
 // and `order` (when not empty), and fills `list` with the text of column
 // `field` of every row, after `firstItem` when given.
-bool fill_query_values(const QString &select, const QString &condition, const QString &order,
+bool fill_query_values(const QSqlDatabase &db, const QString &select, const QString &condition, const QString &order,
                        const std::optional<QString> &firstItem, QStringList &list, const QString &field,
                        QString *error = nullptr);
 
 // The values of one pick-list category (table items, in sort order, within the
 // user's data scope).
-bool fill_item_values(QStringList &list, int category, const std::optional<QString> &firstItem = std::nullopt,
+bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, const std::optional<QString> &firstItem = std::nullopt,
                       QString *error = nullptr);
 
 // UPDATE table SET field = 'value' <condition> <scope>. The condition is left
@@ -83,16 +83,16 @@ bool sql_update(const QSqlDatabase &db, const QString &table, const QString &con
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition);
 
 // SELECT count(*) FROM table <condition>, on all rows; 0 on any error.
-int count_rows(const QString &table, const QString &condition = QString());
+int count_rows(const QSqlDatabase &db, const QString &table, const QString &condition = QString());
 
 // The first row of table office that `condition` selects, copied into
 // `record` (cleared first; AREA0, AREA1 stay empty). False when no row or on
 // an error.
-bool load_office_record(OfficeRecord &record, const QString &condition);
+bool load_office_record(const QSqlDatabase &db, OfficeRecord &record, const QString &condition);
 
 // The distinct course kinds (EGUBUN) of the rows that `condition` selects,
 // joined with ", " and cut to 127 code-page bytes.
-QString join_education_kinds(const QString &table, const QString &condition);
+QString join_education_kinds(const QSqlDatabase &db, const QString &table, const QString &condition);
 
 // The titled member-field captions of addrinfo, in FDOC order, at most 15;
 // re-creates the EXT2 definition row when it is missing. Connects first

@@ -296,7 +296,7 @@ bool fill_grid_picklist(QTableView *grid, const QString &field, int number, QStr
     if (column < 0)
         return true;
     QStringList values;
-    if (!fill_item_values(values, number, QString(), error))
+    if (!fill_item_values(DataModule::instance() ? DataModule::instance()->db() : QSqlDatabase(), values, number, QString(), error))
         return false;
     model->setPickList(column, values);
     return true;

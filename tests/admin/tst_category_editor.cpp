@@ -334,10 +334,10 @@ private slots:
         dm.db() = m_db.db();
         dm.settings().user = user(QStringLiteral("김철수"), 1);
         QStringList values;
-        QVERIFY(fill_item_values(values, 7, QString()));
+        QVERIFY(fill_item_values(dm.db(), values, 7, QString()));
         QCOMPARE(values, (QStringList{QString(), QStringLiteral("A")}));
         dm.settings().user = user(QStringLiteral("정다른"), 1);
-        QVERIFY(fill_item_values(values, 7, QString()));
+        QVERIFY(fill_item_values(dm.db(), values, 7, QString()));
         QCOMPARE(values, QStringList{QString()});
 
         // pick_item_value opens the editor modally on the data module's user.
@@ -355,7 +355,7 @@ private slots:
         });
         QVERIFY(pick_item_value(slot, 0));
         QVERIFY(seen.isEmpty());
-        QVERIFY(fill_item_values(values, 7, QString()));
+        QVERIFY(fill_item_values(dm.db(), values, 7, QString()));
         QCOMPARE(values, (QStringList{QString(), QStringLiteral("C")}));
 
         dm.settings().user = user(QStringLiteral("관리자"), 0);

@@ -44,7 +44,7 @@ private:
 
     qtest::TempProgramFolder m_home;
     qtest::TestDatabase m_db;
-    DataModule *m_dm = nullptr;
+    qtest::ConnectedDataModule m_dm;
 };
 
 int TestErrorClear::count(const QString &sql)
@@ -79,9 +79,7 @@ void TestErrorClear::seed()
 void TestErrorClear::initTestCase()
 {
     QTEST_REQUIRE_DB(m_db);
-    QVERIFY(qtest::point_at_test_db(m_home, m_db));
-    m_dm = new DataModule(this);
-    QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+    QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
 }
 
 void TestErrorClear::init()

@@ -36,7 +36,7 @@ class TestUserAdmin : public QObject
     Q_OBJECT
     TestDatabase m_db;
     TempProgramFolder m_home;
-    DataModule *m_dm = nullptr;
+    qtest::ConnectedDataModule m_dm;
 
     QMap<QString, QString> row(const QString &userId)
     {
@@ -127,9 +127,7 @@ private slots:
     void initTestCase()
     {
         QTEST_REQUIRE_DB(m_db);
-        QVERIFY(point_at_test_db(m_home, m_db));
-        m_dm = new DataModule;
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
         addTeam(QStringLiteral("영업팀"), 2);
         addTeam(QStringLiteral("관리팀"), 3);
         addUser(QStringLiteral("Admin"), QStringLiteral("second"),
@@ -140,7 +138,7 @@ private slots:
     void cleanupTestCase()
     {
         Clock::clearOverride();
-        delete m_dm;
+        m_dm.close();
     }
     void init() { dialogs::reset(); }
 

@@ -40,7 +40,7 @@ class TestUserConfig : public QObject
     QTemporaryDir m_config;
     TestDatabase m_db;
     TempProgramFolder m_home;
-    DataModule *m_dm = nullptr;
+    qtest::ConnectedDataModule m_dm;
     const QString m_id = QStringLiteral("cfg1");
 
     QString column(const QString &name)
@@ -71,9 +71,7 @@ private slots:
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         QTEST_REQUIRE_DB(m_db);
-        QVERIFY(point_at_test_db(m_home, m_db));
-        m_dm = new DataModule;
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
         QSqlQuery q(m_db.db());
         QVERIFY(q.prepare(QStringLiteral("INSERT INTO userinfo (OID, USERID, USERPWD, NAME, SOSOCK, ACCESSMOD) "
                                          "VALUES ('oid_cfg1', ?, ?, '설정사용자', '영업팀', '1')")));
@@ -81,7 +79,7 @@ private slots:
         q.addBindValue(hash_password(QStringLiteral("firstpw")));
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     }
-    void cleanupTestCase() { delete m_dm; }
+    void cleanupTestCase() { m_dm.close(); }
     void init()
     {
         dialogs::reset();

@@ -17,7 +17,7 @@ class TestDbHelpers : public QObject
     Q_OBJECT
     TestDatabase m_db;
     TempProgramFolder m_home;
-    DataModule *m_dm = nullptr;
+    qtest::ConnectedDataModule m_dm;
     int m_oid = 0;
 
     static QStringList nastyValues()
@@ -60,11 +60,9 @@ private slots:
     void initTestCase()
     {
         QTEST_REQUIRE_DB(m_db);
-        QVERIFY(point_at_test_db(m_home, m_db));
-        m_dm = new DataModule;
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
     }
-    void cleanupTestCase() { delete m_dm; }
+    void cleanupTestCase() { m_dm.close(); }
     void init()
     {
         setUser(0, QString(), QString(), 0);
@@ -171,23 +169,23 @@ private slots:
         addMember(QStringLiteral("c"), QString(), QStringLiteral("남\\"), QStringLiteral("2팀"), QStringLiteral("다조합"));
 
         QStringList list;
-        QVERIFY(fill_distinct_values(QStringLiteral("addr"), QStringLiteral("OFFICE"), list, QStringLiteral("")));
+        QVERIFY(fill_distinct_values(m_dm->db(), QStringLiteral("addr"), QStringLiteral("OFFICE"), list, QStringLiteral("")));
         QCOMPARE(list, (QStringList{QString(), QStringLiteral("가조합"), QStringLiteral("나조합"), QStringLiteral("다조합")}));
         setUser(1, QStringLiteral("O'Neil"), QStringLiteral("2팀"), 0);
-        QVERIFY(fill_distinct_values(QStringLiteral("addr"), QStringLiteral("OFFICE"), list));
+        QVERIFY(fill_distinct_values(m_dm->db(), QStringLiteral("addr"), QStringLiteral("OFFICE"), list));
         QCOMPARE(list, (QStringList{QStringLiteral("가조합"), QStringLiteral("나조합")}));
         setUser(2, QStringLiteral("O'Neil"), QStringLiteral("2팀"), 0);
-        QVERIFY(fill_query_values(QStringLiteral("SELECT NAME FROM addr "), QStringLiteral("WHERE NAME <> 'zz'"),
+        QVERIFY(fill_query_values(m_dm->db(), QStringLiteral("SELECT NAME FROM addr "), QStringLiteral("WHERE NAME <> 'zz'"),
                                   QStringLiteral("ORDER BY NAME DESC"), QStringLiteral("전체"), list,
                                   QStringLiteral("NAME")));
         QCOMPARE(list, (QStringList{QStringLiteral("전체"), QStringLiteral("c"), QStringLiteral("b")}));
         setUser(1, QStringLiteral("남\\"), QString(), 0);
-        QVERIFY(fill_query_values(QStringLiteral("SELECT NAME FROM addr "), QString(), QString(), std::nullopt, list,
+        QVERIFY(fill_query_values(m_dm->db(), QStringLiteral("SELECT NAME FROM addr "), QString(), QString(), std::nullopt, list,
                                   QStringLiteral("name")));
         QCOMPARE(list, QStringList{QStringLiteral("c")});
 
         QString error;
-        QVERIFY(!fill_distinct_values(QStringLiteral("no_table"), QStringLiteral("x"), list, std::nullopt, &error));
+        QVERIFY(!fill_distinct_values(m_dm->db(), QStringLiteral("no_table"), QStringLiteral("x"), list, std::nullopt, &error));
         QVERIFY(!error.isEmpty());
     }
 
@@ -205,12 +203,12 @@ private slots:
         }
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('other', 4, 'x', 0)")));
         QStringList list;
-        QVERIFY(quorvic::fill_item_values(list, 3));
+        QVERIFY(quorvic::fill_item_values(m_dm->db(), list, 3));
         QStringList expected = nastyValues();
         std::reverse(expected.begin(), expected.end());
         QCOMPARE(list, expected);
         setUser(1, QStringLiteral("나"), QString(), 0);
-        QVERIFY(quorvic::fill_item_values(list, 3, QStringLiteral("")));
+        QVERIFY(quorvic::fill_item_values(m_dm->db(), list, 3, QStringLiteral("")));
         QCOMPARE(list, (QStringList{QString(), expected.at(1), expected.at(3), expected.at(5)}));
     }
 
@@ -256,11 +254,11 @@ private slots:
         const QString cond = QStringLiteral("WHERE NAME = ") + sql_literal(QStringLiteral("O'Neil"));
         setUser(0, QStringLiteral("나"), QString(), 0);
         QVERIFY(!sql_delete(m_dm->db(), QStringLiteral("addr"), cond));
-        QCOMPARE(count_rows(QStringLiteral("addr"), cond), 2);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), cond), 2);
         setUser(1, QStringLiteral("나"), QString(), 1);
         QVERIFY(sql_delete(m_dm->db(), QStringLiteral("addr"), cond));
-        QCOMPARE(count_rows(QStringLiteral("addr"), cond), 1);
-        QCOMPARE(count_rows(QStringLiteral("addr"), QStringLiteral("WHERE DDNAME = ") + sql_literal(QStringLiteral("남"))), 1);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), cond), 1);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE DDNAME = ") + sql_literal(QStringLiteral("남"))), 1);
     }
 
     void countRows()
@@ -268,9 +266,9 @@ private slots:
         for (const QString &v : nastyValues())
             addMember(v, QString());
         for (const QString &v : nastyValues())
-            QCOMPARE(count_rows(QStringLiteral("addr"), QStringLiteral("WHERE NAME = ") + sql_literal(v)), 1);
-        QCOMPARE(count_rows(QStringLiteral("addr")), nastyValues().size());
-        QCOMPARE(count_rows(QStringLiteral("no_such_table")), 0);
+            QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE NAME = ") + sql_literal(v)), 1);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr")), nastyValues().size());
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("no_such_table")), 0);
     }
 
     void officeRecord()
@@ -283,7 +281,7 @@ private slots:
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         OfficeRecord r;
         r.AREA1 = QStringLiteral("stale");
-        QVERIFY(load_office_record(r, QStringLiteral("WHERE OFFICE = ") + sql_literal(QStringLiteral("O'Neil \\ 조합"))));
+        QVERIFY(load_office_record(m_dm->db(), r, QStringLiteral("WHERE OFFICE = ") + sql_literal(QStringLiteral("O'Neil \\ 조합"))));
         QCOMPARE(r.OID, QStringLiteral("of1"));
         QCOMPARE(r.OFFICE, QStringLiteral("O'Neil \\ 조합"));
         QCOMPARE(r.MEMBERS, 12);
@@ -291,7 +289,7 @@ private slots:
         QCOMPARE(r.ADDR, QString(60, QChar(0xAC00))); // 120 bytes of the 121-byte field
         QCOMPARE(r.AREA0, QString());
         QCOMPARE(r.AREA1, QString());
-        QVERIFY(!load_office_record(r, QStringLiteral("WHERE OID = 'none'")));
+        QVERIFY(!load_office_record(m_dm->db(), r, QStringLiteral("WHERE OID = 'none'")));
         QCOMPARE(r.OID, QString());
     }
 
@@ -302,8 +300,8 @@ private slots:
                                          "('e4', 'm1', 'C', '미이수'), ('e5', 'm2', 'D', '이수')")));
         const QString cond = QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE %2")
                                  .arg(sql_literal(QStringLiteral("m1")), sql_literal(QStringLiteral("이수%")));
-        QCOMPARE(join_education_kinds(QStringLiteral("edumembers"), cond), QStringLiteral("A, B"));
-        QCOMPARE(join_education_kinds(QStringLiteral("edumembers"), QStringLiteral("WHERE ADDROID = 'none'")), QString());
+        QCOMPARE(join_education_kinds(m_dm->db(), QStringLiteral("edumembers"), cond), QStringLiteral("A, B"));
+        QCOMPARE(join_education_kinds(m_dm->db(), QStringLiteral("edumembers"), QStringLiteral("WHERE ADDROID = 'none'")), QString());
     }
 
     void fieldCaptions()

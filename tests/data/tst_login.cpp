@@ -25,7 +25,7 @@ class TestLogin : public QObject
     Q_OBJECT
     TestDatabase m_db;
     TempProgramFolder m_home;
-    DataModule *m_dm = nullptr;
+    qtest::ConnectedDataModule m_dm;
 
     QString storedPassword(const QString &userId)
     {
@@ -55,11 +55,9 @@ private slots:
     void initTestCase()
     {
         QTEST_REQUIRE_DB(m_db);
-        QVERIFY(point_at_test_db(m_home, m_db));
-        m_dm = new DataModule;
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
     }
-    void cleanupTestCase() { delete m_dm; }
+    void cleanupTestCase() { m_dm.close(); }
     void init() { dialogs::reset(); }
 
     void quoteInjectionRefused_data()

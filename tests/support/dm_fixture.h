@@ -3,12 +3,15 @@
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
+#include "data/data_module.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace qtest {
 
@@ -46,6 +49,39 @@ public:
 private:
     std::function<void(QWidget *)> m_handler;
     QTimer m_timer;
+};
+
+// A data module connected to the test database the way a workstation
+// connects: through the program folder's connection file. It is the one data
+// module of the test while it is open.
+class ConnectedDataModule
+{
+public:
+    // Writes the connection file into home and connects; false (with the
+    // driver's text in error()) when the database can't be reached.
+    bool open(const TempProgramFolder &home, const TestDatabase &db)
+    {
+        if (!point_at_test_db(home, db)) {
+            m_error = QStringLiteral("the connection file could not be written");
+            return false;
+        }
+        m_dm = std::make_unique<quorvic::DataModule>();
+        if (!m_dm->connectDatabase(false)) {
+            m_error = m_dm->lastConnectError();
+            return false;
+        }
+        return true;
+    }
+    void close() { m_dm.reset(); }
+    QString error() const { return m_error; }
+
+    quorvic::DataModule *get() const { return m_dm.get(); }
+    quorvic::DataModule *operator->() const { return m_dm.get(); }
+    quorvic::DataModule &operator*() const { return *m_dm; }
+
+private:
+    std::unique_ptr<quorvic::DataModule> m_dm;
+    QString m_error;
 };
 
 } // namespace qtest

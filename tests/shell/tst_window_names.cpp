@@ -1,0 +1,106 @@
+#include "support/dm_fixture.h"
+
+#include "admin/category_editor.h"
+#include "admin/error_clear_dialog.h"
+#include "admin/user_admin_window.h"
+#include "admin/user_editor.h"
+#include "admin/user_settings_dialog.h"
+#include "data/data_module.h"
+#include "data/item_categories.h"
+#include "shell/alarm_dialog.h"
+#include "shell/browser_view.h"
+#include "shell/connect_error_dialog.h"
+#include "shell/exit_question.h"
+#include "shell/login_dialog.h"
+#include "shell/main_window.h"
+#include "shell/maintenance/backup_progress.h"
+#include "shell/maintenance/system_info_dialog.h"
+#include "shell/splash_screen.h"
+#include "shell/view_registry.h"
+#include "widgets/calendar_dialog.h"
+
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace quorvic;
+
+using WindowMaker = std::function<QWidget *()>;
+Q_DECLARE_METATYPE(WindowMaker)
+
+// Every window is found by its objectName (the form name without the leading
+// T): tests, layouts and the view host rely on it. This list names them all.
+class TestWindowNames : public QObject
+{
+    Q_OBJECT
+
+    qtest::TempProgramFolder m_home;
+
+private slots:
+    void initTestCase() { QVERIFY(m_home.isValid()); }
+
+    void windows_data()
+    {
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<WindowMaker>("make");
+        auto row = [](const char *name, WindowMaker make) {
+            QTest::newRow(name) << QString::fromLatin1(name) << make;
+        };
+        row("frmAddrmain", [] { return new MainWindow; });
+        row("frmMainBrowse", [] { return new BrowserView; });
+        row("frmLogo", [] { return new SplashScreen; });
+        row("frmGetKey", [] { return new LoginDialog; });
+        row("frmDatabase_connect_error", [] { return new ConnectErrorDialog; });
+        row("frmExit_program", [] { return new ExitQuestion; });
+        row("frmGet_time_info", [] { return new AlarmDialog; });
+        row("frmAutoBackup", [] { return new BackupProgress(QString(), QString(), std::nullopt); });
+        row("frmGet_system_info", [] { return new SystemInfoDialog; });
+        row("frmUserAdmin", [] { return new UserAdminWindow; });
+        row("frmConfig", [] { return new UserSettingsDialog; });
+        row("frmError_clear", [] { return new ErrorClearDialog; });
+        row("frmGetdate", [] { return new CalendarDialog; });
+        row("frmGetgubun", [] {
+            ItemCategory category;
+            init_item_category(category, 1);
+            return new CategoryEditor(category, SessionUser(), QSqlDatabase());
+        });
+    }
+    void windows()
+    {
+        QFETCH(QString, objectName);
+        QFETCH(WindowMaker, make);
+        DataModule dm;
+        std::unique_ptr<QWidget> window(make());
+        QCOMPARE(window->objectName(), objectName);
+    }
+
+    void userEditorBelongsToTheUserList()
+    {
+        DataModule dm;
+        UserAdminWindow list;
+        UserEditor editor(&list);
+        QCOMPARE(editor.objectName(), QStringLiteral("frmUserEdit"));
+    }
+
+    // The views the main window hosts, by view number, and the windows a view
+    // switch closes, by position.
+    void views()
+    {
+        const QList<QPair<int, const char *>> views{
+            {ViewMemberList, "frmListdata"},  {ViewOffices, "frmListOffice"},     {ViewPrecedents, "frmPrecedent"},
+            {ViewEducation, "frmListEducation"}, {ViewTrace, "frmTrace"},        {ViewCallLog, "frmCtiLog"},
+            {ViewSms, "frmSmsMain"},          {ViewVoice, "frmSmsMain"},          {ViewFax, "frmSmsMain"},
+            {ViewMemberReport, "frmListReport"}, {ViewCallReport, "frmListCtiReport"}, {ViewVisit, "frmVisit"},
+            {ViewNone, ""}};
+        for (const auto &[view, name] : views)
+            QCOMPARE(view_object_name(view), QString::fromLatin1(name));
+        QCOMPARE(hosted_view_names(),
+                 (QStringList{"frmListdata", "frmListOffice", "frmPrecedent", "frmListEducation", "", "frmTrace",
+                              "frmMainBrowse", "frmCtiLog", "", "frmSmsMain", "frmListReport", "", "frmListCtiReport",
+                              ""}));
+    }
+};
+
+QTEST_MAIN(TestWindowNames)
+#include "tst_window_names.moc"
