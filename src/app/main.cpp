@@ -5,6 +5,7 @@
 #include "base/version.h"
 #include "platform/instance_lock.h"
 #include "telephony/telephony_steps.h"
+#include "telephony/windows/cti_config_command.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     quorvic::register_main_tools_steps();
     quorvic::register_user_window_commands();
     quorvic::register_telephony_steps();
+    quorvic::register_cti_config_commands();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::MainWindow;

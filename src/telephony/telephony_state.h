@@ -4,7 +4,9 @@
 #include "telephony/cti_settings.h"
 #include "telephony/line_status.h"
 #include "telephony/outside_lines.h"
+#include "telephony/phone_list.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -61,6 +63,8 @@ public:
     CtiSettings cti;
     OutsideLines outsideLines; // the user's outside lines, by slot number
     PendingCaller pendingCaller;
+    QList<PhoneListEntry> phoneList; // the main window's telephone list (first 100 rows)
+    int serverDeviceKind = 0;        // device kind last reported by the central server, 0 before
 };
 
 // The data module's telephony state, made on first use.

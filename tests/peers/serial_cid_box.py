@@ -7,7 +7,8 @@ Wire format (both directions, 19200 8N1, no length prefix):
 STX is 0x02, ETX 0x03; data is left-aligned and padded with blanks.
 
 The box answers the identify command 'P' with a 'P' event carrying its model
-name. Every command frame it receives is logged (stdout "RX ..." and the log
+name (--reply-split K writes that answer in two parts, the first K bytes, a
+pause of 100 ms, then the rest). Every command frame it receives is logged (stdout "RX ..." and the log
 file). The test drives the box through stdin, one command per line; each
 command is answered with "OK <command>" once its bytes are written:
 
@@ -42,7 +43,7 @@ ETX = b"\x03"
 
 
 class Box:
-    def __init__(self, port, log_path, model, line, memory):
+    def __init__(self, port, log_path, model, line, memory, reply_split=None):
         self.fd = os.open(port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         try:
             tty.setraw(self.fd)
@@ -56,6 +57,7 @@ class Box:
         self.line = line.encode("latin-1")[:1] or b" "
         self.memory = memory
         self.rx = b""
+        self.reply_split = reply_split
 
     def say(self, text):
         sys.stdout.write(text + "\n")
@@ -124,7 +126,7 @@ class Box:
         if self.log:
             self.log.write(text + "\n")
         if letter == "P":
-            self.write(self.frame("P", self.model))
+            self.write(self.frame("P", self.model), self.reply_split)
 
 
 def parse_opts(words):
@@ -185,9 +187,10 @@ def main():
     ap.add_argument("--model", default="QB-124 CID")
     ap.add_argument("--line", default="1")
     ap.add_argument("--memory", action="store_true")
+    ap.add_argument("--reply-split", type=int, default=None)
     ap.add_argument("--timeout", type=float, default=120.0)
     a = ap.parse_args()
-    box = Box(a.port, a.log, a.model, a.line, a.memory)
+    box = Box(a.port, a.log, a.model, a.line, a.memory, a.reply_split)
     box.say("READY")
     stdin = sys.stdin.fileno()
     pending = b""
