@@ -17,6 +17,9 @@
 #include "shell/maintenance/system_info_dialog.h"
 #include "shell/splash_screen.h"
 #include "shell/view_registry.h"
+#include "telephony/telephony_state.h"
+#include "telephony/windows/cti_config_dialog.h"
+#include "telephony/windows/port_search_window.h"
 #include "widgets/calendar_dialog.h"
 
 #include <QTest>
@@ -65,6 +68,10 @@ private slots:
             init_item_category(category, 1);
             return new CategoryEditor(category, SessionUser(), QSqlDatabase());
         });
+        row("frmCtiConfig", [] {
+            return new CtiConfigDialog(telephony_state(*DataModule::instance()), QSqlDatabase(), SessionUser(), {});
+        });
+        row("frmGetPort", [] { return new PortSearchWindow; });
     }
     void windows()
     {
