@@ -33,6 +33,8 @@
 #include <QSlider>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QApplication>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -642,6 +644,56 @@ private slots:
         QCOMPARE(models, QString::fromLatin1(kSerialBoxModels));
         QCOMPARE(c<QComboBox>(d.get(), "combPort")->currentText(), box.programEnd());
         QCOMPARE(m_state->cti.cti_is_memory, 1);
+    }
+
+    // Pickers keep the chosen path as it is spelled; numbers are laid out
+    // when their field is left; Enter moves on to the next field.
+    void pickersAndEntryFields()
+    {
+        auto d = open();
+        const QString sound = m_home->filePath(QStringLiteral("Sounds/Ring.WAV"));
+        dialogs::set_next_file(sound);
+        c<QToolButton>(d.get(), "sbSound_find")->click();
+        QCOMPARE(c<QLabel>(d.get(), "labInsound_found")->text(), sound);
+        dialogs::set_next_file(QString()); // cancelled: unchanged
+        const QString before = c<QLabel>(d.get(), "labInsound_notfound")->text();
+        c<QToolButton>(d.get(), "sbSound_notfind")->click();
+        QCOMPARE(c<QLabel>(d.get(), "labInsound_notfound")->text(), before);
+        dialogs::set_next_file(QStringLiteral("/srv/Recordings"));
+        c<QToolButton>(d.get(), "sbRecpath")->click();
+        QCOMPARE(c<QLineEdit>(d.get(), "edRecpath")->text(), QStringLiteral("/srv/Recordings"));
+        dialogs::set_next_file(QStringLiteral("/usr/bin/Player"));
+        c<QToolButton>(d.get(), "sbPlayer")->click();
+        QCOMPARE(c<QLabel>(d.get(), "labPlayer")->text(), QStringLiteral("/usr/bin/Player"));
+        QCOMPARE(dialogs::picker_captions(),
+                 (QStringList{"연결 알림 사운드", "연결 알림 사운드", "녹취 자료 저장을 위한 폴더 선택", "사운드 플레이어"}));
+
+        auto *no = c<QLineEdit>(d.get(), "edTel_no4");
+        no->setText(QStringLiteral("07012345678"));
+        emit no->editingFinished();
+        QCOMPARE(no->text(), format_phone(QStringLiteral("07012345678")));
+
+        // The carrier's registration page opens only as a web address.
+        m_state->cti.lg_uplus_admin_url = QStringLiteral("file:///etc/passwd");
+        dialogs::set_next_answer(QMessageBox::Ok);
+        c<QPushButton>(d.get(), "sbLgRegist")->click();
+        QVERIFY(dialogs::last_message().contains(QStringLiteral("lg_uplus_admin_url")));
+
+        // Without the discovery window the telephone search says so.
+        dialogs::set_next_answer(QMessageBox::Ok);
+        c<QPushButton>(d.get(), "sbSeek_moimstones")->click();
+        QVERIFY(dialogs::last_message().startsWith(QStringLiteral("전화기 검색 기능은 아직 사용할 수 없습니다.")));
+
+        auto *tabs = c<QTabWidget>(d.get(), "pcCticonfig");
+        tabs->setTabVisible(tabs->indexOf(d->findChild<QWidget *>(QStringLiteral("tsLg"))), true);
+        tabs->setCurrentWidget(d->findChild<QWidget *>(QStringLiteral("tsLg")));
+        QApplication::setActiveWindow(d.get());
+        auto *ip = c<QLineEdit>(d.get(), "edLgip");
+        ip->setFocus();
+        QTRY_VERIFY(ip->hasFocus());
+        QTest::keyClick(ip, Qt::Key_Return);
+        QTRY_VERIFY(!ip->hasFocus());
+        QVERIFY(d->isVisible());
     }
 
     void screenshots()

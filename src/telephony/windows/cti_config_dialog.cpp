@@ -238,7 +238,14 @@ CtiConfigDialog::CtiConfigDialog(TelephonyState &state, const QSqlDatabase &db, 
     resize(640, 560);
 }
 
-CtiConfigDialog::~CtiConfigDialog() = default;
+CtiConfigDialog::~CtiConfigDialog()
+{
+    // Hiding the dialog on the way out takes the focus from its field, which
+    // then reports that it was left: no handler of this half-destroyed
+    // dialog may run for it.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 // ---------------------------------------------------------------- pages
 
