@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 #include "base/version.h"
 #include "platform/instance_lock.h"
+#include "printing/print_commands.h"
 #include "telephony/telephony_steps.h"
 #include "telephony/windows/cti_config_command.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     quorvic::register_user_window_commands();
     quorvic::register_telephony_steps();
     quorvic::register_cti_config_commands();
+    quorvic::register_print_commands();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::MainWindow;

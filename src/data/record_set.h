@@ -101,6 +101,8 @@ public:
     bool refresh();
     bool isOpen() const { return m_state != RecordState::Inactive; }
     QString statement() const { return m_select; }
+    // The values bound to the statement's placeholders.
+    QVariantList binds() const { return m_binds; }
 
     RecordState state() const { return m_state; }
     bool isEditing() const { return m_state == RecordState::Edit || m_state == RecordState::Insert; }

@@ -21,6 +21,8 @@
 #include "telephony/windows/cti_config_dialog.h"
 #include "telephony/windows/port_search_window.h"
 #include "widgets/calendar_dialog.h"
+#include "printing/windows/print_chooser.h"
+#include "printing/windows/print_setup_dialog.h"
 
 #include <QTest>
 
@@ -61,6 +63,8 @@ private slots:
         row("frmGet_system_info", [] { return new SystemInfoDialog; });
         row("frmUserAdmin", [] { return new UserAdminWindow; });
         row("frmConfig", [] { return new UserSettingsDialog; });
+        row("frmPrnmode", [] { return new PrintChooser; });
+        row("frmPrnCfg", [] { return new PrintSetupDialog; });
         row("frmError_clear", [] { return new ErrorClearDialog; });
         row("frmGetdate", [] { return new CalendarDialog; });
         row("frmGetgubun", [] {
