@@ -318,6 +318,13 @@ void MainWindow::buildStatePanel(QWidget *parent)
 
     auto *pnStateSub = new QWidget(pnState);
     pnStateSub->setObjectName(QStringLiteral("pnState_sub"));
+    // The devices write their state in white, yellow and green: the state
+    // line is dark like the clock panel, so that they read.
+    QPalette statePalette = pnStateSub->palette();
+    statePalette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    statePalette.setColor(QPalette::WindowText, Qt::white);
+    pnStateSub->setPalette(statePalette);
+    pnStateSub->setAutoFillBackground(true);
     auto *subRow = new QHBoxLayout(pnStateSub);
     subRow->setContentsMargins(12, 0, 0, 0);
     m_labSubcmd = new QLabel(pnStateSub);

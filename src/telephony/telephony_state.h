@@ -3,6 +3,7 @@
 #include "telephony/call_record.h"
 #include "telephony/cti_settings.h"
 #include "telephony/line_status.h"
+#include "telephony/netphone/phone_session.h"
 #include "telephony/outside_lines.h"
 #include "telephony/phone_list.h"
 
@@ -57,6 +58,13 @@ public:
     QSerialPort *comPort = nullptr;
     QSerialPort *comPort_out = nullptr;
     std::vector<UtpMessageRow> mtUTP;
+    // mtUTP is closed at program start and opened by the first reset of the
+    // network-telephone link; the telephone's requests are answered only
+    // while it is open.
+    bool mtUTPOpen = false;
+    PhoneSession phoneSession;  // the network telephone link's whole state
+    quint8 discoveryFlag = 1;   // a telephone discovery is under way
+    QString discoveryAddress;   // its target (text 40), empty: the subnet's broadcast
     CallRecord currentCall;  // the call in progress
     CallRecord dialTarget;   // the call being dialled
     LineMonitor lineStatus;  // hook states reported by the caller-ID boxes

@@ -1,0 +1,108 @@
+#include "netphone_peer.h"
+
+#include "support/dm_fixture.h"
+#include "support/screenshots.h"
+#include "support/temp_program_folder.h"
+#include "support/test_db.h"
+
+#include "shell/main_window.h"
+#include "telephony/netphone/network_phone.h"
+#include "telephony/netphone/phone_link.h"
+#include "telephony/telephony_state.h"
+#include "telephony/telephony_steps.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quorvic;
+
+// The network telephone in the main window, started by the telephony steps
+// from the settings file the way the program starts it: the connect step
+// 3 s after the first showing registers, the state line shows it, closing
+// stops the link.
+class TestNetPhoneMainWindow : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+    qtest::TestDatabase m_db;
+    std::unique_ptr<qtest::TempProgramFolder> m_home;
+    qtest::ConnectedDataModule m_dm;
+
+    bool writeCtiIni(int port)
+    {
+        return m_home->writeFile(QStringLiteral("system/cti.ini"),
+                                 QStringLiteral("[CTI_INFO]\r\ndevice_offset=13\r\ncti_keyphoneno=2001\r\n"
+                                                "[MOIMSTONE_INFO]\r\nvoip_moimstone_ip=127.0.0.10\r\n"
+                                                "voip_moimstone_port=%1\r\nvoip_moimstone_password=s3cret\r\n"
+                                                "voip_moimstone_vol_rington=3\r\n")
+                                     .arg(port)
+                                     .toUtf8());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        m_home = std::make_unique<qtest::TempProgramFolder>();
+        QVERIFY(m_home->isValid());
+        QVERIFY2(m_dm.open(*m_home, m_db), qPrintable(m_dm.error()));
+        register_telephony_steps();
+    }
+    void cleanupTestCase()
+    {
+        clear_main_window_steps();
+        m_dm.close();
+    }
+
+    void registersFromTheSettingsFile()
+    {
+        qtest::NetPhonePeer phone({QStringLiteral("--password"), QStringLiteral("s3cret")});
+        QVERIFY(phone.ok());
+        // The state line keeps the registration: the settings' answers stay out.
+        QVERIFY(phone.command(QStringLiteral("drop SET_CFG -1")));
+        QVERIFY(writeCtiIni(phone.port()));
+
+        MainWindow w;
+        w.setQuitOnClose(false);
+        w.setCloseWithoutAsking(true);
+        w.phone_config_pending = 1; // the telephony settings were saved
+        TelephonyState &state = telephony_state(*m_dm);
+        // The telephone has its own loopback address on the same port.
+        network_phone(w, state).setLocalAddress(QHostAddress(QStringLiteral("127.0.0.1")));
+        w.resize(1100, 700);
+        w.show();
+
+        PhoneLink *link = find_network_phone(w);
+        QVERIFY(link);
+        QCOMPARE(state.cti.device_offset, 13);
+        QVERIFY(state.mtUTPOpen);
+        QVERIFY(!link->serverActive()); // connected by the one-shot step
+        QVERIFY(phone.waitForReceived(QStringLiteral("REGISTER"), 2, 8000));
+        QVERIFY(phone.waitForReceived(QStringLiteral("SET_CFG"), 7));
+        QCOMPARE(phone.received(QStringLiteral("SET_CFG")).first()[QStringLiteral("dial")], QStringLiteral("3"));
+        QCOMPARE(int(w.phone_config_pending), 0);
+
+        auto *labState = w.findChild<QLabel *>(QStringLiteral("labState"));
+        auto *labSubcmd = w.findChild<QLabel *>(QStringLiteral("labSubcmd"));
+        QVERIFY(labState && labSubcmd);
+        QCOMPARE(labState->text(), QStringLiteral("전화기 등록 완료"));
+        QCOMPARE(labSubcmd->text(), QString());
+        QVERIFY(qtest::save_shot(&w, QStringLiteral("netphone_registered.png")));
+
+        // A telephone request shows its sub-command as the title.
+        QVERIFY(phone.command(QStringLiteral("request NOTIFY RING")));
+        QTRY_COMPARE_WITH_TIMEOUT(labSubcmd->text(), QStringLiteral("RING"), 5000);
+        QCOMPARE(labState->text(), QString());
+
+        w.close();
+        QVERIFY(!link->serverActive());
+        QVERIFY(!link->clientActive());
+    }
+};
+
+QTEST_MAIN(TestNetPhoneMainWindow)
+#include "tst_netphone_main_window.moc"
