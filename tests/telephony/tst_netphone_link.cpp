@@ -347,10 +347,11 @@ private slots:
             QCOMPARE(d[QStringLiteral("sms")], QStringLiteral("HANDSET"));
             QCOMPARE(d[QStringLiteral("seq")], invites[0][QStringLiteral("seq")]);
         }
-        const double tolerance = 0.3;
-        QVERIFY2(qAbs(invites[1].t - invites[0].t - 0.5) < tolerance, qPrintable(QString::number(invites[1].t - invites[0].t)));
-        QVERIFY2(qAbs(invites[2].t - invites[1].t - 1.0) < tolerance, qPrintable(QString::number(invites[2].t - invites[1].t)));
-        QVERIFY2(qAbs(reg.t - invites[2].t - 2.0) < tolerance, qPrintable(QString::number(reg.t - invites[2].t)));
+        // Timers may fire a little early (coarse timers) and late on a busy machine.
+        const auto near = [](double gap, double expected) { return gap > expected - 0.15 && gap < expected + 0.4; };
+        QVERIFY2(near(invites[1].t - invites[0].t, 0.5), qPrintable(QString::number(invites[1].t - invites[0].t)));
+        QVERIFY2(near(invites[2].t - invites[1].t, 1.0), qPrintable(QString::number(invites[2].t - invites[1].t)));
+        QVERIFY2(near(reg.t - invites[2].t, 2.0), qPrintable(QString::number(reg.t - invites[2].t)));
         QVERIFY(stateShown(QStringLiteral("INVITE"), QStringLiteral("1"), Qt::white));
         QVERIFY(stateShown(QStringLiteral("INVITE"), QStringLiteral("2"), Qt::white));
         QCOMPARE(m_r->state.phoneSession.resend_count, 0);
