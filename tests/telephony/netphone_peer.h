@@ -80,7 +80,9 @@ public:
             timeoutMs);
     }
 
-    // Every datagram so far, in order.
+    // Every datagram the telephone has reported so far, in order. Its lines
+    // come through a pipe and may trail what the program already saw: read
+    // after waiting for a datagram (waitForReceived) or for a later answer.
     QList<PhoneDatagram> datagrams()
     {
         pump();

@@ -126,6 +126,7 @@ private slots:
         m_r->link->startTelephony();
         QVERIFY(m_r->link->connectPhone());
         QTRY_COMPARE_WITH_TIMEOUT(registered.size(), 1, 5000);
+        QVERIFY(m_r->phone->waitForReceived(QStringLiteral("REGISTER"), 2));
 
         const auto registers = m_r->phone->received(QStringLiteral("REGISTER"));
         QCOMPARE(registers.size(), 2);
@@ -325,6 +326,7 @@ private slots:
         QVERIFY(m_r->link->openPhoneClient(QStringLiteral("127.0.0.10"), m_r->phone->portText(), false));
         QVERIFY(m_r->phone->command(QStringLiteral("request NOTIFY EARLY")));
         QTRY_COMPARE_WITH_TIMEOUT(notified(), QStringList{QStringLiteral("EARLY")}, 5000);
+        QCOMPARE(m_r->state.phoneSession.send_message, PhoneMessage()); // no reply was built
         QCOMPARE(m_r->phone->received().size(), 0);
     }
 
@@ -366,6 +368,7 @@ private slots:
         QVERIFY(m_r->phone->command(QStringLiteral("drop INVITE 2")));
         m_r->link->sendInvite(QStringLiteral("1234567"));
         QTRY_VERIFY_WITH_TIMEOUT(stateShown(QStringLiteral("SEND"), QStringLiteral("OK"), Qt::white), 5000);
+        QVERIFY(m_r->phone->waitForReceived(QStringLiteral("INVITE"), 3));
         QCOMPARE(m_r->phone->received(QStringLiteral("INVITE")).size(), 3);
         m_r->link->sendInvite(QStringLiteral("7654321"));
         QVERIFY(m_r->phone->waitForReceived(QStringLiteral("INVITE"), 4));
