@@ -145,7 +145,22 @@ CREATE TABLE addr (
   KEY ix_addr_name (NAME),
   KEY ix_addr_ddname (DDNAME),
   KEY ix_addr_sosock (SOSOCK),
-  KEY ix_addr_wdate (WDATE)
+  KEY ix_addr_wdate (WDATE),
+  -- The member list sorts by any of its titles: each sort column has an
+  -- index, which also holds the key (ID), so the keys of the whole list in
+  -- that order are read from the index alone.
+  KEY ix_addr_sex (SEX),
+  KEY ix_addr_age (AGE),
+  KEY ix_addr_hphone (HPHONE),
+  KEY ix_addr_tel1 (TEL1),
+  KEY ix_addr_email (EMAIL),
+  KEY ix_addr_birthday (BIRTHDAY),
+  KEY ix_addr_office (OFFICE),
+  KEY ix_addr_duty (DUTY),
+  KEY ix_addr_addr (ADDR),
+  KEY ix_addr_edate (EDATE),
+  KEY ix_addr_sdpath (SDPATH),
+  KEY ix_addr_sduser (SDUSER)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE pic (

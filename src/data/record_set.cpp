@@ -4,9 +4,12 @@
 #include "base/oid_text.h"
 #include "data/session_user.h"
 
+#include <QAtomicInt>
+#include <QFutureWatcher>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvic {
 
@@ -33,11 +36,6 @@ QString ident(const QString &name)
     return QLatin1Char('`') + n + QLatin1Char('`');
 }
 
-bool same_text(const QVariant &a, const QVariant &b)
-{
-    return a.toString() == b.toString();
-}
-
 } // namespace
 
 RecordSet::RecordSet(const QSqlDatabase &db, QObject *parent) : QObject(parent), m_db(db)
@@ -45,7 +43,6 @@ RecordSet::RecordSet(const QSqlDatabase &db, QObject *parent) : QObject(parent),
     qRegisterMetaType<quorvic::RecordState>();
 }
 
-RecordSet::~RecordSet() = default;
 
 void RecordSet::setTable(const QString &table)
 {
@@ -91,6 +88,240 @@ bool RecordSet::isModified() const
     return isEditing() && m_dirty;
 }
 
+// ---------------------------------------------------------------- statement parts
+
+namespace {
+
+// The top level of a SELECT: where its clauses start. Quoted texts, quoted
+// names, comments and parentheses are stepped over, so that a keyword in a
+// value or a subquery does not count.
+struct SelectParts
+{
+    bool plain = false;   // SELECT list FROM from [WHERE where] [ORDER BY ...] and nothing else
+    bool ownLimit = false;
+    QString list, from, where, order; // order with its "ORDER BY"
+    int bindsInList = 0;
+    int bindsBeforeOrder = 0;
+};
+
+SelectParts split_select(const QString &statement)
+{
+    SelectParts parts;
+    QString sql = statement.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    struct Word
+    {
+        QString text;
+        int pos;
+    };
+    QList<Word> words;
+    QList<int> marks;
+    int depth = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            int j = i + 1;
+            for (; j < n; ++j) {
+                if (c != QLatin1Char('`') && sql.at(j) == QLatin1Char('\\')) {
+                    ++j;
+                    continue;
+                }
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            i = j;
+            continue;
+        }
+        if ((c == QLatin1Char('-') && i + 2 < n && sql.at(i + 1) == QLatin1Char('-') && sql.at(i + 2).isSpace())
+            || c == QLatin1Char('#')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int close = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? n : close + 1;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char('?')) {
+            marks << i;
+        } else if ((c.isLetter() || c == QLatin1Char('_'))
+                   && (i == 0
+                       || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == QLatin1Char('_')
+                            || sql.at(i - 1) == QLatin1Char('.') || sql.at(i - 1) == QLatin1Char('@')))) {
+            int j = i;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            if (depth == 0)
+                words.append({sql.mid(i, j - i).toUpper(), i});
+            i = j - 1;
+        }
+    }
+    static const QStringList clauses = {
+        QStringLiteral("FROM"),   QStringLiteral("WHERE"),     QStringLiteral("GROUP"),   QStringLiteral("HAVING"),
+        QStringLiteral("ORDER"),  QStringLiteral("LIMIT"),     QStringLiteral("UNION"),   QStringLiteral("INTERSECT"),
+        QStringLiteral("EXCEPT"), QStringLiteral("WINDOW"),    QStringLiteral("INTO"),    QStringLiteral("FOR"),
+        QStringLiteral("LOCK"),   QStringLiteral("PROCEDURE"), QStringLiteral("OFFSET"),  QStringLiteral("FETCH")};
+    if (words.isEmpty() || words.first().text != QLatin1String("SELECT") || words.first().pos != 0)
+        return parts;
+    QList<Word> found;
+    for (const Word &w : std::as_const(words)) {
+        if (clauses.contains(w.text))
+            found.append(w);
+        if (w.text == QLatin1String("LIMIT"))
+            parts.ownLimit = true;
+    }
+    if (words.size() > 1
+        && (words.at(1).text == QLatin1String("DISTINCT") || words.at(1).text == QLatin1String("DISTINCTROW")))
+        return parts;
+    // FROM, then WHERE and ORDER at most once each, in that order.
+    if (found.isEmpty() || found.first().text != QLatin1String("FROM"))
+        return parts;
+    int fromPos = found.first().pos, wherePos = -1, orderPos = -1;
+    for (int k = 1; k < found.size(); ++k) {
+        const Word &w = found.at(k);
+        if (w.text == QLatin1String("WHERE") && wherePos < 0 && orderPos < 0)
+            wherePos = w.pos;
+        else if (w.text == QLatin1String("ORDER") && orderPos < 0)
+            orderPos = w.pos;
+        else
+            return parts;
+    }
+    const int fromEnd = wherePos >= 0 ? wherePos : (orderPos >= 0 ? orderPos : n);
+    parts.list = sql.mid(6, fromPos - 6).trimmed();
+    parts.from = sql.mid(fromPos + 4, fromEnd - fromPos - 4).trimmed();
+    if (wherePos >= 0)
+        parts.where = sql.mid(wherePos + 5, (orderPos >= 0 ? orderPos : n) - wherePos - 5).trimmed();
+    if (orderPos >= 0)
+        parts.order = sql.mid(orderPos).trimmed();
+    for (int m : std::as_const(marks)) {
+        if (m < fromPos)
+            ++parts.bindsInList;
+        if (orderPos < 0 || m < orderPos)
+            ++parts.bindsBeforeOrder;
+    }
+    parts.plain = !parts.list.isEmpty() && !parts.from.isEmpty();
+    return parts;
+}
+
+// The key column as the FROM clause names its table: bare for one table,
+// qualified by the table's alias in a join; empty when the table is not found.
+QString key_expression(const QString &from, const QString &table, const QString &keyColumn)
+{
+    static const QRegularExpression joined(QStringLiteral("\\bJOIN\\b|,"), QRegularExpression::CaseInsensitiveOption);
+    const QString key = ident(keyColumn);
+    if (!joined.match(from).hasMatch())
+        return key;
+    if (table.isEmpty())
+        return {};
+    const QRegularExpression named(QStringLiteral("(?:^|[\\s,(])`?%1`?(?:\\s+(?:AS\\s+)?`?(\\w+)`?)?")
+                                       .arg(QRegularExpression::escape(table)),
+                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = named.match(from);
+    if (!m.hasMatch())
+        return {};
+    static const QStringList notAlias = {
+        QStringLiteral("JOIN"),  QStringLiteral("LEFT"),  QStringLiteral("RIGHT"),         QStringLiteral("INNER"),
+        QStringLiteral("OUTER"), QStringLiteral("CROSS"), QStringLiteral("STRAIGHT_JOIN"), QStringLiteral("NATURAL"),
+        QStringLiteral("ON"),    QStringLiteral("USING"), QStringLiteral("USE"),           QStringLiteral("FORCE"),
+        QStringLiteral("IGNORE")};
+    const QString alias = m.captured(1);
+    const QString qualifier = (alias.isEmpty() || notAlias.contains(alias.toUpper())) ? table : alias;
+    return ident(qualifier) + QLatin1Char('.') + key;
+}
+
+struct ConnectionParams
+{
+    QString driver, host, database, user, password, options;
+    int port = -1;
+};
+
+ConnectionParams params_of(const QSqlDatabase &db)
+{
+    return {db.driverName(), db.hostName(), db.databaseName(), db.userName(), db.password(), db.connectOptions(),
+            db.port()};
+}
+
+bool run_bound(QSqlQuery &q, const QString &sql, const QVariantList &binds)
+{
+    q.setForwardOnly(true);
+    if (binds.isEmpty())
+        return q.exec(sql);
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : binds)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+} // namespace
+
+struct RecordSet::KeyList
+{
+    bool ok = false;
+    bool repeated = false;
+    QStringList keys;
+    QSqlError error;
+};
+
+namespace {
+
+// The keys of a result in its order; with checkRepeats, whether a key comes
+// twice (a join that repeats rows of the keyed table).
+void read_keys(QSqlDatabase db, const QString &sql, const QString &wideSql, const QVariantList &binds,
+               bool checkRepeats, QStringList *keys, bool *ok, bool *repeated, QSqlError *error)
+{
+    QSqlQuery q(db);
+    *ok = run_bound(q, sql, binds);
+    if (!*ok && !wideSql.isEmpty())
+        *ok = run_bound(q, wideSql, binds);
+    if (!*ok) {
+        *error = q.lastError();
+        return;
+    }
+    if (q.size() > 0)
+        keys->reserve(q.size());
+    while (q.next())
+        keys->append(q.value(0).toString());
+    if (checkRepeats) {
+        QSet<QString> seen;
+        seen.reserve(keys->size());
+        for (const QString &k : std::as_const(*keys)) {
+            if (seen.contains(k)) {
+                *repeated = true;
+                break;
+            }
+            seen.insert(k);
+        }
+    }
+}
+
+} // namespace
+
+// The key list being read on a connection of its own in the thread pool.
+struct RecordSet::KeyJob
+{
+    QFuture<KeyList> future;
+    QFutureWatcher<KeyList> *watcher = nullptr;
+};
+
+RecordSet::~RecordSet()
+{
+    if (m_keyJob)
+        m_keyJob->future.waitForFinished();
+}
+
 // ---------------------------------------------------------------- reading
 
 QString RecordSet::pagedStatement(int offset, int limit) const
@@ -98,25 +329,17 @@ QString RecordSet::pagedStatement(int offset, int limit) const
     QString sql = m_select.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
-    if (limit <= 0)
+    if (limit <= 0 && offset <= 0)
         return sql;
+    // The rest of the result from offset on (MariaDB's way to say "no limit").
+    if (limit <= 0)
+        return sql + QStringLiteral(" LIMIT %1, 18446744073709551615").arg(offset);
     return sql + QStringLiteral(" LIMIT %1, %2").arg(offset).arg(limit);
 }
 
 bool RecordSet::runSelect(QSqlQuery &q, const QString &sql, QString *error)
 {
-    q.setForwardOnly(true);
-    bool ok;
-    if (m_binds.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : std::as_const(m_binds))
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-    }
+    const bool ok = run_bound(q, sql, m_binds);
     if (!ok) {
         setError(with_detail(kReadFailed, q.lastError()), q.lastError());
         if (error)
@@ -149,6 +372,118 @@ int RecordSet::takeRows(QSqlQuery &q, QList<QList<QVariant>> &out)
     return read;
 }
 
+QString RecordSet::newSlot(bool inserted)
+{
+    return QChar(inserted ? 2 : 1) + QString::number(++m_serial);
+}
+
+bool RecordSet::isOwnSlot(const QString &slot) const
+{
+    return !slot.isEmpty() && (slot.at(0) == QChar(1) || slot.at(0) == QChar(2));
+}
+
+void RecordSet::insertSlot(int pos, const QString &slot, const Row &row)
+{
+    m_slots.insert(pos, slot);
+    m_cache.insert(slot, row);
+}
+
+void RecordSet::removeSlot(int pos)
+{
+    const QString slot = m_slots.at(pos);
+    m_cache.remove(slot);
+    m_slots.removeAt(pos);
+}
+
+void RecordSet::putRow(int pos, const Row &row)
+{
+    const QString slot = m_slots.at(pos);
+    if (m_windowed) {
+        // A keyed result holds a row under its key; a new row gets its key
+        // when it is posted.
+        const QString key = keyText(row);
+        if (!key.isEmpty() && key != slot) {
+            m_cache.remove(slot);
+            m_slots[pos] = key;
+            m_cache.insert(key, row);
+            m_batches.push_back(QStringList{key});
+            ++m_batchedRows;
+            return;
+        }
+    }
+    m_cache.insert(slot, row);
+}
+
+RecordSet::Row RecordSet::rowAt(int pos) const
+{
+    if (pos < 0 || pos >= m_slots.size())
+        return {};
+    auto it = m_cache.constFind(m_slots.at(pos));
+    if (it == m_cache.constEnd() && m_windowed) {
+        readAround(pos);
+        it = m_cache.constFind(m_slots.at(pos));
+    }
+    return it == m_cache.constEnd() ? Row(fieldCount()) : *it;
+}
+
+// Reads the page of rows around pos that are not held, by key, in one
+// statement; rows another workstation deleted meanwhile read as empty.
+void RecordSet::readAround(int pos) const
+{
+    const int page = m_pageSize > 0 ? m_pageSize : 200;
+    const int first = pos - pos % page;
+    const int end = qMin(first + page, int(m_slots.size()));
+    QStringList keys;
+    for (int i = first; i < end; ++i) {
+        const QString &slot = m_slots.at(i);
+        if (!isOwnSlot(slot) && !m_cache.contains(slot))
+            keys.append(slot);
+    }
+    if (keys.isEmpty())
+        return;
+    QString sql = m_rowSqlHead;
+    sql += QStringLiteral("?");
+    sql += QStringLiteral(", ?").repeated(keys.size() - 1);
+    sql += QLatin1Char(')');
+    QVariantList binds = m_rowBinds;
+    for (const QString &k : std::as_const(keys))
+        binds.append(k);
+    QSqlQuery q(m_db);
+    auto *self = const_cast<RecordSet *>(this);
+    if (!run_bound(q, sql, binds)) {
+        self->setError(with_detail(kReadFailed, q.lastError()), q.lastError());
+        return;
+    }
+    const int cols = m_header.count();
+    QSet<QString> missing(keys.cbegin(), keys.cend());
+    while (q.next()) {
+        Row row;
+        row.reserve(cols);
+        for (int i = 0; i < cols; ++i)
+            row.append(q.value(i));
+        const QString key = keyText(row);
+        if (missing.remove(key))
+            m_cache.insert(key, row);
+    }
+    for (const QString &k : std::as_const(missing))
+        m_cache.insert(k, Row(cols));
+    m_batches.push_back(keys);
+    m_batchedRows += keys.size();
+    trimCache();
+}
+
+// Drops the pages read longest ago while more rows than the cache allows are
+// held; the page just read stays.
+void RecordSet::trimCache() const
+{
+    while (m_batchedRows > m_cacheRows && m_batches.size() > 1) {
+        for (const QString &k : std::as_const(m_batches.front()))
+            m_cache.remove(k);
+        m_batchedRows -= m_batches.front().size();
+        m_batches.pop_front();
+    }
+}
+
 bool RecordSet::readPage(int limit, QString *error)
 {
     QSqlQuery q(m_db);
@@ -163,12 +498,12 @@ bool RecordSet::readPage(int limit, QString *error)
         m_atEnd = true;
     if (!page.isEmpty()) {
         // A new row being inserted stays the last row shown.
-        int at = int(m_rows.size());
+        int at = int(m_slots.size());
         if (m_state == RecordState::Insert && m_current == at - 1)
             at = m_current;
         emit rowsAboutToBeInserted(at, at + int(page.size()) - 1);
         for (int i = 0; i < page.size(); ++i)
-            m_rows.insert(at + i, page.at(i));
+            insertSlot(at + i, newSlot(false), page.at(i));
         if (m_current >= at)
             m_current += int(page.size());
         emit rowsInserted();
@@ -178,21 +513,31 @@ bool RecordSet::readPage(int limit, QString *error)
 
 bool RecordSet::open(const QString &select, const QVariantList &binds)
 {
+    return openStatement(select, binds, false);
+}
+
+bool RecordSet::openStatement(const QString &select, const QVariantList &binds, bool keepMarks)
+{
+    const QSet<QString> marks = keepMarks ? m_marks : QSet<QString>();
     close();
     emit aboutToReset();
     m_select = select;
     m_binds = binds;
+    m_marks = marks;
+    const SelectParts parts = split_select(select);
     // A statement that limits itself is read whole: paging it would put a
     // second LIMIT behind its own.
-    static const QRegularExpression ownLimit(
-        QStringLiteral("\\bLIMIT\\s+(\\d+|\\?)(\\s*,\\s*(\\d+|\\?)|\\s+OFFSET\\s+(\\d+|\\?))?\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    m_openPage = ownLimit.match(select).hasMatch() ? 0 : m_pageSize;
+    m_openPage = parts.ownLimit ? 0 : m_pageSize;
     m_header = QSqlRecord();
-    m_rows.clear();
+    m_slots.clear();
+    m_cache.clear();
+    m_batches.clear();
+    m_batchedRows = 0;
     m_keysSeen.clear();
     m_dbOffset = 0;
     m_atEnd = false;
+    m_windowed = false;
+    m_keysPending = false;
     m_lastError.clear();
     m_lastSqlError = QSqlError();
 
@@ -203,7 +548,10 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
         if (!runSelect(q, pagedStatement(0, m_openPage), &err))
             return false;
         m_header = q.record();
-        const int read = takeRows(q, m_rows);
+        QList<QList<QVariant>> page;
+        const int read = takeRows(q, page);
+        for (const Row &row : std::as_const(page))
+            insertSlot(int(m_slots.size()), newSlot(false), row);
         m_dbOffset = read;
         m_atEnd = m_openPage <= 0 || read < m_openPage;
         return true;
@@ -214,14 +562,170 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
         emit resetDone();
         return false;
     }
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    // A full first page of a plain statement: the rest is read by key.
+    m_keyable = false;
+    if (parts.plain && parts.bindsInList == 0 && m_header.indexOf(m_keyColumn) >= 0) {
+        m_keyExpr = key_expression(parts.from, m_table, m_keyColumn);
+        m_keyable = !m_keyExpr.isEmpty();
+    }
+    if (m_keyable) {
+        const QString tail = (parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where)
+                             + (parts.order.isEmpty() ? QString() : QLatin1Char(' ') + parts.order);
+        m_keySql = QStringLiteral("SELECT %1 FROM %2%3").arg(m_keyExpr, parts.from, tail);
+        m_keySqlWide = QStringLiteral("SELECT %1, %2 FROM %3%4").arg(m_keyExpr, parts.list, parts.from, tail);
+        m_rowSqlHead = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 IN (")
+                           .arg(parts.list, parts.from,
+                                parts.where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(parts.where),
+                                m_keyExpr);
+        m_rowBinds = m_binds.mid(0, parts.bindsBeforeOrder);
+        m_keysMayRepeat = m_keyExpr != ident(m_keyColumn);
+    }
+    if (!m_atEnd && m_keyable)
+        startKeyRead();
+    m_current = m_slots.isEmpty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.isEmpty();
+    m_eof = m_slots.isEmpty();
     m_state = RecordState::Browse;
     emit resetDone();
     emit stateChanged(m_state);
     emit currentRowChanged(m_current);
+    if (m_atEnd && !m_keysPending)
+        emit countKnown(rowCount());
     return true;
+}
+
+void RecordSet::startKeyRead()
+{
+    m_keysPending = true;
+    m_keyJob = std::make_unique<KeyJob>();
+    const ConnectionParams params = params_of(m_db);
+    const QString sql = m_keySql;
+    const QString wide = m_keySqlWide;
+    const QVariantList binds = m_binds;
+    const bool checkRepeats = m_keysMayRepeat;
+    m_keyJob->future = QtConcurrent::run([params, sql, wide, binds, checkRepeats] {
+        static QAtomicInt counter;
+        const QString name = QStringLiteral("quorvic_keys_%1").arg(counter.fetchAndAddRelaxed(1));
+        KeyList result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(params.driver, name);
+            db.setHostName(params.host);
+            db.setPort(params.port);
+            db.setDatabaseName(params.database);
+            db.setUserName(params.user);
+            db.setPassword(params.password);
+            db.setConnectOptions(params.options);
+            if (db.open())
+                read_keys(db, sql, wide, binds, checkRepeats, &result.keys, &result.ok, &result.repeated,
+                          &result.error);
+            else
+                result.error = db.lastError();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return result;
+    });
+    m_keyJob->watcher = new QFutureWatcher<KeyList>(this);
+    KeyJob *job = m_keyJob.get();
+    connect(m_keyJob->watcher, &QFutureWatcherBase::finished, this, [this, job] {
+        if (m_keyJob.get() == job)
+            settleKeys();
+    });
+    m_keyJob->watcher->setFuture(m_keyJob->future);
+}
+
+// Waits for the key list being read (if any) and takes it.
+void RecordSet::settleKeys()
+{
+    if (!m_keysPending || !m_keyJob)
+        return;
+    std::unique_ptr<KeyJob> job = std::move(m_keyJob);
+    job->watcher->disconnect(this);
+    job->watcher->deleteLater();
+    KeyList keys = job->future.result();
+    m_keysPending = false;
+    if (!keys.ok) {
+        // The second connection could not be opened or read: read the keys
+        // on the set's own connection.
+        keys = KeyList();
+        read_keys(m_db, m_keySql, m_keySqlWide, m_binds, m_keysMayRepeat, &keys.keys, &keys.ok, &keys.repeated,
+                  &keys.error);
+    }
+    takeKeys(keys);
+}
+
+void RecordSet::takeKeys(const KeyList &list)
+{
+    if (!list.ok || list.repeated || !isOpen()) {
+        // Not readable by key: the rest is read page by page and held.
+        if (!list.ok && isOpen())
+            setError(with_detail(kReadFailed, list.error), list.error);
+        return;
+    }
+    // The rows held so far, by key.
+    const int held = int(m_slots.size());
+    QStringList heldKeys;
+    heldKeys.reserve(held);
+    bool prefix = held <= list.keys.size();
+    for (int i = 0; i < held; ++i) {
+        const QString k = isOwnSlot(m_slots.at(i)) && m_slots.at(i).at(0) == QChar(2)
+                              ? m_slots.at(i)
+                              : keyText(m_cache.value(m_slots.at(i)));
+        heldKeys.append(k);
+        if (prefix && k != list.keys.at(i))
+            prefix = false;
+    }
+    // The rows held go into the cache by key, a page at a time, so that
+    // they can be dropped like any page read later.
+    const auto rekey = [this, &heldKeys, held] {
+        const int page = qMax(1, m_pageSize);
+        QStringList batch;
+        for (int i = 0; i < held; ++i) {
+            if (heldKeys.at(i) != m_slots.at(i))
+                m_cache.insert(heldKeys.at(i), m_cache.take(m_slots.at(i)));
+            if (isOwnSlot(heldKeys.at(i)))
+                continue; // a new row being inserted
+            batch.append(heldKeys.at(i));
+            if (batch.size() == page || i == held - 1) {
+                m_batches.push_back(batch);
+                m_batchedRows += batch.size();
+                batch.clear();
+            }
+        }
+        if (!batch.isEmpty()) {
+            m_batches.push_back(batch);
+            m_batchedRows += batch.size();
+        }
+    };
+    m_windowed = true;
+    m_atEnd = true;
+    m_keysSeen.clear();
+    if (prefix) {
+        rekey();
+        for (int i = 0; i < held; ++i)
+            m_slots[i] = heldKeys.at(i);
+        if (list.keys.size() > held) {
+            emit rowsAboutToBeInserted(held, int(list.keys.size()) - 1);
+            m_slots.append(list.keys.mid(held));
+            emit rowsInserted();
+        }
+    } else {
+        // The result changed between the first page and the key list (or
+        // rows of equal sort values came in another order): show the key
+        // list's order, on the same current row.
+        const QString currentKey = m_current >= 0 ? heldKeys.value(m_current) : QString();
+        emit aboutToReset();
+        rekey();
+        m_slots = list.keys;
+        int at = currentKey.isEmpty() ? -1 : int(m_slots.indexOf(currentKey));
+        if (at < 0 && m_current >= 0)
+            at = qMin(m_current, int(m_slots.size()) - 1);
+        m_current = at;
+        emit resetDone();
+        emit currentRowChanged(m_current);
+    }
+    trimCache();
+    emit countKnown(rowCount());
 }
 
 void RecordSet::close()
@@ -229,8 +733,22 @@ void RecordSet::close()
     if (m_state == RecordState::Inactive)
         return;
     emit aboutToReset();
-    m_rows.clear();
+    if (m_keyJob) {
+        // The worker's connection goes when its statement ends; its keys
+        // are of no use any more.
+        m_keyJob->watcher->disconnect(this);
+        m_keyJob->watcher->deleteLater();
+        m_keyJob->future.waitForFinished();
+        m_keyJob.reset();
+    }
+    m_keysPending = false;
+    m_windowed = false;
+    m_slots.clear();
+    m_cache.clear();
+    m_batches.clear();
+    m_batchedRows = 0;
     m_keysSeen.clear();
+    m_marks.clear();
     m_header = QSqlRecord();
     m_buffer.clear();
     m_modified.clear();
@@ -250,13 +768,20 @@ int RecordSet::fetchMore()
         return 0;
     const int before = rowCount();
     QString err;
-    if (!readPage(m_openPage, &err))
-        m_atEnd = true; // the error stays in lastError(); the rows held remain
+    if (!m_atEnd && (!m_keysPending || m_dbOffset < 4 * qMax(1, m_openPage))) {
+        // While the keys are read, the next few pages follow the first by
+        // offset (cheap near the start); further on the keys are waited for.
+        if (!readPage(m_openPage, &err))
+            m_atEnd = true; // the error stays in lastError(); the rows held remain
+    }
+    if (rowCount() == before && m_keysPending)
+        settleKeys();
     return rowCount() - before;
 }
 
 void RecordSet::fetchAll()
 {
+    settleKeys();
     if (!canFetchMore())
         return;
     QString err;
@@ -268,6 +793,7 @@ int RecordSet::totalCount()
 {
     if (!isOpen())
         return 0;
+    settleKeys();
     if (m_atEnd)
         return rowCount() - (m_state == RecordState::Insert ? 1 : 0);
     QSqlQuery q(m_db);
@@ -285,24 +811,109 @@ bool RecordSet::refresh()
         return false;
     if (!leaveRow())
         return false;
-    const int keyIdx = m_header.indexOf(m_keyColumn);
-    const QVariant key = (keyIdx >= 0 && m_current >= 0) ? m_rows.at(m_current).at(keyIdx) : QVariant();
+    const QString key = m_header.indexOf(m_keyColumn) >= 0 && m_current >= 0 ? rowKey(m_current) : QString();
     const int oldRow = m_current;
     const int oldCount = rowCount();
-    if (!open(m_select, m_binds))
+    if (!openStatement(m_select, m_binds, true))
         return false;
-    while (rowCount() < oldCount && canFetchMore())
-        if (fetchMore() == 0 && !canFetchMore())
-            break;
-    if (key.isValid()) {
-        for (int r = 0; r < rowCount(); ++r) {
-            if (same_text(m_rows.at(r).at(keyIdx), key))
-                return setCurrentRow(r);
+    if (!key.isEmpty()) {
+        if (!m_keyable) {
+            while (rowCount() < oldCount && canFetchMore())
+                if (fetchMore() == 0 && !canFetchMore())
+                    break;
         }
+        const int at = rowOfKey(key);
+        if (at >= 0)
+            return setCurrentRow(at);
     }
     if (oldRow >= 0 && rowCount() > 0)
         return setCurrentRow(qMin(oldRow, rowCount() - 1));
     return true;
+}
+
+// ---------------------------------------------------------------- keys, bookmarks, marks
+
+QString RecordSet::rowKey(int row) const
+{
+    if (row < 0 || row >= m_slots.size())
+        return {};
+    const QString &slot = m_slots.at(row);
+    if (m_windowed && !isOwnSlot(slot))
+        return slot;
+    if (m_header.indexOf(m_keyColumn) >= 0 && !(row == m_current && m_state == RecordState::Insert)) {
+        const QString key = keyText(rowAt(row));
+        if (!key.isEmpty())
+            return key;
+    }
+    return slot;
+}
+
+int RecordSet::rowOfKey(const QString &key)
+{
+    if (!isOpen() || key.isEmpty())
+        return -1;
+    settleKeys();
+    if (m_windowed || isOwnSlot(key)) {
+        const qsizetype at = m_slots.indexOf(key);
+        if (at >= 0)
+            return int(at);
+        if (m_windowed)
+            return -1;
+    }
+    for (int r = 0; r < rowCount(); ++r)
+        if (rowKey(r) == key)
+            return r;
+    return -1;
+}
+
+bool RecordSet::gotoBookmark(const QString &bookmark)
+{
+    const int at = rowOfKey(bookmark);
+    if (at < 0) {
+        setError(QStringLiteral("찾는 자료가 없습니다."));
+        return false;
+    }
+    return setCurrentRow(at);
+}
+
+void RecordSet::setMarked(int row, bool on)
+{
+    const QString key = rowKey(row);
+    if (key.isEmpty())
+        return;
+    if (on)
+        m_marks.insert(key);
+    else
+        m_marks.remove(key);
+}
+
+bool RecordSet::isMarked(int row) const
+{
+    return !m_marks.isEmpty() && m_marks.contains(rowKey(row));
+}
+
+QStringList RecordSet::markedKeys() const
+{
+    QStringList keys;
+    for (int r : markedRows())
+        keys.append(rowKey(r));
+    return keys;
+}
+
+QList<int> RecordSet::markedRows() const
+{
+    QList<int> rows;
+    if (m_marks.isEmpty())
+        return rows;
+    for (int r = 0; r < rowCount() && rows.size() < m_marks.size(); ++r)
+        if (m_marks.contains(rowKey(r)))
+            rows.append(r);
+    return rows;
+}
+
+void RecordSet::clearMarks()
+{
+    m_marks.clear();
 }
 
 // ---------------------------------------------------------------- navigation
@@ -322,6 +933,8 @@ bool RecordSet::setCurrentRow(int row)
 {
     if (!isOpen() || row < 0)
         return false;
+    if (row >= rowCount())
+        settleKeys();
     while (row >= rowCount() && canFetchMore())
         if (fetchMore() == 0)
             break;
@@ -347,7 +960,7 @@ bool RecordSet::first()
 {
     if (!isOpen())
         return false;
-    if (m_rows.isEmpty()) {
+    if (m_slots.isEmpty()) {
         m_bof = m_eof = true;
         return false;
     }
@@ -364,7 +977,7 @@ bool RecordSet::last()
     if (!leaveRow())
         return false;
     fetchAll();
-    if (m_rows.isEmpty()) {
+    if (m_slots.isEmpty()) {
         m_bof = m_eof = true;
         return false;
     }
@@ -376,7 +989,7 @@ bool RecordSet::last()
 
 bool RecordSet::next()
 {
-    if (!isOpen() || m_rows.isEmpty())
+    if (!isOpen() || m_slots.isEmpty())
         return false;
     if (m_current + 1 >= rowCount() && canFetchMore())
         fetchMore();
@@ -391,7 +1004,7 @@ bool RecordSet::next()
 
 bool RecordSet::prior()
 {
-    if (!isOpen() || m_rows.isEmpty())
+    if (!isOpen() || m_slots.isEmpty())
         return false;
     if (m_current <= 0) {
         if (!leaveRow())
@@ -402,16 +1015,57 @@ bool RecordSet::prior()
     return setCurrentRow(m_current - 1);
 }
 
+// Asks the server which rows hold the value and moves to the first of them
+// in the result's order; *found is false when the server could not be asked
+// that way (the statement's columns are not unique names).
+bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
+{
+    *found = false;
+    QString sql = m_select.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    const QString column = QStringLiteral("w.") + ident(fieldName(col));
+    QString cond = column + QStringLiteral(" = ?");
+    if (wanted.isEmpty())
+        cond = QStringLiteral("(%1 OR %2 IS NULL)").arg(cond, column);
+    QVariantList binds = m_binds;
+    binds.append(wanted);
+    QSqlQuery q(m_db);
+    if (!run_bound(q,
+                   QStringLiteral("SELECT w.%1, %2 FROM (%3) AS w WHERE %4")
+                       .arg(ident(m_keyColumn), column, sql, cond),
+                   binds))
+        return false;
+    *found = true;
+    QSet<QString> keys;
+    while (q.next())
+        if (q.value(1).toString() == wanted)
+            keys.insert(q.value(0).toString());
+    if (keys.isEmpty())
+        return false;
+    for (int r = 0; r < rowCount(); ++r)
+        if (keys.contains(m_slots.at(r)))
+            return setCurrentRow(r);
+    return false;
+}
+
 bool RecordSet::locate(const QString &column, const QVariant &value)
 {
     const int col = fieldIndex(column);
     if (!isOpen() || col < 0)
         return false;
     const QString wanted = value.toString();
+    settleKeys();
+    if (m_windowed) {
+        bool asked = false;
+        const bool moved = locateByServer(col, wanted, &asked);
+        if (asked)
+            return moved;
+    }
     int r = 0;
     for (;;) {
         for (; r < rowCount(); ++r) {
-            if (m_rows.at(r).at(col).toString() == wanted)
+            if (this->value(r, col).toString() == wanted)
                 return setCurrentRow(r);
         }
         if (!canFetchMore() || fetchMore() == 0)
@@ -427,7 +1081,7 @@ QVariant RecordSet::value(int column) const
         return {};
     if (isEditing())
         return m_buffer.value(column);
-    return m_rows.at(m_current).value(column);
+    return rowAt(m_current).value(column);
 }
 
 QVariant RecordSet::value(const QString &column) const
@@ -441,7 +1095,7 @@ QVariant RecordSet::value(int row, int column) const
         return {};
     if (row == m_current && isEditing())
         return m_buffer.value(column);
-    return m_rows.at(row).value(column);
+    return rowAt(row).value(column);
 }
 
 bool RecordSet::setValue(int column, const QVariant &value)
@@ -483,11 +1137,12 @@ bool RecordSet::startInsert(int at)
     }
     if (!leaveRow())
         return false;
+    settleKeys();
     at = qBound(0, at, rowCount());
     m_insertedFrom = m_current;
     QList<QVariant> row(fieldCount());
     emit rowsAboutToBeInserted(at, at);
-    m_rows.insert(at, row);
+    insertSlot(at, newSlot(true), row);
     emit rowsInserted();
     m_current = at;
     m_bof = m_eof = false;
@@ -506,6 +1161,8 @@ bool RecordSet::startInsert(int at)
 
 bool RecordSet::append()
 {
+    // A new row goes after the last row of the whole result.
+    settleKeys();
     return startInsert(rowCount());
 }
 
@@ -526,7 +1183,7 @@ bool RecordSet::edit()
         setError(QStringLiteral("자료를 수정할 권한이 없습니다."));
         return false;
     }
-    m_buffer = m_rows.at(m_current);
+    m_buffer = rowAt(m_current);
     m_modified = QList<bool>(fieldCount(), false);
     m_dirty = false;
     setState(RecordState::Edit);
@@ -546,7 +1203,7 @@ void RecordSet::cancel()
         m_modified.clear();
         m_dirty = false;
         emit rowAboutToBeRemoved(row);
-        m_rows.removeAt(row);
+        removeSlot(row);
         emit rowRemoved();
         int back = m_insertedFrom;
         if (back >= row)
@@ -689,7 +1346,7 @@ bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError)
     if (ok) {
         for (const QVariant &v : std::as_const(values))
             q.addBindValue(v);
-        q.addBindValue(m_rows.at(m_current).at(keyIdx));
+        q.addBindValue(rowAt(m_current).at(keyIdx));
         ok = q.exec();
     }
     if (!ok) {
@@ -708,15 +1365,17 @@ void RecordSet::rereadRow(int row)
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn))))
         return;
-    q.addBindValue(m_rows.at(row).at(keyIdx));
+    Row current = rowAt(row);
+    q.addBindValue(current.at(keyIdx));
     if (!q.exec() || !q.next())
         return;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < fieldCount(); ++i) {
         const int j = rec.indexOf(fieldName(i));
         if (j >= 0)
-            m_rows[row][i] = q.value(j);
+            current[i] = q.value(j);
     }
+    putRow(row, current);
 }
 
 bool RecordSet::post()
@@ -743,7 +1402,7 @@ bool RecordSet::post()
         emit rowChanged(m_current); // a retried key shows
         return false;
     }
-    m_rows[m_current] = m_buffer;
+    putRow(m_current, m_buffer);
     if (inserting)
         m_keysSeen.insert(keyText(m_buffer));
     rereadRow(m_current);
@@ -775,6 +1434,7 @@ bool RecordSet::remove()
     }
     if (m_state == RecordState::Edit)
         cancel();
+    settleKeys();
     const int keyIdx = m_header.indexOf(m_keyColumn);
     if (m_table.isEmpty() || keyIdx < 0) {
         setError(kDeleteFailed + QStringLiteral("\n자료의 키(%1)가 없습니다.").arg(m_keyColumn));
@@ -790,7 +1450,7 @@ bool RecordSet::remove()
     QSqlQuery q(m_db);
     bool ok = q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)));
     if (ok) {
-        q.addBindValue(m_rows.at(m_current).at(keyIdx));
+        q.addBindValue(rowAt(m_current).at(keyIdx));
         ok = q.exec();
     }
     if (!ok) {
@@ -798,9 +1458,11 @@ bool RecordSet::remove()
         return false;
     }
     const int row = m_current;
-    m_keysSeen.remove(keyText(m_rows.at(row)));
+    const QString gone = rowKey(row);
+    m_keysSeen.remove(gone);
+    m_marks.remove(gone);
     emit rowAboutToBeRemoved(row);
-    m_rows.removeAt(row);
+    removeSlot(row);
     // The rows after it in the statement moved up by one.
     if (m_dbOffset > 0)
         --m_dbOffset;
@@ -809,7 +1471,7 @@ bool RecordSet::remove()
         fetchMore();
     m_current = qMin(row, rowCount() - 1);
     m_bof = m_current <= 0;
-    m_eof = m_rows.isEmpty();
+    m_eof = m_slots.isEmpty();
     m_lastError.clear();
     emit currentRowChanged(m_current);
     if (m_afterDelete)

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
+#include <memory>
 
 class QSqlQuery;
 
@@ -23,8 +25,19 @@ enum class RecordState { Inactive, Browse, Edit, Insert };
 // A data set over one SELECT on a database connection, the way the windows
 // work with their lists: browse the rows with a current row, edit the current
 // row or add a new one in a buffer, and post it to its table by key with
-// bound values. The rows are read page by page, so a result of a million rows
-// opens after its first page.
+// bound values.
+//
+// A result of a million rows opens after its first page, and browses in
+// bounded memory: while the first page shows, the keys of the whole result
+// are read in their order on a second connection (the index that serves the
+// ORDER BY holds the key, so this is an index-only scan). Once they are in
+// (countKnown), rowCount() is the whole result and a row anywhere is read
+// with the rows of its page by key ("WHERE key IN (...)"), so a jump to the
+// end or the middle costs one page. Rows far from where the set was last
+// read are dropped from the cache (setCacheRows) and read again when needed.
+// Statements that can't be read by key (their own LIMIT, GROUP BY,
+// DISTINCT, UNION, a join that repeats the key) are read page by page and
+// held whole.
 //
 // Handlers, called in this order:
 //   append()/insert(): the row is added in Insert state, then newRecord fills it
@@ -67,6 +80,15 @@ public:
     // Rows read per page; 0 reads the whole result at once.
     void setPageSize(int rows);
     int pageSize() const { return m_pageSize; }
+    // Rows read by key that are kept at most (at least one page is kept).
+    void setCacheRows(int rows) { m_cacheRows = qMax(1, rows); }
+    int cacheRows() const { return m_cacheRows; }
+    // Rows held in memory right now (the cache of a keyed result).
+    int heldRowCount() const { return int(m_cache.size()); }
+    // Rows are read by key on demand (the result's keys are known).
+    bool isWindowed() const { return m_windowed; }
+    // The whole result's row count is known (rowCount() is all of it).
+    bool isCountKnown() const { return isOpen() && !canFetchMore(); }
 
     // Cut text values to their column's width before they are written
     // (strict mode would refuse them). Off unless a window asks for it.
@@ -108,11 +130,14 @@ public:
     bool isEditing() const { return m_state == RecordState::Edit || m_state == RecordState::Insert; }
     bool isModified() const;
 
-    // Rows read so far; more may follow (canFetchMore).
-    int rowCount() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty() && !canFetchMore(); }
-    bool canFetchMore() const { return isOpen() && !m_atEnd; }
+    // Rows of the result known so far; more may follow (canFetchMore) until
+    // the keys of the whole result are in.
+    int rowCount() const { return int(m_slots.size()); }
+    bool isEmpty() const { return m_slots.isEmpty() && !canFetchMore(); }
+    bool canFetchMore() const { return isOpen() && (!m_atEnd || m_keysPending); }
     int fetchMore();
+    // Makes every row of the result reachable: waits for the keys, or reads
+    // the rest of a result that is held whole.
     void fetchAll();
     // Rows of the whole result (a COUNT over the statement); -1 on error.
     int totalCount();
@@ -128,14 +153,33 @@ public:
     int currentRow() const { return m_current; }
     bool setCurrentRow(int row);
     bool first();
-    bool last();  // reads every page
+    bool last();
     bool next();  // reads the next page when needed
     bool prior();
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
     // Moves to the first row whose column equals the value (text compared
-    // exactly), reading further pages as needed.
+    // exactly); a keyed result asks the server where such rows are.
     bool locate(const QString &column, const QVariant &value);
+
+    // The key of a row as text (the key column's value; a row of a set
+    // without a key column gets a key of its own for the set's life).
+    QString rowKey(int row) const;
+    // The row holding the key, -1 when the set does not hold it.
+    int rowOfKey(const QString &key);
+    // A bookmark of the current row, and the move back to it: false (and
+    // the current row unchanged) when the set no longer holds that row.
+    QString bookmark() const { return m_current >= 0 ? rowKey(m_current) : QString(); }
+    bool gotoBookmark(const QString &bookmark);
+
+    // Marks of the multi-row selection, held by key: they survive the cache
+    // and a refresh (rows gone from the result lose theirs).
+    void setMarked(int row, bool on);
+    bool isMarked(int row) const;
+    int markCount() const { return int(m_marks.size()); }
+    QStringList markedKeys() const;
+    QList<int> markedRows() const; // ascending, rows of the result only
+    void clearMarks();
 
     // Values. Of the current row, the edit buffer while editing.
     QVariant value(const QString &column) const;
@@ -169,8 +213,15 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved();
     void rowChanged(int row);
+    // The whole result's row count is known (after the first page).
+    void countKnown(int rows);
 
 private:
+    using Row = QList<QVariant>;
+    struct KeyJob;
+    struct KeyList;
+
+    bool openStatement(const QString &select, const QVariantList &binds, bool keepMarks);
     bool readPage(int limit, QString *error);
     // Appends the rows of the query not held yet; returns the rows read.
     int takeRows(QSqlQuery &q, QList<QList<QVariant>> &out);
@@ -186,6 +237,19 @@ private:
     QStringList tableColumns();
     QVariant boundValue(int column, const QVariant &v);
     QString keyText(const QList<QVariant> &row) const;
+    // Rows by position: the cache of the slot, read with its page when gone.
+    Row rowAt(int pos) const;
+    void putRow(int pos, const Row &row);
+    void insertSlot(int pos, const QString &slot, const Row &row);
+    void removeSlot(int pos);
+    QString newSlot(bool inserted);
+    bool isOwnSlot(const QString &slot) const;
+    void readAround(int pos) const;
+    void trimCache() const;
+    void startKeyRead();
+    void settleKeys();
+    void takeKeys(const KeyList &keys);
+    bool locateByServer(int col, const QString &wanted, bool *found);
 
     QSqlDatabase m_db;
     QString m_table;
@@ -209,10 +273,30 @@ private:
     QString m_select;
     QVariantList m_binds;
     QSqlRecord m_header;
-    QList<QList<QVariant>> m_rows;
+    // Per position of the result the slot of its row: the row's key when
+    // the result is keyed, else a key of the set's own ("\x01n"; "\x02n"
+    // for a new row not posted yet).
+    QList<QString> m_slots;
+    mutable QHash<QString, Row> m_cache;       // slot -> row
+    mutable std::deque<QStringList> m_batches; // keyed pages read, oldest first
+    mutable qsizetype m_batchedRows = 0;
+    int m_cacheRows = 2000;
+    quint64 m_serial = 0;
     QSet<QString> m_keysSeen;        // keys of rows held, to skip repeats across pages
     int m_dbOffset = 0;             // rows of the statement read so far
     bool m_atEnd = true;
+    // Reading by key: the statement's parts rebuilt around the key.
+    bool m_windowed = false;
+    bool m_keysPending = false;
+    bool m_keyable = false;
+    QString m_keyExpr;          // the key column as the statement's FROM names it
+    QString m_keySql;           // the result's keys in its order
+    QString m_keySqlWide;       // the same with the select list (an ORDER BY on its aliases)
+    QString m_rowSqlHead;       // the statement's rows, ending in "key IN ("
+    QVariantList m_rowBinds;    // binds before the key list
+    bool m_keysMayRepeat = false;
+    std::unique_ptr<KeyJob> m_keyJob;
+    QSet<QString> m_marks;
 
     RecordState m_state = RecordState::Inactive;
     int m_current = -1;

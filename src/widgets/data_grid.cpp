@@ -125,7 +125,12 @@ void DataGrid::setRecordSet(RecordSet *records)
     if (!records)
         return;
     connect(records, &RecordSet::currentRowChanged, this, &DataGrid::followRecordSet);
-    connect(records, &RecordSet::resetDone, this, [this, records] { followRecordSet(records->currentRow()); });
+    connect(records, &RecordSet::resetDone, this, [this] { restoreMarks(); });
+    // Marked rows beyond the first page are known once the keys are in.
+    connect(records, &RecordSet::countKnown, this, [this, records] {
+        if (records->markCount() > 0)
+            restoreMarks();
+    });
     followRecordSet(records->currentRow());
 }
 
@@ -144,9 +149,14 @@ void DataGrid::followRecordSet(int row)
     } else {
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
         const QModelIndex target = m_model->index(row, qMax(0, column));
+        int selected = 0;
+        for (const QItemSelectionRange &range : selectionModel()->selection())
+            selected += range.height();
+        const bool marking = selected > 1;
         if (currentIndex() != target) {
-            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
-                                                          | QItemSelectionModel::Rows);
+            selectionModel()->setCurrentIndex(target, marking ? QItemSelectionModel::NoUpdate
+                                                              : QItemSelectionModel::ClearAndSelect
+                                                                    | QItemSelectionModel::Rows);
         }
         scrollTo(target);
     }
@@ -168,6 +178,52 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     m_syncing = false;
     if (!moved) // the row being edited could not be posted: stay on it
         followRecordSet(records->currentRow());
+}
+
+void DataGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    RecordSet *records = recordSet();
+    // Rows that come and go take their marks with them in the record set.
+    if (!records || m_model->isChanging())
+        return;
+    for (const QItemSelectionRange &range : deselected)
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            records->setMarked(r, false);
+    for (const QItemSelectionRange &range : selected)
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            records->setMarked(r, true);
+}
+
+// After a reset (a refresh) the rows still marked are selected again.
+void DataGrid::restoreMarks()
+{
+    RecordSet *records = recordSet();
+    if (!records || !m_model)
+        return;
+    // The current row follows without being marked on its way.
+    if (records->markCount() == 0 || m_model->rowCount() == 0) {
+        followRecordSet(records->currentRow());
+        return;
+    }
+    const int current = records->currentRow();
+    if (current >= 0 && current < m_model->rowCount()) {
+        m_syncing = true;
+        selectionModel()->setCurrentIndex(m_model->index(current, 0), QItemSelectionModel::NoUpdate);
+        scrollTo(currentIndex());
+        m_syncing = false;
+    }
+    const QList<int> rows = records->markedRows();
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    for (int i = 0; i < rows.size();) {
+        int j = i;
+        while (j + 1 < rows.size() && rows.at(j + 1) == rows.at(j) + 1)
+            ++j;
+        selection.select(m_model->index(rows.at(i), 0), m_model->index(rows.at(j), qMax(0, lastColumn)));
+        i = j + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QList<int> DataGrid::selectedRows() const

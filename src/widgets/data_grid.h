@@ -44,7 +44,10 @@ private:
 
 // The data grid of the windows: a table view on a GridModel that follows
 // the record set's current row both ways, selects whole rows and keeps a
-// multi-row selection (Ctrl/Shift click) apart from the current row.
+// multi-row selection (Ctrl/Shift click) apart from the current row. The
+// selection is kept in the record set as marks by key, so it outlives a
+// refresh; a move of the record set by the program (a report walking it)
+// leaves a selection of more than one row as it is.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -65,9 +68,12 @@ public:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // The selection is the record set's marks (held by key there).
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     void followRecordSet(int row);
+    void restoreMarks();
 
     GridModel *m_model = nullptr;
     GridRowDelegate *m_delegate;

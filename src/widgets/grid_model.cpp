@@ -75,11 +75,14 @@ void GridModel::bindFields()
 
 void GridModel::setColumns(const QList<GridColumn> &columns)
 {
+    // No page is fetched from inside the reset's notice.
+    m_changing = true;
     beginResetModel();
     m_autoColumns = false;
     m_columns = columns;
     bindFields();
     endResetModel();
+    m_changing = false;
 }
 
 int GridModel::columnOfField(const QString &field) const

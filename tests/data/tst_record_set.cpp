@@ -336,6 +336,191 @@ private slots:
         QCOMPARE(rs.state(), RecordState::Inactive);
     }
 
+    // A keyed result of 10,000 rows read 50 at a time with at most 200
+    // rows held: every operation works on rows far from the first page.
+    void largeResultInAWindow()
+    {
+        fillItems(7, 10000);
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(50);
+        rs.setCacheRows(200);
+        QSignalSpy counted(&rs, &RecordSet::countKnown);
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? ORDER BY SORTNO"), {7}));
+        const int doc = rs.fieldIndex(QStringLiteral("DOC"));
+        const int sortNo = rs.fieldIndex(QStringLiteral("SORTNO"));
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값1"));
+
+        // Jump to the end and back: the rows there, not every row before.
+        QVERIFY(rs.last());
+        QCOMPARE(counted.size(), 1);
+        QCOMPARE(counted.first().first().toInt(), 10000);
+        QVERIFY(rs.isWindowed());
+        QCOMPARE(rs.currentRow(), 9999);
+        QVERIFY(rs.eof());
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값10000"));
+        QVERIFY(rs.heldRowCount() <= 250);
+        QVERIFY(rs.first());
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값1"));
+        QCOMPARE(rs.value(4321, doc).toString(), QStringLiteral("값4322"));
+
+        // Edit and post a row at 9,000.
+        QVERIFY(rs.setCurrentRow(8999));
+        QVERIFY(rs.edit());
+        QVERIFY(rs.setValue(QStringLiteral("DOC"), QStringLiteral("고친 '9000'")));
+        QVERIFY(rs.first()); // leaving the row posts it
+        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'c7:00009000'")),
+                 QStringLiteral("고친 '9000'"));
+        QCOMPARE(rs.value(8999, doc).toString(), QStringLiteral("고친 '9000'"));
+
+        // Insert and delete at the edge of a page.
+        QVERIFY(rs.setCurrentRow(5000));
+        QVERIFY(rs.insert());
+        QCOMPARE(rs.currentRow(), 5000);
+        QCOMPARE(rs.rowCount(), 10001);
+        rs.setValue(QStringLiteral("OID"), QStringLiteral("c7:edge"));
+        rs.setValue(QStringLiteral("ITEMOID"), 7);
+        rs.setValue(QStringLiteral("DOC"), QStringLiteral("새 행"));
+        rs.setValue(QStringLiteral("SORTNO"), 5000);
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(rs.rowKey(5000), QStringLiteral("c7:edge"));
+        QVERIFY(rs.setCurrentRow(9000)); // the new row's page may be dropped
+        QVERIFY(rs.setCurrentRow(0));
+        QCOMPARE(rs.value(5000, doc).toString(), QStringLiteral("새 행"));
+        QCOMPARE(rs.value(4999, doc).toString(), QStringLiteral("값5000"));
+        QCOMPARE(rs.value(5001, doc).toString(), QStringLiteral("값5001"));
+        QVERIFY(rs.setCurrentRow(5000));
+        QVERIFY(rs.remove());
+        QCOMPARE(rs.rowCount(), 10000);
+        QCOMPARE(rs.currentRow(), 5000);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값5001"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 7")), QStringLiteral("10000"));
+        QVERIFY(rs.setCurrentRow(4999));
+        QVERIFY(rs.remove()); // the last row of a page
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값5001"));
+        QCOMPARE(rs.value(4998, doc).toString(), QStringLiteral("값4999"));
+
+        // Marks by key survive the cache dropping their rows.
+        rs.setMarked(10, true);
+        rs.setMarked(6000, true);
+        rs.setMarked(9990, true);
+        for (int r = 0; r < rs.rowCount(); r += 400)
+            QVERIFY(!rs.value(r, doc).toString().isEmpty());
+        QVERIFY(rs.heldRowCount() <= 250);
+        QCOMPARE(rs.markedRows(), (QList<int>{10, 6000, 9990}));
+        QVERIFY(rs.isMarked(6000) && !rs.isMarked(6001));
+
+        // Another workstation changes a far row and deletes one before it;
+        // refresh stays on the same row by key, marks follow their rows.
+        const QString otherName = QStringLiteral("rs_other");
+        {
+            QSqlDatabase other = m_db.openExtraConnection(otherName);
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("UPDATE items SET DOC = '다른 곳' WHERE OID = 'c7:00007002'")));
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM items WHERE OID = 'c7:00000100'")));
+        }
+        QSqlDatabase::removeDatabase(otherName);
+        QVERIFY(rs.setCurrentRow(7000));
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("c7:00007002"));
+        QVERIFY(rs.refresh());
+        QCOMPARE(rs.currentRow(), 6999);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("다른 곳"));
+        QCOMPARE(rs.rowCount(), 9998);
+        QCOMPARE(rs.markedRows(), (QList<int>{10, 5999, 9989}));
+
+        // Locate far away, exactly.
+        QVERIFY(rs.first());
+        QVERIFY(rs.locate(QStringLiteral("DOC"), QStringLiteral("값9500")));
+        QCOMPARE(rs.currentRow(), 9497);
+        QVERIFY(!rs.locate(QStringLiteral("DOC"), QStringLiteral("값9500 ")));
+        QCOMPARE(rs.currentRow(), 9497);
+
+        // A bookmark restored after walking the whole set in order.
+        QVERIFY(rs.setCurrentRow(1234));
+        const QString mark = rs.bookmark();
+        int walked = 0;
+        int previous = -1;
+        for (bool more = rs.first(); more; more = rs.next()) {
+            const int n = rs.value(sortNo).toInt();
+            QVERIFY(n > previous);
+            previous = n;
+            ++walked;
+        }
+        QCOMPARE(walked, 9998);
+        QVERIFY(rs.eof());
+        QVERIFY(rs.heldRowCount() <= 250);
+        QVERIFY(rs.gotoBookmark(mark));
+        QCOMPARE(rs.currentRow(), 1234);
+        QCOMPARE(rs.bookmark(), mark);
+        // A bookmark of a row that is gone leaves the current row alone.
+        QVERIFY(rs.setCurrentRow(49));
+        const QString goneMark = rs.bookmark();
+        QCOMPARE(goneMark, QStringLiteral("c7:00000050"));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'c7:00000050'")));
+        QVERIFY(rs.refresh());
+        QCOMPARE(rs.currentRow(), 49);
+        QVERIFY(rs.setCurrentRow(300));
+        QVERIFY(!rs.gotoBookmark(goneMark));
+        QCOMPARE(rs.currentRow(), 300);
+    }
+
+    // Which statements are read by key, and that each reads the right rows
+    // far from its first page.
+    void statementKinds_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("windowed");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("lastDoc");
+        QTest::newRow("plain") << "SELECT * FROM items WHERE ITEMOID = 8 ORDER BY SORTNO DESC" << "OID" << true
+                               << 3000 << "값1";
+        QTest::newRow("quoted keywords") << "select OID, DOC from items where ITEMOID = 8 and DOC <> 'x ORDER BY y' "
+                                            "and DOC not like '%;%' order by `SORTNO`;"
+                                         << "OID" << true << 3000 << "값3000";
+        QTest::newRow("join with alias")
+            << "SELECT i.OID, i.DOC, u.NAME FROM items AS i LEFT JOIN userinfo u ON u.USERID = i.USERID "
+               "WHERE i.ITEMOID = 8 ORDER BY i.SORTNO"
+            << "OID" << true << 3000 << "값3000";
+        QTest::newRow("join repeating the key")
+            << "SELECT i.OID, i.DOC FROM items i JOIN seq_1_to_2 s WHERE i.ITEMOID = 8 ORDER BY i.SORTNO, s.seq"
+            << "OID" << false << 3000 << "값3000"; // held, each key once
+        QTest::newRow("group by") << "SELECT DOC, COUNT(*) AS n FROM items WHERE ITEMOID = 8 GROUP BY DOC ORDER BY DOC"
+                                  << "DOC" << false << 3000 << "값999";
+        QTest::newRow("own limit") << "SELECT * FROM items WHERE ITEMOID = 8 ORDER BY SORTNO LIMIT 2500"
+                                   << "OID" << false << 2500 << "값2500";
+        QTest::newRow("no key column") << "SELECT DOC, SORTNO FROM items WHERE ITEMOID = 8 ORDER BY SORTNO" << "OID"
+                                       << false << 3000 << "값3000";
+    }
+    void statementKinds()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, key);
+        QFETCH(bool, windowed);
+        QFETCH(int, rows);
+        QFETCH(QString, lastDoc);
+        if (scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 8")) == QLatin1String("0"))
+            fillItems(8, 3000);
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setKeyColumn(key);
+        rs.setPageSize(100);
+        rs.setCacheRows(300);
+        QVERIFY2(rs.open(sql), qPrintable(rs.lastError()));
+        QVERIFY(rs.last());
+        QCOMPARE(rs.isWindowed(), windowed);
+        QCOMPARE(rs.rowCount(), rows);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), lastDoc);
+        QCOMPARE(rs.totalCount(), rows);
+        QVERIFY(rs.setCurrentRow(rows / 2));
+        const QString middle = rs.bookmark();
+        QVERIFY(rs.first());
+        QVERIFY(rs.gotoBookmark(middle));
+        QCOMPARE(rs.currentRow(), rows / 2);
+        if (windowed)
+            QVERIFY(rs.heldRowCount() <= 400);
+    }
+
     void pagesAndRefresh()
     {
         fillItems(6, 1000);
@@ -346,15 +531,16 @@ private slots:
         QCOMPARE(rs.rowCount(), 100);
         QVERIFY(rs.canFetchMore());
         QCOMPARE(rs.totalCount(), 1000);
-        // Moving past the page reads the next one.
+        // Once the count is known every row is there, read by key.
+        QCOMPARE(rs.rowCount(), 1000);
+        QVERIFY(rs.isWindowed());
         QVERIFY(rs.setCurrentRow(99));
         QVERIFY(rs.next());
-        QCOMPARE(rs.rowCount(), 200);
         QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값101"));
-        // Locate reads on until it finds the row.
+        // Locate finds the row wherever it is.
         QVERIFY(rs.locate(QStringLiteral("DOC"), QStringLiteral("값555")));
         QCOMPARE(rs.currentRow(), 554);
-        QCOMPARE(rs.rowCount(), 600);
+        QCOMPARE(rs.rowCount(), 1000);
         // Deleting a row does not make the next page skip one.
         QVERIFY(rs.remove());
         QVERIFY(rs.setCurrentRow(598));

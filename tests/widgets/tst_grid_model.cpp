@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -118,6 +119,67 @@ private slots:
         QCOMPARE(rs.totalCount(), 1000000);
         qInfo("first page %lld ms, count %lld ms", opened, t.elapsed());
         QVERIFY(m_db.exec(QStringLiteral("DROP TABLE big_list")));
+    }
+
+    // A keyed result in a grid: the count arrives after the first page and
+    // the scroll bar then covers every row; rows far away are read by key
+    // as the grid shows them; the multi-row selection is held by key and
+    // survives a refresh and a walk of the set.
+    void windowedResultInAGrid()
+    {
+        fill(3, 10000);
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(50);
+        rs.setCacheRows(200);
+        DataGrid grid;
+        grid.setRecordSet(&rs);
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.resize(420, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.gridModel()->setColumns({{QStringLiteral("DOC"), QStringLiteral("계정(분류)")},
+                                      {QStringLiteral("SORTNO"), QStringLiteral("순서")}});
+        QVERIFY(rs.open(QStringLiteral("SELECT DOC, SORTNO, OID FROM items WHERE ITEMOID = 3 ORDER BY SORTNO")));
+        QVERIFY(grid.model()->rowCount() < 10000);
+        QTRY_COMPARE(grid.model()->rowCount(), 10000);
+        QVERIFY(rs.isWindowed());
+        const int visible = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize();
+        QTRY_VERIFY(grid.verticalScrollBar()->maximum() >= 10000 - visible - 1);
+
+        // Ctrl+End, and a thumb drag to 73 %.
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(rs.currentRow(), 9999);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("항목 10000"));
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() * 73 / 100);
+        const QModelIndex top = grid.indexAt(QPoint(5, 5));
+        QVERIFY(top.row() > 7000 && top.row() < 7400);
+        QCOMPARE(top.data().toString(), QStringLiteral("항목 %1").arg(top.row() + 1));
+        grid.viewport()->repaint();
+        QVERIFY(rs.heldRowCount() <= 250);
+        grid.grab().save(qtest::shot_path(QStringLiteral("grid_windowed.png")));
+
+        // Marks by key: Ctrl-clicks at 73 %, then a refresh after another
+        // workstation deleted a row before them.
+        const QModelIndex a = grid.indexAt(QPoint(5, 25));
+        const QModelIndex b = grid.indexAt(QPoint(5, 85));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(a).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, grid.visualRect(b).center());
+        QCOMPARE(grid.selectedRows(), (QList<int>{a.row(), b.row()}));
+        QCOMPARE(rs.markedRows(), (QList<int>{a.row(), b.row()}));
+        // A report walks the set and comes back to its bookmark; the
+        // selection is left as it was.
+        const QString mark = rs.bookmark();
+        for (bool more = rs.first(); more; more = rs.next()) {
+        }
+        QVERIFY(rs.gotoBookmark(mark));
+        QCOMPARE(grid.selectedRows(), (QList<int>{a.row(), b.row()}));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'g3:00000005'")));
+        QVERIFY(rs.refresh());
+        QCOMPARE(grid.model()->rowCount(), 9999);
+        QCOMPARE(grid.selectedRows(), (QList<int>{a.row() - 1, b.row() - 1}));
+        QCOMPARE(rs.currentRow(), b.row() - 1);
+        QCOMPARE(grid.currentIndex().row(), b.row() - 1);
     }
 
     void columnsAndPickLists()
