@@ -170,10 +170,14 @@ void measure(QSqlDatabase &db, const QString &title, const QString &sql, int scr
         show_rows(rs, middle + p * screen, screen);
         worstPage = qMax(worstPage, ms(t));
     }
+#ifdef QUORVIC_BENCH_LEGACY
+    const int held = rs.rowCount(); // a set that holds every row it read
+#else
+    const int held = rs.heldRowCount();
+#endif
     std::printf("%-22s rows %8d  first screen %8.1f ms  count %8.1f ms  Ctrl+End %8.1f ms  thumb 73%% %8.1f ms  "
-                "page down %6.1f ms (worst of 20: %6.1f)  held rows %6d  peak %6ld MB\n",
-                qPrintable(title), total, first, count, end, thumb, pageDown, worstPage, rs.heldRowCount(),
-                peak_kb() / 1024);
+                "page down %6.1f ms (worst of 20: %6.1f)  held rows %7d  peak %6ld MB\n",
+                qPrintable(title), total, first, count, end, thumb, pageDown, worstPage, held, peak_kb() / 1024);
     std::fflush(stdout);
 }
 

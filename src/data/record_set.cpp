@@ -564,7 +564,12 @@ bool RecordSet::openStatement(const QString &select, const QVariantList &binds, 
     }
     // A full first page of a plain statement: the rest is read by key.
     m_keyable = false;
-    if (parts.plain && parts.bindsInList == 0 && m_header.indexOf(m_keyColumn) >= 0) {
+    // An ORDER BY by column position would mean another column in the key
+    // statement, so such a statement is read page by page.
+    static const QRegularExpression byPosition(QStringLiteral("(?:\\bBY|,)\\s*\\d+\\s*(?:ASC|DESC)?\\s*(?:,|$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (parts.plain && parts.bindsInList == 0 && m_header.indexOf(m_keyColumn) >= 0
+        && !byPosition.match(parts.order).hasMatch()) {
         m_keyExpr = key_expression(parts.from, m_table, m_keyColumn);
         m_keyable = !m_keyExpr.isEmpty();
     }

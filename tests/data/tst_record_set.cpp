@@ -489,6 +489,8 @@ private slots:
                                   << "DOC" << false << 3000 << "값999";
         QTest::newRow("own limit") << "SELECT * FROM items WHERE ITEMOID = 8 ORDER BY SORTNO LIMIT 2500"
                                    << "OID" << false << 2500 << "값2500";
+        QTest::newRow("order by position") << "SELECT OID, DOC, SORTNO FROM items WHERE ITEMOID = 8 ORDER BY 3 DESC"
+                                           << "OID" << false << 3000 << "값1";
         QTest::newRow("no key column") << "SELECT DOC, SORTNO FROM items WHERE ITEMOID = 8 ORDER BY SORTNO" << "OID"
                                        << false << 3000 << "값3000";
     }
