@@ -20,8 +20,10 @@ int main(int argc, char *argv[])
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
     quorvic::register_main_tools_steps();
     quorvic::register_user_window_commands();
-    quorvic::register_telephony_steps();
+    // The settings command puts its button on the state panel at the first
+    // showing; the device links that start after it show their state there.
     quorvic::register_cti_config_commands();
+    quorvic::register_telephony_steps();
     quorvic::register_print_commands();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {

@@ -63,7 +63,11 @@ const char *kTag = "tag";
 
 void register_main_window_step(MainWindowStep step, MainWindowHook hook)
 {
-    step_hooks().insert(static_cast<int>(step), std::move(hook));
+    // Several subsystems may share a step: theirs run in the order they were
+    // registered (the end of the key's range, not QMultiMap's front).
+    auto &hooks = step_hooks();
+    const int key = static_cast<int>(step);
+    hooks.insert(hooks.upperBound(key), key, std::move(hook));
 }
 
 void clear_main_window_steps()

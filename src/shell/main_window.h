@@ -29,7 +29,8 @@ class MainWindow;
 class BrowserView;
 
 // Steps that other subsystems add to the main window's first showing and to
-// its closing, run in the order of their numbers among the window's own.
+// its closing, run in the order of their numbers among the window's own. A
+// step may carry several hooks; they run in the order they were registered.
 enum MainWindowStep {
     FirstShowMessagingSettings = 2,  // settings into the data module, after the browser links
     FirstShowTelephonySettings = 3,

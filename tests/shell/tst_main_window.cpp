@@ -544,6 +544,24 @@ private slots:
         Clock::clearOverride();
     }
 
+    // Two subsystems may register the same step: both run, in the order they
+    // registered, among the steps' numbers.
+    void sharedStepsRunInRegistrationOrder()
+    {
+        clear_main_window_steps();
+        QStringList ran;
+        register_main_window_step(FirstShowErrorClear, [&](MainWindow &) { ran << QStringLiteral("error clear"); });
+        register_main_window_step(FirstShowTelephony, [&](MainWindow &) { ran << QStringLiteral("first"); });
+        register_main_window_step(FirstShowTelephony, [&](MainWindow &) { ran << QStringLiteral("second"); });
+        {
+            auto w = makeWindow();
+            w->show();
+            QTRY_COMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second"),
+                                           QStringLiteral("error clear")}));
+        }
+        clear_main_window_steps();
+    }
+
     void screenshot()
     {
         auto w = makeWindow();
