@@ -30,7 +30,11 @@ public:
     // missing (errorString() then says which). Loads the library when needed.
     QFunctionPointer resolve(const char *symbol);
 
-    template <typename F> F entry(const char *symbol) { return reinterpret_cast<F>(resolve(symbol)); }
+    template<typename F>
+    F entry(const char *symbol)
+    {
+        return reinterpret_cast<F>(resolve(symbol));
+    }
 
     // Why the last resolve() failed.
     QString errorString() const;

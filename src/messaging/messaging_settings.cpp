@@ -66,7 +66,8 @@ void writeText(ProfileFile &file, const QString &section, const QString &key, co
         file.writeString(section, key, clean);
 }
 
-void writeFitted(ProfileFile &file, const QString &section, const QString &key, const QString &value, int width)
+void writeFitted(ProfileFile &file, const QString &section, const QString &key, const QString &value,
+                 int width)
 {
     writeText(file, section, key, fit(value, width));
 }
@@ -133,14 +134,10 @@ const UrlKey kUrlKeys[] = {
 
 // The fixed codes and hosts: read with the services' values as defaults.
 const TextKey kFixedKeys[] = {
-    {"SUREM_ACCESS_CODE", &S::SUREM_ACCESS_CODE, 0},
-    {"SUREM_COMPANY_CODE", &S::SUREM_COMPANY_CODE, 0},
-    {"SUREM_DEALER_ID", &S::SUREM_DEALER_ID, 0},
-    {"XROSHOT_PARTNER_CODE", &S::XROSHOT_PARTNER_CODE, 0},
-    {"MAKER_WEB_HOST", &S::MAKER_WEB_HOST, 0},
-    {"SUREM_WEB_HOST", &S::SUREM_WEB_HOST, 0},
-    {"XROSHOT_WEB_HOST", &S::XROSHOT_WEB_HOST, 0},
-    {"XROSHOT_DOMAIN", &S::XROSHOT_DOMAIN, 0},
+    {"SUREM_ACCESS_CODE", &S::SUREM_ACCESS_CODE, 0}, {"SUREM_COMPANY_CODE", &S::SUREM_COMPANY_CODE, 0},
+    {"SUREM_DEALER_ID", &S::SUREM_DEALER_ID, 0},     {"XROSHOT_PARTNER_CODE", &S::XROSHOT_PARTNER_CODE, 0},
+    {"MAKER_WEB_HOST", &S::MAKER_WEB_HOST, 0},       {"SUREM_WEB_HOST", &S::SUREM_WEB_HOST, 0},
+    {"XROSHOT_WEB_HOST", &S::XROSHOT_WEB_HOST, 0},   {"XROSHOT_DOMAIN", &S::XROSHOT_DOMAIN, 0},
 };
 
 struct GroupKey
@@ -157,9 +154,9 @@ const GroupKey kGroups[] = {
 
 const char *const kPriceKeys[] = {"SUREM_PAY",       "SUREM_LMS_PAY",   "SUREM_MMS_PAY",   "XROSHOT_PAY",
                                   "XROSHOT_LMS_PAY", "XROSHOT_MMS_PAY", "XROSHOT_VMS_PAY", "XROSHOT_FMS_PAY"};
-int S::*const kPriceFields[] = {&S::SUREM_PAY,       &S::SUREM_LMS_PAY,   &S::SUREM_MMS_PAY,
-                                &S::XROSHOT_PAY,     &S::XROSHOT_LMS_PAY, &S::XROSHOT_MMS_PAY,
-                                &S::XROSHOT_VMS_PAY, &S::XROSHOT_FMS_PAY};
+int S::*const kPriceFields[]
+    = {&S::SUREM_PAY,       &S::SUREM_LMS_PAY,   &S::SUREM_MMS_PAY,   &S::XROSHOT_PAY,
+       &S::XROSHOT_LMS_PAY, &S::XROSHOT_MMS_PAY, &S::XROSHOT_VMS_PAY, &S::XROSHOT_FMS_PAY};
 const int kPriceDefaults[] = {22, 55, 275, 22, 55, 275, 200, 50};
 
 QString key(const char *name)
@@ -245,8 +242,8 @@ void read_sms_settings(MessagingSettings &s)
     s.SMS_CORPORATION_MODE = file.readInt(kEmailInfo, QStringLiteral("SMS_CORPORATION_MODE"), mode);
     s.XCHROSHOT_NO = readText(file, kEmailInfo, QStringLiteral("XCHROSHOT_NO"), QString(), W::Account);
     s.xchroshotDigits = fit(digits_only(s.XCHROSHOT_NO), W::Account);
-    s.ANY_PASSWORD = readText(file, kEmailInfo, QStringLiteral("ANY_PASSWORD"), defaults.ANY_PASSWORD,
-                              W::AnyPassword);
+    s.ANY_PASSWORD
+        = readText(file, kEmailInfo, QStringLiteral("ANY_PASSWORD"), defaults.ANY_PASSWORD, W::AnyPassword);
     for (const TextKey &k : kNumberKeys)
         s.*k.field = readText(file, kEmailInfo, key(k.key), QString(), k.width);
     for (const TextKey &k : kFaxKeys)
@@ -255,7 +252,8 @@ void read_sms_settings(MessagingSettings &s)
     // The hosts come first: the addresses' defaults are paths on them.
     for (const TextKey &k : kFixedKeys)
         s.*k.field = file.readString(kEmailInfo, key(k.key), defaults.*k.field);
-    const int wait = file.readInt(kEmailInfo, QStringLiteral("XROSHOT_WAIT_SECONDS"), defaults.XROSHOT_WAIT_SECONDS);
+    const int wait
+        = file.readInt(kEmailInfo, QStringLiteral("XROSHOT_WAIT_SECONDS"), defaults.XROSHOT_WAIT_SECONDS);
     s.XROSHOT_WAIT_SECONDS = wait < 1 ? defaults.XROSHOT_WAIT_SECONDS : qMin(wait, kMaxWaitSeconds);
 
     s.URL_MMS_INFO = readText(file, kEmailInfo, QStringLiteral("URL_MMS_INFO"),
@@ -266,17 +264,20 @@ void read_sms_settings(MessagingSettings &s)
     }
 
     s.autosend_firstcall = quint8(file.readInt(kCallbackInfo, QStringLiteral("autosend_firstcall"), 1));
-    s.autosend_already_seek_mode = quint8(file.readInt(kCallbackInfo, QStringLiteral("autosend_already_seek_mode"), 0));
+    s.autosend_already_seek_mode
+        = quint8(file.readInt(kCallbackInfo, QStringLiteral("autosend_already_seek_mode"), 0));
     s.autosend_already_seek_days = readText(file, kCallbackInfo, QStringLiteral("autosend_already_seek_days"),
                                             defaults.autosend_already_seek_days, W::SeekDays);
-    s.autosend_callback_tel = readText(file, kCallbackInfo, QStringLiteral("autosend_callback_tel"), QString(),
-                                       W::CallbackTel);
+    s.autosend_callback_tel
+        = readText(file, kCallbackInfo, QStringLiteral("autosend_callback_tel"), QString(), W::CallbackTel);
     for (const GroupKey &g : kGroups) {
         AutoMessageSettings &group = s.*g.group;
         const QString prefix = key(g.prefix);
         group.on = quint8(file.readInt(kCallbackInfo, prefix, 0));
-        group.title = readText(file, kCallbackInfo, prefix + QStringLiteral("_title"), QString(), W::AutoTitle);
-        group.picture = readText(file, kCallbackInfo, prefix + QStringLiteral("_img"), QString(), W::AutoPicture);
+        group.title
+            = readText(file, kCallbackInfo, prefix + QStringLiteral("_title"), QString(), W::AutoTitle);
+        group.picture
+            = readText(file, kCallbackInfo, prefix + QStringLiteral("_img"), QString(), W::AutoPicture);
         QString text;
         ini_read_list(file, kCallbackInfo, prefix, text);
         group.text = fit(text, W::AutoText);
@@ -307,8 +308,8 @@ bool write_sms_settings(const MessagingSettings &s, QString *error)
 
     file.writeInt(kCallbackInfo, QStringLiteral("autosend_firstcall"), s.autosend_firstcall);
     file.writeInt(kCallbackInfo, QStringLiteral("autosend_already_seek_mode"), s.autosend_already_seek_mode);
-    writeFitted(file, kCallbackInfo, QStringLiteral("autosend_already_seek_days"), s.autosend_already_seek_days,
-                W::SeekDays);
+    writeFitted(file, kCallbackInfo, QStringLiteral("autosend_already_seek_days"),
+                s.autosend_already_seek_days, W::SeekDays);
     writeFitted(file, kCallbackInfo, QStringLiteral("autosend_callback_tel"), s.autosend_callback_tel,
                 W::CallbackTel);
     for (const GroupKey &g : kGroups) {
@@ -341,8 +342,8 @@ void read_autosend_result(MessagingSettings &s)
 {
     const ProfileFile file(smspay_ini_path());
     s.autosend_last_result = file.readInt(kSmsInfo, QStringLiteral("autosend_last_result"), 1);
-    s.autosend_last_result_doc =
-        readText(file, kSmsInfo, QStringLiteral("autosend_last_result_doc"), QString(), W::LastResultDoc);
+    s.autosend_last_result_doc
+        = readText(file, kSmsInfo, QStringLiteral("autosend_last_result_doc"), QString(), W::LastResultDoc);
 }
 
 bool write_autosend_result(const MessagingSettings &s, QString *error)

@@ -19,8 +19,8 @@ enum class ProviderMode : int {
 // Field widths in bytes of the Korean code page, the terminator included: a
 // value keeps at most width - 1 bytes, cut without splitting a character.
 namespace messaging_width {
-constexpr int Account = 41;   // XID, XPWD, XID_SUREM, XPWD_SUREM, XCHROSHOT_NO and its digits
-constexpr int Phone = 21;     // RTEL1..RTEL4, RFAX1, RFAX2
+constexpr int Account = 41; // XID, XPWD, XID_SUREM, XPWD_SUREM, XCHROSHOT_NO and its digits
+constexpr int Phone = 21;   // RTEL1..RTEL4, RFAX1, RFAX2
 constexpr int AnyPassword = 4;
 constexpr int FaxName = 81;
 constexpr int FaxTel = 41;
@@ -41,10 +41,10 @@ constexpr int LastResultDoc = 84;
 // switch, P_title, P_img, and P_0, P_1, ... the text as a list.
 struct AutoMessageSettings
 {
-    quint8 on = 0;    // 1: send this message (the key's low byte)
-    QString text;     // lines separated by CR LF
-    QString title;    // title of a long or picture message
-    QString picture;  // picture file; empty or missing sends no picture
+    quint8 on = 0;   // 1: send this message (the key's low byte)
+    QString text;    // lines separated by CR LF
+    QString title;   // title of a long or picture message
+    QString picture; // picture file; empty or missing sends no picture
 
     bool operator==(const AutoMessageSettings &) const = default;
 };
@@ -68,20 +68,21 @@ struct MessagingSettings
     int XROSHOT_VMS_PAY = 200;
     int XROSHOT_FMS_PAY = 50;
 
-    QString XID;          // Xroshot account
-    QString XPWD;         // stored as typed (the file is the owner's only)
-    QString XID_SUREM;    // Surem account
+    QString XID;       // Xroshot account
+    QString XPWD;      // stored as typed (the file is the owner's only)
+    QString XID_SUREM; // Surem account
     QString XPWD_SUREM;
-    QString XCHROSHOT_NO; // Xroshot communication (fax) number as typed
-    QString xchroshotDigits; // its digits, made at every load, never stored
-    QString RTEL1, RTEL2, RTEL3, RTEL4; // callback numbers of the composer
-    QString RFAX1, RFAX2;               // fax callback numbers
-    QString ANY_PASSWORD = QStringLiteral("0"); // kept and written back unchanged
+    QString XCHROSHOT_NO;                           // Xroshot communication (fax) number as typed
+    QString xchroshotDigits;                        // its digits, made at every load, never stored
+    QString RTEL1, RTEL2, RTEL3, RTEL4;             // callback numbers of the composer
+    QString RFAX1, RFAX2;                           // fax callback numbers
+    QString ANY_PASSWORD = QStringLiteral("0");     // kept and written back unchanged
     QString FAX_NAME, FAX_TEL, FAX_TITLE, FAX_MEMO; // fax cover defaults
 
     // Service page addresses.
     // The defaults of the Xroshot pages are paths on XROSHOT_WEB_HOST.
-    QString URL_MMS_INFO = QStringLiteral("https://www.quorvic.example/etc_html/mms_info/mmsinfo.htm"); // read only
+    QString URL_MMS_INFO
+        = QStringLiteral("https://www.quorvic.example/etc_html/mms_info/mmsinfo.htm"); // read only
     QString URL_MMS_WEBIMAGE = QStringLiteral("https://image.quorvic.example/bd_image");
     QString URL_XROSHOT_REGIST = QStringLiteral("https://www.xroshot.example/SignUp.jsp");
     QString URL_XROSHOT_USERINFO = QStringLiteral("https://www.xroshot.example/AccountConfirm.jsp");
@@ -97,13 +98,13 @@ struct MessagingSettings
     QString URL_SUREM_CHARGE;
 
     // Titles of the composer's sample categories, keys EXAMTITLE0..EXAMTITLE9.
-    std::array<QString, 10> EXAMTITLE = {
-        QStringLiteral("사랑"), QStringLiteral("우정"), QStringLiteral("축하"), QStringLiteral("사과"),
-        QStringLiteral("안부"), QStringLiteral("감사"), QStringLiteral("기념"), QStringLiteral("유머"),
-        QStringLiteral("종교"), QStringLiteral("기타")};
+    std::array<QString, 10> EXAMTITLE
+        = {QStringLiteral("사랑"), QStringLiteral("우정"), QStringLiteral("축하"), QStringLiteral("사과"),
+           QStringLiteral("안부"), QStringLiteral("감사"), QStringLiteral("기념"), QStringLiteral("유머"),
+           QStringLiteral("종교"), QStringLiteral("기타")};
 
-    quint8 autosend_firstcall = 1;          // 1: only first-time callers
-    quint8 autosend_already_seek_mode = 0;  // 0: in the member records, 1: in the call log
+    quint8 autosend_firstcall = 1;         // 1: only first-time callers
+    quint8 autosend_already_seek_mode = 0; // 0: in the member records, 1: in the call log
     QString autosend_already_seek_days = QStringLiteral("60");
     QString autosend_callback_tel;
     AutoMessageSettings autosend_callring;  // when a call rings
@@ -122,10 +123,10 @@ struct MessagingSettings
     QString SUREM_COMPANY_CODE = QStringLiteral("KZQ");
     QString SUREM_DEALER_ID = QStringLiteral("tarnquil");
     QString XROSHOT_PARTNER_CODE = QStringLiteral("58190427");
-    QString MAKER_WEB_HOST = QStringLiteral("https://www.quorvic.example"); // the program's own pages
-    QString SUREM_WEB_HOST = QStringLiteral("https://www.surem.example");    // Surem account pages
+    QString MAKER_WEB_HOST = QStringLiteral("https://www.quorvic.example");   // the program's own pages
+    QString SUREM_WEB_HOST = QStringLiteral("https://www.surem.example");     // Surem account pages
     QString XROSHOT_WEB_HOST = QStringLiteral("https://www.xroshot.example"); // Xroshot service pages
-    QString XROSHOT_DOMAIN = QStringLiteral("xroshot.example");             // passed to the page viewer
+    QString XROSHOT_DOMAIN = QStringLiteral("xroshot.example");               // passed to the page viewer
     int XROSHOT_WAIT_SECONDS = 60; // longest wait for one Xroshot response
 
     ProviderMode providerMode() const { return ProviderMode(SMS_CORPORATION_MODE); }

@@ -16,12 +16,12 @@ using I32 = std::int32_t;
 using UserCashCheckFn = I32 (*)(Str, Str, I32, I32 *, I32 *);
 using UserLoginFn = I32 (*)(Str, Str, char *, char *, char *, char *, I32 *, I32 *);
 using ConnectFn = I32 (*)(I32 *);
-using SmsSendFn = I32 (*)(I32, I32, I32, I32, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str,
-                          I32 *, I32 *);
+using SmsSendFn = I32 (*)(I32, I32, I32, I32, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str,
+                          Str, I32 *, I32 *);
 using SmsCloseFn = I32 (*)(I32);
 using MmsSendFn = I32 (*)(WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, I32 *);
-using MmsSendDongboFn = I32 (*)(I32, I32, I32, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr,
-                                WStr, I32 *);
+using MmsSendDongboFn
+    = I32 (*)(I32, I32, I32, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, WStr, I32 *);
 using MmsCloseFn = I32 (*)(I32, I32 *);
 
 ClientLibrary &smsLibrary()
@@ -134,10 +134,11 @@ int SuremSmsClient::smsSend(int handle, const SuremShortMessage &m, int *balance
     const QByteArray name = slot(m.name, surem::NameSize);
     const QByteArray text = to_cp949(m.text), date = to_cp949(m.date), time = to_cp949(m.time);
     I32 cash = 0, each = 0;
-    const I32 rc = fn(handle, m.messages, m.index, m.sequence, id.constData(), loginValue.constData(),
-                      access.constData(), company.constData(), numbers[0].constData(), numbers[1].constData(),
-                      numbers[2].constData(), name.constData(), callbacks[0].constData(), callbacks[1].constData(),
-                      callbacks[2].constData(), text.constData(), date.constData(), time.constData(), &cash, &each);
+    const I32 rc
+        = fn(handle, m.messages, m.index, m.sequence, id.constData(), loginValue.constData(),
+             access.constData(), company.constData(), numbers[0].constData(), numbers[1].constData(),
+             numbers[2].constData(), name.constData(), callbacks[0].constData(), callbacks[1].constData(),
+             callbacks[2].constData(), text.constData(), date.constData(), time.constData(), &cash, &each);
     setOut(balance, cash);
     setOut(price, each);
     return rc;
@@ -164,9 +165,8 @@ int SuremMmsClient::mmsSend(const SuremLongMessage &m, int *out)
     if (!fn)
         return surem::ConnectFailed;
     I32 value = 0;
-    const I32 rc = fn(w(m.sequence), w(m.mode), w(m.id), w(m.accessCode), w(m.recipient),
-                      w(m.callback), w(m.title), w(m.text), w(m.dateTime), w(m.picture),
-                      w(m.extra1), w(m.extra2), &value);
+    const I32 rc = fn(w(m.sequence), w(m.mode), w(m.id), w(m.accessCode), w(m.recipient), w(m.callback),
+                      w(m.title), w(m.text), w(m.dateTime), w(m.picture), w(m.extra1), w(m.extra2), &value);
     setOut(out, value);
     return rc;
 }
@@ -193,10 +193,9 @@ int SuremMmsClient::mmsSendDongbo(int handle, bool first, bool last, const Surem
     if (!fn)
         return surem::ConnectFailed;
     I32 value = 0;
-    const I32 rc = fn(handle, first ? 1 : 0, last ? 1 : 0, w(m.sequence), w(m.mode), w(m.id),
-                      w(m.accessCode), w(m.recipient), w(m.callback), w(m.title),
-                      w(m.text), w(m.dateTime), w(m.picture), w(m.extra1), w(m.extra2),
-                      &value);
+    const I32 rc = fn(handle, first ? 1 : 0, last ? 1 : 0, w(m.sequence), w(m.mode), w(m.id), w(m.accessCode),
+                      w(m.recipient), w(m.callback), w(m.title), w(m.text), w(m.dateTime), w(m.picture),
+                      w(m.extra1), w(m.extra2), &value);
     setOut(out, value);
     return rc;
 }

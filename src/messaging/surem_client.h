@@ -63,10 +63,10 @@ constexpr int NameSize = 20;
 // What UserLogin returns besides its code.
 struct SuremLogin
 {
-    QByteArray loginValue;                   // handed back to SMSSend as it came
-    std::array<QString, 3> callbackGroups;   // the account's registered callback number
-    int balance = 0;                         // won
-    int price = 0;                           // of one short message
+    QByteArray loginValue;                 // handed back to SMSSend as it came
+    std::array<QString, 3> callbackGroups; // the account's registered callback number
+    int balance = 0;                       // won
+    int price = 0;                         // of one short message
 };
 
 // One short message. Number groups, name and callback groups go in their

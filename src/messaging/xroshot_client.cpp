@@ -92,9 +92,7 @@ extern "C" void on_xroshot_result(XroshotResult *result)
         g_target->add(*result);
 }
 
-extern "C" void on_xroshot_ignore(XroshotResult *)
-{
-}
+extern "C" void on_xroshot_ignore(XroshotResult *) {}
 
 int XroshotClient::login(const QString &id, const QString &password, XroshotResult &result)
 {

@@ -50,7 +50,7 @@ struct XroshotRequest
 {
     std::int32_t kind; // XroshotKind
     char title[68];
-    void *content;     // the XroshotContent block of the kind
+    void *content; // the XroshotContent block of the kind
     std::int32_t recipientCount;
     XroshotRecipient *recipients;
     char callback[31];    // digits only
@@ -77,7 +77,7 @@ struct XroshotLongText
 struct XroshotSpoken
 {
     char text[1001];
-    char voice[35]; // always "YUMI"
+    char voice[35];          // always "YUMI"
     std::int32_t answerKeys; // 0: no answer is collected
 };
 static_assert(sizeof(XroshotSpoken) == 1040);
@@ -120,20 +120,22 @@ enum class XroshotKind : std::int32_t {
 };
 
 namespace xroshot {
-constexpr int LoggedInAlready = -3;      // a log-in answered with this code counts as logged in
-constexpr int LibraryUnusable = -1000;   // our code when the library can't be loaded
+constexpr int LoggedInAlready = -3;    // a log-in answered with this code counts as logged in
+constexpr int LibraryUnusable = -1000; // our code when the library can't be loaded
 } // namespace xroshot
 
 // Copies the text into a fixed field: code page 949, cut to size - 1 bytes
 // without splitting a character, the rest zeros.
 void xroshot_put_text(char *field, int size, const QString &text);
-template <int N> void xroshot_put_text(char (&field)[N], const QString &text)
+template<int N>
+void xroshot_put_text(char (&field)[N], const QString &text)
 {
     xroshot_put_text(field, N, text);
 }
 // The text of a fixed field, up to its first zero.
 QString xroshot_text(const char *field, int size);
-template <int N> QString xroshot_text(const char (&field)[N])
+template<int N>
+QString xroshot_text(const char (&field)[N])
 {
     return xroshot_text(field, N);
 }

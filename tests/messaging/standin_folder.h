@@ -20,7 +20,8 @@ public:
     {
         for (const char *lib : {"libappsmscall.so", "libappmmscall.so", "libxroshotsdk.so"}) {
             const QString name = QString::fromLatin1(lib);
-            if (!QFile::copy(QString::fromUtf8(QUORVIC_MESSAGING_STANDINS) + u'/' + name, m_folder.filePath(name)))
+            if (!QFile::copy(QString::fromUtf8(QUORVIC_MESSAGING_STANDINS) + u'/' + name,
+                             m_folder.filePath(name)))
                 m_ok = false;
         }
     }
@@ -45,7 +46,8 @@ public:
     QList<QJsonObject> calls(const char *service, const QString &fn = {}) const
     {
         QList<QJsonObject> out;
-        const QByteArray journal = m_folder.readFile(QStringLiteral("%1_standin.log").arg(QLatin1String(service)));
+        const QByteArray journal
+            = m_folder.readFile(QStringLiteral("%1_standin.log").arg(QLatin1String(service)));
         for (const QByteArray &line : journal.split('\n')) {
             if (line.isEmpty())
                 continue;

@@ -19,7 +19,7 @@ const QString kCallback = QStringLiteral("SMS_URLCALLBACK_INFO");
 
 int fileMode(const QString &path)
 {
-    struct stat st{};
+    struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -76,8 +76,9 @@ MessagingSettings awkwardSettings()
     s.autosend_already_seek_mode = 1;
     s.autosend_already_seek_days = QStringLiteral("30");
     s.autosend_callback_tel = QStringLiteral("02-999-8888");
-    s.autosend_callring = {1, QStringLiteral("전화 주셔서 감사합니다, {받는분}님\r\n\r\n  들여쓴 줄 \r\n\"끝\""),
-                           QStringLiteral("제목 = 인사"), QStringLiteral("/tmp/그림 1.jpg")};
+    s.autosend_callring
+        = {1, QStringLiteral("전화 주셔서 감사합니다, {받는분}님\r\n\r\n  들여쓴 줄 \r\n\"끝\""),
+           QStringLiteral("제목 = 인사"), QStringLiteral("/tmp/그림 1.jpg")};
     s.autosend_callafter = {0, QStringLiteral("통화 후; 안내"), QString(), QString()};
     s.autosend_ringafter = {1, QString(), QStringLiteral("'부재중'"), QString()};
     return s;
@@ -91,7 +92,10 @@ class TestMessagingSettings : public QObject
 private:
     std::unique_ptr<qtest::TempProgramFolder> m_folder;
 
-    bool writeSmsclient(const QByteArray &content) { return m_folder->writeFile("system/smsclient.ini", content); }
+    bool writeSmsclient(const QByteArray &content)
+    {
+        return m_folder->writeFile("system/smsclient.ini", content);
+    }
     MessagingSettings load()
     {
         MessagingSettings s;
@@ -135,8 +139,8 @@ private slots:
         QTest::newRow("Xroshot id only") << QByteArray("XID=kt\r\n") << 2;
         QTest::newRow("Surem id only") << QByteArray("XID_SUREM=su\r\n") << 1;
         QTest::newRow("both ids") << QByteArray("XID=kt\r\nXID_SUREM=su\r\n") << 3;
-        QTest::newRow("explicit 0 with both ids") << QByteArray("XID=kt\r\nXID_SUREM=su\r\nSMS_CORPORATION_MODE=0\r\n")
-                                                  << 0;
+        QTest::newRow("explicit 0 with both ids")
+            << QByteArray("XID=kt\r\nXID_SUREM=su\r\nSMS_CORPORATION_MODE=0\r\n") << 0;
         QTest::newRow("explicit 2 with neither") << QByteArray("SMS_CORPORATION_MODE=2\r\n") << 2;
         QTest::newRow("blank id is no id") << QByteArray("XID=   \r\nXID_SUREM=su\r\n") << 1;
     }
@@ -166,9 +170,10 @@ private slots:
                                "autosend_callafter_title=감사\r\nautosend_callafter_img=/tmp/a.png\r\n"
                                "autosend_callafter_0=줄1\r\nautosend_callafter_1=줄2\r\n"
                                "autosend_callafter_2=END_OF_ITEM\r\nautosend_callafter_3=지난 줄\r\n"));
-        QVERIFY(m_folder->writeFile("system/smspay.ini", "[SMS_INFO]\r\nSUREM_PAY=19\r\nXROSHOT_FMS_PAY=40\r\n"
-                                                         "autosend_last_result=-5\r\n"
-                                                         "autosend_last_result_doc=잔액 부족\r\n"));
+        QVERIFY(m_folder->writeFile("system/smspay.ini",
+                                    "[SMS_INFO]\r\nSUREM_PAY=19\r\nXROSHOT_FMS_PAY=40\r\n"
+                                    "autosend_last_result=-5\r\n"
+                                    "autosend_last_result_doc=잔액 부족\r\n"));
         const MessagingSettings s = load();
         QCOMPARE(s.SMS_CORPORATION_MODE, 2);
         QCOMPARE(s.XROSHOT_ONETIME_SENDDING, 50);
@@ -203,28 +208,27 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("values"); // keys L_0, L_1, ... in order
         QTest::addColumn<QString>("readBack");
-        const QString crlf = QStringLiteral("\r\n");
         const QString end = QStringLiteral("END_OF_ITEM");
-        QTest::newRow("two lines") << QStringLiteral("첫째 줄\r\n둘째 줄") << QStringList{"첫째 줄", "둘째 줄", end}
+        QTest::newRow("two lines") << QStringLiteral("첫째 줄\r\n둘째 줄")
+                                   << QStringList{"첫째 줄", "둘째 줄", end}
                                    << QStringLiteral("첫째 줄\r\n둘째 줄");
-        QTest::newRow("final line end") << QStringLiteral("하나\r\n") << QStringList{"하나", end}
-                                        << QStringLiteral("하나");
-        QTest::newRow("empty line inside") << QStringLiteral("a\r\n\r\nb") << QStringList{"a", "", "b", end}
-                                           << QStringLiteral("a\r\n\r\nb");
-        QTest::newRow("empty lines first") << QStringLiteral("\r\n\r\n본문") << QStringList{"", "", "본문", end}
-                                           << QStringLiteral("본문");
+        QTest::newRow("final line end")
+            << QStringLiteral("하나\r\n") << QStringList{"하나", end} << QStringLiteral("하나");
+        QTest::newRow("empty line inside")
+            << QStringLiteral("a\r\n\r\nb") << QStringList{"a", "", "b", end} << QStringLiteral("a\r\n\r\nb");
+        QTest::newRow("empty lines first")
+            << QStringLiteral("\r\n\r\n본문") << QStringList{"", "", "본문", end} << QStringLiteral("본문");
         QTest::newRow("no line") << QString() << QStringList{end} << QString();
-        QTest::newRow("bare LF ends a line") << QStringLiteral("가\n나") << QStringList{"가", "나", end}
-                                             << QStringLiteral("가\r\n나");
-        QTest::newRow("blanks and quotes kept")
-            << QStringLiteral("  들여쓰기 \r\n\"인용\"\r\n'작은'") << QStringList{"  들여쓰기 ", "\"인용\"", "'작은'", end}
-            << QStringLiteral("  들여쓰기 \r\n\"인용\"\r\n'작은'");
+        QTest::newRow("bare LF ends a line")
+            << QStringLiteral("가\n나") << QStringList{"가", "나", end} << QStringLiteral("가\r\n나");
+        QTest::newRow("blanks and quotes kept") << QStringLiteral("  들여쓰기 \r\n\"인용\"\r\n'작은'")
+                                                << QStringList{"  들여쓰기 ", "\"인용\"", "'작은'", end}
+                                                << QStringLiteral("  들여쓰기 \r\n\"인용\"\r\n'작은'");
         QTest::newRow("separators") << QStringLiteral("a=b; c,d [e]") << QStringList{"a=b; c,d [e]", end}
                                     << QStringLiteral("a=b; c,d [e]");
         // A line longer than the field keeps 2001 bytes, cut between characters.
         QTest::newRow("long line") << QString(1001, u'가') << QStringList{QString(1000, u'가'), end}
                                    << QString(1000, u'가');
-        Q_UNUSED(crlf);
     }
     void listEncoding()
     {
@@ -289,13 +293,36 @@ private slots:
         QVERIFY(write_sms_settings(MessagingSettings()));
         const ProfileFile file(smsclient_ini_path());
         QCOMPARE(file.sections(), (QStringList{"EMAIL_INFO", "SMS_URLCALLBACK_INFO"}));
-        QStringList email{"SMS_CORPORATION_MODE", "XID", "XPWD", "XID_SUREM", "XPWD_SUREM", "XCHROSHOT_NO",
-                          "ANY_PASSWORD", "RTEL1", "RTEL2", "RTEL3", "RTEL4", "RFAX1", "RFAX2", "FAX_NAME",
-                          "FAX_TEL", "FAX_TITLE", "FAX_MEMO", "URL_MMS_WEBIMAGE", "URL_XROSHOT_REGIST",
-                          "URL_XROSHOT_USERINFO", "URL_XROSHOT_PAYINFO", "URL_XROSHOT_USEPAY",
-                          "URL_XROSHOT_FIND_IDPWD", "URL_XROSHOT_RESULT", "URL_XROSHOT_RECEIVE_FAX",
-                          "URL_XROSHOT_CALLBACKNUM", "URL_SUREM_REGIST", "URL_SUREM_FIND_IDPWD",
-                          "URL_SUREM_RESULT", "URL_SUREM_CHARGE"};
+        QStringList email{"SMS_CORPORATION_MODE",
+                          "XID",
+                          "XPWD",
+                          "XID_SUREM",
+                          "XPWD_SUREM",
+                          "XCHROSHOT_NO",
+                          "ANY_PASSWORD",
+                          "RTEL1",
+                          "RTEL2",
+                          "RTEL3",
+                          "RTEL4",
+                          "RFAX1",
+                          "RFAX2",
+                          "FAX_NAME",
+                          "FAX_TEL",
+                          "FAX_TITLE",
+                          "FAX_MEMO",
+                          "URL_MMS_WEBIMAGE",
+                          "URL_XROSHOT_REGIST",
+                          "URL_XROSHOT_USERINFO",
+                          "URL_XROSHOT_PAYINFO",
+                          "URL_XROSHOT_USEPAY",
+                          "URL_XROSHOT_FIND_IDPWD",
+                          "URL_XROSHOT_RESULT",
+                          "URL_XROSHOT_RECEIVE_FAX",
+                          "URL_XROSHOT_CALLBACKNUM",
+                          "URL_SUREM_REGIST",
+                          "URL_SUREM_FIND_IDPWD",
+                          "URL_SUREM_RESULT",
+                          "URL_SUREM_CHARGE"};
         for (int i = 0; i < 10; ++i)
             email << QStringLiteral("EXAMTITLE%1").arg(i);
         QCOMPARE(file.keys(kEmail), email);
@@ -315,20 +342,22 @@ private slots:
     // do the fixed codes set by hand.
     void handEditedKeysSurvive()
     {
-        const QByteArray original = "; 관리자가 고친 파일\r\n[EMAIL_INFO]\r\nXROSHOT_ONETIME_SENDDING=37\r\n"
-                                    "URL_MMS_INFO=https://intra.test/mms.htm\r\nSUREM_ACCESS_CODE=NEW-CODE\r\n"
-                                    "XROSHOT_WAIT_SECONDS=15\r\nOWN_KEY=그대로\r\nXID=old\r\n";
+        const QByteArray original
+            = "; 관리자가 고친 파일\r\n[EMAIL_INFO]\r\nXROSHOT_ONETIME_SENDDING=37\r\n"
+              "URL_MMS_INFO=https://intra.test/mms.htm\r\nSUREM_ACCESS_CODE=NEW-CODE\r\n"
+              "XROSHOT_WAIT_SECONDS=15\r\nOWN_KEY=그대로\r\nXID=old\r\n";
         QVERIFY(writeSmsclient(original));
         MessagingSettings s = load();
         s.XID = QStringLiteral("new");
-        s.XROSHOT_ONETIME_SENDDING = 1;                       // not written
+        s.XROSHOT_ONETIME_SENDDING = 1;                          // not written
         s.URL_MMS_INFO = QStringLiteral("https://changed.test"); // not written
-        s.SUREM_ACCESS_CODE = QStringLiteral("changed");     // not written
+        s.SUREM_ACCESS_CODE = QStringLiteral("changed");         // not written
         QVERIFY(write_sms_settings(s));
         const QByteArray saved = m_folder->readFile("system/smsclient.ini");
-        for (const char *line : {"; 관리자가 고친 파일\r\n", "XROSHOT_ONETIME_SENDDING=37\r\n",
-                                 "URL_MMS_INFO=https://intra.test/mms.htm\r\n", "SUREM_ACCESS_CODE=NEW-CODE\r\n",
-                                 "XROSHOT_WAIT_SECONDS=15\r\n", "OWN_KEY=그대로\r\n", "XID=new\r\n"})
+        for (const char *line :
+             {"; 관리자가 고친 파일\r\n", "XROSHOT_ONETIME_SENDDING=37\r\n",
+              "URL_MMS_INFO=https://intra.test/mms.htm\r\n", "SUREM_ACCESS_CODE=NEW-CODE\r\n",
+              "XROSHOT_WAIT_SECONDS=15\r\n", "OWN_KEY=그대로\r\n", "XID=new\r\n"})
             QVERIFY2(saved.contains(line), line);
         const MessagingSettings back = load();
         QCOMPARE(back.XROSHOT_ONETIME_SENDDING, 37);
@@ -377,10 +406,11 @@ private slots:
     // save keeps it readable, with unchanged values left in their bytes.
     void oldCodePageFileLoads()
     {
-        QByteArray old = "[EMAIL_INFO]\r\nXID=kt\r\nFAX_NAME=" + to_cp949(QStringLiteral("협동조합 지원센터")) +
-                         "\r\nEXAMTITLE0=" + to_cp949(QStringLiteral("봄")) + "\r\n[SMS_URLCALLBACK_INFO]\r\n"
-                         "autosend_callring=1\r\nautosend_callring_0=" + to_cp949(QStringLiteral("안녕하세요")) +
-                         "\r\nautosend_callring_1=END_OF_ITEM\r\n";
+        QByteArray old = "[EMAIL_INFO]\r\nXID=kt\r\nFAX_NAME=" + to_cp949(QStringLiteral("협동조합 지원센터"))
+                         + "\r\nEXAMTITLE0=" + to_cp949(QStringLiteral("봄"))
+                         + "\r\n[SMS_URLCALLBACK_INFO]\r\n"
+                           "autosend_callring=1\r\nautosend_callring_0="
+                         + to_cp949(QStringLiteral("안녕하세요")) + "\r\nautosend_callring_1=END_OF_ITEM\r\n";
         QVERIFY(writeSmsclient(old));
         MessagingSettings s = load();
         QCOMPARE(s.FAX_NAME, QStringLiteral("협동조합 지원센터"));
@@ -403,8 +433,8 @@ private slots:
     void savedFileIsOwnersOnly()
     {
         QVERIFY(writeSmsclient("[EMAIL_INFO]\r\nXPWD=old\r\n"));
-        QVERIFY(QFile::setPermissions(smsclient_ini_path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                                | QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(smsclient_ini_path(), QFile::ReadOwner | QFile::WriteOwner
+                                                                | QFile::ReadGroup | QFile::ReadOther));
         MessagingSettings s = load();
         s.XPWD = QStringLiteral("secret");
         QVERIFY(write_sms_settings(s));
@@ -432,7 +462,8 @@ private slots:
     // which stay as supplied; a missing result reads as 1 (no failure).
     void autosendResult()
     {
-        QVERIFY(m_folder->writeFile("system/smspay.ini", "[SMS_INFO]\r\nSUREM_PAY=20\r\nXROSHOT_VMS_PAY=180\r\n"));
+        QVERIFY(m_folder->writeFile("system/smspay.ini",
+                                    "[SMS_INFO]\r\nSUREM_PAY=20\r\nXROSHOT_VMS_PAY=180\r\n"));
         MessagingSettings s = load();
         QCOMPARE(s.autosend_last_result, 1);
         QCOMPARE(s.autosend_last_result_doc, QString());

@@ -78,9 +78,12 @@ private slots:
         QTest::addColumn<QString>("accessCode");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("balance");
-        QTest::newRow("account known") << "coop01" << "QD-R3T-K7" << 1 << 10000;
-        QTest::newRow("unknown account") << "nobody" << "QD-R3T-K7" << 73 << 0;
-        QTest::newRow("wrong access code") << "coop01" << "QD-R3T-K8" << 68 << 0;
+        QTest::newRow("account known") << "coop01"
+                                       << "QD-R3T-K7" << 1 << 10000;
+        QTest::newRow("unknown account") << "nobody"
+                                         << "QD-R3T-K7" << 73 << 0;
+        QTest::newRow("wrong access code") << "coop01"
+                                           << "QD-R3T-K8" << 68 << 0;
     }
     void cashCheck()
     {
@@ -200,7 +203,8 @@ private slots:
         SuremSmsClient client;
         int handle = 0;
         QCOMPARE(client.smsConnect(&handle), 1);
-        SuremShortMessage m = shortMessage(QStringLiteral("01012"), QStringLiteral("1234"), QStringLiteral("5678"));
+        SuremShortMessage m
+            = shortMessage(QStringLiteral("01012"), QStringLiteral("1234"), QStringLiteral("5678"));
         m.name = QStringLiteral("가나다라마바사아자차카");
         int balance = 0, price = 0;
         client.smsSend(handle, m, &balance, &price);
@@ -289,7 +293,8 @@ private slots:
         for (int i = 0; i < 4; ++i)
             workers.emplace_back([] {
                 int cash = 0, price = 0;
-                SuremSmsClient().userCashCheck(QStringLiteral("coop01"), QStringLiteral("QD-R3T-K7"), &cash, &price);
+                SuremSmsClient().userCashCheck(QStringLiteral("coop01"), QStringLiteral("QD-R3T-K7"), &cash,
+                                               &price);
                 SuremMmsClient().mmsSend(longMessage(QStringLiteral("01011110000")));
             });
         for (std::thread &t : workers)
@@ -313,9 +318,11 @@ private slots:
         int cash = 7, price = 7, handle = 7;
         QCOMPARE(sms.userCashCheck(QStringLiteral("coop01"), QStringLiteral("QD-R3T-K7"), &cash, &price),
                  surem::ConnectFailed);
-        QVERIFY2(sms.errorString().contains(QStringLiteral("libappsmscall.so")), qPrintable(sms.errorString()));
+        QVERIFY2(sms.errorString().contains(QStringLiteral("libappsmscall.so")),
+                 qPrintable(sms.errorString()));
         SuremLogin login;
-        QCOMPARE(sms.userLogin(QStringLiteral("coop01"), QStringLiteral("비밀1"), login), surem::ConnectFailed);
+        QCOMPARE(sms.userLogin(QStringLiteral("coop01"), QStringLiteral("비밀1"), login),
+                 surem::ConnectFailed);
         QCOMPARE(sms.smsConnect(&handle), surem::ConnectFailed);
         QCOMPARE(handle, -1);
         QCOMPARE(sms.smsSend(1, shortMessage("010", "1", "2"), &cash, &price), surem::ConnectFailed);
@@ -326,7 +333,8 @@ private slots:
         QCOMPARE(mms.mmsSend(longMessage("01011110000")), surem::ConnectFailed);
         QCOMPARE(mms.mmsSendDongbo(1, true, true, longMessage("01011110000")), surem::ConnectFailed);
         mms.mmsClose(1);
-        QVERIFY2(mms.errorString().contains(QStringLiteral("libappmmscall.so")), qPrintable(mms.errorString()));
+        QVERIFY2(mms.errorString().contains(QStringLiteral("libappmmscall.so")),
+                 qPrintable(mms.errorString()));
 
         // A file that is no library fails the same way.
         QVERIFY(empty.writeFile(QStringLiteral("libappmmscall.so"), "not a library"));
@@ -334,7 +342,8 @@ private slots:
         QVERIFY(!mms.errorString().isEmpty());
 
         QVERIFY(QFile::copy(m_folder->filePath("libappsmscall.so"), empty.filePath("libappsmscall.so")));
-        QVERIFY(empty.writeFile(QStringLiteral("surem_standin.json"), QJsonDocument(serviceScript()).toJson()));
+        QVERIFY(
+            empty.writeFile(QStringLiteral("surem_standin.json"), QJsonDocument(serviceScript()).toJson()));
         QCOMPARE(sms.userCashCheck(QStringLiteral("coop01"), QStringLiteral("QD-R3T-K7"), &cash, &price), 1);
         QCOMPARE(cash, 10000);
     }

@@ -112,11 +112,11 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
         QTest::newRow("right password") << QJsonObject() << "크로샷비번" << 0 << 0 << "로그인 성공";
-        QTest::newRow("wrong password") << QJsonObject() << "틀린비번" << 1 << 1001
-                                        << "아이디 또는 비밀번호가 틀립니다. (\"kt_coop\")";
+        QTest::newRow("wrong password")
+            << QJsonObject() << "틀린비번" << 1 << 1001 << "아이디 또는 비밀번호가 틀립니다. (\"kt_coop\")";
         QTest::newRow("already logged in")
-            << QJsonObject{{"return", 1}, {"code", -3}, {"text", "이미 접속 중입니다"}} << "아무거나" << 1 << -3
-            << "이미 접속 중입니다";
+            << QJsonObject{{"return", 1}, {"code", -3}, {"text", "이미 접속 중입니다"}} << "아무거나" << 1
+            << -3 << "이미 접속 중입니다";
     }
     void login()
     {
@@ -315,11 +315,14 @@ private slots:
             xroshot_put_text(send.spoken.text, text);
             xroshot_put_text(send.spoken.voice, QStringLiteral("YUMI"));
             send.spoken.answerKeys = 3;
-            expected = {{"text", text}, {"text_bytes", cp949_length(text)}, {"voice", "YUMI"}, {"answer_keys", 3}};
+            expected
+                = {{"text", text}, {"text_bytes", cp949_length(text)}, {"voice", "YUMI"}, {"answer_keys", 3}};
             break;
         case XroshotKind::VoiceFile:
             xroshot_put_text(send.voiceFile.wavPath, m_folder->filePath(QStringLiteral("음성.wav")));
-            expected = {{"wav", m_folder->filePath(QStringLiteral("음성.wav"))}, {"wav_size", 777}, {"answer_keys", 0}};
+            expected = {{"wav", m_folder->filePath(QStringLiteral("음성.wav"))},
+                        {"wav_size", 777},
+                        {"answer_keys", 0}};
             break;
         case XroshotKind::Fax:
             send.setPaths({cover, document});

@@ -107,8 +107,8 @@ STANDIN_EXPORT std::int32_t MMSConnect(std::int32_t *handle)
 }
 
 STANDIN_EXPORT std::int32_t MMSSendDongbo(std::int32_t handle, std::int32_t first, std::int32_t last, WStr a,
-                                          WStr b, WStr c, WStr d, WStr e, WStr f, WStr g, WStr h, WStr i, WStr j,
-                                          WStr k, WStr l, std::int32_t *out)
+                                          WStr b, WStr c, WStr d, WStr e, WStr f, WStr g, WStr h, WStr i,
+                                          WStr j, WStr k, WStr l, std::int32_t *out)
 {
     const QJsonObject s = standin::script(kService);
     standin::delay(s);

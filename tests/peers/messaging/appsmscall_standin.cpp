@@ -60,14 +60,18 @@ STANDIN_EXPORT std::int32_t UserCashCheck(const char *id, const char *access, st
     std::int32_t rc = 1;
     if (acct.isEmpty())
         rc = 73;
-    else if (standin::from_cp949(access) != s.value(QStringLiteral("access_code")).toString(QStringLiteral("QD-R3T-K7")))
+    else if (standin::from_cp949(access)
+             != s.value(QStringLiteral("access_code")).toString(QStringLiteral("QD-R3T-K7")))
         rc = 68;
     if (rc == 1) {
         *balance = acct.value(QStringLiteral("balance")).toInt();
         *price = s.value(QStringLiteral("price")).toInt(22);
     }
-    standin::record(kService, {{"fn", "UserCashCheck"}, {"id", user}, {"access", text(access)},
-                               {"service", service}, {"result", rc},
+    standin::record(kService, {{"fn", "UserCashCheck"},
+                               {"id", user},
+                               {"access", text(access)},
+                               {"service", service},
+                               {"result", rc},
                                {"overlap", scope.overlapped()}});
     return rc;
 }
@@ -128,9 +132,10 @@ STANDIN_EXPORT std::int32_t SMSSend(std::int32_t handle, std::int32_t messages, 
         open = g_handles.count(handle) != 0;
     }
     // Fixed slots are read only within their size.
-    const QString number = standin::from_cp949(n1, 5) + standin::from_cp949(n2, 5) + standin::from_cp949(n3, 5);
-    const QString callback =
-        standin::from_cp949(cb1, 5) + standin::from_cp949(cb2, 5) + standin::from_cp949(cb3, 5);
+    const QString number
+        = standin::from_cp949(n1, 5) + standin::from_cp949(n2, 5) + standin::from_cp949(n3, 5);
+    const QString callback
+        = standin::from_cp949(cb1, 5) + standin::from_cp949(cb2, 5) + standin::from_cp949(cb3, 5);
     const QString user = standin::from_cp949(id);
     const QJsonObject acct = account(s, user);
     std::int32_t rc = 1;
@@ -138,8 +143,10 @@ STANDIN_EXPORT std::int32_t SMSSend(std::int32_t handle, std::int32_t messages, 
         rc = 22;
     else if (acct.isEmpty())
         rc = 73;
-    else if (standin::from_cp949(access) != s.value(QStringLiteral("access_code")).toString(QStringLiteral("QD-R3T-K7"))
-             || standin::from_cp949(company) != s.value(QStringLiteral("company_code")).toString(QStringLiteral("KZQ")))
+    else if (standin::from_cp949(access)
+                 != s.value(QStringLiteral("access_code")).toString(QStringLiteral("QD-R3T-K7"))
+             || standin::from_cp949(company)
+                    != s.value(QStringLiteral("company_code")).toString(QStringLiteral("KZQ")))
         rc = 68;
     else if (s.contains(QStringLiteral("callbacks"))
              && !s.value(QStringLiteral("callbacks")).toArray().contains(QJsonValue(callback)))
@@ -148,26 +155,25 @@ STANDIN_EXPORT std::int32_t SMSSend(std::int32_t handle, std::int32_t messages, 
         rc = s.value(QStringLiteral("recipient_codes")).toObject().value(number).toInt(1);
     *balance = acct.value(QStringLiteral("balance")).toInt();
     *price = s.value(QStringLiteral("price")).toInt(22);
-    standin::record(kService,
-                    {{"fn", "SMSSend"},
-                     {"handle", handle},
-                     {"messages", messages},
-                     {"index", index},
-                     {"sequence", sequence},
-                     {"id", user},
-                     {"login_value", text(loginValue)},
-                     {"access", text(access)},
-                     {"company", text(company)},
-                     {"numbers", QJsonArray{text(n1, 5), text(n2, 5), text(n3, 5)}},
-                     {"name", text(name, 20)},
-                     {"name_bytes", standin::byte_length(name, 20)},
-                     {"callbacks", QJsonArray{text(cb1, 5), text(cb2, 5), text(cb3, 5)}},
-                     {"text", text(body)},
-                     {"text_bytes", standin::byte_length(body)},
-                     {"date", text(date)},
-                     {"time", text(time)},
-                     {"result", rc},
-                     {"overlap", scope.overlapped()}});
+    standin::record(kService, {{"fn", "SMSSend"},
+                               {"handle", handle},
+                               {"messages", messages},
+                               {"index", index},
+                               {"sequence", sequence},
+                               {"id", user},
+                               {"login_value", text(loginValue)},
+                               {"access", text(access)},
+                               {"company", text(company)},
+                               {"numbers", QJsonArray{text(n1, 5), text(n2, 5), text(n3, 5)}},
+                               {"name", text(name, 20)},
+                               {"name_bytes", standin::byte_length(name, 20)},
+                               {"callbacks", QJsonArray{text(cb1, 5), text(cb2, 5), text(cb3, 5)}},
+                               {"text", text(body)},
+                               {"text_bytes", standin::byte_length(body)},
+                               {"date", text(date)},
+                               {"time", text(time)},
+                               {"result", rc},
+                               {"overlap", scope.overlapped()}});
     return rc;
 }
 

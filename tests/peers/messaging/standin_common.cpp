@@ -95,9 +95,7 @@ QString digits(const QString &text)
 // Each stand-in library has its own copy of this counter.
 static std::atomic<int> g_inFlight{0};
 
-CallScope::CallScope() : m_overlapped(g_inFlight.fetch_add(1) > 0)
-{
-}
+CallScope::CallScope() : m_overlapped(g_inFlight.fetch_add(1) > 0) {}
 
 CallScope::~CallScope()
 {

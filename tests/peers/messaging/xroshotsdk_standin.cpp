@@ -242,7 +242,8 @@ STANDIN_EXPORT std::int32_t xroshot_ordinal_1(const char *id, const char *passwo
         rc = answer.value(QStringLiteral("return")).toInt();
         result->code = answer.value(QStringLiteral("code")).toInt();
         put(result->text, 2052, answer.value(QStringLiteral("text")).toString());
-    } else if (s.value(QStringLiteral("accounts")).toObject().value(user).toString() == standin::from_cp949(password)
+    } else if (s.value(QStringLiteral("accounts")).toObject().value(user).toString()
+                   == standin::from_cp949(password)
                && s.value(QStringLiteral("accounts")).toObject().contains(user)) {
         result->code = 0;
         put(result->text, 2052, QStringLiteral("로그인 성공"));
@@ -292,8 +293,8 @@ STANDIN_EXPORT std::int32_t xroshot_ordinal_4(Request *request, std::int32_t a, 
         const QJsonArray failing = s.value(QStringLiteral("fail_numbers")).toArray();
         for (int i = 0; r.recipients && i < r.count && i < kMaxList; ++i) {
             const QString number = standin::from_cp949(r.recipients[i].number, 31);
-            recipients.append(QJsonObject{{"name", standin::from_cp949(r.recipients[i].name, 51)},
-                                          {"number", number}});
+            recipients.append(
+                QJsonObject{{"name", standin::from_cp949(r.recipients[i].name, 51)}, {"number", number}});
             if (failing.contains(QJsonValue(number)))
                 ++failed;
         }
@@ -325,7 +326,8 @@ STANDIN_EXPORT std::int32_t xroshot_ordinal_4(Request *request, std::int32_t a, 
                 answer.failures = failed;
             }
             const bool early = listed(s, "before_return", n);
-            const auto delay = std::chrono::milliseconds(early ? 0 : s.value(QStringLiteral("delay_ms")).toInt());
+            const auto delay
+                = std::chrono::milliseconds(early ? 0 : s.value(QStringLiteral("delay_ms")).toInt());
             const long long number = g_responder.queue(answer, delay);
             if (early)
                 g_responder.waitDelivered(number);
