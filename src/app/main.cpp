@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 #include "base/version.h"
 #include "platform/instance_lock.h"
+#include "messaging/messaging_state.h"
 #include "printing/print_commands.h"
 #include "telephony/telephony_steps.h"
 #include "telephony/windows/cti_config_command.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
     quorvic::register_main_tools_steps();
     quorvic::register_user_window_commands();
+    quorvic::register_messaging_steps();
     // The settings command puts its button on the state panel at the first
     // showing; the device links that start after it show their state there.
     quorvic::register_cti_config_commands();

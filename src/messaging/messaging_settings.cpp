@@ -1,8 +1,8 @@
 #include "messaging/messaging_settings.h"
 
-#include "core/codepage.h"
-#include "core/profile_file.h"
-#include "core/text_functions.h"
+#include "base/codepage.h"
+#include "base/profile_file.h"
+#include "base/text_functions.h"
 #include "platform/program_folder.h"
 
 namespace quorvic {

@@ -1,6 +1,6 @@
 #include "messaging/surem_client.h"
 
-#include "core/codepage.h"
+#include "base/codepage.h"
 #include "messaging/client_library.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "core/codepage.h"
-#include "core/profile_file.h"
+#include "base/codepage.h"
+#include "base/profile_file.h"
 #include "messaging/messaging_settings.h"
 #include "support/temp_program_folder.h"
 

@@ -1,4 +1,4 @@
-#include "core/codepage.h"
+#include "base/codepage.h"
 #include "messaging/surem_client.h"
 #include "standin_folder.h"
 

@@ -1,0 +1,30 @@
+#include "messaging/messaging_state.h"
+
+#include "data/data_module.h"
+#include "shell/main_window.h"
+
+namespace quorvic {
+
+MessagingState::MessagingState(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("messagingState"));
+}
+
+MessagingSettings &messaging_settings(DataModule &dm)
+{
+    auto *state = dm.findChild<MessagingState *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!state)
+        state = new MessagingState(&dm);
+    return state->settings;
+}
+
+void register_messaging_steps()
+{
+    register_main_window_step(FirstShowMessagingSettings, [](MainWindow &) {
+        // Missing files or keys give the defaults; nothing is reported.
+        if (DataModule *dm = DataModule::instance())
+            read_sms_settings(messaging_settings(*dm));
+    });
+}
+
+} // namespace quorvic

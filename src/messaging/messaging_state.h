@@ -1,0 +1,32 @@
+#pragma once
+
+#include "messaging/messaging_settings.h"
+
+#include <QObject>
+
+namespace quorvic {
+
+class DataModule;
+
+// The messaging settings the whole session shares: loaded at the main
+// window's first showing, read and written by the composer; the settings
+// dialog and the automatic sender work on copies. One lives as a child of the
+// data module.
+class MessagingState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MessagingState(QObject *parent = nullptr);
+
+    MessagingSettings settings;
+};
+
+// The data module's messaging settings, made (with their defaults) on first use.
+MessagingSettings &messaging_settings(DataModule &dm);
+
+// Adds messaging's steps to the main window: the messaging settings, prices
+// and last automatic result read into the data module at the first showing,
+// after the browser links and before the telephony settings.
+void register_messaging_steps();
+
+} // namespace quorvic
