@@ -50,6 +50,10 @@ CategoryEditor::CategoryEditor(const ItemCategory &category, const SessionUser &
     m_items->setNewRecordHandler([this](RecordSet &rs) { fqrItemsNewRecord(rs); });
     m_items->setBeforePost([this](RecordSet &rs, QString *error) { return fqrItemsBeforePost(rs, error); });
     m_items->setKeyMaker([this] { return QVariant(m_oid.next()); });
+    // Adding and changing values need the write right, deleting the delete
+    // right (besides the administrator right that shows the buttons at all),
+    // and only values within the user's data scope are written.
+    set_update_options(m_items, m_user);
     connect(m_items, &RecordSet::stateChanged, this, &CategoryEditor::dsItemsStateChange);
 
     auto *outer = new QVBoxLayout(this);
@@ -151,6 +155,8 @@ void CategoryEditor::formShow()
     if (m_user.DUTY != 1) {
         m_pnMenu->hide();
         m_dbeDoc->setReadOnly(true);
+    } else if (m_user.WRITEOK != 1) {
+        m_dbeDoc->setReadOnly(true);
     }
 }
 
@@ -184,8 +190,8 @@ void CategoryEditor::openItems()
     // The category number is the program's own integer; the user's scope
     // clause carries its value as an escaped literal.
     const QString condition = QStringLiteral("WHERE itemoid = %1 ").arg(m_category.number);
-    const QString sql = QStringLiteral("SELECT * FROM %1 ").arg(QStringLiteral("items")) + condition
-                        + scope_where(m_user, condition, m_db) + QStringLiteral(" ORDER BY sortno");
+    const QString sql = QStringLiteral("SELECT * FROM %1 ").arg(QStringLiteral("items"))
+                        + where_in_scope(m_user, condition, m_db) + QStringLiteral(" ORDER BY sortno");
     m_items->close();
     if (!m_items->open(sql)) {
         showError(m_items->lastError());
@@ -195,7 +201,7 @@ void CategoryEditor::openItems()
     if (m_items->rowCount() == 0)
         return;
     m_nextSortNo = m_items->value(m_items->rowCount() - 1, m_items->fieldIndex(QStringLiteral("SORTNO"))).toInt();
-    if (m_nextSortNo > 1)
+    if (m_nextSortNo > 1 || m_user.WRITEOK != 1)
         return;
 
     // A list never ordered (all numbers 0 or 1): number it 2, 3, 4, ... in
@@ -350,9 +356,12 @@ void CategoryEditor::closeEvent(QCloseEvent *event)
 void CategoryEditor::dsItemsStateChange(RecordState state)
 {
     const bool editing = state == RecordState::Edit || state == RecordState::Insert;
-    m_sbAppend->setEnabled(!editing);
-    m_sbDelete->setEnabled(!editing);
-    m_sbSave->setEnabled(editing);
+    const bool write = m_user.WRITEOK == 1;
+    m_sbAppend->setEnabled(!editing && write);
+    m_sbDelete->setEnabled(!editing && m_user.DELETEOK == 1);
+    m_sbSave->setEnabled(editing && write);
+    m_sbUp->setEnabled(!editing && write);
+    m_sbDown->setEnabled(!editing && write);
     if (m_bcmdSelect->isVisible())
         m_bcmdSelect->setEnabled(!editing);
     m_bcmdClose->setText(editing ? QStringLiteral("취소") : QStringLiteral("닫기"));

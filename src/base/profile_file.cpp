@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -390,6 +391,15 @@ bool write_file_replacing(const QString &path, const QByteArray &content, bool o
 
     struct stat old;
     const bool hadFile = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    // A read-only file stays as it is (the rename below would replace it,
+    // since that needs only the folder's write right): the write fails.
+    if (hadFile && ((old.st_mode & 0222) == 0 || ::access(QFile::encodeName(target).constData(), W_OK) != 0))
+        return fail(QStringLiteral("the file is read-only: %1").arg(target));
+    // Over the file-size limit the write must fail with EFBIG rather than
+    // end the program with SIGXFSZ.
+    struct sigaction xfsz;
+    if (::sigaction(SIGXFSZ, nullptr, &xfsz) == 0 && xfsz.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
 
     QByteArray temp;
     int fd = -1;

@@ -1,12 +1,14 @@
 #include "data/data_module.h"
 
 #include "base/codepage.h"
+#include "data/db_link.h"
 #include "platform/host_info.h"
 #include "platform/program_folder.h"
 
 #include <QGuiApplication>
 #include <QFile>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace quorvic {
 
@@ -115,8 +117,16 @@ DataModule *DataModule::instance()
 
 bool DataModule::connectDatabase(bool showError)
 {
-    if (m_db.isOpen())
-        return true;
+    if (m_db.isOpen()) {
+        // Open is not alive: a link that the server dropped (a restart, an
+        // idle timeout) is found here and the connection made again.
+        {
+            QSqlQuery ping(m_db);
+            if (ping.exec(QStringLiteral("DO 1")))
+                return true;
+        }
+        m_db.close();
+    }
 
     load_database_location(m_location);
     bool overridden = false;
@@ -126,8 +136,9 @@ bool DataModule::connectDatabase(bool showError)
         params = build_connection_parameters(m_location, database_account_user(), database_account_password());
     m_lastParams = params;
     apply_connection_parameters(params, m_db);
-    // An unreachable server must not hang the start for minutes.
-    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+    // An unreachable server must not hang the start for minutes, nor a
+    // stalled one a window: every statement waits at most the query timeout.
+    m_db.setConnectOptions(link_options(m_queryTimeout));
 
     const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     if (cursor)

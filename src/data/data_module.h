@@ -84,8 +84,14 @@ public:
     // connection-error dialog when showError, and the marker "restruct.rbd"
     // in the program folder; the driver's error text is kept in
     // lastConnectError() and never shown.
+    // An open connection that no longer answers (the server restarted) is
+    // closed and made again.
     bool connectDatabase(bool showError);
     void disconnectDatabase();
+    // Seconds a statement may wait for the server (read and write timeouts,
+    // 30 unless set); takes effect at the next connect.
+    void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
+    int queryTimeout() const { return m_queryTimeout; }
     // Tells the user that the database could not be reached. The shell installs
     // the dialog that does it; without one nothing is shown.
     void showConnectError();
@@ -126,6 +132,7 @@ private:
     OpenFormRegistry m_forms;
 
     QString m_connectionName;
+    int m_queryTimeout = 30;
     QString m_lastError;
     ConnectionParameters m_lastParams;
     std::function<void()> m_connectErrorHandler;

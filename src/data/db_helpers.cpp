@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "base/codepage.h"
+#include "data/db_link.h"
 #include "data/login.h"
 #include "data/office_record.h"
 
@@ -28,14 +29,31 @@ QString join_lines(const QStringList &lines)
     return lines.join(kCrLf);
 }
 
+// Before a change: a link that died since the last statement (a restarted
+// server) is made again, so the change goes through.
+bool live_link(const QSqlDatabase &db)
+{
+    QSqlDatabase link(db);
+    return keep_link_alive(link);
+}
+
 // Runs a statement; false with the driver's text in *error when it fails.
-bool run(QSqlQuery &q, const QStringList &lines, QString *error = nullptr)
+// A link found lost (a restarted server) is made again for the next
+// statement; this one is reported failed, never run twice.
+bool run(const QSqlDatabase &db, QSqlQuery &q, const QStringList &lines, QString *error = nullptr)
 {
     q.setForwardOnly(true);
     if (q.exec(join_lines(lines)))
         return true;
+    const QSqlError e = q.lastError();
     if (error)
-        *error = q.lastError().text();
+        *error = e.text();
+    if (is_link_lost(e)) {
+        q.finish();
+        QSqlDatabase link(db);
+        link.close();
+        link.open();
+    }
     return false;
 }
 
@@ -136,7 +154,7 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
     }
 
     QSqlQuery q(db);
-    const bool ok = run(q, lines, error);
+    const bool ok = run(db, q, lines, error);
     if (statement)
         *statement = join_lines(lines);
     if (!ok || !q.next())
@@ -179,7 +197,7 @@ bool fill_distinct_values(const QSqlDatabase &db, const QString &table, const QS
     if (firstItem)
         list << *firstItem;
     QSqlQuery q(db);
-    if (!run(q, lines, error))
+    if (!run(db, q, lines, error))
         return false;
     while (q.next())
         list << q.value(0).toString();
@@ -190,17 +208,14 @@ bool fill_query_values(const QSqlDatabase &db, const QString &select, const QStr
                        const std::optional<QString> &firstItem, QStringList &list, const QString &field,
                        QString *error)
 {
-    QStringList lines{select};
-    if (!condition.isEmpty())
-        lines << condition;
-    lines << scope_where(condition);
+    QStringList lines{select, where_in_scope(condition)};
     if (!order.isEmpty())
         lines << order;
     list.clear();
     if (firstItem)
         list << *firstItem;
     QSqlQuery q(db);
-    if (!run(q, lines, error))
+    if (!run(db, q, lines, error))
         return false;
     const int col = q.record().indexOf(field);
     while (q.next())
@@ -218,38 +233,43 @@ bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, c
 bool sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &value,
                       const QString &field)
 {
-    QStringList lines{QStringLiteral("UPDATE %1 ").arg(table),
-                      QStringLiteral("SET %1 = %2").arg(field, sql_literal(db, value))};
-    if (!condition.isEmpty() && !condition.startsWith(QLatin1Char('*')))
-        lines << condition;
-    lines << scope_where(condition);
+    if (session_user().WRITEOK != 1)
+        return false;
+    if (!live_link(db))
+        return false;
+    const QStringList lines{QStringLiteral("UPDATE %1 ").arg(table),
+                            QStringLiteral("SET %1 = %2").arg(field, sql_literal(db, value)),
+                            where_in_scope(condition)};
     QSqlQuery q(db);
-    return run(q, lines);
+    return run(db, q, lines);
 }
 
 bool sql_update(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &setLine)
 {
+    if (session_user().WRITEOK != 1)
+        return false;
+    if (!live_link(db))
+        return false;
     QStringList lines{QStringLiteral("UPDATE %1 ").arg(table), setLine};
-    if (!condition.isEmpty() && !condition.startsWith(QLatin1Char('*')))
-        lines << condition;
     // The call log is updated for every user; the course table has no owner
     // columns, so a scope clause would only make its counter update fail.
     if (table != QLatin1String("cti") && table != QLatin1String("education"))
-        lines << scope_where(condition);
+        lines << where_in_scope(condition);
+    else if (!condition.isEmpty() && !condition.startsWith(QLatin1Char('*')))
+        lines << condition;
     QSqlQuery q(db);
-    return run(q, lines);
+    return run(db, q, lines);
 }
 
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition)
 {
     if (session_user().DELETEOK != 1)
         return false;
-    QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table)};
-    if (!condition.isEmpty())
-        lines << condition;
-    lines << scope_where(condition);
+    if (!live_link(db))
+        return false;
+    const QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table), where_in_scope(condition)};
     QSqlQuery q(db);
-    return run(q, lines);
+    return run(db, q, lines);
 }
 
 int count_rows(const QSqlDatabase &db, const QString &table, const QString &condition)
@@ -258,7 +278,7 @@ int count_rows(const QSqlDatabase &db, const QString &table, const QString &cond
     if (!condition.isEmpty())
         lines << condition;
     QSqlQuery q(db);
-    if (!run(q, lines) || !q.next())
+    if (!run(db, q, lines) || !q.next())
         return 0;
     return q.value(0).toInt();
 }
@@ -268,7 +288,7 @@ bool load_office_record(const QSqlDatabase &db, OfficeRecord &record, const QStr
     record.clear();
     const QStringList lines{QStringLiteral("SELECT * FROM %1 ").arg(QStringLiteral("office")), condition};
     QSqlQuery q(db);
-    if (!run(q, lines) || !q.next())
+    if (!run(db, q, lines) || !q.next())
         return false;
     const QSqlRecord rec = q.record();
     auto text = [&](const char *name, int width) { return cut(column_text(q, rec, name), width); };
@@ -307,7 +327,7 @@ QString join_education_kinds(const QSqlDatabase &db, const QString &table, const
                             QStringLiteral("ORDER BY egubun")};
     QString result;
     QSqlQuery q(db);
-    if (!run(q, lines))
+    if (!run(db, q, lines))
         return result;
     while (q.next()) {
         if (!result.isEmpty())
@@ -330,7 +350,7 @@ void load_field_captions(FieldCaptionTable &table)
     bool ext2Seen = false;
     {
         QSqlQuery q(dm->db());
-        if (run(q, lines)) {
+        if (run(dm->db(), q, lines)) {
             const QSqlRecord rec = q.record();
             int n = 0;
             while (n < FieldCaptionTable::MaxFilled && q.next()) {
@@ -347,7 +367,7 @@ void load_field_captions(FieldCaptionTable &table)
     // The definition of the user date field EXT2 must exist.
     sql_delete(dm->db(), QStringLiteral("addrinfo"), QStringLiteral("WHERE FNAME = 'EXT2'"));
     QSqlQuery ins(dm->db());
-    run(ins, {QStringLiteral("INSERT INTO addrinfo (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE, "
+    run(dm->db(), ins, {QStringLiteral("INSERT INTO addrinfo (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE, "
                              "SORTNO, ISSHOW, SOSOCK, DDNAME, DDID ) "),
               QStringLiteral("VALUES ('060607:174734:000574', '', '', 'EXT2', '36)   사용자 지정항목 (날짜2)', 60, 'C', "
                              "'...', 'T ', 38, 'T ', '', '', '' ) ")});

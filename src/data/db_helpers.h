@@ -67,19 +67,23 @@ bool fill_query_values(const QSqlDatabase &db, const QString &select, const QStr
 bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, const std::optional<QString> &firstItem = std::nullopt,
                       QString *error = nullptr);
 
-// UPDATE table SET field = 'value' <condition> <scope>. The condition is left
-// out when empty or when it begins with '*' (no condition). True when the
+// The changing helpers join the condition and the user's data scope as
+// " WHERE (<condition>) AND <scope> " (where_in_scope), so an OR in the
+// condition never reaches past the scope. A condition that is empty or begins
+// with '*' stands for no condition. They run nothing and return false without
+// the logged-in user's right: WRITEOK for the updates, DELETEOK for the delete.
+
+// UPDATE table SET field = 'value' <condition and scope>. True when the
 // statement ran.
 bool sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &value,
                       const QString &field);
 
-// UPDATE table <setLine> <condition> <scope>; the call log ("cti") and the
+// UPDATE table <setLine> <condition and scope>; the call log ("cti") and the
 // course table ("education", which has no owner columns) are updated without
 // the data scope.
 bool sql_update(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &setLine);
 
-// DELETE FROM table <condition> <scope>. Without the logged-in user's delete
-// right it returns false and runs nothing.
+// DELETE FROM table <condition and scope>.
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition);
 
 // SELECT count(*) FROM table <condition>, on all rows; 0 on any error.

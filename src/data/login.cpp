@@ -7,6 +7,7 @@
 #include "settings/program_settings.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -78,6 +79,40 @@ QString scope_where(const SessionUser &user, const QString &condition, const QSq
     default:
         return QString();
     }
+}
+
+QString scope_condition(const SessionUser &user, const QSqlDatabase &db)
+{
+    switch (user.AccessMode) {
+    case AccessOwnRows:
+        return QStringLiteral("DDNAME = %1").arg(sql_literal(db, user.NAME));
+    case AccessTeamRows:
+        return QStringLiteral("SOSOCK = %1").arg(sql_literal(db, user.SOSOCK));
+    default:
+        return QString();
+    }
+}
+
+QString where_in_scope(const SessionUser &user, const QString &condition, const QSqlDatabase &db)
+{
+    const bool none = condition.trimmed().isEmpty() || condition.startsWith(QLatin1Char('*'));
+    const QString scope = scope_condition(user, db);
+    if (none)
+        return scope.isEmpty() ? QString() : QStringLiteral(" WHERE %1 ").arg(scope);
+    if (scope.isEmpty())
+        return condition;
+    QString inner = condition.trimmed();
+    static const QRegularExpression where(QStringLiteral("^WHERE\\b"), QRegularExpression::CaseInsensitiveOption);
+    // A condition that is not a WHERE clause is kept whole inside the
+    // brackets: the statement then fails rather than reach past the scope.
+    inner.remove(where);
+    return QStringLiteral(" WHERE (%1) AND %2 ").arg(inner.trimmed(), scope);
+}
+
+QString where_in_scope(const QString &condition)
+{
+    DataModule *dm = DataModule::instance();
+    return where_in_scope(session_user(), condition, dm ? dm->db() : QSqlDatabase());
 }
 
 QString scope_where(const QString &condition)
@@ -193,6 +228,9 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
     const QString alwaysAdmin = admin_always_userid();
     if (!alwaysAdmin.isEmpty() && u.USERID == alwaysAdmin)
         u.DUTY = 1;
+    // From now on the identity is the row's: reloading address.ini keeps
+    // the user ID and the password of this login.
+    u.loggedIn = true;
     if (u.MYDATA == 1) {
         u.AccessMode = AccessOwnRows;
         u.MYDATA = 0;

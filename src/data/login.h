@@ -22,6 +22,19 @@ const SessionUser &session_user();
 QString scope_where(const SessionUser &user, const QString &condition, const QSqlDatabase &db);
 // The same for the data module's user and connection.
 QString scope_where(const QString &condition = QString());
+// Only for a condition of one term: a condition with OR must go through
+// where_in_scope, or the scope binds to its last term only.
+
+// The user's data scope as a bare condition ("DDNAME = '<name>'", "SOSOCK =
+// '<team>'"), empty for every other mode.
+QString scope_condition(const SessionUser &user, const QSqlDatabase &db);
+// The statement's whole WHERE clause: the caller's condition (" WHERE ...";
+// empty or beginning with '*' for none) joined with the user's data scope as
+// " WHERE (<condition>) AND <scope> ", so that an OR in the condition never
+// reaches past the scope. Without a scope the condition stays as given
+// (none for '*').
+QString where_in_scope(const SessionUser &user, const QString &condition, const QSqlDatabase &db);
+QString where_in_scope(const QString &condition);
 
 // Passwords of table userinfo are kept as salted hashes (Argon2id, in the
 // libsodium "$argon2id$..." text form). hash_password gives an empty text only

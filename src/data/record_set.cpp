@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/oid_text.h"
+#include "data/db_link.h"
 #include "data/session_user.h"
 
 #include <QAtomicInt>
@@ -18,12 +19,24 @@ namespace {
 const QString kReadFailed = QStringLiteral("자료를 읽지 못했습니다.");
 const QString kSaveFailed = QStringLiteral("자료를 저장하지 못했습니다.");
 const QString kDeleteFailed = QStringLiteral("자료를 삭제하지 못했습니다.");
+const QString kNoEditRight = QStringLiteral("자료를 수정할 권한이 없습니다.");
+const QString kNoDeleteRight = QStringLiteral("자료를 삭제할 권한이 없습니다.");
+const QString kChangedMeanwhile = QStringLiteral(
+    "다른 사용자가 이 자료를 먼저 수정하여 저장하지 못했습니다.\n지금 저장되어 있는 내용을 다시 읽었습니다. "
+    "확인하신 후 다시 수정하십시오.");
+const QString kGoneOnSave =
+    QStringLiteral("다른 사용자가 이 자료를 삭제하여 저장하지 못했습니다.\n삭제된 자료는 목록에서 뺐습니다.");
+const QString kGoneOnDelete = QStringLiteral("이미 다른 사용자가 삭제한 자료입니다.\n목록에서 뺐습니다.");
+const QString kOutOfScope = QStringLiteral("이 자료를 바꿀 권한이 없습니다.");
 
 QString with_detail(const QString &head, const QSqlError &e)
 {
     QString detail = e.databaseText().trimmed();
     if (detail.isEmpty())
         detail = e.text().trimmed();
+    const QString lost = link_lost_text(e);
+    if (!lost.isEmpty())
+        detail = detail.isEmpty() ? lost : lost + QLatin1Char('\n') + detail;
     return detail.isEmpty() ? head : head + QLatin1Char('\n') + detail;
 }
 
@@ -34,6 +47,28 @@ QString ident(const QString &name)
     QString n = name;
     n.replace(QLatin1Char('`'), QStringLiteral("``"));
     return QLatin1Char('`') + n + QLatin1Char('`');
+}
+
+// A condition that a column still holds the value read earlier. Texts
+// compare with NULL and '' alike (the driver may give either for an empty
+// column); floating-point columns within rounding of their text form.
+QString unchanged_condition(const QString &column, const QVariant &read, QVariantList &binds)
+{
+    const QString c = ident(column);
+    switch (read.typeId()) {
+    case QMetaType::QString:
+        binds << (read.isNull() ? QStringLiteral("") : read.toString());
+        return QStringLiteral("COALESCE(%1, '') = ?").arg(c);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (read.isNull())
+            return QStringLiteral("%1 IS NULL").arg(c);
+        binds << read << read;
+        return QStringLiteral("ABS(%1 - ?) <= 1e-9 * GREATEST(1, ABS(?))").arg(c);
+    default:
+        binds << read;
+        return QStringLiteral("%1 <=> ?").arg(c);
+    }
 }
 
 } // namespace
@@ -50,6 +85,17 @@ void RecordSet::setTable(const QString &table)
     m_tableInfoRead = false;
     m_tableColumns.clear();
     m_columnWidths.clear();
+}
+
+void RecordSet::setWriteScope(const QString &column, const QVariant &value)
+{
+    m_scopeColumn = column;
+    m_scopeValue = value;
+}
+
+bool RecordSet::scopeApplies()
+{
+    return !m_scopeColumn.isEmpty() && tableColumns().contains(m_scopeColumn, Qt::CaseInsensitive);
 }
 
 void RecordSet::setKeyColumn(const QString &column)
@@ -544,6 +590,12 @@ bool RecordSet::openStatement(const QString &select, const QVariantList &binds, 
     QString err;
     // A bound reset: the model learns the rows of the first page at reset.
     const bool ok = [&] {
+        QSqlError linkErr;
+        if (!keep_link_alive(m_db, &linkErr)) {
+            setError(with_detail(kReadFailed, linkErr), linkErr);
+            err = m_lastError;
+            return false;
+        }
         QSqlQuery q(m_db);
         if (!runSelect(q, pagedStatement(0, m_openPage), &err))
             return false;
@@ -1184,8 +1236,8 @@ bool RecordSet::edit()
         setError(QStringLiteral("편집할 자료가 없습니다."));
         return false;
     }
-    if (m_readOnly) {
-        setError(QStringLiteral("자료를 수정할 권한이 없습니다."));
+    if (!editAllowed()) {
+        setError(kNoEditRight);
         return false;
     }
     m_buffer = rowAt(m_current);
@@ -1235,14 +1287,25 @@ QStringList RecordSet::tableColumns()
     q.prepare(QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
     q.addBindValue(m_table);
-    if (q.exec()) {
+    m_tableInfoError = QSqlError();
+    m_tableColumns.clear();
+    m_columnWidths.clear();
+    if (!q.exec()) {
+        m_tableInfoError = q.lastError();
+    } else {
         while (q.next()) {
             const QString name = q.value(0).toString();
             m_tableColumns.append(name);
             if (!q.value(1).isNull())
                 m_columnWidths.insert(name.toUpper(), q.value(1).toInt());
         }
-        m_tableInfoRead = true;
+        if (q.lastError().isValid()) { // the link broke while reading
+            m_tableInfoError = q.lastError();
+            m_tableColumns.clear();
+        }
+        m_tableInfoRead = !m_tableColumns.isEmpty();
+        if (!m_tableInfoRead && !m_tableInfoError.isValid())
+            m_tableInfoError = QSqlError(QString(), QStringLiteral("no table %1").arg(m_table));
     }
     return m_tableColumns;
 }
@@ -1277,6 +1340,13 @@ QString RecordSet::keyText(const QList<QVariant> &row) const
 bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
 {
     const QStringList columns = tableColumns();
+    if (columns.isEmpty()) {
+        // Without the table's columns nothing could be written: never a
+        // silent success.
+        *error = with_detail(kSaveFailed, m_tableInfoError);
+        *sqlError = m_tableInfoError;
+        return false;
+    }
     const int keyIdx = m_header.indexOf(m_keyColumn);
     for (int attempt = 0;; ++attempt) {
         QStringList names;
@@ -1327,38 +1397,146 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
     }
 }
 
-bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError)
+bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow)
 {
+    *noRow = false;
     const QStringList columns = tableColumns();
+    if (columns.isEmpty()) {
+        *error = with_detail(kSaveFailed, m_tableInfoError);
+        *sqlError = m_tableInfoError;
+        return false;
+    }
     const int keyIdx = m_header.indexOf(m_keyColumn);
     if (keyIdx < 0) {
         *error = kSaveFailed + QStringLiteral("\n자료의 키(%1)가 없습니다.").arg(m_keyColumn);
         return false;
     }
+    const Row read = rowAt(m_current);
     QStringList sets;
+    QStringList where{ident(m_keyColumn) + QStringLiteral(" = ?")};
     QVariantList values;
+    QVariantList whereBinds{read.at(keyIdx)};
     for (int i = 0; i < fieldCount(); ++i) {
         if (!m_modified.value(i) || !columns.contains(fieldName(i), Qt::CaseInsensitive))
             continue;
         sets << ident(fieldName(i)) + QStringLiteral(" = ?");
         values << boundValue(i, m_buffer.at(i));
+        // Only while the row still holds what this workstation read: a
+        // change made meanwhile elsewhere is never overwritten unseen.
+        where << unchanged_condition(fieldName(i), read.at(i), whereBinds);
     }
     if (sets.isEmpty())
         return true; // nothing of the table changed
+    if (scopeApplies()) {
+        where << ident(m_scopeColumn) + QStringLiteral(" = ?");
+        whereBinds << m_scopeValue;
+    }
     QSqlQuery q(m_db);
-    bool ok = q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                            .arg(ident(m_table), sets.join(QStringLiteral(", ")), ident(m_keyColumn)));
+    bool ok = q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(ident(m_table), sets.join(QStringLiteral(", ")),
+                                 where.join(QStringLiteral(" AND "))));
     if (ok) {
         for (const QVariant &v : std::as_const(values))
             q.addBindValue(v);
-        q.addBindValue(rowAt(m_current).at(keyIdx));
+        for (const QVariant &v : std::as_const(whereBinds))
+            q.addBindValue(v);
         ok = q.exec();
     }
     if (!ok) {
         *error = with_detail(kSaveFailed, q.lastError());
         *sqlError = q.lastError();
+        return false;
     }
-    return ok;
+    // MariaDB counts the rows it changed, not the ones it matched: a row
+    // that already held the new values also gives 0, so the caller looks.
+    *noRow = q.numRowsAffected() == 0;
+    return true;
+}
+
+bool RecordSet::explainUnchangedRow(QString *error)
+{
+    const QStringList columns = tableColumns();
+    const int keyIdx = m_header.indexOf(m_keyColumn);
+    QStringList same;
+    QVariantList binds;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (!m_modified.value(i) || !columns.contains(fieldName(i), Qt::CaseInsensitive))
+            continue;
+        // Still the values read: the UPDATE matched the row but changed
+        // nothing, because the new values were the old ones. Anything else
+        // (also a row that another workstation set to the same new values,
+        // as two counters counting up would) was changed meanwhile.
+        same << unchanged_condition(fieldName(i), rowAt(m_current).at(i), binds);
+    }
+    const bool scoped = scopeApplies();
+    QString inScope = QStringLiteral("1");
+    if (scoped) {
+        inScope = ident(m_scopeColumn) + QStringLiteral(" <=> ?");
+        binds << m_scopeValue;
+    }
+    if (same.isEmpty())
+        same << QStringLiteral("1");
+    binds << rowAt(m_current).at(keyIdx);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(QStringLiteral("SELECT (%1) AS quorvic_same, (%2) AS quorvic_in_scope, t.* FROM %3 t WHERE t.%4 = ?")
+                            .arg(same.join(QStringLiteral(" AND ")), inScope, ident(m_table), ident(m_keyColumn)));
+    if (ok) {
+        for (const QVariant &v : std::as_const(binds))
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) {
+        *error = with_detail(kSaveFailed, q.lastError());
+        m_lastSqlError = q.lastError();
+        return false;
+    }
+    if (!q.next()) {
+        m_lastConflict = WriteConflict::Gone;
+        *error = kGoneOnSave;
+        return false;
+    }
+    if (q.value(1).toInt() != 1) {
+        m_lastConflict = WriteConflict::OutOfScope;
+        *error = kOutOfScope;
+        return false;
+    }
+    // The row as it now stands replaces the one read earlier.
+    const QSqlRecord rec = q.record();
+    Row now = rowAt(m_current);
+    for (int i = 0; i < fieldCount(); ++i) {
+        const int j = rec.indexOf(fieldName(i));
+        if (j >= 2)
+            now[i] = q.value(j);
+    }
+    if (q.value(0).toInt() == 1)
+        return true; // the new values were the ones it held
+    putRow(m_current, now);
+    m_lastConflict = WriteConflict::Changed;
+    *error = kChangedMeanwhile;
+    return false;
+}
+
+void RecordSet::dropCurrentRow()
+{
+    const int row = m_current;
+    if (row < 0 || row >= rowCount())
+        return;
+    const QString gone = rowKey(row);
+    m_keysSeen.remove(gone);
+    m_marks.remove(gone);
+    emit rowAboutToBeRemoved(row);
+    removeSlot(row);
+    // The rows after it in the statement moved up by one.
+    if (m_dbOffset > 0)
+        --m_dbOffset;
+    emit rowRemoved();
+    if (m_current >= rowCount() && canFetchMore())
+        fetchMore();
+    m_current = qMin(row, rowCount() - 1);
+    m_bof = m_current <= 0;
+    m_eof = m_slots.isEmpty();
+    emit currentRowChanged(m_current);
 }
 
 void RecordSet::rereadRow(int row)
@@ -1387,8 +1565,15 @@ bool RecordSet::post()
 {
     if (!isEditing())
         return true;
+    m_lastConflict = WriteConflict::None;
     if (m_table.isEmpty()) {
         setError(kSaveFailed + QStringLiteral("\n저장할 테이블이 정해지지 않았습니다."));
+        return false;
+    }
+    const bool inserting = m_state == RecordState::Insert;
+    // Rights may have been taken away while the row was being edited.
+    if (!editAllowed() || (inserting && !insertAllowed())) {
+        setError(inserting ? QStringLiteral("자료를 추가할 권한이 없습니다.") : kNoEditRight);
         return false;
     }
     if (m_beforePost) {
@@ -1398,13 +1583,42 @@ bool RecordSet::post()
             return false;
         }
     }
+    // A link that died since the last statement (a restarted server) is
+    // opened again first, so the write goes through; a stalled server fails
+    // it within the timeout. The row stays in its edit either way.
+    QSqlError linkErr;
+    if (!keep_link_alive(m_db, &linkErr)) {
+        setError(with_detail(kSaveFailed, linkErr), linkErr);
+        return false;
+    }
     QString err;
     QSqlError sqlErr;
-    const bool inserting = m_state == RecordState::Insert;
-    const bool ok = inserting ? writeInsert(&err, &sqlErr) : writeUpdate(&err, &sqlErr);
+    bool noRow = false;
+    const bool ok = inserting ? writeInsert(&err, &sqlErr) : writeUpdate(&err, &sqlErr, &noRow);
     if (!ok) {
         setError(err, sqlErr);
         emit rowChanged(m_current); // a retried key shows
+        return false;
+    }
+    if (noRow && !explainUnchangedRow(&err)) {
+        const WriteConflict conflict = m_lastConflict;
+        if (conflict == WriteConflict::None) {
+            setError(err, m_lastSqlError); // the look itself failed: the edit stays
+            emit rowChanged(m_current);
+            return false;
+        }
+        // Nothing was written: the edit ends and the set shows the row as it
+        // now stands (or no longer shows it).
+        m_buffer.clear();
+        m_modified.clear();
+        m_dirty = false;
+        setState(RecordState::Browse);
+        if (conflict == WriteConflict::Gone)
+            dropCurrentRow();
+        else
+            emit rowChanged(m_current);
+        setError(err);
+        m_lastConflict = conflict;
         return false;
     }
     putRow(m_current, m_buffer);
@@ -1425,6 +1639,7 @@ bool RecordSet::post()
 
 bool RecordSet::remove()
 {
+    m_lastConflict = WriteConflict::None;
     if (m_state == RecordState::Insert) {
         cancel();
         return true;
@@ -1434,7 +1649,7 @@ bool RecordSet::remove()
         return false;
     }
     if (!deleteAllowed()) {
-        setError(QStringLiteral("자료를 삭제할 권한이 없습니다."));
+        setError(kNoDeleteRight);
         return false;
     }
     if (m_state == RecordState::Edit)
@@ -1452,44 +1667,83 @@ bool RecordSet::remove()
             return false;
         }
     }
+    QSqlError linkErr;
+    if (!keep_link_alive(m_db, &linkErr)) {
+        setError(with_detail(kDeleteFailed, linkErr), linkErr);
+        return false;
+    }
+    const QVariant key = rowAt(m_current).at(keyIdx);
+    const bool scoped = scopeApplies();
     QSqlQuery q(m_db);
-    bool ok = q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)));
+    bool ok = q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?%3")
+                            .arg(ident(m_table), ident(m_keyColumn),
+                                 scoped ? QStringLiteral(" AND %1 = ?").arg(ident(m_scopeColumn)) : QString()));
     if (ok) {
-        q.addBindValue(rowAt(m_current).at(keyIdx));
+        q.addBindValue(key);
+        if (scoped)
+            q.addBindValue(m_scopeValue);
         ok = q.exec();
     }
     if (!ok) {
         setError(with_detail(kDeleteFailed, q.lastError()), q.lastError());
         return false;
     }
-    const int row = m_current;
-    const QString gone = rowKey(row);
-    m_keysSeen.remove(gone);
-    m_marks.remove(gone);
-    emit rowAboutToBeRemoved(row);
-    removeSlot(row);
-    // The rows after it in the statement moved up by one.
-    if (m_dbOffset > 0)
-        --m_dbOffset;
-    emit rowRemoved();
-    if (m_current >= rowCount() && canFetchMore())
-        fetchMore();
-    m_current = qMin(row, rowCount() - 1);
-    m_bof = m_current <= 0;
-    m_eof = m_slots.isEmpty();
+    if (q.numRowsAffected() == 0) {
+        // Nothing deleted: the row is gone already, or not the user's to delete.
+        QSqlQuery look(m_db);
+        look.setForwardOnly(true);
+        ok = look.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)));
+        if (ok) {
+            look.addBindValue(key);
+            ok = look.exec();
+        }
+        if (!ok) {
+            setError(with_detail(kDeleteFailed, look.lastError()), look.lastError());
+            return false;
+        }
+        if (look.next()) {
+            setError(kOutOfScope);
+            m_lastConflict = WriteConflict::OutOfScope;
+            return false;
+        }
+        dropCurrentRow();
+        setError(kGoneOnDelete);
+        m_lastConflict = WriteConflict::Gone;
+        return false;
+    }
+    dropCurrentRow();
     m_lastError.clear();
-    emit currentRowChanged(m_current);
+    m_lastSqlError = QSqlError();
     if (m_afterDelete)
         m_afterDelete(*this);
     return true;
 }
 
-void set_update_options(RecordSet *records, bool insertAllowed, bool deleteAllowed)
+void set_update_options(RecordSet *records, bool writeAllowed, bool deleteAllowed)
 {
     if (!records)
         return;
-    records->setInsertAllowed(insertAllowed);
+    records->setEditAllowed(writeAllowed);
+    records->setInsertAllowed(writeAllowed);
     records->setDeleteAllowed(deleteAllowed);
+}
+
+void set_update_options(RecordSet *records, const SessionUser &user)
+{
+    if (!records)
+        return;
+    set_update_options(records, user.WRITEOK == 1, user.DELETEOK == 1);
+    switch (user.AccessMode) {
+    case AccessOwnRows:
+        records->setWriteScope(QStringLiteral("DDNAME"), user.NAME);
+        break;
+    case AccessTeamRows:
+        records->setWriteScope(QStringLiteral("SOSOCK"), user.SOSOCK);
+        break;
+    default:
+        records->setWriteScope(QString(), QVariant());
+        break;
+    }
 }
 
 void stamp_new_row(RecordSet &records, OidText &oid, const SessionUser &user, bool ownerColumns)

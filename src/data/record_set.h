@@ -22,6 +22,14 @@ namespace quorvic {
 // What a record set is doing: the windows' buttons follow it.
 enum class RecordState { Inactive, Browse, Edit, Insert };
 
+// Why the last post or delete found no row to write.
+enum class WriteConflict {
+    None,
+    Changed,    // another workstation changed the row since it was read
+    Gone,       // the row was deleted since it was read
+    OutOfScope, // the row lies outside the write scope (the user's data scope)
+};
+
 // A data set over one SELECT on a database connection, the way the windows
 // work with their lists: browse the rows with a current row, edit the current
 // row or add a new one in a buffer, and post it to its table by key with
@@ -45,6 +53,14 @@ enum class RecordState { Inactive, Browse, Edit, Insert };
 //   remove():          beforeDelete (may refuse), the delete, afterDelete
 // A write MariaDB refuses returns false, keeps the row in its state and
 // leaves the reason in lastError(); nothing is swallowed.
+//
+// Many workstations share the database, so a post changes a row only while
+// it still holds the values it had when it was read (for the columns that
+// changed) and while it lies in the write scope: a row that another
+// workstation changed meanwhile fails the post (WriteConflict::Changed) and is
+// read again as it now stands, a row deleted meanwhile fails it
+// (WriteConflict::Gone) and leaves the set. A delete of a row already gone is
+// reported the same way, never counted as done.
 //
 // A list window puts it together like this:
 //   m_rs = new RecordSet(DataModule::instance()->db(), this);
@@ -94,13 +110,24 @@ public:
     // (strict mode would refuse them). Off unless a window asks for it.
     void setCutToColumnWidth(bool on) { m_cutToWidth = on; }
 
-    // Rights of the window on this data (set_update_options).
+    // Rights of the window on this data (set_update_options). A read-only
+    // set refuses edit, insert, post and delete; without the edit right
+    // (WRITEOK) it refuses edit, insert and post, and shows as read-only.
     void setReadOnly(bool on) { m_readOnly = on; }
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const { return m_readOnly || !m_editAllowed; }
+    void setEditAllowed(bool on) { m_editAllowed = on; }
     void setInsertAllowed(bool on) { m_insertAllowed = on; }
     void setDeleteAllowed(bool on) { m_deleteAllowed = on; }
-    bool insertAllowed() const { return m_insertAllowed && !m_readOnly; }
+    bool editAllowed() const { return m_editAllowed && !m_readOnly; }
+    bool insertAllowed() const { return m_insertAllowed && editAllowed(); }
     bool deleteAllowed() const { return m_deleteAllowed && !m_readOnly; }
+
+    // Rows the set may change or delete: only those whose `column` holds
+    // `value` (the user's data scope: DDNAME or SOSOCK). Applied to every
+    // UPDATE and DELETE when the table has that column; an empty column
+    // (the default) lets every row of the table be written.
+    void setWriteScope(const QString &column, const QVariant &value);
+    QString writeScopeColumn() const { return m_scopeColumn; }
 
     void setNewRecordHandler(Handler h) { m_onNewRecord = std::move(h); }
     void setBeforePost(Guard g) { m_beforePost = std::move(g); }
@@ -201,6 +228,8 @@ public:
 
     QString lastError() const { return m_lastError; }
     QSqlError lastSqlError() const { return m_lastSqlError; }
+    // What the last failed post or delete found instead of the row it read.
+    WriteConflict lastConflict() const { return m_lastConflict; }
 
 signals:
     void stateChanged(quorvic::RecordState state);
@@ -232,7 +261,13 @@ private:
     bool leaveRow();
     bool startInsert(int at);
     bool writeInsert(QString *error, QSqlError *sqlError);
-    bool writeUpdate(QString *error, QSqlError *sqlError);
+    bool writeUpdate(QString *error, QSqlError *sqlError, bool *noRow);
+    // After an UPDATE that changed no row: why. Reads the row as it stands
+    // into the set; true when it still holds the values read (the new values
+    // were the same).
+    bool explainUnchangedRow(QString *error);
+    void dropCurrentRow();
+    bool scopeApplies();
     void rereadRow(int row);
     QStringList tableColumns();
     QVariant boundValue(int column, const QVariant &v);
@@ -258,8 +293,11 @@ private:
     int m_openPage = 200; // page size of the statement open
     bool m_cutToWidth = false;
     bool m_readOnly = false;
+    bool m_editAllowed = true;
     bool m_insertAllowed = true;
     bool m_deleteAllowed = true;
+    QString m_scopeColumn;
+    QVariant m_scopeValue;
 
     Handler m_onNewRecord;
     Guard m_beforePost;
@@ -310,17 +348,23 @@ private:
     QStringList m_tableColumns;
     QHash<QString, int> m_columnWidths; // upper-case column -> characters
     bool m_tableInfoRead = false;
+    QSqlError m_tableInfoError;
 
     QString m_lastError;
     QSqlError m_lastSqlError;
+    WriteConflict m_lastConflict = WriteConflict::None;
 };
 
 class OidText;
 struct SessionUser;
 
-// Whether the window may add rows and delete rows of the set (the callers
-// pass the user's WRITEOK and DELETEOK).
-void set_update_options(RecordSet *records, bool insertAllowed, bool deleteAllowed);
+// The window's rights on the set (the callers pass the user's WRITEOK and
+// DELETEOK): without the write right the set is read-only (no edit, insert
+// or post), without the delete right it deletes nothing.
+void set_update_options(RecordSet *records, bool writeAllowed, bool deleteAllowed);
+// The same from the user's rights, and the user's data scope as the set's
+// write scope (own rows: DDNAME = name; team rows: SOSOCK = team).
+void set_update_options(RecordSet *records, const SessionUser &user);
 
 // What the windows' new-row handlers write into every new row: OID from the
 // window's key counter, USERID and OFFICEID of the logged-in user, WDATE and

@@ -47,10 +47,20 @@ QString user_runtime_folder(QString *error)
 {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QString folder;
-    if (!xdg.isEmpty() && QDir(xdg).exists())
+    if (!xdg.isEmpty() && QDir(xdg).exists()) {
         folder = QDir::cleanPath(xdg) + QStringLiteral("/quorvic");
-    else
-        folder = QStringLiteral("/tmp/quorvic-%1").arg(::getuid());
+    } else {
+        // Under the user's own home, never in a shared folder such as /tmp,
+        // where another user could take the name first and so keep the lock
+        // from working.
+        const QString cache = QDir::homePath() + QStringLiteral("/.cache");
+        if (!QDir().mkpath(cache)) {
+            if (error)
+                *error = QStringLiteral("%1 can't be created").arg(cache);
+            return {};
+        }
+        folder = cache + QStringLiteral("/quorvic-run");
+    }
     if (!ensure_private_folder(folder, error))
         return {};
     return folder;

@@ -307,8 +307,10 @@ void load_program_settings(ProgramSettings &s)
     s.backup_lastdate = read_text(f, kUser, "backup_lastdate", today, 20);
     s.upgrade_lastcheckdate = read_text(f, kUser, "upgrade_lastcheckdate", today, 20);
     s.day_finder_lastdate = read_text(f, kUser, "day_finder_lastdate", QStringLiteral("2010-01-01"), 20);
+    // Ten calendar days back at the same time of day (a change to or from
+    // daylight saving time in between moves no hour).
     s.notice_lastcheckdate = read_text(f, kUser, "notice_lastcheckdate",
-                                       now.addSecs(-10 * 24 * 3600).toString(QStringLiteral("yyyyMMddhhmm")), 20);
+                                       now.addDays(-10).toString(QStringLiteral("yyyyMMddhhmm")), 20);
     s.phonebook_name = read_text(f, kUser, "phonebook_name",
                                  program_subfolder(QStringLiteral("Database")) + QStringLiteral("/phonebook.trv"),
                                  226);
@@ -496,7 +498,7 @@ QString admin_default_password()
 
 QString admin_always_userid()
 {
-    return ProfileFile(address_ini_path()).readString(kAdmin, "admin_always_userid", QStringLiteral("tavo9"));
+    return QStringLiteral("tavo9");
 }
 
 QColor color_from_setting(int value)

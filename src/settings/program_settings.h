@@ -176,7 +176,9 @@ QString database_account_user();
 QString database_account_password();
 // [ADMIN_INFO] admin_default_pwd: the built-in administrator's default password.
 QString admin_default_password();
-// [ADMIN_INFO] admin_always_userid: the user ID that always gets the administrator right.
+// The user ID that always gets the administrator right. Built in and read
+// from no file: a settings key would let anyone who can edit address.ini make
+// himself administrator.
 QString admin_always_userid();
 
 // Colours are stored as colour numbers: $00BBGGRR, or

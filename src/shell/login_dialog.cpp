@@ -209,12 +209,17 @@ void LoginDialog::sbExitClick()
 
 void LoginDialog::sbDbchangeClick()
 {
-    const QString path = program_path(QStringLiteral("DeskRelay_client.exe"));
-    if (!QFileInfo::exists(path)) {
+    // The sibling program is found with or without ".exe"; one that can't be
+    // started leaves the login as it was.
+    const QString path = find_sibling_program(QStringLiteral("DeskRelay_client.exe"));
+    if (path.isEmpty()) {
         show_message(this, QStringLiteral("해당 작업 파일을 찾을 수 없습니다. [DeskRelay_client.exe]"));
         return;
     }
-    launch_program(path, QStringList());
+    if (!launch_program(path, QStringList())) {
+        show_message(this, QStringLiteral("해당 작업 파일을 실행하지 못했습니다. [DeskRelay_client.exe]"));
+        return;
+    }
     QDir::setCurrent(program_folder());
     QCoreApplication::quit();
     loginResult = 0;

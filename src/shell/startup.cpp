@@ -134,10 +134,20 @@ bool run_day_start_finder(const QStringList &arguments)
     const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
     if (fresh.day_finder_lastdate >= today)
         return false;
+    // A day-events finder that is missing or does not start must not end
+    // the program at every start: the user is told and the start goes on.
+    const QString finder = find_sibling_program(QStringLiteral("DayFinder.exe"));
+    if (finder.isEmpty()) {
+        show_message(nullptr, QStringLiteral("일정 알림 프로그램을 찾을 수 없습니다. [DayFinder.exe]"));
+        return false;
+    }
     if (DataModule *dm = DataModule::instance())
         dm->disconnectDatabase();
     QDir::setCurrent(program_folder());
-    launch_program(program_path(QStringLiteral("DayFinder.exe")), QStringList{QStringLiteral("PARAM_TODAY")});
+    if (!launch_program(finder, QStringList{QStringLiteral("PARAM_TODAY")})) {
+        show_message(nullptr, QStringLiteral("일정 알림 프로그램을 실행하지 못했습니다. [DayFinder.exe]"));
+        return false;
+    }
     return true;
 }
 

@@ -39,6 +39,8 @@ class TestItemCategories : public QObject
         u.SOSOCK = team;
         u.AccessMode = mode;
         u.DUTY = duty;
+        u.WRITEOK = 1;
+        u.DELETEOK = 1;
         return u;
     }
 
@@ -287,6 +289,45 @@ private slots:
         QVERIFY(child<FieldLineEdit>(editor, "dbeDoc")->isReadOnly());
         QVERIFY(child<QToolButton>(editor, "sbUp")->isVisible());
         QVERIFY(!child<QPushButton>(editor, "bcmdSelect")->isVisible());
+    }
+
+    // Adding, changing and moving values need WRITEOK, deleting needs
+    // DELETEOK, besides the administrator right: the buttons follow, and the
+    // editor's record set refuses the write even when asked directly.
+    void rightsOnEveryWrite_data()
+    {
+        QTest::addColumn<int>("writeOk");
+        QTest::addColumn<int>("deleteOk");
+        QTest::newRow("both") << 1 << 1;
+        QTest::newRow("no WRITEOK") << 0 << 1;
+        QTest::newRow("no DELETEOK") << 1 << 0;
+        QTest::newRow("neither") << 0 << 0;
+    }
+    void rightsOnEveryWrite()
+    {
+        QFETCH(int, writeOk);
+        QFETCH(int, deleteOk);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE ITEMOID = 12")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES "
+                                         "('k:1', 12, 'a', 2), ('k:2', 12, 'b', 3)")));
+        SessionUser u = user(QStringLiteral("관리자"), 0);
+        u.WRITEOK = writeOk;
+        u.DELETEOK = deleteOk;
+        CategoryEditor editor(category(12), u, m_db.db());
+        editor.show();
+        QCOMPARE(child<QPushButton>(editor, "sbAppend")->isEnabled(), writeOk == 1);
+        QCOMPARE(child<QToolButton>(editor, "sbUp")->isEnabled(), writeOk == 1);
+        QCOMPARE(child<QPushButton>(editor, "sbDelete")->isEnabled(), deleteOk == 1);
+        QCOMPARE(child<FieldLineEdit>(editor, "dbeDoc")->isReadOnly(), writeOk != 1);
+
+        RecordSet *rs = editor.fqrItems();
+        QCOMPARE(rs->append(), writeOk == 1);
+        rs->cancel();
+        QVERIFY(rs->setCurrentRow(1));
+        QCOMPARE(rs->edit(), writeOk == 1);
+        rs->cancel();
+        QCOMPARE(rs->remove(), deleteOk == 1);
+        QCOMPARE(docs(12).size(), deleteOk == 1 ? 1 : 2);
     }
 
     void userScope()

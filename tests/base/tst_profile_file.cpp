@@ -222,6 +222,17 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(file("pw.ini")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
 
+        // A read-only file is not replaced, also for root: the write fails.
+        QVERIFY(write_all(file("ro.ini"), "[A]\nb=old\n"));
+        QFile::setPermissions(file("ro.ini"), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        ProfileFile roFile(file("ro.ini"));
+        roFile.writeString("A", "b", "new");
+        QString roError;
+        QVERIFY(!roFile.save(&roError));
+        QVERIFY(roError.contains(QStringLiteral("read-only")));
+        QCOMPARE(read_all(file("ro.ini")), QByteArray("[A]\nb=old\n"));
+        QCOMPARE(QFileInfo(file("ro.ini")).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
+
         // A file whose folder is a plain file cannot be written: the call
         // says so and nothing is lost.
         QVERIFY(write_all(file("plain"), "x"));
@@ -258,7 +269,9 @@ private slots:
 
         struct rlimit saved;
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        // The default action (end the process) stands: the write must not rely
+        // on the caller to ignore the signal.
+        auto previous = std::signal(SIGXFSZ, SIG_DFL);
         struct rlimit small = saved;
         small.rlim_cur = 1024;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);

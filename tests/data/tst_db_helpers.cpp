@@ -47,13 +47,14 @@ class TestDbHelpers : public QObject
         return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
     }
 
-    void setUser(int mode, const QString &name, const QString &team, int deleteOk)
+    void setUser(int mode, const QString &name, const QString &team, int deleteOk, int writeOk = 1)
     {
         SessionUser &u = m_dm->settings().user;
         u.AccessMode = mode;
         u.NAME = name;
         u.SOSOCK = team;
         u.DELETEOK = deleteOk;
+        u.WRITEOK = writeOk;
     }
 
 private slots:
@@ -259,6 +260,72 @@ private slots:
         QVERIFY(sql_delete(m_dm->db(), QStringLiteral("addr"), cond));
         QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), cond), 1);
         QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE DDNAME = ") + sql_literal(QStringLiteral("남"))), 1);
+    }
+
+    // Restricted users try every changing helper on four rows: two owners
+    // (나, 남) in two teams (1팀, 2팀). The condition names rows of both
+    // owners through OR, which must not carry past the scope.
+    void restrictedUsersReachOnlyTheirRows_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("writeOk");
+        QTest::addColumn<int>("deleteOk");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QStringList>("expected"); // names of the rows changed or deleted
+        const QString both = QStringLiteral("WHERE NAME = 'a' OR NAME = 'b'");
+        const QStringList none;
+        const QStringList all{"a", "b", "c", "d"};
+        for (const char *helper : {"update_field", "update", "delete"}) {
+            const bool del = QByteArray(helper) == "delete";
+            auto row = [&](const char *what, int mode, int w, int d, const QString &cond, const QStringList &exp) {
+                QTest::addRow("%s: %s", helper, what) << QString::fromLatin1(helper) << mode << w << d << cond << exp;
+            };
+            row("all rows, both rights, OR", 0, 1, 1, both, {"a", "b"});
+            row("own rows, OR", 1, 1, 1, both, {"a"});
+            row("team rows, OR", 2, 1, 1, both, {"a"});
+            row("own rows, no condition", 1, 1, 1, QString(), {"a", "c"});
+            row("own rows, '*'", 1, 1, 1, QStringLiteral("*all"), {"a", "c"});
+            row("team rows, '*'", 2, 1, 1, QStringLiteral("*"), {"a", "d"});
+            row("all rows, '*'", 0, 1, 1, QStringLiteral("*"), all);
+            row("no write right", 0, 0, 1, both, del ? QStringList{"a", "b"} : none);
+            row("no delete right", 0, 1, 0, both, del ? none : QStringList{"a", "b"});
+            row("own rows, no rights", 1, 0, 0, QStringLiteral("*"), none);
+            row("own rows, OR with a bracket", 1, 1, 1, QStringLiteral("WHERE (NAME = 'b') OR (1 = 1)"), {"a", "c"});
+        }
+    }
+    void restrictedUsersReachOnlyTheirRows()
+    {
+        QFETCH(QString, helper);
+        QFETCH(int, mode);
+        QFETCH(int, writeOk);
+        QFETCH(int, deleteOk);
+        QFETCH(QString, condition);
+        QFETCH(QStringList, expected);
+        addMember(QStringLiteral("a"), QString(), QStringLiteral("나"), QStringLiteral("1팀"));
+        addMember(QStringLiteral("b"), QString(), QStringLiteral("남"), QStringLiteral("2팀"));
+        addMember(QStringLiteral("c"), QString(), QStringLiteral("나"), QStringLiteral("2팀"));
+        addMember(QStringLiteral("d"), QString(), QStringLiteral("남"), QStringLiteral("1팀"));
+        setUser(mode, QStringLiteral("나"), QStringLiteral("1팀"), deleteOk, writeOk);
+        bool ok = false;
+        if (helper == QLatin1String("update_field"))
+            ok = sql_update_field(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("바뀜"), QStringLiteral("MEMO"));
+        else if (helper == QLatin1String("update"))
+            ok = sql_update(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("SET MEMO = '바뀜'"));
+        else
+            ok = sql_delete(m_dm->db(), QStringLiteral("addr"), condition);
+        // A helper refused by the rights reports it; one that ran reports success.
+        const bool refused = helper == QLatin1String("delete") ? deleteOk != 1 : writeOk != 1;
+        QCOMPARE(ok, !refused);
+        QStringList touched;
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(helper == QLatin1String("delete")
+                           ? QStringLiteral("SELECT n.v FROM (SELECT 'a' v UNION SELECT 'b' UNION SELECT 'c' UNION "
+                                            "SELECT 'd') n WHERE n.v NOT IN (SELECT NAME FROM addr) ORDER BY 1")
+                           : QStringLiteral("SELECT NAME FROM addr WHERE MEMO = '바뀜' ORDER BY NAME")));
+        while (q.next())
+            touched << q.value(0).toString();
+        QCOMPARE(touched, expected);
     }
 
     void countRows()

@@ -4,12 +4,63 @@
 #include "data/session_user.h"
 #include "support/test_db.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <cstdio>
+
 using quorvic::RecordSet;
 using quorvic::RecordState;
+using quorvic::WriteConflict;
+
+namespace {
+
+// One workstation of the counter test: `rounds` times it reads the counter
+// row through a record set, adds one and posts. Prints "ok N failed M
+// silent S": a failed post must carry a message and a conflict.
+int increment_worker(const QStringList &args)
+{
+    const QString dbName = args.value(2);
+    const int rounds = args.value(3).toInt();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("worker"));
+    db.setHostName(qEnvironmentVariable("QUORVIC_TEST_DB_HOST"));
+    db.setPort(qEnvironmentVariableIntValue("QUORVIC_TEST_DB_PORT"));
+    db.setUserName(qEnvironmentVariable("QUORVIC_TEST_DB_USER"));
+    db.setPassword(qEnvironmentVariable("QUORVIC_TEST_DB_PASSWORD"));
+    db.setDatabaseName(dbName);
+    if (!db.open()) {
+        std::fprintf(stderr, "worker: %s\n", qPrintable(db.lastError().text()));
+        return 2;
+    }
+    int ok = 0, failed = 0, silent = 0;
+    {
+        RecordSet rs(db);
+        rs.setTable(QStringLiteral("items"));
+        if (!rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'counter'")))
+            return 3;
+        for (int i = 0; i < rounds; ++i) {
+            if (i > 0 && !rs.refresh())
+                return 4;
+            if (!rs.edit() || !rs.setValue(QStringLiteral("SORTNO"), rs.value(QStringLiteral("SORTNO")).toInt() + 1))
+                return 5;
+            if (rs.post()) {
+                ++ok;
+            } else {
+                ++failed;
+                if (rs.lastError().isEmpty() || (rs.lastConflict() == WriteConflict::None && !rs.lastSqlError().isValid()))
+                    ++silent;
+                rs.cancel();
+            }
+        }
+    }
+    std::printf("ok %d failed %d silent %d\n", ok, failed, silent);
+    return 0;
+}
+
+} // namespace
 
 // The record set against the real server: handlers in order, posts by key
 // with bound values, refusals kept in edit with the server's reason, paging.
@@ -312,6 +363,187 @@ private slots:
         QVERIFY(!rs.bof() && !rs.eof());
     }
 
+    // Users with and without the rights, with the scope of all rows, their
+    // own rows or their team's, try every write of the record set on a set
+    // that shows every row (as if the window had forgotten the scope).
+    void rightsAndScopeOnEveryWrite_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("writeOk");
+        QTest::addColumn<int>("deleteOk");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("row"); // mine: DDNAME 나/SOSOCK 1팀; other: 남/2팀
+        QTest::addColumn<bool>("allowed");
+        struct User { const char *name; int mode, w, d; };
+        const User users[] = {{"all rights", 0, 1, 1}, {"no WRITEOK", 0, 0, 1}, {"no DELETEOK", 0, 1, 0},
+                              {"own rows", 1, 1, 1}, {"team rows", 2, 1, 1}, {"own rows, read only", 1, 0, 0}};
+        for (const User &u : users) {
+            for (const char *action : {"edit", "append", "delete"}) {
+                for (const char *row : {"mine", "other"}) {
+                    const QByteArray a(action);
+                    const bool inScope = u.mode == 0 || QByteArray(row) == "mine";
+                    bool allowed = a == "delete" ? (u.d == 1 && inScope) : (u.w == 1 && (a == "append" || inScope));
+                    if (a == "append" && QByteArray(row) == "other")
+                        continue;
+                    QTest::addRow("%s: %s %s", u.name, action, row)
+                        << u.mode << u.w << u.d << QString::fromLatin1(action) << QString::fromLatin1(row) << allowed;
+                }
+            }
+        }
+    }
+    void rightsAndScopeOnEveryWrite()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, writeOk);
+        QFETCH(int, deleteOk);
+        QFETCH(QString, action);
+        QFETCH(QString, row);
+        QFETCH(bool, allowed);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE ITEMOID = 20")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO, DDNAME, SOSOCK) VALUES "
+                                         "('r:mine', 20, 'mine', 1, '나', '1팀'), ('r:other', 20, 'other', 2, '남', '2팀')")));
+        quorvic::SessionUser user;
+        user.AccessMode = mode;
+        user.NAME = QStringLiteral("나");
+        user.SOSOCK = QStringLiteral("1팀");
+        user.WRITEOK = writeOk;
+        user.DELETEOK = deleteOk;
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        quorvic::set_update_options(&rs, user);
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 20 ORDER BY SORTNO")));
+        QVERIFY(rs.locate(QStringLiteral("DOC"), row));
+        bool done = false;
+        if (action == QLatin1String("edit")) {
+            done = rs.edit() && rs.setValue(QStringLiteral("DOC"), QStringLiteral("바뀜")) && rs.post();
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '바뀜'")),
+                     allowed ? QStringLiteral("1") : QStringLiteral("0"));
+        } else if (action == QLatin1String("append")) {
+            done = rs.append() && rs.setValue(QStringLiteral("OID"), QStringLiteral("r:new"))
+                   && rs.setValue(QStringLiteral("ITEMOID"), 20) && rs.setValue(QStringLiteral("DOC"), QStringLiteral("새"))
+                   && rs.post();
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'r:new'")),
+                     allowed ? QStringLiteral("1") : QStringLiteral("0"));
+        } else {
+            done = rs.remove();
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 20 AND DOC = '%1'").arg(row)),
+                     allowed ? QStringLiteral("0") : QStringLiteral("1"));
+        }
+        QCOMPARE(done, allowed);
+        if (!done) {
+            QVERIFY(!rs.lastError().isEmpty());
+            rs.cancel();
+        }
+        // The other owner's row is touched only by a write allowed on it.
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 20 AND DDNAME = '남' AND DOC = 'other'")),
+                 QStringLiteral("%1").arg(row == QLatin1String("other") && allowed ? 0 : 1));
+        // A set made read-only while a row is being edited posts nothing.
+        if (writeOk == 1 && mode == 0 && action == QLatin1String("edit")) {
+            QVERIFY(rs.edit());
+            QVERIFY(rs.setValue(QStringLiteral("DOC"), QStringLiteral("늦게")));
+            rs.setReadOnly(true);
+            QVERIFY(!rs.post());
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '늦게'")), QStringLiteral("0"));
+        }
+    }
+
+    // Two workstations edit one row: the second post fails with the message,
+    // the row keeps the first's value and the set shows it as it now stands.
+    void concurrentEditsNeverOverwrite()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE ITEMOID = 21")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO, EXT1DOC) VALUES "
+                                         "('w:1', 21, '처음', 1, NULL), ('w:2', 21, '둘', 2, ''), ('w:3', 21, '셋', 3, '')")));
+        QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("second_workstation"));
+        QVERIFY(other.isOpen());
+        {
+            RecordSet first(m_db.db());
+            RecordSet second(other);
+            for (RecordSet *rs : {&first, &second}) {
+                rs->setTable(QStringLiteral("items"));
+                QVERIFY(rs->open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 21 ORDER BY SORTNO")));
+            }
+            QVERIFY(first.edit() && first.setValue(QStringLiteral("DOC"), QStringLiteral("첫째 것")));
+            QVERIFY(second.edit() && second.setValue(QStringLiteral("DOC"), QStringLiteral("둘째 것")));
+            QVERIFY(first.post());
+            QSignalSpy changed(&second, &RecordSet::rowChanged);
+            QVERIFY(!second.post());
+            QCOMPARE(second.lastConflict(), WriteConflict::Changed);
+            QVERIFY2(second.lastError().contains(QStringLiteral("다른 사용자가 이 자료를 먼저 수정")), qPrintable(second.lastError()));
+            QCOMPARE(second.state(), RecordState::Browse);
+            QCOMPARE(second.text(QStringLiteral("DOC")), QStringLiteral("첫째 것"));
+            QVERIFY(!changed.isEmpty());
+            QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'w:1'")), QStringLiteral("첫째 것"));
+            // Offered again as it stands, the row takes the second edit.
+            QVERIFY(second.edit() && second.setValue(QStringLiteral("DOC"), QStringLiteral("둘째 것")));
+            QVERIFY2(second.post(), qPrintable(second.lastError()));
+            QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'w:1'")), QStringLiteral("둘째 것"));
+
+            // Changes to other columns of the row don't collide; a NULL read
+            // compares as empty; a value the row holds already is no conflict.
+            QVERIFY(first.refresh());
+            QVERIFY(first.edit() && first.setValue(QStringLiteral("SORTNO"), 7));
+            QVERIFY(second.edit() && second.setValue(QStringLiteral("EXT1DOC"), QStringLiteral("메모")));
+            QVERIFY2(first.post(), qPrintable(first.lastError()));
+            QVERIFY2(second.post(), qPrintable(second.lastError()));
+            QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(SORTNO, '/', DOC, '/', EXT1DOC) FROM items WHERE OID = 'w:1'")),
+                     QStringLiteral("7/둘째 것/메모"));
+            QVERIFY(second.edit() && second.setValue(QStringLiteral("DOC"), QStringLiteral("둘째 것")));
+            QVERIFY2(second.post(), qPrintable(second.lastError()));
+
+            // Deleted by the other workstation: the post fails and the row
+            // leaves the set; so does a delete of a row already gone.
+            QVERIFY(second.locate(QStringLiteral("OID"), QStringLiteral("w:2")));
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID IN ('w:2', 'w:3')")));
+            QVERIFY(second.edit() && second.setValue(QStringLiteral("DOC"), QStringLiteral("없는 것")));
+            QVERIFY(!second.post());
+            QCOMPARE(second.lastConflict(), WriteConflict::Gone);
+            QVERIFY(second.lastError().contains(QStringLiteral("삭제")));
+            QCOMPARE(second.state(), RecordState::Browse);
+            QCOMPARE(second.rowCount(), 2);
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'w:2'")), QStringLiteral("0"));
+            QVERIFY(second.locate(QStringLiteral("OID"), QStringLiteral("w:3")));
+            QVERIFY(!second.remove());
+            QCOMPARE(second.lastConflict(), WriteConflict::Gone);
+            QVERIFY(second.lastError().contains(QStringLiteral("이미 다른 사용자가 삭제한")));
+            QCOMPARE(second.rowCount(), 1);
+        }
+        other.close();
+    }
+
+    // Twenty processes increment one counter through the record set: the
+    // count is right for every post reported done, and every other post was
+    // reported failed.
+    void twentyWorkstationsCountRight()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'counter'")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('counter', 22, 'n', 0)")));
+        const int workers = 20, rounds = 10;
+        QList<QProcess *> procs;
+        for (int i = 0; i < workers; ++i) {
+            auto *p = new QProcess(this);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--increment-worker"), m_db.name(), QString::number(rounds)});
+            procs << p;
+        }
+        int ok = 0, failed = 0, silent = 0;
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(240000));
+            const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+            QVERIFY2(p->exitCode() == 0, qPrintable(out + QString::fromUtf8(p->readAllStandardError())));
+            const QStringList w = out.split(QLatin1Char(' '));
+            QCOMPARE(w.size(), 6);
+            ok += w.at(1).toInt();
+            failed += w.at(3).toInt();
+            silent += w.at(5).toInt();
+            delete p;
+        }
+        QCOMPARE(ok + failed, workers * rounds);
+        QCOMPARE(silent, 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'counter'")), QString::number(ok));
+        qInfo("%d of %d increments posted, %d reported as conflicts", ok, workers * rounds, failed);
+    }
+
     void readOnlyAndRights()
     {
         RecordSet rs(m_db.db());
@@ -578,5 +810,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecordSet)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--increment-worker")
+        return increment_worker(app.arguments());
+    TestRecordSet test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_record_set.moc"

@@ -66,7 +66,8 @@ class Box:
     def frame(self, letter, data):
         if data == "_":
             data = ""
-        body = data.encode("latin-1")[:18].ljust(18, b" ")
+        # Texts go out in the Korean code page, as the boxes send them.
+        body = data.encode("cp949")[:18].ljust(18, b" ")
         out = STX + self.line + letter.encode("latin-1")[:1]
         if self.memory:
             out += time.strftime("%m%d%H%M").encode("ascii")

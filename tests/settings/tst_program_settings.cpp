@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +59,27 @@ private slots:
     }
     void cleanup() { m_folder.reset(); }
     void cleanupTestCase() { Clock::clearOverride(); }
+
+    // "Ten days before" counts calendar days: across the change to summer
+    // time it keeps the time of day.
+    void noticeDateAcrossDaylightSaving()
+    {
+        const QTimeZone berlin("Europe/Berlin");
+        QVERIFY(berlin.isValid());
+        Clock::setOverride(QDateTime(QDate(2024, 4, 2), QTime(10, 0), berlin));
+        ProgramSettings s;
+        load_program_settings(s);
+        Clock::setOverride(QDateTime(QDate(2024, 3, 15), QTime(14, 30)));
+        QCOMPARE(s.notice_lastcheckdate, QStringLiteral("202403231000"));
+    }
+
+    // The user ID that always gets the administrator right is read from no
+    // file.
+    void alwaysAdministratorIsBuiltIn()
+    {
+        QVERIFY(writeAddressIni("[ADMIN_INFO]\r\nadmin_always_userid=mallory\r\n"));
+        QCOMPARE(admin_always_userid(), QStringLiteral("tavo9"));
+    }
 
     // With no files at all every key with a rule loads its default.
     void defaultsWithoutFiles_data()

@@ -236,7 +236,7 @@ private slots:
         QVERIFY(!view.enterFlag()); // typing clears the Enter flag
         QTest::mouseClick(go, Qt::LeftButton);
         QVERIFY(waitLoaded(view, url(QStringLiteral("two.html"))));
-        QCOMPARE(box->count(), 2);
+        QTRY_COMPARE(box->count(), 2);
         QCOMPARE(box->lineEdit()->maxLength(), 80);
 
         // After Enter the next change of the text navigates at once: choosing
@@ -245,7 +245,7 @@ private slots:
         QTest::keyClicks(box->lineEdit(), url(QStringLiteral("three.html")));
         QTest::keyClick(box, Qt::Key_Return); // the key reaching the box itself
         QVERIFY(waitLoaded(view, url(QStringLiteral("three.html"))));
-        QCOMPARE(box->count(), 3);
+        QTRY_COMPARE(box->count(), 3);
         QVERIFY(view.enterFlag());
         box->setCurrentIndex(2);
         emit box->textActivated(box->itemText(1));

@@ -1,4 +1,9 @@
 #include "support/screenshots.h"
+#include "support/dm_fixture.h"
+#include "admin/user_admin.h"
+#include "shell/login_dialog.h"
+#include "settings/program_settings.h"
+#include <QSqlQuery>
 #include "data/data_module.h"
 #include "shell/main_window.h"
 #include "shell/exit_question.h"
@@ -560,6 +565,54 @@ private slots:
                                            QStringLiteral("error clear")}));
         }
         clear_main_window_steps();
+    }
+
+    // The real road: a login through the dialog with the password not
+    // remembered, then the main window's first showing loads address.ini
+    // again. The session keeps the login's password, so saving one's own row
+    // without typing it refreshes the rights at once.
+    void dialogLoginKeepsThePasswordThroughTheReload()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(qtest::point_at_test_db(*m_home, m_db));
+        QVERIFY(m_home->writeFile(QStringLiteral("system/address.ini"),
+                                  "[USER_INFO]\r\nuser_id=admin\r\nshow_save_pwd=0\r\n"));
+        DataModule dm;
+        QVERIFY(dm.connectDatabase(false));
+        load_program_settings(dm.settings());
+        QVERIFY(!dm.settings().user.loggedIn);
+
+        ModalAnswer typed{QStringLiteral("none"), [](QWidget *modal) {
+                              auto *dlg = qobject_cast<LoginDialog *>(modal);
+                              QVERIFY(dlg);
+                              dlg->edId->setText(QStringLiteral("admin"));
+                              dlg->edPassword->setText(QStringLiteral("quillmop"));
+                              dlg->sbGo->click();
+                          }};
+        typed.arm();
+        QVERIFY(show_login_dialog(QStringLiteral("admin"), QString(), 3));
+        QVERIFY(typed.shown);
+        QVERIFY(dm.settings().user.loggedIn);
+        // Not remembered: the file holds no password.
+        ProgramSettings fromFile;
+        load_program_settings(fromFile);
+        QVERIFY(fromFile.user.USERPWD != QStringLiteral("quillmop"));
+
+        auto w = makeWindow();
+        w->show();
+        QCOMPARE(dm.settings().user.USERPWD, QStringLiteral("quillmop"));
+        QCOMPARE(dm.settings().user.USERID, QStringLiteral("admin"));
+
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("UPDATE userinfo SET DELETEOK = 'F' WHERE USERID = 'admin'")));
+        QCOMPARE(dm.settings().user.DELETEOK, 1);
+        QVERIFY(refresh_own_session(dm.settings(), QString()));
+        QCOMPARE(dm.settings().user.DELETEOK, 0);
+        QVERIFY(q.exec(QStringLiteral("UPDATE userinfo SET DELETEOK = 'T' WHERE USERID = 'admin'")));
+        w->close();
+        w.reset();
+        QFile::remove(m_home->filePath(QStringLiteral("system/__MYSQL_CONNECT.inf")));
+        QFile::remove(m_home->filePath(QStringLiteral("system/address.ini")));
     }
 
     void screenshot()

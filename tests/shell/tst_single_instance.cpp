@@ -96,6 +96,26 @@ private slots:
         QCOMPARE(QFileInfo(quorvic::window_channel_path(QStringLiteral("TfrmAddrmain"))).absolutePath(), folder);
     }
 
+    // Without a session runtime folder the lock lives under the user's own
+    // home: a folder another user made in /tmp can't take it over.
+    void runtimeFolderWithoutXdgIsUnderHome()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldXdg = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString folder = quorvic::user_runtime_folder();
+        qputenv("HOME", oldHome);
+        qputenv("XDG_RUNTIME_DIR", oldXdg);
+        QCOMPARE(folder, home.path() + QStringLiteral("/.cache/quorvic-run"));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(folder).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(st.st_uid, ::getuid());
+    }
+
     void lockIsExclusive()
     {
         quorvic::InstanceLock first;

@@ -184,20 +184,77 @@ private slots:
         QCOMPARE(run.mainWindows, 0);
     }
 
-    // The day-events finder is due: this start ends after the login; its own
-    // restart with exactly "PARAM_TODAY" goes on.
+    // The day-events finder is due. Present, it starts with "PARAM_TODAY"
+    // and this start ends after the login; its own restart with exactly
+    // "PARAM_TODAY" goes on. Missing, or failing to start, the user is told
+    // and the start goes on to the main window.
     void dayFinderDue()
     {
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(point_at_test_db(m_home, m_db));
         writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\nis_daily_dayfinder_show=1\r\n"
                       "day_finder_lastdate=2010-01-01\r\n");
+        // Missing.
+        dialogs::set_next_answer(QMessageBox::Ok);
         Run run = start({QStringLiteral("quorvic")});
+        QCOMPARE(run.mainWindows, 1);
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("DayFinder")), qPrintable(dialogs::last_message()));
+
+        // There but not a program that can run.
+        QVERIFY(m_home.writeFile(QStringLiteral("dayfinder"), "not a program"));
+        QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("dayfinder")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        dialogs::reset();
+        dialogs::set_next_answer(QMessageBox::Ok);
+        run = start({QStringLiteral("quorvic")});
+        QCOMPARE(run.mainWindows, 1);
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("실행하지 못했습니다")), qPrintable(dialogs::last_message()));
+        QVERIFY(QFile::remove(m_home.filePath(QStringLiteral("dayfinder"))));
+
+        // Present (found without ".exe"): it starts and this start ends.
+        const QString args = m_home.filePath(QStringLiteral("dayfinder.args"));
+        QVERIFY(m_home.writeFile(QStringLiteral("DayFinder"),
+                                 QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(args).toUtf8()));
+        QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("DayFinder")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        dialogs::reset();
+        run = start({QStringLiteral("quorvic")});
         QCOMPARE(run.mainWindows, 0);
+        QVERIFY(dialogs::messages().isEmpty());
+        QTRY_COMPARE(m_home.readFile(QStringLiteral("dayfinder.args")).trimmed(), QByteArray("PARAM_TODAY"));
         run = start({QStringLiteral("quorvic"), QStringLiteral("PARAM_TODAY")});
         QCOMPARE(run.mainWindows, 1);
         run = start({QStringLiteral("quorvic"), QStringLiteral("param_today")});
         QCOMPARE(run.mainWindows, 0);
+        QVERIFY(QFile::remove(m_home.filePath(QStringLiteral("DayFinder"))));
+    }
+
+    // The database-change button of the login dialog finds its sibling
+    // program with or without ".exe"; one that is missing or can't start
+    // leaves the dialog open with a message.
+    void databaseChangeButton()
+    {
+        LoginDialog missing;
+        missing.show();
+        dialogs::set_next_answer(QMessageBox::Ok);
+        missing.sbDbchange->click();
+        QVERIFY(dialogs::last_message().contains(QStringLiteral("DeskRelay_client.exe")));
+        QVERIFY(missing.isVisible());
+
+        const QString args = m_home.filePath(QStringLiteral("relay.args"));
+        QVERIFY(m_home.writeFile(QStringLiteral("DeskRelay_client"),
+                                 QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(args).toUtf8()));
+        QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("DeskRelay_client")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        LoginDialog found;
+        found.show();
+        dialogs::reset();
+        found.sbDbchange->click();
+        QVERIFY(dialogs::messages().isEmpty());
+        QVERIFY(!found.isVisible());
+        QCOMPARE(found.loginResult, 0);
+        QTRY_COMPARE(m_home.readFile(QStringLiteral("relay.args")).trimmed(), QByteArray("started"));
+        QVERIFY(QFile::remove(m_home.filePath(QStringLiteral("DeskRelay_client"))));
     }
 
     // From a USB drive the password is always asked, even with saved

@@ -168,6 +168,26 @@ private slots:
             << QByteArray();
         QTest::newRow("overlong junk without STX") << QList<QByteArray>{QByteArray(5000, 'j')}
                                                    << QList<QByteArray>{} << QByteArray();
+        // Shorter than the event header: dropped; the header alone is a frame.
+        const QByteArray header = QByteArray(1, kStx) + " I" + kEtx;
+        QTest::newRow("frames shorter than the header dropped")
+            << QList<QByteArray>{QByteArray(1, kStx) + kEtx + QByteArray(1, kStx) + "I" + kEtx + header + a}
+            << QList<QByteArray>{header, a} << QByteArray();
+        // A frame over the limit is dropped whether it comes in one read,
+        // in two, or byte by byte.
+        const QByteArray longFrame = kStx + QByteArray(1100, 'x') + kEtx;
+        QTest::newRow("overlong frame in one read") << QList<QByteArray>{longFrame + a} << QList<QByteArray>{a}
+                                                    << QByteArray();
+        QTest::newRow("overlong frame in two reads")
+            << QList<QByteArray>{longFrame.left(600), longFrame.mid(600), a} << QList<QByteArray>{a} << QByteArray();
+        QList<QByteArray> bytes;
+        for (char c : longFrame)
+            bytes << QByteArray(1, c);
+        bytes << a;
+        QTest::newRow("overlong frame byte by byte") << bytes << QList<QByteArray>{a} << QByteArray();
+        const QByteArray limitFrame = kStx + QByteArray(FrameCutter::Limit - 2, 'y') + kEtx;
+        QTest::newRow("frame of exactly the limit in one read")
+            << QList<QByteArray>{limitFrame, a} << QList<QByteArray>{a} << QByteArray();
     }
     void cutter()
     {

@@ -92,14 +92,21 @@ private slots:
     {
         QTest::addColumn<bool>("memoryBox");
         QTest::addColumn<QString>("form");
-        QTest::newRow("box without memory") << false << QStringLiteral("22");
-        QTest::newRow("box with memory") << true << QStringLiteral("30");
+        QTest::addColumn<QString>("modelName");
+        QTest::newRow("box without memory") << false << QStringLiteral("22") << QStringLiteral("QB-124 CID");
+        QTest::newRow("box with memory") << true << QStringLiteral("30") << QStringLiteral("QB-124 CID");
+        // The boxes name themselves in the Korean code page.
+        QTest::newRow("Korean model name") << false << QStringLiteral("22") << QStringLiteral("큐비 발신자표시");
     }
     void initBurst()
     {
         QFETCH(bool, memoryBox);
         QFETCH(QString, form);
-        QVERIFY(makeRig(memoryBox ? QStringList{QStringLiteral("--memory")} : QStringList{}));
+        QFETCH(QString, modelName);
+        QStringList boxArgs{QStringLiteral("--model"), modelName};
+        if (memoryBox)
+            boxArgs << QStringLiteral("--memory");
+        QVERIFY(makeRig(boxArgs));
         QSignalSpy model(m_r->dispatch.get(), &DeviceDispatcher::deviceModel);
         m_r->dispatch->initInDevice();
         QVERIFY(m_r->box->waitForReceived(6));
@@ -116,8 +123,9 @@ private slots:
         QCOMPARE(m_r->box->received(), expected);
         QCOMPARE(m_r->settings.device_ready, 1);
         QCOMPARE(m_r->settings.cti_is_memory, memoryBox ? 1 : 0);
-        QCOMPARE(m_r->settings.cti_device_in_model, QStringLiteral("QB-124 CID"));
+        QCOMPARE(m_r->settings.cti_device_in_model, modelName);
         QCOMPARE(model.count(), 1);
+        QCOMPARE(model.at(0).at(0).toString(), modelName);
     }
 
     void callerIdAcknowledgedAndHandledOnce_data()

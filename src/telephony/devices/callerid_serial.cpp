@@ -50,6 +50,10 @@ bool CallerIdSerialPort::open(QString *error)
             *error = m_port->errorString();
         return false;
     }
+    // The boxes expect DTR and RTS low once the port is open. A pty refuses
+    // the calls ("Inappropriate ioctl"); that is harmless and not reported.
+    m_port->setDataTerminalReady(false);
+    m_port->setRequestToSend(false);
     m_port->clearError();
     return true;
 }

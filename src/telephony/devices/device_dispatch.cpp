@@ -141,7 +141,8 @@ void DeviceDispatcher::handleDeviceFrame(const DeviceEventFrame &incoming)
             sendIn('C', QStringLiteral("0"));
         break;
     case 'P': {
-        const QString model = QString::fromLatin1(trimmed_text(data));
+        // The boxes send their texts in the Korean code page.
+        const QString model = from_cp949(trimmed_text(data));
         m_settings.cti_device_in_model = model;
         emit deviceModel(model);
         if (isSerialKind()) {
@@ -197,7 +198,7 @@ char DeviceDispatcher::handleOutDeviceFrame(const QByteArray &raw)
     if (data.endsWith(kEtx))
         data.chop(1);
     if (letter == 'P') {
-        m_settings.cti_device_out_model = QString::fromLatin1(trimmed_text(data));
+        m_settings.cti_device_out_model = from_cp949(trimmed_text(data));
         m_settings.out_device_ready = 1;
         sendOut('H', QString::number(m_settings.reflash_time_out));
         sendOut('T', QStringLiteral("0"));

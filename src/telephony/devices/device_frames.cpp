@@ -152,7 +152,12 @@ QList<QByteArray> FrameCutter::feed(const QByteArray &bytes)
         // The frame starts at the last STX before its ETX: an earlier STX
         // whose frame never ended is noise, not part of this frame.
         const qsizetype stx = m_buffer.lastIndexOf(kStx, etx);
-        frames.append(m_buffer.mid(stx, etx - stx + 1));
+        const qsizetype length = etx - stx + 1;
+        // Shorter than the event header (STX, line, letter, ETX) nothing in it
+        // can be an event; as long as the limit or longer it is noise, however
+        // its bytes arrived.
+        if (length >= MinLength && length < Limit)
+            frames.append(m_buffer.mid(stx, length));
         m_buffer.remove(0, etx + 1);
     }
 

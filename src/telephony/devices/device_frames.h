@@ -125,10 +125,13 @@ QString frame_called_number(const DeviceEventFrame &frame, const PhoneFormatter 
 // without an STX before it stays until a later frame is cut. The pending
 // text is bounded: a run of 1023 bytes or more without a complete frame is
 // discarded (keeping a frame start near its end), so noise never grows it.
+// Frames shorter than the event header (4 bytes) and frames of 1023 bytes or
+// more are dropped, however their bytes arrive.
 class FrameCutter
 {
 public:
     static constexpr int Limit = 1023;
+    static constexpr int MinLength = 4; // STX ' ' 'I' ETX
 
     // Appends the bytes and returns every complete frame, STX and ETX
     // included. Zero bytes are taken as blanks, so a zero byte never cuts
