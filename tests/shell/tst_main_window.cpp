@@ -88,17 +88,20 @@ struct ModalAnswer
     QString button;
     std::function<void(QWidget *)> fill;
     bool shown = false;
+    // The polls stop with the object: one still waiting when a test ends
+    // must not answer the next test's dialog through a dead object.
+    QObject alive;
 
     void arm()
     {
-        QTimer::singleShot(0, [this] { poll(0); });
+        QTimer::singleShot(0, &alive, [this] { poll(0); });
     }
     void poll(int tries)
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal) {
             if (tries < 200)
-                QTimer::singleShot(10, [this, tries] { poll(tries + 1); });
+                QTimer::singleShot(10, &alive, [this, tries] { poll(tries + 1); });
             return;
         }
         shown = true;
@@ -582,16 +585,21 @@ private slots:
         load_program_settings(dm.settings());
         QVERIFY(!dm.settings().user.loggedIn);
 
-        ModalAnswer typed{QStringLiteral("none"), [](QWidget *modal) {
-                              auto *dlg = qobject_cast<LoginDialog *>(modal);
-                              QVERIFY(dlg);
-                              dlg->edId->setText(QStringLiteral("admin"));
-                              dlg->edPassword->setText(QStringLiteral("quillmop"));
-                              dlg->sbGo->click();
-                          }};
-        typed.arm();
-        QVERIFY(show_login_dialog(QStringLiteral("admin"), QString(), 3));
-        QVERIFY(typed.shown);
+        {
+            int dialogs = 0;
+            qtest::ModalAnswerer answer([&dialogs](QWidget *modal) {
+                auto *dlg = qobject_cast<LoginDialog *>(modal);
+                if (!dlg || dlg->property("typed").toBool())
+                    return;
+                dlg->setProperty("typed", true);
+                ++dialogs;
+                dlg->edId->setText(QStringLiteral("admin"));
+                dlg->edPassword->setText(QStringLiteral("quillmop"));
+                QTimer::singleShot(0, dlg, [dlg] { dlg->sbGo->click(); });
+            });
+            QVERIFY(show_login_dialog(QStringLiteral("admin"), QString(), 3));
+            QCOMPARE(dialogs, 1);
+        }
         QVERIFY(dm.settings().user.loggedIn);
         // Not remembered: the file holds no password.
         ProgramSettings fromFile;
@@ -609,7 +617,7 @@ private slots:
         QVERIFY(refresh_own_session(dm.settings(), QString()));
         QCOMPARE(dm.settings().user.DELETEOK, 0);
         QVERIFY(q.exec(QStringLiteral("UPDATE userinfo SET DELETEOK = 'T' WHERE USERID = 'admin'")));
-        w->close();
+        w->setCloseWithoutAsking(true);
         w.reset();
         QFile::remove(m_home->filePath(QStringLiteral("system/__MYSQL_CONNECT.inf")));
         QFile::remove(m_home->filePath(QStringLiteral("system/address.ini")));

@@ -546,9 +546,10 @@ private slots:
         if (!writeOk) {
             QCOMPARE(dialogs::last_message(), QStringLiteral("자료를 추가할 권한이 없습니다."));
             QCOMPARE(d->phoneList()->state(), RecordState::Browse);
-            // Nor can a shown row be changed.
-            QVERIFY(d->phoneList()->edit());
-            d->phoneList()->setValue(QStringLiteral("TITLE"), QStringLiteral("changed"));
+            // Nor can a shown row be changed: the set refuses the edit.
+            QVERIFY(!d->phoneList()->edit());
+            QCOMPARE(d->phoneList()->lastError(), QStringLiteral("자료를 수정할 권한이 없습니다."));
+            QVERIFY(!d->phoneList()->setValue(QStringLiteral("TITLE"), QStringLiteral("changed")));
             dialogs::set_next_answer(QMessageBox::Ok);
             c<QPushButton>(d.get(), "bcmdSave2")->click();
             QSqlQuery q(m_db.db());
