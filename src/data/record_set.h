@@ -66,7 +66,7 @@ enum class WriteConflict {
 //   m_rs = new RecordSet(DataModule::instance()->db(), this);
 //   m_rs->setTable("addr"); m_rs->setKeyColumn("ID");
 //   m_rs->setNewRecordHandler([this](RecordSet &r) { stamp_new_row(r, m_oid, user, autoOwner); });
-//   set_update_options(m_rs, user.WRITEOK == 1, user.DELETEOK == 1);
+//   set_update_options(m_rs, user);              // WRITEOK, DELETEOK, data scope
 //   rdgList->setRecordSet(m_rs);                 // DataGrid
 //   dbeName->bind(m_rs, "NAME");                 // field editors
 //   connect(m_rs, &RecordSet::stateChanged, this, &Window::dsStateChange);
