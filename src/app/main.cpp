@@ -6,6 +6,7 @@
 #include "platform/instance_lock.h"
 #include "messaging/messaging_state.h"
 #include "printing/print_commands.h"
+#include "members/windows/member_list.h"
 #include "telephony/telephony_steps.h"
 #include "telephony/windows/cti_config_command.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     quorvic::register_cti_config_commands();
     quorvic::register_telephony_steps();
     quorvic::register_print_commands();
+    quorvic::register_member_views();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::MainWindow;

@@ -23,6 +23,11 @@
 #include "widgets/calendar_dialog.h"
 #include "printing/windows/print_chooser.h"
 #include "printing/windows/print_setup_dialog.h"
+#include "members/windows/field_info_dialog.h"
+#include "members/windows/folder_dialogs.h"
+#include "members/windows/member_list.h"
+#include "members/windows/member_search_dialog.h"
+#include "members/windows/small_dialogs.h"
 
 #include <QTest>
 
@@ -67,6 +72,14 @@ private slots:
         row("frmPrnCfg", [] { return new PrintSetupDialog; });
         row("frmError_clear", [] { return new ErrorClearDialog; });
         row("frmGetdate", [] { return new CalendarDialog; });
+        row("frmListdata", [] { return new MemberList; });
+        row("frmSeekdata", [] { return new MemberSearchDialog; });
+        row("frmFieldinfo", [] { return new FieldInfoDialog(nullptr, QStringLiteral("griddata.fini")); });
+        row("frmDatadelete_mode", [] { return new DeleteScopeDialog; });
+        row("frmListFixedcol", [] { return new FixedColumnsDialog; });
+        row("frmGetdoc", [] { return new TextInputDialog; });
+        row("frmPhoto_config", [] { return new MemberFolderDialog; });
+        row("frmGetDirectoryPath", [] { return new FolderPicker; });
         row("frmGetgubun", [] {
             ItemCategory category;
             init_item_category(category, 1);

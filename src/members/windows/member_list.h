@@ -1,0 +1,158 @@
+#pragma once
+
+#include "data/data_module.h"
+#include "members/member_query.h"
+#include "members/member_rows.h"
+
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class QToolButton;
+class QMenu;
+
+namespace quorvic {
+
+class DataGrid;
+class FrozenColumns;
+class RecordSet;
+
+// How the member grid colours a cell: rows of the multi-row selection black
+// on light yellow (the mark column on button face), the name, cooperative,
+// mobile and telephone columns in their configured colours, other cells
+// black on white, the current row white on green over all of these.
+class MemberCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit MemberCellDelegate(DataGrid *grid);
+    void cellColors(const QModelIndex &index, QColor *text, QColor *background) const;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    DataGrid *m_grid;
+};
+
+// The member list (view 0): rows of table addr in the grid rdgData with the
+// quick-search bar, the 44 index tabs, sorting by column title, marks, the
+// cooperative panel and the member's calls, courses and cases. Its record
+// set is the member data set that the editor, the commands, the prints and
+// the messages act on.
+class MemberList : public QWidget, public MemberListSink
+{
+    Q_OBJECT
+public:
+    explicit MemberList(QWidget *parent = nullptr);
+    ~MemberList() override;
+
+    RecordSet *records() const { return m_fqrData; }
+    DataGrid *grid() const { return m_rdgData; }
+    MemberQuery &query() { return m_query; }
+    MemberRowRules &rowRules() { return m_rules; }
+    FrozenColumns *frozenColumns() const { return m_frozen; }
+    // The statement lines of the last openMembers.
+    QStringList lastStatementLines() const { return m_lastLines; }
+
+    // Rebuilds and opens the member query. A condition (also an empty one)
+    // replaces the current condition and selects the blank index tab.
+    bool openMembers(const std::optional<QString> &condition = std::nullopt,
+                     const std::optional<QString> &order = std::nullopt, bool withScope = true);
+    void clearSearch();
+    void initIndexTabs();
+    void searchByInputs();
+    void tsIndexChange(int index);
+    // Selects an index tab the way a click does.
+    void selectIndexTab(int index);
+    void rdgDataTitleClick(int column);
+    void markSortTitle(const QString &field, bool descending);
+    void redrawSortTitle();
+    void loadSortSetting();
+    void openDetailTab();
+    void openMemberCalls();
+    void openMemberEducation();
+    void openMemberPrecedents();
+    void showOfficeSummary();
+    // Space and the menu item: the current row's mark flips and is posted.
+    bool toggleMark();
+    // "검색": the search dialog, then the list with its condition.
+    void sbSeekviewClick();
+    // "필드 정보 설정", "리스트 왼쪽 고정 컬럼 설정", "위치저장".
+    void nnVisibleClick();
+    void N15Click();
+    void N1Click();
+
+    int fixedColumns() const;
+    void setFixedColumns(int columns);
+    // Scrolls the grid by one column, within the limits of the arrow keys.
+    void scrollColumns(int step);
+
+    // MemberListSink
+    void openMemberBySummary(const MemberSummary &summary) override;
+    void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildUi();
+    QWidget *buildToolbar();
+    QWidget *buildBottom();
+    QWidget *buildSearchBar();
+    void formShow();
+    void afterWrite();
+    void memberRowChanged();
+    void updateCount();
+    QString indexField() const;
+    QStringList gridFields() const;
+    void saveLayout();
+    void restoreLayout();
+    void fillUsers();
+
+    DataModule *m_dm = nullptr;
+    MemberQuery m_query;
+    MemberRowRules m_rules;
+    RecordSet *m_fqrData = nullptr;
+    RecordSet *m_fqrCti = nullptr;
+    RecordSet *m_fqrEducation = nullptr;
+    RecordSet *m_fqrPrecedent = nullptr;
+    DataGrid *m_rdgData = nullptr;
+    DataGrid *m_rdgCti = nullptr;
+    DataGrid *m_rdgEducation = nullptr;
+    DataGrid *m_rdgPrecedent = nullptr;
+    FrozenColumns *m_frozen = nullptr;
+    QPlainTextEdit *m_memo1 = nullptr;
+    QPlainTextEdit *m_memo2 = nullptr;
+    QSplitter *m_split = nullptr;
+    QWidget *m_pnBottom = nullptr;
+    QWidget *m_pnManinfo = nullptr;
+    QTabWidget *m_pcMode = nullptr;
+    QTabBar *m_tsIndex = nullptr;
+    QLineEdit *m_edName = nullptr;
+    QLineEdit *m_edTel = nullptr;
+    QComboBox *m_cbGu = nullptr;
+    QComboBox *m_cbUser = nullptr;
+    QMenu *m_pmMain = nullptr;
+    QHash<QString, QLabel *> m_officeLabels;
+    QStringList m_lastLines;
+    bool m_shown = false;
+    bool m_tabSilent = false;
+    bool m_columnMoved = false;
+    bool m_searching = false;
+    bool m_mouseDown = false;
+    int m_leftColumn = 1;
+    int m_callerCounter = 0;
+};
+
+// Registers the member list as view 0 of the main window.
+void register_member_views();
+
+} // namespace quorvic
