@@ -116,7 +116,7 @@ QString member_values(QSqlDatabase &db, int n, QRandomGenerator &rng)
     const QString hphone = QStringLiteral("010)%1-%2").arg(rng.bounded(1000, 9999)).arg(rng.bounded(1000, 9999));
     const QString tel = QStringLiteral(" 02)%1-%2").arg(rng.bounded(100, 999)).arg(rng.bounded(1000, 9999));
     const QString oid = QStringLiteral("250101:%1:%2").arg(n / 1000000, 6, 10, QLatin1Char('0')).arg(n % 1000000, 6, 10, QLatin1Char('0'));
-    return QStringLiteral("(%1,%2,'bench','office1','5',%3,%4,%5,'1980-01-01',%6,%7,%8,'',%9,'이사',%10,%11,%12,%13,"
+    return QStringLiteral("(%1,%2,'bench','office1','5',%3,%4,'1980-01-01',%5,%6,%7,%8,'',%9,'이사',%10,%11,%12,%13,"
                           "'','','2025-01-01','2025-01-01','전화','본인')")
         .arg(lit(oid), lit(n % 7 == 0 ? QStringLiteral("☞") : QString()), lit(name),
              lit(n % 2 ? QStringLiteral("남") : QStringLiteral("여")))
