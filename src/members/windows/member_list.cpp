@@ -266,11 +266,10 @@ MemberList::MemberList(QWidget *parent)
     m_fqrPrecedent->setCutToColumnWidth(true);
 
     const SessionUser &user = session_user();
-    set_update_options(m_fqrData, user.WRITEOK == 1, user.DELETEOK == 1);
-    for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent}) {
-        set_update_options(detail, user.WRITEOK == 1, user.DELETEOK == 1);
-        detail->setReadOnly(user.WRITEOK != 1);
-    }
+    // The user's rights and data scope on every set this window writes.
+    set_update_options(m_fqrData, user);
+    for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent})
+        set_update_options(detail, user);
 
     buildUi();
     if (m_dm)
