@@ -7,6 +7,7 @@
 #include "messaging/messaging_state.h"
 #include "printing/print_commands.h"
 #include "members/windows/member_list.h"
+#include "messaging/windows/message_composer.h"
 #include "telephony/telephony_steps.h"
 #include "telephony/windows/cti_config_command.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     quorvic::register_main_tools_steps();
     quorvic::register_user_window_commands();
     quorvic::register_messaging_steps();
+    quorvic::register_composer_views();
     // The settings command puts its button on the state panel at the first
     // showing; the device links that start after it show their state there.
     quorvic::register_cti_config_commands();

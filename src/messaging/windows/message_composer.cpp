@@ -1,0 +1,810 @@
+#include "messaging/windows/message_composer.h"
+
+#include "base/clock.h"
+#include "data/data_module.h"
+#include "messaging/composer_rules.h"
+#include "messaging/settings_standin.h"
+#include "messaging/windows/byte_length_validator.h"
+#include "messaging/windows/byte_limited_memo.h"
+#include "shell/main_menu_actions.h"
+#include "shell/main_window.h"
+#include "shell/view_registry.h"
+#include "widgets/data_grid.h"
+#include "widgets/dialogs.h"
+#include "widgets/grid_helpers.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvic {
+
+namespace {
+
+constexpr int kTextLimit = 1000;
+const QString kNamePlaceholder = QStringLiteral("{받는분}");
+
+// The captions of the text page's symbol buttons; each appends exactly its caption.
+const QStringList &symbol_captions()
+{
+    static const QStringList captions{
+        QStringLiteral("＆"), QStringLiteral("＊"), QStringLiteral("※"), QStringLiteral("→"), QStringLiteral("↑"),
+        QStringLiteral("↓"), QStringLiteral("↔"), QStringLiteral("♥"), QStringLiteral("◑"), QStringLiteral("◐"),
+        QStringLiteral("☜"), QStringLiteral("☞"), QStringLiteral("♪"), QStringLiteral("♬"), QStringLiteral("♡"),
+        QStringLiteral("★"), QStringLiteral("☆"), QStringLiteral("♠"), QStringLiteral("◆"), QStringLiteral("◇"),
+        QStringLiteral("〓"), QStringLiteral("◎"), QStringLiteral("▶"), QStringLiteral("▷"), QStringLiteral("◀"),
+        QStringLiteral("◁"), QStringLiteral("▲"), QStringLiteral("▼"), QStringLiteral("●"), QStringLiteral("○"),
+        QStringLiteral("◈"), QStringLiteral("⊙"), QStringLiteral("♂"), QStringLiteral("♀"), QStringLiteral("『"),
+        QStringLiteral("』"), QStringLiteral("℡"), QStringLiteral("㏘"), QStringLiteral("∏"), QStringLiteral("♨"),
+        QStringLiteral("■"), QStringLiteral("＼"), QStringLiteral("☎"), QStringLiteral("☏"), QStringLiteral("^"),
+        QStringLiteral("㈜"), QStringLiteral("("), QStringLiteral(")")};
+    return captions;
+}
+
+const QStringList &provider_items()
+{
+    static const QStringList items{QStringLiteral("문자발송 또는 FAX발송 서비스 기능을 사용하지 않음"),
+                                   QStringLiteral("슈어엠의 문자 서비스만 이용"),
+                                   QStringLiteral("KT-크로샷의 문자 및 FAX 서비시만 이용"),
+                                   QStringLiteral("문자는 : 슈어엠,  FAX는 : 크로샷 서비스 이용")};
+    return items;
+}
+
+// The data module's messaging settings; a window without a data module
+// (never in the program) works on a record of its own.
+MessagingSettings &shared_settings()
+{
+    if (DataModule *dm = DataModule::instance())
+        return messaging_settings(*dm);
+    static MessagingSettings own;
+    return own;
+}
+
+QComboBox *make_combo(QWidget *parent, const QString &name, const QStringList &items, bool typed, int width)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(typed);
+    box->addItems(items);
+    box->setMaxVisibleItems(12);
+    if (width > 0)
+        box->setFixedWidth(width);
+    return box;
+}
+
+QLabel *make_label(QWidget *parent, const QString &text, const QString &name = {})
+{
+    auto *label = new QLabel(text, parent);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+void select_text_item(QComboBox *box, const QString &text)
+{
+    box->setCurrentIndex(box->findText(text));
+    if (box->isEditable() && box->currentIndex() < 0)
+        box->setEditText(QString());
+}
+
+} // namespace
+
+ComposerPage composer_page_for_view(int view)
+{
+    switch (view) {
+    case ViewVoice:
+        return ComposerPage::Voice;
+    case ViewFax:
+        return ComposerPage::Fax;
+    default:
+        return ComposerPage::Sms;
+    }
+}
+
+// ---------------------------------------------------------------- construction
+
+MessageComposer::MessageComposer(QWidget *owner) : QWidget(owner)
+{
+    setObjectName(QStringLiteral("frmSmsMain"));
+    setWindowTitle(QStringLiteral("휴대폰 문자 메시지 보내기"));
+    buildWindow();
+
+    m_mmLog->clear();
+    m_sampleKeyCounter = 0;
+    m_hosted = 1;
+    initComposer();
+    m_pcSample->setCurrentIndex(0);
+
+    connect(m_pcSms, &QTabWidget::currentChanged, this, [this] { pcSmsChange(); });
+}
+
+MessageComposer::~MessageComposer() = default;
+
+void MessageComposer::buildWindow()
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    layout->addWidget(m_splitter);
+
+    // Left: the member search panel (its search controls belong to the
+    // member search).
+    m_pnNames = new QWidget(m_splitter);
+    m_pnNames->setObjectName(QStringLiteral("pnNames"));
+    auto *namesLayout = new QVBoxLayout(m_pnNames);
+    namesLayout->setContentsMargins(2, 2, 2, 2);
+    m_rdgSms = new DataGrid(m_pnNames);
+    m_rdgSms->setObjectName(QStringLiteral("rdgSms"));
+    namesLayout->addWidget(m_rdgSms);
+    m_pnNames->setMinimumWidth(180);
+
+    // Right: the pages and, for a free window, the close panel.
+    m_pnBase = new QWidget(m_splitter);
+    m_pnBase->setObjectName(QStringLiteral("pnBase"));
+    auto *baseLayout = new QVBoxLayout(m_pnBase);
+    baseLayout->setContentsMargins(2, 2, 2, 2);
+    m_pcSms = new QTabWidget(m_pnBase);
+    m_pcSms->setObjectName(QStringLiteral("pcSms"));
+    baseLayout->addWidget(m_pcSms, 1);
+    m_pnClose = new QWidget(m_pnBase);
+    m_pnClose->setObjectName(QStringLiteral("pnClose"));
+    auto *closeLayout = new QHBoxLayout(m_pnClose);
+    closeLayout->setContentsMargins(4, 2, 4, 2);
+    closeLayout->addStretch();
+    auto *bcmdClose = new QPushButton(QStringLiteral("닫기"), m_pnClose);
+    bcmdClose->setObjectName(QStringLiteral("bcmdClose"));
+    bcmdClose->setMinimumSize(100, 30);
+    closeLayout->addWidget(bcmdClose);
+    baseLayout->addWidget(m_pnClose);
+    connect(bcmdClose, &QPushButton::clicked, this, &MessageComposer::bcmdCloseClick);
+
+    m_splitter->addWidget(m_pnNames);
+    m_splitter->addWidget(m_pnBase);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({240, 760});
+
+    m_pcSms->addTab(buildSendingPage(0, QString(), 14, true), QStringLiteral("(문자)서비스"));
+    m_pcSms->addTab(buildSendingPage(1, QStringLiteral("1"), 14, true), QStringLiteral("(음성)설문조사"));
+    m_pcSms->addTab(buildSendingPage(2, QStringLiteral("2"), 20, false), QStringLiteral("FAX 주고/받기"));
+    auto *tsCallback = new QWidget;
+    tsCallback->setObjectName(QStringLiteral("tsCallback"));
+    new QVBoxLayout(tsCallback);
+    m_pcSms->addTab(tsCallback, QStringLiteral("자동알림 서비스"));
+    auto *tsConfig = new QWidget;
+    tsConfig->setObjectName(QStringLiteral("tsConfig"));
+    buildConfigPage(tsConfig);
+    m_pcSms->addTab(tsConfig, QStringLiteral("환경설정"));
+    auto *tsLog = new QWidget;
+    tsLog->setObjectName(QStringLiteral("tsLog"));
+    buildLogPage(tsLog);
+    m_pcSms->addTab(tsLog, QStringLiteral("결과"));
+}
+
+QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int telBytes, bool withText)
+{
+    static const char *pageNames[] = {"tsSms", "tsVoice", "tsFax"};
+    auto *page = new QWidget;
+    page->setObjectName(QLatin1String(pageNames[index]));
+    SendingPage &p = m_pages[size_t(index)];
+    auto named = [&suffix](const char *name) { return QLatin1String(name) + suffix; };
+
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    // Recipients: the number to add, the list and its count.
+    auto *recipients = new QGroupBox(QStringLiteral("받는 사람"), page);
+    recipients->setObjectName(named("gbTels"));
+    auto *recLayout = new QVBoxLayout(recipients);
+    p.edTel = new QLineEdit(recipients);
+    p.edTel->setObjectName(named("edTel"));
+    p.edTel->setValidator(new ByteLengthValidator(telBytes, p.edTel));
+    p.edTel->setPlaceholderText(index == 2 ? QStringLiteral("팩스 번호") : QStringLiteral("전화 번호"));
+    recLayout->addWidget(p.edTel);
+    p.lbTels = new QListWidget(recipients);
+    p.lbTels->setObjectName(named("lbTels"));
+    p.lbTels->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    recLayout->addWidget(p.lbTels, 1);
+    auto *countLine = new QHBoxLayout;
+    countLine->addWidget(make_label(recipients, QStringLiteral("받는 사람 수 :")));
+    p.labTel = make_label(recipients, QStringLiteral("0"), named("labTel"));
+    QFont bold = p.labTel->font();
+    bold.setBold(true);
+    p.labTel->setFont(bold);
+    countLine->addWidget(p.labTel);
+    countLine->addStretch();
+    recLayout->addLayout(countLine);
+    recipients->setFixedWidth(190);
+    layout->addWidget(recipients);
+
+    // The message: title, text, counter and the aids of the text page.
+    auto *message = new QWidget(page);
+    auto *msgLayout = new QVBoxLayout(message);
+    msgLayout->setContentsMargins(0, 0, 0, 0);
+    if (withText) {
+        auto *titleLine = new QHBoxLayout;
+        auto *titleLabel = make_label(message, QStringLiteral("제목"), index == 0 ? QStringLiteral("Label21") : QString());
+        titleLine->addWidget(titleLabel);
+        p.edTitle = new QLineEdit(message);
+        p.edTitle->setObjectName(named("edTitle"));
+        p.edTitle->setValidator(new ByteLengthValidator(50, p.edTitle));
+        titleLine->addWidget(p.edTitle, 1);
+        msgLayout->addLayout(titleLine);
+
+        p.mmData = new ByteLimitedMemo(message);
+        p.mmData->setObjectName(named("mmData"));
+        p.mmData->setMaxBytes(kTextLimit);
+        p.mmData->setMinimumSize(220, 200);
+        msgLayout->addWidget(p.mmData, 1);
+
+        auto *counterLine = new QHBoxLayout;
+        if (index == 0) {
+            auto *phone = make_label(message, QStringLiteral("☎"), QStringLiteral("Label6"));
+            counterLine->addWidget(phone);
+            m_labName = make_label(message, kNamePlaceholder, QStringLiteral("labName"));
+            m_labName->setStyleSheet(QStringLiteral("color: #0000ff; text-decoration: underline"));
+            m_labName->setToolTip(QStringLiteral("받는 사람의 이름이 들어갈 자리"));
+            counterLine->addWidget(m_labName);
+            auto *labClear = make_label(message, QStringLiteral("지우기"), QStringLiteral("labClear"));
+            labClear->setStyleSheet(QStringLiteral("color: #800000; text-decoration: underline"));
+            counterLine->addWidget(labClear);
+            for (QLabel *l : {phone, titleLabel, labClear})
+                makeClickable(l, [this] { labClearClick(); });
+            makeClickable(m_labName, [this] { labNameClick(); });
+        }
+        counterLine->addStretch();
+        p.labDatacount = make_label(message, counter_text(0, kTextLimit), named("labDatacount"));
+        p.labDatacount->setFont(bold);
+        counterLine->addWidget(p.labDatacount);
+        msgLayout->addLayout(counterLine);
+        if (index == 0)
+            msgLayout->addWidget(buildSymbolButtons());
+        if (index == 0)
+            connect(p.mmData, &QPlainTextEdit::textChanged, this, &MessageComposer::mmDataChange);
+        else
+            connect(p.mmData, &QPlainTextEdit::textChanged, this, &MessageComposer::mmData1Change);
+    } else {
+        // The fax cover and documents take this place.
+        auto *faxArea = new QWidget(message);
+        faxArea->setObjectName(QStringLiteral("pnFaxcover"));
+        msgLayout->addWidget(faxArea, 1);
+    }
+
+    // Sending time and callback number.
+    auto *when = buildReservationBox(p, suffix);
+    msgLayout->addWidget(when);
+    auto *callbackLine = new QHBoxLayout;
+    callbackLine->addWidget(make_label(message, index == 2 ? QStringLiteral("보내는 팩스") : QStringLiteral("보내는 번호")));
+    p.cbSendtel = make_combo(message, named("cbSendtel"), {}, true, 0);
+    callbackLine->addWidget(p.cbSendtel, 1);
+    msgLayout->addLayout(callbackLine);
+    if (index == 0) {
+        auto *serviceLine = new QHBoxLayout;
+        m_sbSeekcharge = new QPushButton(QStringLiteral("잔액조회"), message);
+        m_sbSeekcharge->setObjectName(QStringLiteral("sbSeekcharge"));
+        m_sbCharge = new QPushButton(QStringLiteral("충전하기"), message);
+        m_sbCharge->setObjectName(QStringLiteral("sbCharge"));
+        serviceLine->addWidget(m_sbSeekcharge);
+        serviceLine->addWidget(m_sbCharge);
+        serviceLine->addStretch();
+        msgLayout->addLayout(serviceLine);
+    }
+    message->setMinimumWidth(250);
+    layout->addWidget(message, 1);
+
+    if (index == 0) {
+        // The sample messages and pictures.
+        m_pcSample = new QTabWidget(page);
+        m_pcSample->setObjectName(QStringLiteral("pcSample"));
+        auto *tsSmssample = new QWidget;
+        tsSmssample->setObjectName(QStringLiteral("tsSmssample"));
+        auto *tsMmssample = new QWidget;
+        tsMmssample->setObjectName(QStringLiteral("tsMmssample"));
+        m_pcSample->addTab(tsSmssample, QStringLiteral("문자"));
+        m_pcSample->addTab(tsMmssample, QStringLiteral("사진"));
+        layout->addWidget(m_pcSample, 1);
+    }
+    return page;
+}
+
+QWidget *MessageComposer::buildReservationBox(SendingPage &p, const QString &suffix)
+{
+    auto *box = new QGroupBox(QStringLiteral("보내는 시간"));
+    auto named = [&suffix](const char *name) { return QLatin1String(name) + suffix; };
+    box->setObjectName(named("gbReserve"));
+    auto *grid = new QGridLayout(box);
+    p.rbBalsong = new QRadioButton(QStringLiteral("즉시"), box);
+    p.rbBalsong->setObjectName(named("rbBalsong"));
+    p.rbPro = new QRadioButton(QStringLiteral("예약"), box);
+    p.rbPro->setObjectName(named("rbPro"));
+    p.rbBalsong->setChecked(true);
+    grid->addWidget(p.rbBalsong, 0, 0);
+    grid->addWidget(p.rbPro, 1, 0);
+
+    const QDate today = Clock::today();
+    p.cbYear = make_combo(box, named("cbYear"), reservation_year_items(today), false, 52);
+    p.cbMonth = make_combo(box, named("cbMonth"), reservation_month_items(), false, 52);
+    p.cbDay = make_combo(box, named("cbDay"), reservation_day_items(today.year(), today.month()), false, 52);
+    p.cbSi = make_combo(box, named("cbSi"), reservation_hour_items(), true, 52);
+    p.cbBun = make_combo(box, named("cbBun"), reservation_minute_items(), true, 52);
+    auto *line = new QHBoxLayout;
+    const std::array<QPair<QComboBox *, QString>, 5> parts{{{p.cbYear, QStringLiteral("년")},
+                                                            {p.cbMonth, QStringLiteral("월")},
+                                                            {p.cbDay, QStringLiteral("일")},
+                                                            {p.cbSi, QStringLiteral("시")},
+                                                            {p.cbBun, QStringLiteral("분")}}};
+    for (const auto &[combo, unit] : parts) {
+        line->addWidget(combo);
+        line->addWidget(make_label(box, unit));
+    }
+    line->addStretch();
+    grid->addLayout(line, 1, 1);
+
+    const ComposerPage page = ComposerPage(int(&p - m_pages.data()));
+    for (QComboBox *c : {p.cbYear, p.cbMonth})
+        connect(c, &QComboBox::currentIndexChanged, this, [this, page] { cbYearChange(page); });
+    return box;
+}
+
+QWidget *MessageComposer::buildSymbolButtons()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pnSimbol"));
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(1);
+    const QStringList &captions = symbol_captions();
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = new QToolButton(panel);
+        b->setObjectName(QStringLiteral("sbSimbol%1").arg(i + 1));
+        b->setText(captions.at(i));
+        b->setFixedSize(26, 22);
+        b->setAutoRaise(true);
+        grid->addWidget(b, i / 12, i % 12);
+        connect(b, &QToolButton::clicked, this, [this, caption = captions.at(i)] { sbSimbolClick(caption); });
+    }
+    return panel;
+}
+
+void MessageComposer::buildConfigPage(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    auto *group = new QGroupBox(QStringLiteral("문자 발송서비스"), page);
+    group->setObjectName(QStringLiteral("rgSmscorporation"));
+    auto *groupLayout = new QVBoxLayout(group);
+    m_rgSmscorporation = new QButtonGroup(group);
+    const QStringList &items = provider_items();
+    for (int i = 0; i < items.size(); ++i) {
+        auto *item = new QRadioButton(items.at(i), group);
+        item->setObjectName(QStringLiteral("rgSmscorporation_%1").arg(i));
+        m_rgSmscorporation->addButton(item, i);
+        groupLayout->addWidget(item);
+    }
+    layout->addWidget(group);
+    connect(m_rgSmscorporation, &QButtonGroup::idClicked, this, &MessageComposer::rgSmscorporationClick);
+
+    auto *panels = new QHBoxLayout;
+    m_pnSurem = new QGroupBox(QStringLiteral("▒ 슈어엠 이용자 환경설정 ▒"), page);
+    m_pnSurem->setObjectName(QStringLiteral("pnSurem"));
+    new QVBoxLayout(m_pnSurem);
+    m_pnXroshot = new QGroupBox(QStringLiteral("▒ 크로샷 이용자 환경설정 ▒"), page);
+    m_pnXroshot->setObjectName(QStringLiteral("pnXroshot"));
+    new QVBoxLayout(m_pnXroshot);
+    panels->addWidget(m_pnSurem, 1);
+    panels->addWidget(m_pnXroshot, 1);
+    layout->addLayout(panels, 1);
+}
+
+void MessageComposer::buildLogPage(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    m_mmLog = new QPlainTextEdit(page);
+    m_mmLog->setObjectName(QStringLiteral("mmLog"));
+    m_mmLog->setReadOnly(true);
+    layout->addWidget(m_mmLog, 1);
+    auto *line = new QHBoxLayout;
+    line->addStretch();
+    auto *sbLogclear = new QPushButton(QStringLiteral("지우기"), page);
+    sbLogclear->setObjectName(QStringLiteral("sbLogclear"));
+    line->addWidget(sbLogclear);
+    layout->addLayout(line);
+    connect(sbLogclear, &QPushButton::clicked, this, &MessageComposer::sbLogclearClick);
+}
+
+void MessageComposer::makeClickable(QLabel *label, std::function<void()> onClick)
+{
+    label->setCursor(Qt::PointingHandCursor);
+    label->installEventFilter(this);
+    m_clickLabels.insert(label, std::move(onClick));
+}
+
+bool MessageComposer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const auto it = m_clickLabels.constFind(watched);
+        if (it != m_clickLabels.constEnd() && mouse->button() == Qt::LeftButton) {
+            const std::function<void()> onClick = it.value();
+            onClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+MessageComposer::SendingPage *MessageComposer::sendingPage(ComposerPage page)
+{
+    const int i = int(page);
+    return (i >= 0 && i < 3) ? &m_pages[size_t(i)] : nullptr;
+}
+
+QListWidget *MessageComposer::recipientList(ComposerPage page) const
+{
+    const int i = int(page);
+    return (i >= 0 && i < 3) ? m_pages[size_t(i)].lbTels : nullptr;
+}
+
+ComposerPage MessageComposer::activePage() const
+{
+    return ComposerPage(m_pcSms->currentIndex());
+}
+
+void MessageComposer::setActivePage(ComposerPage page)
+{
+    m_pcSms->setCurrentIndex(int(page));
+}
+
+// ---------------------------------------------------------------- start values
+
+void MessageComposer::initComposer()
+{
+    MessagingSettings &settings = shared_settings();
+    read_sms_settings(settings);
+    if (QAbstractButton *item = m_rgSmscorporation->button(settings.SMS_CORPORATION_MODE))
+        item->setChecked(true);
+
+    for (int i = 0; i < 3; ++i) {
+        SendingPage &p = m_pages[size_t(i)];
+        if (p.mmData)
+            p.mmData->clear();
+        p.edTel->clear();
+        if (p.edTitle)
+            p.edTitle->clear();
+        p.lbTels->clear();
+        p.labTel->setText(QStringLiteral("0"));
+    }
+    resetTextLimits();
+    setCounter(m_pages[1].labDatacount, counter_text(0, kTextLimit), voice_counter_colour(0));
+
+    fillAutoMessagePage();
+    setReservationTime(Clock::now());
+    clearFaxPage();
+    showNoImage();
+    showProviderControls();
+    loadMmsSamples();
+}
+
+void MessageComposer::formShow()
+{
+    setup_grid(m_rdgSms);
+    pcSmsChange();
+    m_memberCondition.clear();
+    m_memberOrder.clear();
+    fillCallbackNumbers();
+    if (m_hosted == 1)
+        openMemberQuery(QString(), QStringLiteral("ORDER BY NAME"));
+    loadSamples();
+    if (m_pnNames->isVisibleTo(this))
+        m_rdgSms->setFocus();
+    m_pnClose->setVisible(m_hosted != 1);
+}
+
+void MessageComposer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        formShow();
+    }
+}
+
+void MessageComposer::closeEvent(QCloseEvent *event)
+{
+    // The audio player, the member and sample queries belong to their pages;
+    // the window frees itself.
+    setAttribute(Qt::WA_DeleteOnClose);
+    event->accept();
+}
+
+void MessageComposer::bcmdCloseClick()
+{
+    close();
+}
+
+// ---------------------------------------------------------------- layout
+
+void MessageComposer::pcSmsChange()
+{
+    setReservationTime(Clock::now());
+    const ComposerPage page = activePage();
+    const bool fax = page == ComposerPage::Fax;
+    if (fax)
+        clearFaxPage();
+    for (const char *field : {"HPHONE", "TEL1"}) {
+        const int column = m_rdgSms->columnOfField(QLatin1String(field));
+        if (column >= 0)
+            m_rdgSms->setColumnHidden(column, fax);
+    }
+    if (page == ComposerPage::Sms || page == ComposerPage::Voice)
+        layoutSampleGrids();
+}
+
+void MessageComposer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A new size only re-lays the sample grids: what the user typed and the
+    // reservation he chose stay.
+    layoutSampleGrids();
+}
+
+void MessageComposer::showProviderControls()
+{
+    const std::optional<ProviderControls> shown = provider_controls(m_rgSmscorporation->checkedId());
+    if (shown) {
+        m_pnSurem->setVisible(shown->surem);
+        m_sbSeekcharge->setVisible(shown->surem);
+        m_sbCharge->setVisible(shown->surem);
+        m_pcSms->setTabVisible(int(ComposerPage::Callback), shown->surem);
+        m_pnXroshot->setVisible(shown->xroshot);
+        m_pcSms->setTabVisible(int(ComposerPage::Voice), shown->xroshot);
+        m_pcSms->setTabVisible(int(ComposerPage::Fax), shown->xroshot);
+    }
+    m_labName->setVisible(true);
+}
+
+void MessageComposer::rgSmscorporationClick(int item)
+{
+    MessagingSettings &settings = shared_settings();
+    read_sms_settings(settings);
+    settings.SMS_CORPORATION_MODE = item;
+    QString error;
+    if (!write_sms_settings(settings, &error)) {
+        show_message(this, QStringLiteral("문자 발송서비스 설정을 저장하지 못했습니다.\n%1").arg(error),
+                     QStringLiteral("확인"), QMessageBox::Ok, QMessageBox::Warning);
+    }
+    showProviderControls();
+    resetTextLimits();
+}
+
+void MessageComposer::resetTextLimits()
+{
+    m_pages[0].mmData->setMaxBytes(kTextLimit);
+    // The counter shows the text as it stands (empty at the start: "0/1000").
+    mmDataChange();
+}
+
+// ---------------------------------------------------------------- counters and aids
+
+void MessageComposer::setCounter(QLabel *label, const QString &text, const QColor &colour)
+{
+    label->setText(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+void MessageComposer::mmDataChange()
+{
+    const SendingPage &p = m_pages[0];
+    const int bytes = p.mmData->byteLength();
+    setCounter(p.labDatacount, counter_text(bytes, p.mmData->maxBytes()), text_counter_colour(bytes));
+}
+
+void MessageComposer::mmData1Change()
+{
+    const SendingPage &p = m_pages[1];
+    const int bytes = p.mmData->byteLength();
+    setCounter(p.labDatacount, counter_text(bytes, kTextLimit), voice_counter_colour(bytes));
+}
+
+void MessageComposer::labClearClick()
+{
+    m_pages[0].mmData->clear();
+    m_pages[0].edTitle->clear();
+}
+
+void MessageComposer::sbSimbolClick(const QString &caption)
+{
+    ByteLimitedMemo *memo = m_pages[0].mmData;
+    const QString text = memo->toPlainText();
+    // A symbol is typed input: it is added only while it fits.
+    if (memo->maxBytes() > 0 && message_length(text + caption) > memo->maxBytes())
+        return;
+    QTextCursor cursor(memo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(caption);
+    memo->setTextCursor(cursor);
+}
+
+void MessageComposer::labNameClick()
+{
+    ByteLimitedMemo *memo = m_pages[0].mmData;
+    if (memo->toPlainText().contains(kNamePlaceholder)) {
+        show_message(this, QStringLiteral("이름 자동입력 부분은 1회만 사용이 가능합니다"), QStringLiteral("확인"));
+        return;
+    }
+    QTextCursor cursor = memo->textCursor();
+    cursor.insertText(kNamePlaceholder);
+    memo->setTextCursor(cursor);
+    memo->setFocus();
+}
+
+// ---------------------------------------------------------------- reservation
+
+void MessageComposer::setReservationTime(const QDateTime &now)
+{
+    const QDate date = now.date();
+    int day = date.day();
+    // Every sending page shows the date's month, so each day list is made
+    // for that month.
+    for (ComposerPage page : {ComposerPage::Sms, ComposerPage::Voice, ComposerPage::Fax})
+        fillReservationDays(page, date.year(), date.month(), &day);
+
+    const QString year = QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
+    const QString hour = reservation_hour_text(now.time());
+    for (int i = 0; i < 2; ++i) {
+        SendingPage &p = m_pages[size_t(i)];
+        const QSignalBlocker b1(p.cbYear), b2(p.cbMonth);
+        p.cbYear->setCurrentIndex(p.cbYear->findText(year));
+        p.cbMonth->setCurrentIndex(date.month() - 1);
+        p.cbDay->setCurrentIndex(day - 1);
+        select_text_item(p.cbSi, hour);
+        p.cbBun->setCurrentIndex(0);
+    }
+    SendingPage &fax = m_pages[2];
+    const SendingPage &text = m_pages[0];
+    const QSignalBlocker b1(fax.cbYear), b2(fax.cbMonth);
+    fax.cbYear->setCurrentIndex(text.cbYear->currentIndex());
+    fax.cbMonth->setCurrentIndex(text.cbMonth->currentIndex());
+    fax.cbDay->setCurrentIndex(text.cbDay->currentIndex());
+    fax.cbSi->setCurrentIndex(text.cbSi->currentIndex());
+    fax.cbBun->setCurrentIndex(text.cbBun->currentIndex());
+}
+
+void MessageComposer::fillReservationDays(ComposerPage page, int year, int month, int *day)
+{
+    SendingPage *p = sendingPage(page);
+    if (!p)
+        return;
+    const QSignalBlocker block(p->cbDay);
+    p->cbDay->clear();
+    p->cbDay->addItems(reservation_day_items(year, month));
+    if (day)
+        *day = clamp_reservation_day(year, month, *day);
+}
+
+void MessageComposer::cbYearChange(ComposerPage page)
+{
+    SendingPage *p = sendingPage(page);
+    if (!p || p->cbYear->currentIndex() < 0 || p->cbMonth->currentIndex() < 0)
+        return;
+    int day = qMax(1, p->cbDay->currentText().toInt());
+    const int month = p->cbMonth->currentText().toInt();
+    const int year = 2000 + p->cbYear->currentText().toInt();
+    fillReservationDays(page, year, month, &day);
+    p->cbDay->setCurrentIndex(day - 1);
+}
+
+// ---------------------------------------------------------------- callback numbers, log
+
+void MessageComposer::fillCallbackNumbers()
+{
+    MessagingSettings &settings = shared_settings();
+    read_sms_settings(settings);
+    const QStringList numbers
+        = offered_callback_numbers({settings.RTEL1, settings.RTEL2, settings.RTEL3, settings.RTEL4});
+    QComboBox *text = m_pages[0].cbSendtel;
+    text->clear();
+    text->addItems(numbers);
+    text->setCurrentIndex(numbers.isEmpty() ? -1 : 0);
+    if (numbers.isEmpty())
+        text->setEditText(QString());
+
+    QComboBox *voice = m_pages[1].cbSendtel;
+    voice->clear();
+    voice->addItems(numbers);
+    voice->setCurrentIndex(voice->findText(text->currentText()));
+    voice->setEditText(text->currentText());
+
+    const QStringList faxNumbers = offered_callback_numbers({settings.RFAX1, settings.RFAX2});
+    QComboBox *fax = m_pages[2].cbSendtel;
+    fax->clear();
+    fax->addItems(faxNumbers);
+    fax->setCurrentIndex(faxNumbers.isEmpty() ? -1 : 0);
+    if (faxNumbers.isEmpty())
+        fax->setEditText(QString());
+}
+
+void MessageComposer::sbLogclearClick()
+{
+    m_mmLog->clear();
+}
+
+void MessageComposer::appendLog(const QString &line)
+{
+    m_mmLog->appendPlainText(line);
+    m_mmLog->verticalScrollBar()->setValue(m_mmLog->verticalScrollBar()->maximum());
+}
+
+// ---------------------------------------------------------------- steps of other pages
+
+void MessageComposer::clearFaxPage() {}
+
+void MessageComposer::showNoImage() {}
+
+void MessageComposer::loadMmsSamples() {}
+
+void MessageComposer::loadSamples() {}
+
+void MessageComposer::fillAutoMessagePage() {}
+
+void MessageComposer::openMemberQuery(const QString &condition, const QString &order)
+{
+    m_memberCondition = condition;
+    m_memberOrder = order;
+}
+
+void MessageComposer::layoutSampleGrids() {}
+
+// ---------------------------------------------------------------- openers
+
+void open_free_composer(QWidget *owner, ComposerPage page)
+{
+    auto *composer = new MessageComposer(owner);
+    undock_form(composer);
+    composer->findChild<QWidget *>(QStringLiteral("pnNames"))->hide();
+    composer->setHosted(0);
+    composer->setActivePage(page);
+    composer->setAttribute(Qt::WA_DeleteOnClose);
+    composer->setWindowModality(Qt::ApplicationModal);
+    QPointer<MessageComposer> alive(composer);
+    QEventLoop loop;
+    QObject::connect(composer, &QObject::destroyed, &loop, &QEventLoop::quit);
+    composer->show();
+    if (alive)
+        loop.exec(QEventLoop::DialogExec);
+}
+
+void register_composer_views()
+{
+    for (int view : {int(ViewSms), int(ViewVoice), int(ViewFax)}) {
+        register_view(view, [](QWidget *panel, int number) -> QWidget * {
+            auto *composer = new MessageComposer(panel);
+            composer->setActivePage(composer_page_for_view(number));
+            return composer;
+        });
+    }
+    register_menu_command(QStringLiteral("nnSmsconfig"),
+                          [](MainWindow &window) { open_free_composer(&window, ComposerPage::Config); });
+}
+
+} // namespace quorvic
