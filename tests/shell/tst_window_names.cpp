@@ -7,6 +7,15 @@
 #include "admin/user_settings_dialog.h"
 #include "data/data_module.h"
 #include "data/item_categories.h"
+#include "messaging/windows/balance_dialog.h"
+#include "messaging/windows/callback_number_notice.h"
+#include "messaging/windows/found_numbers_dialog.h"
+#include "messaging/windows/message_composer.h"
+#include "messaging/windows/send_progress.h"
+#include "messaging/windows/send_rules_dialog.h"
+#include "messaging/windows/send_target_dialog.h"
+#include "messaging/windows/send_totals_dialog.h"
+#include "messaging/windows/settings_missing_notice.h"
 #include "shell/alarm_dialog.h"
 #include "shell/browser_view.h"
 #include "shell/connect_error_dialog.h"
@@ -89,6 +98,15 @@ private slots:
             return new CtiConfigDialog(telephony_state(*DataModule::instance()), QSqlDatabase(), SessionUser(), {});
         });
         row("frmGetPort", [] { return new PortSearchWindow; });
+        row("frmSmsMain", [] { return new MessageComposer; });
+        row("frmSmsmode", [] { return new SendTargetDialog; });
+        row("frmSmsSend_mode", [] { return new FoundNumbersDialog; });
+        row("frmSmsSending", [] { return new SendProgress; });
+        row("frmSmsSendResult", [] { return new SendTotalsDialog; });
+        row("frmSmsCharge", [] { return new BalanceDialog; });
+        row("frmSmsNotRegist", [] { return new SettingsMissingNotice; });
+        row("frmSms_mms_check", [] { return new SendRulesDialog; });
+        row("frmSms_callbacknum_check", [] { return new CallbackNumberNotice; });
     }
     void windows()
     {

@@ -78,6 +78,7 @@ MessagingSettings &shared_settings()
     return own;
 }
 
+// width: the number of characters the box is made wide enough for (0: as the layout gives).
 QComboBox *make_combo(QWidget *parent, const QString &name, const QStringList &items, bool typed, int width)
 {
     auto *box = new QComboBox(parent);
@@ -85,8 +86,10 @@ QComboBox *make_combo(QWidget *parent, const QString &name, const QStringList &i
     box->setEditable(typed);
     box->addItems(items);
     box->setMaxVisibleItems(12);
-    if (width > 0)
-        box->setFixedWidth(width);
+    if (width > 0) {
+        box->setMinimumContentsLength(width);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
     return box;
 }
 
@@ -309,7 +312,7 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
         msgLayout->addLayout(serviceLine);
     }
     message->setMinimumWidth(250);
-    layout->addWidget(message, 1);
+    layout->addWidget(message, 3);
 
     if (index == 0) {
         // The sample messages and pictures.
@@ -321,7 +324,8 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
         tsMmssample->setObjectName(QStringLiteral("tsMmssample"));
         m_pcSample->addTab(tsSmssample, QStringLiteral("문자"));
         m_pcSample->addTab(tsMmssample, QStringLiteral("사진"));
-        layout->addWidget(m_pcSample, 1);
+        m_pcSample->setMinimumWidth(150);
+        layout->addWidget(m_pcSample, 2);
     }
     return page;
 }
@@ -338,26 +342,34 @@ QWidget *MessageComposer::buildReservationBox(SendingPage &p, const QString &suf
     p.rbPro->setObjectName(named("rbPro"));
     p.rbBalsong->setChecked(true);
     grid->addWidget(p.rbBalsong, 0, 0);
-    grid->addWidget(p.rbPro, 1, 0);
+    grid->addWidget(p.rbPro, 0, 1);
+    grid->setColumnStretch(2, 1);
 
     const QDate today = Clock::today();
-    p.cbYear = make_combo(box, named("cbYear"), reservation_year_items(today), false, 52);
-    p.cbMonth = make_combo(box, named("cbMonth"), reservation_month_items(), false, 52);
-    p.cbDay = make_combo(box, named("cbDay"), reservation_day_items(today.year(), today.month()), false, 52);
-    p.cbSi = make_combo(box, named("cbSi"), reservation_hour_items(), true, 52);
-    p.cbBun = make_combo(box, named("cbBun"), reservation_minute_items(), true, 52);
-    auto *line = new QHBoxLayout;
+    p.cbYear = make_combo(box, named("cbYear"), reservation_year_items(today), false, 0);
+    p.cbMonth = make_combo(box, named("cbMonth"), reservation_month_items(), false, 0);
+    p.cbDay = make_combo(box, named("cbDay"), reservation_day_items(today.year(), today.month()), false, 0);
+    p.cbSi = make_combo(box, named("cbSi"), reservation_hour_items(), true, 0);
+    p.cbBun = make_combo(box, named("cbBun"), reservation_minute_items(), true, 0);
+    // Date on one line, time on the next.
     const std::array<QPair<QComboBox *, QString>, 5> parts{{{p.cbYear, QStringLiteral("년")},
                                                             {p.cbMonth, QStringLiteral("월")},
                                                             {p.cbDay, QStringLiteral("일")},
                                                             {p.cbSi, QStringLiteral("시")},
                                                             {p.cbBun, QStringLiteral("분")}}};
-    for (const auto &[combo, unit] : parts) {
-        line->addWidget(combo);
-        line->addWidget(make_label(box, unit));
+    QHBoxLayout *line = nullptr;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i == 0 || i == 3) {
+            if (line)
+                line->addStretch();
+            line = new QHBoxLayout;
+            grid->addLayout(line, i == 0 ? 1 : 2, 0, 1, 3);
+        }
+        parts[i].first->setMinimumWidth(60);
+        line->addWidget(parts[i].first);
+        line->addWidget(make_label(box, parts[i].second));
     }
     line->addStretch();
-    grid->addLayout(line, 1, 1);
 
     const ComposerPage page = ComposerPage(int(&p - m_pages.data()));
     for (QComboBox *c : {p.cbYear, p.cbMonth})
