@@ -2,7 +2,7 @@
 
 #include "data/data_module.h"
 #include "messaging/composer_rules.h"
-#include "messaging/settings_standin.h"
+#include "messaging/messaging_state.h"
 #include "platform/process_launch.h"
 #include "shell/main_menu_actions.h"
 #include "widgets/dialogs.h"

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "data/data_module.h"
 #include "messaging/composer_rules.h"
-#include "messaging/settings_standin.h"
+#include "messaging/messaging_state.h"
 #include "messaging/windows/byte_length_validator.h"
 #include "messaging/windows/byte_limited_memo.h"
 #include "shell/main_menu_actions.h"
