@@ -276,6 +276,7 @@ MemberList::MemberList(QWidget *parent)
         m_dm->forms().frmListdata = this;
 
     connect(m_fqrData, &RecordSet::currentRowChanged, this, [this] { memberRowChanged(); });
+    connect(m_fqrData, &RecordSet::countKnown, this, [this] { updateCount(); });
     connect(m_fqrData, &RecordSet::stateChanged, this, [this](RecordState s) {
         if (s == RecordState::Browse)
             memberRowChanged();
@@ -715,8 +716,10 @@ bool MemberList::openMembers(const std::optional<QString> &condition, const std:
         return false;
     }
     m_fqrData->first();
-    // The count of a large result follows the first screen.
-    QTimer::singleShot(0, this, [this] { updateCount(); });
+    // The count of a large result follows the first screen: the set reads
+    // the keys of the whole result meanwhile and reports their number.
+    if (m_fqrData->isCountKnown())
+        updateCount();
     return true;
 }
 
