@@ -32,8 +32,8 @@ QString editor_form(const QString &text)
 
 QByteArray message_bytes(const QString &text)
 {
-    // The encoder puts one "?" for each character the code page lacks, as
-    // the old platform's conversion did.
+    // The encoder puts one "?" for each character the code page lacks, so
+    // the count and the bytes sent agree.
     QByteArray bytes = to_cp949(editor_form(text));
     bytes.replace("\n", "\r\n");
     return bytes;

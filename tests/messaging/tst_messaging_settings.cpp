@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(cp949_length(ProfileFile(smsclient_ini_path()).readString(kEmail, "FAX_MEMO")), 255);
     }
 
-    // A file carried over from the old platform, in code page 949, loads; a
+    // A file written in code page 949 loads; a
     // save keeps it readable, with unchanged values left in their bytes.
     void oldCodePageFileLoads()
     {
