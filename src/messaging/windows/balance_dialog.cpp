@@ -1,4 +1,5 @@
 #include "messaging/windows/balance_dialog.h"
+#include "messaging/windows/close_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,16 +31,7 @@ BalanceDialog::BalanceDialog(QWidget *parent) : QDialog(parent)
     m_labChange->setFont(bold);
     m_labChange->setStyleSheet(QStringLiteral("color: #ff0000"));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *bcmdClose = new QPushButton(QStringLiteral("확인"), this);
-    bcmdClose->setObjectName(QStringLiteral("bcmdClose"));
-    bcmdClose->setDefault(true);
-    bcmdClose->setMinimumSize(100, 32);
-    buttons->addWidget(bcmdClose);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    connect(bcmdClose, &QPushButton::clicked, this, &QDialog::accept);
+    add_close_button(this, layout, QStringLiteral("확인"));
 }
 
 } // namespace quorvic

@@ -1,4 +1,5 @@
 #include "messaging/windows/settings_missing_notice.h"
+#include "messaging/windows/close_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,16 +22,7 @@ SettingsMissingNotice::SettingsMissingNotice(QWidget *parent) : QDialog(parent)
     text->setAlignment(Qt::AlignCenter);
     text->setMargin(12);
     layout->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *bcmdClose = new QPushButton(QStringLiteral("닫기"), this);
-    bcmdClose->setObjectName(QStringLiteral("bcmdClose"));
-    bcmdClose->setDefault(true);
-    bcmdClose->setMinimumSize(100, 32);
-    buttons->addWidget(bcmdClose);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    connect(bcmdClose, &QPushButton::clicked, this, &QDialog::accept);
+    add_close_button(this, layout, QStringLiteral("닫기"));
 }
 
 } // namespace quorvic
