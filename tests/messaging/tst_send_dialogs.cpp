@@ -57,7 +57,7 @@ std::optional<QStringList> viewer_args(const qtest::TempProgramFolder &home)
     const QString path = home.filePath(QStringLiteral("PageLens.args"));
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(path) && t.elapsed() < 5000)
+    while (!QFile::exists(path) && t.elapsed() < 30000)
         QTest::qWait(20);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

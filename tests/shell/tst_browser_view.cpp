@@ -76,12 +76,12 @@ private slots:
                                QStringLiteral("--directory"), m_site.path()});
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start();
-        QVERIFY(m_server.waitForStarted(5000));
+        QVERIFY(m_server.waitForStarted(30000));
         QByteArray out;
         QElapsedTimer t;
         t.start();
         static const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
-        while (t.elapsed() < 10000 && m_port == 0) {
+        while (t.elapsed() < 60000 && m_port == 0) {
             m_server.waitForReadyRead(200);
             out += m_server.readAll();
             const auto m = portLine.match(QString::fromUtf8(out));

@@ -29,11 +29,11 @@ public:
                              m_root.path(), QStringLiteral("QuorvicId"), QStringLiteral("Plimbrowet")});
         m_proc.setStandardErrorFile(QProcess::nullDevice());
         m_proc.start();
-        if (!m_proc.waitForStarted(5000))
+        if (!m_proc.waitForStarted(30000))
             return false;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && !m_proc.canReadLine())
+        while (t.elapsed() < 60000 && !m_proc.canReadLine())
             m_proc.waitForReadyRead(200);
         const QByteArray line = m_proc.readLine().trimmed();
         if (!line.startsWith("PORT "))

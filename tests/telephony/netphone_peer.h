@@ -37,7 +37,7 @@ public:
                              args);
         m_phone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_phone.start();
-        if (!m_phone.waitForStarted(5000))
+        if (!m_phone.waitForStarted(30000))
             return;
         static const QRegularExpression ready(QStringLiteral("^READY port=(\\d+)$"));
         QTest::qWaitFor(

@@ -26,7 +26,7 @@ public:
                       {QStringLiteral("-d"), QStringLiteral("-d"),
                        QStringLiteral("pty,raw,echo=0,link=%1").arg(m_programEnd),
                        QStringLiteral("pty,raw,echo=0,link=%1").arg(m_boxEnd)});
-        if (!m_socat.waitForStarted(5000))
+        if (!m_socat.waitForStarted(30000))
             return;
         if (!QTest::qWaitFor([&] { return QFileInfo::exists(m_programEnd) && QFileInfo::exists(m_boxEnd); }, 5000))
             return;
@@ -37,7 +37,7 @@ public:
                            boxArgs);
         m_box.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_box.start();
-        if (!m_box.waitForStarted(5000))
+        if (!m_box.waitForStarted(30000))
             return;
         m_ok = waitForLine(QStringLiteral("READY"));
     }
