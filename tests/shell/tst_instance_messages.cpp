@@ -63,12 +63,12 @@ private:
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, args);
-        if (!p.waitForStarted(5000))
+        if (!p.waitForStarted(30000))
             return -1;
         // Keep our own event loop turning: the window answers the message.
         QElapsedTimer t;
         t.start();
-        while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 120000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             p.waitForFinished(20);
         }

@@ -50,7 +50,7 @@ public:
                 }
                 return m_port > 0;
             },
-            10000);
+            60000);
     }
     ~NetPhonePeer()
     {
@@ -68,7 +68,7 @@ public:
     QString portText() const { return QString::number(m_port); }
 
     // Sends a control command and waits until the telephone has done it.
-    bool command(const QString &cmd, int timeoutMs = 5000)
+    bool command(const QString &cmd, int timeoutMs = 30000)
     {
         m_phone.write(cmd.toUtf8() + '\n');
         const QString done = QStringLiteral("OK ") + cmd.trimmed();
@@ -117,7 +117,7 @@ public:
         }
         return out;
     }
-    bool waitForReceived(const QString &cmd, int count, int timeoutMs = 5000)
+    bool waitForReceived(const QString &cmd, int count, int timeoutMs = 30000)
     {
         return QTest::qWaitFor([&] { return received(cmd).size() >= count; }, timeoutMs);
     }

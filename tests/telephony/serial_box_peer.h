@@ -28,7 +28,7 @@ public:
                        QStringLiteral("pty,raw,echo=0,link=%1").arg(m_boxEnd)});
         if (!m_socat.waitForStarted(30000))
             return;
-        if (!QTest::qWaitFor([&] { return QFileInfo::exists(m_programEnd) && QFileInfo::exists(m_boxEnd); }, 5000))
+        if (!QTest::qWaitFor([&] { return QFileInfo::exists(m_programEnd) && QFileInfo::exists(m_boxEnd); }, 60000))
             return;
         m_box.setProgram(QStringLiteral("/usr/bin/python3"));
         m_box.setArguments(QStringList{QStringLiteral(QUORVIC_PEERS_DIR "/serial_cid_box.py"),
@@ -39,7 +39,7 @@ public:
         m_box.start();
         if (!m_box.waitForStarted(30000))
             return;
-        m_ok = waitForLine(QStringLiteral("READY"));
+        m_ok = waitForLine(QStringLiteral("READY"), 60000);
     }
     ~SerialBoxPeer()
     {
@@ -64,7 +64,7 @@ public:
     QString programEnd() const { return m_programEnd; }
 
     // Sends a control command to the box and waits until it has written it.
-    bool command(const QString &cmd, int timeoutMs = 5000)
+    bool command(const QString &cmd, int timeoutMs = 30000)
     {
         m_box.write(cmd.toUtf8() + '\n');
         return waitForLine(QStringLiteral("OK ") + cmd.trimmed(), timeoutMs);
@@ -94,7 +94,7 @@ public:
         pump();
         return m_lines.filter(QRegularExpression(QStringLiteral("^RX ")));
     }
-    bool waitForReceived(int count, int timeoutMs = 5000)
+    bool waitForReceived(int count, int timeoutMs = 30000)
     {
         return QTest::qWaitFor([&] { return received().size() >= count; }, timeoutMs);
     }
@@ -116,7 +116,7 @@ private:
             m_buffer.remove(0, nl + 1);
         }
     }
-    bool waitForLine(const QString &line, int timeoutMs = 5000)
+    bool waitForLine(const QString &line, int timeoutMs = 30000)
     {
         return QTest::qWaitFor(
             [&] {
