@@ -6,6 +6,7 @@
 #include "platform/instance_lock.h"
 #include "messaging/messaging_state.h"
 #include "printing/print_commands.h"
+#include "printing/statistics/member_statistics.h"
 #include "members/windows/member_list.h"
 #include "messaging/windows/message_composer.h"
 #include "telephony/telephony_steps.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     quorvic::register_telephony_steps();
     quorvic::register_print_commands();
     quorvic::register_member_views();
+    quorvic::register_statistics_views();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::MainWindow;

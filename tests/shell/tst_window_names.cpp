@@ -32,6 +32,9 @@
 #include "widgets/calendar_dialog.h"
 #include "printing/windows/print_chooser.h"
 #include "printing/windows/print_setup_dialog.h"
+#include "printing/statistics/call_search_dialog.h"
+#include "printing/statistics/call_statistics.h"
+#include "printing/statistics/member_statistics.h"
 #include "members/windows/field_info_dialog.h"
 #include "members/windows/folder_dialogs.h"
 #include "members/windows/member_list.h"
@@ -81,6 +84,9 @@ private slots:
         row("frmPrnCfg", [] { return new PrintSetupDialog; });
         row("frmError_clear", [] { return new ErrorClearDialog; });
         row("frmGetdate", [] { return new CalendarDialog; });
+        row("frmListReport", [] { return new MemberStatistics; });
+        row("frmListCtiReport", [] { return new CallStatistics; });
+        row("frmCtilogSeekdata", [] { return new CallSearchDialog; });
         row("frmListdata", [] { return new MemberList; });
         row("frmSeekdata", [] { return new MemberSearchDialog; });
         row("frmFieldinfo", [] { return new FieldInfoDialog(nullptr, QStringLiteral("griddata.fini")); });

@@ -1,0 +1,258 @@
+#include "printing/statistics/statistics_view.h"
+
+#include "data/data_module.h"
+#include "printing/report/report_preview.h"
+#include "printing/statistics/stat_chart.h"
+#include "printing/statistics/stat_print.h"
+#include "widgets/dialogs.h"
+#include "widgets/grid_helpers.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QChartView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace quorvic {
+
+namespace {
+
+// The hourglass while the statement runs, back in every case.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+StatisticsView::StatisticsView(StatTable table, QWidget *parent)
+    : QWidget(parent)
+    , m_table(table)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_tcGraph = new QTabBar(this);
+    m_tcGraph->setObjectName(QStringLiteral("tcGraph"));
+    m_tcGraph->addTab(QStringLiteral("막대그래프"));
+    m_tcGraph->addTab(QStringLiteral("라인그래프"));
+    m_tcGraph->addTab(QStringLiteral("파이그래프"));
+    m_tcGraph->setExpanding(false);
+
+    m_chart = new StatChart;
+    m_dcGraph = new QChartView(m_chart, this);
+    m_dcGraph->setObjectName(QStringLiteral("dcGraph"));
+    m_dcGraph->setRenderHint(QPainter::Antialiasing);
+    m_dcGraph->setMinimumSize(360, 260);
+
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addWidget(m_tcGraph);
+    left->addWidget(m_dcGraph, 1);
+
+    auto *heading = new QLabel(QStringLiteral("▒ 통계 결과 항목 ▒"), this);
+    heading->setObjectName(QStringLiteral("labTitle"));
+    heading->setAlignment(Qt::AlignCenter);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+
+    m_sbSeek = new QPushButton(QStringLiteral("자료 검색"), this);
+    m_sbSeek->setObjectName(QStringLiteral("sbSeek"));
+    m_sbSeek->setAutoDefault(false);
+
+    auto *itemLabel = new QLabel(QStringLiteral("그래프 표시 항목"), this);
+    m_cbItem = new QComboBox(this);
+    m_cbItem->setObjectName(QStringLiteral("cbItem"));
+    m_cbItem->setStyleSheet(QStringLiteral("QComboBox { background-color: #FFFFDD; }"));
+    for (const StatItem &item : items())
+        m_cbItem->addItem(item.caption);
+    m_cbItem->setMaxVisibleItems(items().size());
+
+    auto *marks = new QGroupBox(QStringLiteral("단위표시"), this);
+    marks->setObjectName(QStringLiteral("rgValuemode"));
+    auto *marksLayout = new QVBoxLayout(marks);
+    m_rgValuemode = new QButtonGroup(marks);
+    const QStringList modes{QStringLiteral("보이지 않음"), QStringLiteral("데이터 값"), QStringLiteral("점유 비율 (%)"),
+                            QStringLiteral("항목 이름"), QStringLiteral("항목이름 + 데이터 값"),
+                            QStringLiteral("항목이름 + 점유비율(%)")};
+    for (int i = 0; i < modes.size(); ++i) {
+        auto *radio = new QRadioButton(modes.at(i), marks);
+        radio->setObjectName(QStringLiteral("rgValuemode_%1").arg(i));
+        m_rgValuemode->addButton(radio, i);
+        marksLayout->addWidget(radio);
+    }
+    m_rgValuemode->button(0)->setChecked(true);
+
+    m_side = new QVBoxLayout;
+    m_side->addWidget(heading);
+    m_side->addWidget(m_sbSeek);
+    m_side->addSpacing(8);
+    m_side->addWidget(itemLabel);
+    m_side->addWidget(m_cbItem);
+    m_side->addSpacing(8);
+    m_side->addWidget(marks);
+
+    auto *sideBox = new QWidget(this);
+    sideBox->setObjectName(QStringLiteral("pnRight"));
+    sideBox->setFixedWidth(210);
+    auto *sideOuter = new QVBoxLayout(sideBox);
+    sideOuter->setContentsMargins(4, 0, 0, 0);
+    sideOuter->addLayout(m_side);
+    sideOuter->addStretch(1);
+
+    m_bcmdClose = new QPushButton(QStringLiteral("닫기"), this);
+    m_bcmdClose->setObjectName(QStringLiteral("bcmdClose"));
+    m_bcmdClose->setAutoDefault(false);
+    m_bcmdPrint = new QPushButton(QStringLiteral("프린트"), this);
+    m_bcmdPrint->setObjectName(QStringLiteral("bcmdPrint"));
+    m_bcmdPrint->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_bcmdPrint);
+    buttons->addWidget(m_bcmdClose);
+
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 1);
+    body->addWidget(sideBox);
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(body, 1);
+    top->addLayout(buttons);
+
+    connect(m_tcGraph, &QTabBar::currentChanged, this, &StatisticsView::tcGraphChange);
+    connect(m_cbItem, &QComboBox::currentIndexChanged, this, &StatisticsView::cbItemChange);
+    connect(m_rgValuemode, &QButtonGroup::idClicked, this, [this] { rgValuemodeClick(); });
+    connect(m_sbSeek, &QPushButton::clicked, this, &StatisticsView::sbSeekClick);
+    connect(m_bcmdClose, &QPushButton::clicked, this, &StatisticsView::bcmdCloseClick);
+    connect(m_bcmdPrint, &QPushButton::clicked, this, &StatisticsView::bcmdPrintClick);
+}
+
+StatisticsView::~StatisticsView() = default;
+
+const QList<StatItem> &StatisticsView::items() const
+{
+    return m_table == StatTable::Members ? member_stat_items() : call_stat_items();
+}
+
+QString StatisticsView::itemCaption() const
+{
+    const int index = m_cbItem->currentIndex();
+    return index >= 0 && index < items().size() ? items().at(index).caption : QString();
+}
+
+void StatisticsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    {
+        const QSignalBlocker block(m_cbItem);
+        m_cbItem->setCurrentIndex(0);
+    }
+    m_condition = startCondition();
+    rgValuemodeClick();
+    formShow();
+    itemChanged(0);
+    RefreshChart();
+}
+
+void StatisticsView::closeEvent(QCloseEvent *event)
+{
+    m_rows.clear();
+    QWidget::closeEvent(event);
+}
+
+void StatisticsView::RefreshChart()
+{
+    m_chart->setCaption(itemCaption());
+    BuildReportQuery(m_condition);
+}
+
+void StatisticsView::BuildReportQuery(const QString &condition)
+{
+    DataModule *dm = DataModule::instance();
+    m_dcGraph->setEnabled(false);
+    QString error;
+    bool ok = false;
+    {
+        const WaitCursor wait;
+        const SessionUser user = dm ? dm->settings().user : SessionUser();
+        const QSqlDatabase db = dm ? dm->db() : QSqlDatabase();
+        const QStringList lines =
+            stat_query_lines(m_table, m_cbItem->currentIndex(), condition, user, db, districtRange());
+        m_lastStatement = lines.join(QStringLiteral("\r\n"));
+        ++m_queryRuns;
+        if (dm && dm->connectDatabase(false))
+            ok = run_stat_query(dm->db(), lines, &m_rows, &error);
+        else
+            error = dm ? dm->lastConnectError() : QString();
+        if (!ok)
+            m_rows.clear();
+        m_chart->setRows(m_rows);
+    }
+    // The chart and the cursor come back also after a failed statement.
+    m_dcGraph->setEnabled(true);
+    QWidget *top = window();
+    if (auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr)
+        show_record_count(label, int(m_rows.size()));
+    if (!ok)
+        show_message(this, QStringLiteral("통계 자료를 읽지 못했습니다.\n%1").arg(error), QString(), QMessageBox::Ok,
+                     QMessageBox::Warning);
+}
+
+void StatisticsView::bcmdCloseClick()
+{
+    close();
+}
+
+void StatisticsView::tcGraphChange(int tab)
+{
+    m_chart->setKind(tab);
+    m_chart->setCaption(itemCaption());
+}
+
+void StatisticsView::cbItemChange(int index)
+{
+    itemChanged(index);
+    RefreshChart();
+}
+
+void StatisticsView::rgValuemodeClick()
+{
+    m_chart->setMarksMode(qMax(0, m_rgValuemode->checkedId()));
+}
+
+void StatisticsView::sbSeekClick()
+{
+    const std::optional<QString> text = runSearch();
+    if (!text)
+        return;
+    m_condition = searched_condition(m_condition, *text);
+    RefreshChart();
+}
+
+void StatisticsView::bcmdPrintClick()
+{
+    StatPrint print;
+    print.reportName = printName();
+    print.caption = itemCaption();
+    print.rows = m_rows;
+    print.kind = m_chart->kind();
+    print.marksMode = m_chart->marksMode();
+    print.itemLeftAligned = printItemLeftAligned();
+    if (DataModule *dm = DataModule::instance())
+        print.office = dm->settings().office;
+    report::preview_report(this, stat_print_job(print));
+}
+
+} // namespace quorvic
