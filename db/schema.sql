@@ -160,7 +160,11 @@ CREATE TABLE addr (
   KEY ix_addr_addr (ADDR),
   KEY ix_addr_edate (EDATE),
   KEY ix_addr_sdpath (SDPATH),
-  KEY ix_addr_sduser (SDUSER)
+  KEY ix_addr_sduser (SDUSER),
+  -- The caller lookup matches a number anywhere in the five telephone
+  -- columns: this index holds exactly them, so the search passes over them
+  -- without reading the whole rows.
+  KEY ix_addr_phones (HPHONE, TEL1, TEL2, TEL3, FAX2)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE pic (

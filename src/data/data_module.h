@@ -43,6 +43,17 @@ public:
     virtual ~MemberListSink() = default;
     virtual void openMemberBySummary(const MemberSummary &summary) = 0;
     virtual void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) = 0;
+    // The caller panel's search: the members with this number (nothing by
+    // default).
+    virtual void findByPhone(const QString &number) { (void)number; }
+    // Selects the member with this key and opens the record editor on it
+    // (by default the summary road with the key alone).
+    virtual void openMemberByOid(const QString &oid)
+    {
+        MemberSummary summary;
+        summary.OID = oid;
+        openMemberBySummary(summary);
+    }
 };
 
 // The connection parameters, one Name=Value pair each, in order.

@@ -3,7 +3,9 @@
 #include "data/data_module.h"
 #include "shell/main_window.h"
 #include "telephony/netphone/network_phone.h"
+#include "telephony/main_telephony.h"
 #include "telephony/netphone/phone_link.h"
+#include "telephony/telephony_hooks.h"
 #include "telephony/telephony_state.h"
 
 #include <QTimer>
@@ -60,16 +62,52 @@ void stop_network_phone(MainWindow &w)
 
 } // namespace
 
+void finish_leftover_recordings(MainWindow &)
+{
+    // Recordings are not made yet, so none is left from an earlier run.
+}
+
+void show_auto_send_result(MainWindow &)
+{
+    // Automatic messages are not sent yet, so no failure is left to show.
+}
+
+void place_centrex_control(MainWindow &)
+{
+    // The centrex control is not built yet: nothing to move off-screen.
+}
+
 void register_telephony_steps()
 {
+    register_telephony_hook(TelephonyHook::StopTelephony,
+                            [](MainWindow &w) { main_telephony(w).stopTelephony(); });
+    register_telephony_hook(TelephonyHook::LayoutCallerPanel,
+                            [](MainWindow &w) { main_telephony(w).layoutCallerPanel(); });
+    register_telephony_hook(TelephonyHook::StartTelephony,
+                            [](MainWindow &w) { main_telephony(w).startTelephony(); });
+    register_telephony_hook(TelephonyHook::AfterStartTelephony,
+                            [](MainWindow &w) { main_telephony(w).afterStartTelephony(); });
+
     register_main_window_step(FirstShowTelephonySettings, [](MainWindow &w) {
         DataModule *dm = DataModule::instance();
         if (!dm)
             return;
         load_settings_into(telephony_state(*dm).cti, w);
     });
+    // After the settings command's part of the step (panel layout and
+    // start): the recent calls of the last session.
+    register_main_window_step(FirstShowTelephony, [](MainWindow &w) { main_telephony(w).loadCallHistory(); });
     register_main_window_step(FirstShowTelephony, start_network_phone);
+    register_main_window_step(FirstShowLeftoverRecordings, finish_leftover_recordings);
+    register_main_window_step(FirstShowAutoSendResult, show_auto_send_result);
+    register_main_window_step(FirstShowCentrex, place_centrex_control);
     register_main_window_step(CloseStopTelephony, stop_network_phone);
+    register_main_window_step(CloseStopTelephony,
+                              [](MainWindow &w) { run_telephony_hook(TelephonyHook::StopTelephony, w); });
+    register_main_window_step(DestroySaveCallHistory, [](MainWindow &w) {
+        if (MainTelephony *t = find_main_telephony(w))
+            t->saveCallHistory();
+    });
 }
 
 } // namespace quorvic

@@ -27,6 +27,7 @@
 #include "shell/splash_screen.h"
 #include "shell/view_registry.h"
 #include "telephony/telephony_state.h"
+#include "telephony/windows/caller_popups.h"
 #include "telephony/windows/cti_config_dialog.h"
 #include "telephony/windows/port_search_window.h"
 #include "widgets/calendar_dialog.h"
@@ -104,6 +105,15 @@ private slots:
             return new CtiConfigDialog(telephony_state(*DataModule::instance()), QSqlDatabase(), SessionUser(), {});
         });
         row("frmGetPort", [] { return new PortSearchWindow; });
+        row("frmCtiViewManinfo", [] {
+            DataModule &dm = *DataModule::instance();
+            return new CallerInfoPopup(dm, telephony_state(dm).cti, nullptr);
+        });
+        row("frmCtiViewNoManinfo", [] {
+            DataModule &dm = *DataModule::instance();
+            return new UnknownCallerPopup(dm, telephony_state(dm).cti, nullptr);
+        });
+        row("frmCtiCallmini", [] { return new CallToast(telephony_state(*DataModule::instance()).cti); });
         row("frmSmsMain", [] { return new MessageComposer; });
         row("frmSmsmode", [] { return new SendTargetDialog; });
         row("frmSmsSend_mode", [] { return new FoundNumbersDialog; });

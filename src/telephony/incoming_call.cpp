@@ -1,0 +1,333 @@
+#include "telephony/incoming_call.h"
+
+#include "base/clock.h"
+#include "base/codepage.h"
+#include "base/phone_text.h"
+#include "base/text_functions.h"
+#include "data/data_module.h"
+#include "data/db_helpers.h"
+#include "data/session_user.h"
+#include "messaging/messaging_settings.h"
+#include "messaging/messaging_state.h"
+#include "telephony/call_log.h"
+#include "telephony/devices/device_frames.h"
+#include "telephony/exchange_call_event.h"
+#include "telephony/phone_list.h"
+#include "telephony/recent_calls.h"
+#include "telephony/telephony_state.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace quorvic {
+
+namespace {
+
+QString cut(const QString &text, int capacity)
+{
+    return cp949_left(text, capacity - 1);
+}
+
+RingMessageSender &ring_sender()
+{
+    static RingMessageSender sender;
+    return sender;
+}
+
+// The summary of a caller that is no member: named "미확인", the number kept
+// as mobile or office number so that a new member can be made from it.
+void fill_unknown_summary(MemberSummary &summary, const QString &number)
+{
+    summary.clear();
+    summary.NAME = kNameUnknown;
+    if (number.startsWith(QStringLiteral("01")))
+        summary.HPHONE = cut(number, MemberSummary::PhoneSize);
+    else
+        summary.TEL3 = cut(number, MemberSummary::PhoneSize);
+}
+
+} // namespace
+
+bool is_extension_number(const QString &trimmedNumber)
+{
+    return trimmedNumber.size() < 7 && digits_only(trimmedNumber) != QStringLiteral("114");
+}
+
+QString caller_lookup_statement()
+{
+    return QStringLiteral("SELECT OID, DDNAME, SOSOCK, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, EMAIL, ADDR, AGE "
+                          "FROM addr WHERE ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? "
+                          "OR FAX2 LIKE ? ) ORDER BY ID");
+}
+
+std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
+                                            bool *failed, QString *error)
+{
+    if (failed)
+        *failed = false;
+    summary.clear();
+    summary.NAME = kNameUnknown;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString pattern = QLatin1Char('%') + number + QLatin1Char('%');
+    bool ok = q.prepare(caller_lookup_statement());
+    if (ok) {
+        for (int i = 0; i < 5; ++i)
+            q.addBindValue(pattern);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (failed)
+            *failed = true;
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    auto text = [&q](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); };
+    summary.OID = cut(text(0), MemberSummary::OidSize);
+    summary.DDNAME = cut(text(1), MemberSummary::DdnameSize);
+    summary.SOSOCK = cut(text(2), MemberSummary::SosockSize);
+    summary.NAME = cut(text(3), MemberSummary::NameSize);
+    summary.OFFICE = cut(text(4), MemberSummary::OfficeSize);
+    summary.HPHONE = cut(text(5), MemberSummary::PhoneSize);
+    summary.TEL1 = cut(text(6), MemberSummary::PhoneSize);
+    summary.TEL2 = cut(text(7), MemberSummary::PhoneSize);
+    summary.TEL3 = cut(text(8), MemberSummary::PhoneSize);
+    summary.EMAIL = cut(text(9), MemberSummary::EmailSize);
+    summary.ADDR = cut(text(10), MemberSummary::AddrSize);
+    summary.AGE = cut(text(11), MemberSummary::AgeSize);
+    QStringList more;
+    while (q.next())
+        more << pad_cp949(text(3), 20, true, true) + QStringLiteral("  ") + pad_cp949(text(4), 26, true, true)
+                    + QStringLiteral("  ") + pad_cp949(text(5), 13, false, false);
+    if (q.lastError().isValid()) {
+        if (failed)
+            *failed = true;
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    return more;
+}
+
+CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame, const CallerInfoFrame *info,
+                           const ExchangeCallEvent *event, const QList<PhoneListEntry> &phoneList,
+                           const SessionUser &user)
+{
+    CallerLookup r;
+    CallRecord &rec = r.record;
+    new_call_record(rec, kDirectionIncoming, user);
+    const QString number = frame_caller_number(frame);
+    rec.LINE = QString(QLatin1Char(frame.line()));
+    rec.TELNO = number;
+    rec.CALLER = number;
+    rec.CALLEE = frame_called_number(frame);
+    rec.CALLERSID = frame.text(DeviceEventFrame::CallerSidOffset, DeviceEventFrame::CallerSidWidth);
+    rec.CALLEESID = frame.text(DeviceEventFrame::CalleeSidOffset, DeviceEventFrame::CalleeSidWidth);
+    if (event) {
+        rec.CALLERCHANNEL = event->callerChannel.trimmed().left(40);
+        rec.CALLEECHANNEL = event->calleeChannel.trimmed().left(40);
+    } else {
+        rec.CALLERCHANNEL =
+            frame.text(DeviceEventFrame::CallerChannelOffset, DeviceEventFrame::CallerChannelWidth).trimmed();
+        rec.CALLEECHANNEL =
+            frame.text(DeviceEventFrame::CalleeChannelOffset, DeviceEventFrame::CalleeChannelWidth).trimmed();
+    }
+    rec.RECFILE = frame.text(DeviceEventFrame::RecFileOffset, DeviceEventFrame::RecFileWidth);
+    rec.TRUNKNUM = format_phone(frame.text(DeviceEventFrame::TrunkOffset, DeviceEventFrame::TrunkWidth));
+    rec.TRUNKTITLE = phone_list_title(phoneList, rec.TRUNKNUM);
+
+    MemberSummary &summary = r.summary;
+    if (number == kWithheldNumber) {
+        fill_unknown_summary(summary, QString());
+        summary.TEL3.clear();
+        r.recentKind = RecentIncomingUnknown;
+        r.recentText = format_caller_line(number);
+        return r;
+    }
+
+    if (!info) {
+        r.further = find_caller_rows(db, number, summary, &r.failed, &r.error);
+        if (r.failed)
+            return r;
+    } else {
+        const QString key = info->text(CallerInfoFrame::AddrOidOffset, CallerInfoFrame::AddrOidWidth);
+        if (!key.isEmpty()) {
+            summary.clear();
+            summary.NAME = info->text(CallerInfoFrame::NameOffset, CallerInfoFrame::NameWidth);
+            summary.OFFICE = info->text(CallerInfoFrame::OfficeOffset, CallerInfoFrame::OfficeWidth);
+            summary.DDNAME = info->text(CallerInfoFrame::DdnameOffset, CallerInfoFrame::DdnameWidth);
+            summary.SOSOCK = info->text(CallerInfoFrame::SosockOffset, CallerInfoFrame::SosockWidth);
+            summary.ADDR = info->text(CallerInfoFrame::AddrOffset, CallerInfoFrame::AddrWidth);
+            summary.AGE = info->text(CallerInfoFrame::AgeOffset, CallerInfoFrame::AgeWidth);
+            summary.OID = key;
+            if (number.startsWith(QStringLiteral("01")))
+                summary.HPHONE = cut(number, MemberSummary::PhoneSize);
+            else
+                summary.TEL3 = cut(number, MemberSummary::PhoneSize);
+            r.further = QStringList();
+        }
+    }
+
+    if (r.further) {
+        r.recentKind = RecentIncomingKnown;
+        r.recentText = format_caller_line(number, summary.NAME, summary.OFFICE);
+        rec.NAME = summary.NAME;
+        rec.OFFICE = summary.OFFICE;
+        rec.DDNAME = summary.DDNAME;
+        rec.SOSOCK = summary.SOSOCK;
+        rec.ADDR = summary.ADDR;
+        rec.AGE = summary.AGE;
+        rec.ADDROID = summary.OID;
+    } else {
+        r.recentKind = RecentIncomingUnknown;
+        r.recentText = format_caller_line(number);
+        fill_unknown_summary(summary, number);
+    }
+    return r;
+}
+
+QString caller_known(const QSqlDatabase &db, const QString &number, const MessagingSettings &messaging,
+                     const QDate &today)
+{
+    const QString like = sql_literal(db, QLatin1Char('%') + number + QLatin1Char('%'));
+    int count = 0;
+    if (messaging.autosend_already_seek_mode == 0) {
+        count = count_rows(db, QStringLiteral("addr"),
+                           QStringLiteral("WHERE hphone LIKE %1 OR tel1 LIKE %1 OR tel2 LIKE %1 OR tel3 LIKE %1")
+                               .arg(like));
+    } else {
+        QString condition = QStringLiteral("WHERE telno LIKE %1").arg(like);
+        bool isNumber = false;
+        const int days = messaging.autosend_already_seek_days.trimmed().toInt(&isNumber);
+        if (isNumber && days > 0)
+            condition += QStringLiteral(" AND cstime > %1")
+                             .arg(sql_literal(db, today.addDays(-days).toString(QStringLiteral("yyyy-MM-dd"))
+                                                      + QStringLiteral(" 00:00:00")));
+        count = count_rows(db, QStringLiteral("cti"), condition);
+    }
+    return count >= kCallerKnownThreshold ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
+}
+
+PopupChoice choose_popup(const PopupInputs &in)
+{
+    if (in.popupMode <= 0)
+        return PopupChoice::None;
+    if (in.trayActive && !in.memberListOpen)
+        return PopupChoice::Mini;
+    if (in.memberListOpen && !in.editorOpen && !in.ctiNewOpen && in.popupMode != 2) {
+        if (!in.known)
+            return PopupChoice::Unknown;
+        if (in.maninfoMode == 0)
+            return PopupChoice::Member;
+        if (in.maninfoMode == 1)
+            return PopupChoice::OpenInList;
+    }
+    return PopupChoice::None;
+}
+
+void register_ring_message_sender(RingMessageSender sender)
+{
+    ring_sender() = std::move(sender);
+}
+
+void send_ring_message(const MessagingSettings &copy, const QString &number)
+{
+    if (ring_sender())
+        ring_sender()(copy, number);
+}
+
+void close_caller_popups(DataModule &dm)
+{
+    for (QWidget *w : {dm.forms().frmCtiViewManinfo.data(), dm.forms().frmCtiViewNoManinfo.data()}) {
+        if (w)
+            w->close();
+    }
+}
+
+bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
+                          CallerInfoFrame *info, const ExchangeCallEvent *event)
+{
+    const CtiSettings &cti = state.cti;
+    const SessionUser &user = dm.settings().user;
+    const QString number = frame_caller_number(frame).trimmed();
+    state.phoneSession.caller_known_result.clear();
+    CallLog log(dm.db(), user.USERID, user.OFFICEID);
+
+    if (is_extension_number(number)) {
+        close_caller_popups(dm);
+        // The record carries the number as an incoming call does, so the
+        // panel shows it and a logged row can be closed at the hang-up.
+        CallRecord rec;
+        new_call_record(rec, kDirectionIncoming, user);
+        rec.NAME = QStringLiteral("내선");
+        rec.TELNO = number;
+        rec.CALLER = number;
+        rec.LINE = QString(QLatin1Char(frame.line()));
+        state.currentCall = rec;
+        view.showCallOnMain(state.currentCall);
+        const bool skip = cti.cti_is_in2in_skip == 1 || (cti.is_autoip == 1 && cti.is_info_save == 0);
+        if (!skip && log.writeCallLog(state.currentCall, CallLog::InsertCall) == CallLog::Result::Failed)
+            return false;
+        if (cti.cti_connect_sound == 1)
+            view.playSound(cti.cti_connect_sound_file);
+        return true;
+    }
+
+    CallerLookup found = lookup_caller(dm.db(), frame, info, event, state.phoneList, user);
+    if (found.failed)
+        return false;
+    view.addRecentCall(found.recentKind, found.recentText);
+    const bool known = found.further.has_value();
+    state.currentCall = found.record;
+    view.showCallOnMain(state.currentCall);
+    if (cti.is_info_save == 1
+        && log.writeCallLog(state.currentCall, CallLog::InsertCall) == CallLog::Result::Failed)
+        return false;
+    if (cti.cti_connect_sound == 1)
+        view.playSound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
+    close_caller_popups(dm);
+
+    PopupInputs in;
+    in.popupMode = cti.cti_popup_mode;
+    in.maninfoMode = cti.maninfo_mode;
+    in.trayActive = view.trayActive();
+    in.memberListOpen = !dm.forms().frmListdata.isNull();
+    in.editorOpen = !dm.forms().frmEditdata.isNull();
+    in.ctiNewOpen = !dm.forms().frmCtiNew.isNull();
+    in.known = known;
+    const QString callee = found.record.CALLEE;
+    switch (choose_popup(in)) {
+    case PopupChoice::Mini:
+        view.showMiniPopup(found.summary, state.currentCall);
+        break;
+    case PopupChoice::Unknown:
+        view.showUnknownCallerPopup(number, callee, found.record.TRUNKTITLE, found.summary);
+        break;
+    case PopupChoice::Member:
+        view.showMemberPopup(number, callee, found.record.TRUNKTITLE, found.summary, *found.further);
+        break;
+    case PopupChoice::OpenInList:
+        if (auto *list = dynamic_cast<MemberListSink *>(dm.forms().frmListdata.data()))
+            list->openMemberByOid(found.summary.OID);
+        break;
+    case PopupChoice::None:
+        break;
+    }
+
+    const MessagingSettings &messaging = messaging_settings(dm);
+    const QString knownText = caller_known(dm.db(), number, messaging, Clock::today());
+    state.phoneSession.caller_known_result = knownText;
+    const bool ring = messaging.autosend_callring.on == 1;
+    const bool send = knownText == QStringLiteral("FOUND") ? ring && messaging.autosend_firstcall != 1 : ring;
+    if (send) {
+        const MessagingSettings copy = messaging;
+        send_ring_message(copy, number);
+    }
+    return true;
+}
+
+} // namespace quorvic

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "data/member_summary.h"
+#include "telephony/call_record.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quorvic {
+
+class DataModule;
+struct CallerInfoFrame;
+struct CtiSettings;
+struct DeviceEventFrame;
+struct ExchangeCallEvent;
+struct MessagingSettings;
+struct PhoneListEntry;
+struct SessionUser;
+class TelephonyState;
+
+// A number shorter than 7 characters is an extension, except "114" (the
+// directory service), which is looked up like an outside number.
+bool is_extension_number(const QString &trimmedNumber);
+
+// The withheld number in phone format: never looked up.
+inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");
+
+// The statement of the caller lookup: the member columns of the summary, the
+// number bound once per telephone column as "%number%", the first member
+// entered first. The covering index ix_addr_phones keeps it to one pass over
+// the five columns.
+QString caller_lookup_statement();
+
+// The member rows whose telephone columns contain the number. The first row
+// fills the summary; the result lists the others as
+// "%-20.20s  %-26.26s  %13s" (name, office, mobile number, code-page bytes);
+// nullopt when none matched or (with *failed set) on a database error.
+std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
+                                            bool *failed = nullptr, QString *error = nullptr);
+
+// What lookup_caller hands back.
+struct CallerLookup
+{
+    CallRecord record;
+    MemberSummary summary;
+    std::optional<QStringList> further; // nullopt: unknown caller
+    int recentKind = 1;                 // the recent-call line of the call
+    QString recentText;
+    bool failed = false;                // the lookup hit a database error
+    QString error;
+};
+
+// Builds the call record of an outside call and finds the caller: by the
+// caller information when the central server sent it, else in addr by the
+// five telephone columns (no data scope: every member is a possible caller).
+CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame, const CallerInfoFrame *info,
+                           const ExchangeCallEvent *event, const QList<PhoneListEntry> &phoneList,
+                           const SessionUser &user);
+
+// A caller counts as known from this many matching rows on, in both tests:
+// in the call log the ringing call's own start row (written first while
+// is_info_save is 1) is one of them, so one earlier call within the period
+// makes a caller known; in the member records a number of exactly one
+// member still counts as a first-time caller.
+inline constexpr int kCallerKnownThreshold = 2;
+
+// "FOUND" or "NOTFOUND": whether the number has called before, by the member
+// records (autosend_already_seek_mode 0) or by the call log within
+// autosend_already_seek_days days before today. A failed count is
+// "NOTFOUND".
+QString caller_known(const QSqlDatabase &db, const QString &number, const MessagingSettings &messaging,
+                     const QDate &today);
+
+// Which pop-up an outside call gets.
+enum class PopupChoice {
+    None,
+    Mini,        // the small sliding toast (the window is in the tray)
+    Unknown,     // the unknown-caller pop-up
+    Member,      // the known-caller pop-up
+    OpenInList,  // the member list selects the member and opens the editor
+};
+struct PopupInputs
+{
+    int popupMode = 1;      // cti_popup_mode
+    int maninfoMode = 0;    // maninfo_mode
+    bool trayActive = false;
+    bool memberListOpen = false;
+    bool editorOpen = false;
+    bool ctiNewOpen = false;
+    bool known = false;
+};
+PopupChoice choose_popup(const PopupInputs &in);
+
+// What the handling shows and plays; the main window's caller panel is one.
+class IncomingCallView
+{
+public:
+    virtual ~IncomingCallView() = default;
+    virtual void showCallOnMain(const CallRecord &record) = 0;
+    virtual void addRecentCall(int kind, const QString &text) = 0;
+    virtual void playSound(const QString &path) = 0;
+    virtual bool trayActive() const = 0;
+    virtual void showMemberPopup(const QString &number, const QString &callee, const QString &trunkTitle,
+                                 const MemberSummary &summary, const QStringList &further) = 0;
+    virtual void showUnknownCallerPopup(const QString &number, const QString &callee, const QString &trunkTitle,
+                                        const MemberSummary &summary) = 0;
+    virtual void showMiniPopup(const MemberSummary &summary, const CallRecord &record) = 0;
+};
+
+// The first-ring message: the messaging subsystem installs its sender;
+// without one nothing is sent.
+using RingMessageSender = std::function<void(const MessagingSettings &copy, const QString &number)>;
+void register_ring_message_sender(RingMessageSender sender);
+void send_ring_message(const MessagingSettings &copy, const QString &number);
+
+// The whole handling of one incoming call after the device's gate: extension
+// or outside call, lookup, current call, caller panel, call-start row, ring
+// sound, pop-ups, first-ring message. A database error ends it where it
+// occurs (nothing after it happens). Returns false then.
+bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
+                          CallerInfoFrame *info, const ExchangeCallEvent *event);
+
+// Closes the open known-caller and unknown-caller pop-ups.
+void close_caller_popups(DataModule &dm);
+
+} // namespace quorvic

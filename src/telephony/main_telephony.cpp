@@ -1,0 +1,721 @@
+#include "telephony/main_telephony.h"
+
+#include "data/data_module.h"
+#include "platform/program_folder.h"
+#include "shell/main_window.h"
+#include "telephony/call_log.h"
+#include "telephony/cti_settings.h"
+#include "telephony/devices/callerid_serial.h"
+#include "telephony/devices/device_dispatch.h"
+#include "telephony/phone_list.h"
+#include "telephony/recent_calls.h"
+#include "telephony/telephony_state.h"
+#include "telephony/windows/caller_popups.h"
+#include "widgets/dialogs.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStyledItemDelegate>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+
+namespace quorvic {
+
+namespace {
+
+QHash<int, DeviceLinkConnector> &connectors()
+{
+    static QHash<int, DeviceLinkConnector> table;
+    return table;
+}
+
+UsbBoxDetector &usb_detector()
+{
+    static UsbBoxDetector detect;
+    return detect;
+}
+
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kSilver(0xc0, 0xc0, 0xc0);
+const QColor kLime(0x00, 0xff, 0x00);
+
+bool is_box_kind(int kind)
+{
+    return kind == 3 || kind == 4 || kind == 7 || kind == 11 || kind == 12;
+}
+
+// The recent-call lines: light yellow, blue when selected, an icon by the
+// kind word, the text after the kind word and its blank.
+class RecentCallDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static int iconIndex(const QString &line)
+    {
+        static const QStringList words{QStringLiteral("수신"), QStringLiteral("미확"), QStringLiteral("저장"),
+                                       QStringLiteral("걸기")};
+        for (int i = 0; i < words.size(); ++i)
+            if (line.startsWith(words.at(i)))
+                return i;
+        return 4;
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString line = index.data().toString();
+        const bool selected = option.state & QStyle::State_Selected;
+        p->save();
+        p->fillRect(option.rect, selected ? QColor(Qt::blue) : QColor(0xff, 0xff, 0xca));
+        static const QColor iconColours[5] = {QColor(0x00, 0x80, 0x00), QColor(0xc0, 0x00, 0x00),
+                                              QColor(0x00, 0x00, 0xc0), QColor(0x80, 0x00, 0x80),
+                                              QColor(0x80, 0x80, 0x80)};
+        const int icon = 14;
+        const QRect iconRect(option.rect.left() + 1, option.rect.top() + 1, icon, qMin(icon, option.rect.height() - 2));
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setBrush(iconColours[iconIndex(line)]);
+        p->setPen(Qt::NoPen);
+        p->drawEllipse(iconRect);
+        p->setPen(selected ? Qt::white : Qt::black);
+        // The kind word and its blank are drawn as the icon.
+        const QString text = line.mid(3);
+        p->drawText(QRect(option.rect.left() + icon + 12, option.rect.top() + 2, option.rect.width() - icon - 12,
+                          option.rect.height() - 2),
+                    Qt::AlignLeft | Qt::AlignVCenter, text);
+        p->restore();
+    }
+};
+
+} // namespace
+
+CallerPanelLayout caller_panel_layout(int kind, int autorun, int isAutoip)
+{
+    CallerPanelLayout l;
+    l.callerInfo = autorun == 1;
+    l.sockets = autorun == 1 && isAutoip == 1 ? QStringLiteral("S◈C") : QString();
+    switch (kind) {
+    case 1: case 2: case 13:
+        l.subcmd = true;
+        break;
+    case 3: case 4: case 12: case 14:
+        l.subcmd = false;
+        break;
+    case 7: case 11:
+        l.subcmd = false;
+        l.record = true;
+        l.meters = true;
+        break;
+    case 15: case 16:
+        l.subcmd = true;
+        l.record = true;
+        l.download = true;
+        break;
+    default:
+        l.subcmd = true;
+        l.serverKindLine = true;
+        break;
+    }
+    if (autorun != 1) {
+        l.record = false;
+        l.download = false;
+    }
+    return l;
+}
+
+int recent_line_number(const QString &line, QString *number)
+{
+    if (number)
+        number->clear();
+    if (line.trimmed().size() < 10)
+        return -1;
+    const int at = line.indexOf(QStringLiteral("☎ "));
+    if (at < 0)
+        return -1;
+    const int from = at + 2;
+    const int end = line.indexOf(QStringLiteral("。"), from);
+    const QString n = (end < 0 ? line.mid(from) : line.mid(from, end - from)).trimmed();
+    if (number)
+        *number = n;
+    return n.size();
+}
+
+void register_device_link(int kind, DeviceLinkConnector connect)
+{
+    if (connect)
+        connectors().insert(kind, std::move(connect));
+    else
+        connectors().remove(kind);
+}
+
+void register_usb_box_detector(UsbBoxDetector detect)
+{
+    usb_detector() = std::move(detect);
+}
+
+// ---------------------------------------------------------------- construction
+
+MainTelephony::MainTelephony(MainWindow &window)
+    : QObject(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("mainTelephony"));
+    DataModule *dm = DataModule::instance();
+    m_state = dm ? &telephony_state(*dm) : new TelephonyState(this);
+
+    m_timeCtiConnecting = window.findChild<QTimer *>(QStringLiteral("timeCtiConnecting"));
+    if (!m_timeCtiConnecting) {
+        m_timeCtiConnecting = new QTimer(&window);
+        m_timeCtiConnecting->setObjectName(QStringLiteral("timeCtiConnecting"));
+    }
+    m_timeCtiConnecting->setSingleShot(true);
+    m_timeCtiConnecting->setInterval(3000);
+    connect(m_timeCtiConnecting, &QTimer::timeout, this, &MainTelephony::timeCtiConnectingTimer);
+    m_timeCtireadconnection = new QTimer(this);
+    m_timeCtireadconnection->setObjectName(QStringLiteral("timeCtireadconnection"));
+    m_timeCtireadconnection->setInterval(4000);
+    m_timeRec = new QTimer(this);
+    m_timeRec->setObjectName(QStringLiteral("timeRec"));
+    m_timeRec->setInterval(800);
+    m_timeStop_recording = new QTimer(this);
+    m_timeStop_recording->setObjectName(QStringLiteral("timeStop_recording"));
+    m_timeStop_recording->setInterval(100);
+
+    m_ssCtiServer = new QTcpServer(this);
+    m_ssCtiServer->setObjectName(QStringLiteral("ssCtiServer"));
+    connect(m_ssCtiServer, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *s = m_ssCtiServer->nextPendingConnection()) {
+            m_shareClients << s;
+            // Nothing is read from the clients or sent to them; an error is
+            // swallowed.
+            connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                showShareClients(-1);
+                m_shareClients.removeAll(s);
+                s->deleteLater();
+            });
+            showShareClients(0);
+        }
+    });
+
+    m_in = new CallerIdSerialPort(m_state->comPort, this);
+    m_in->setObjectName(QStringLiteral("comPortReader"));
+    m_out = new CallerIdSerialPort(m_state->comPort_out, this);
+    m_out->setObjectName(QStringLiteral("comPort_outReader"));
+    m_dispatch = new DeviceDispatcher(m_state->cti, m_state->currentCall, m_state->dialTarget, m_state->lineStatus,
+                                      this);
+    m_dispatch->setDialogParent(&window);
+    m_dispatch->attachPorts(m_in, m_out);
+    m_dispatch->setIncomingCallHandler(
+        [this](DeviceEventFrame &frame, CallerInfoFrame *info, const ExchangeCallEvent *event) {
+            DataModule *d = DataModule::instance();
+            if (d)
+                handle_incoming_call(*d, *m_state, *this, frame, info, event);
+        });
+    m_dispatch->setCallLogWriter([](CallRecord &record, int mode) {
+        DataModule *d = DataModule::instance();
+        if (!d)
+            return;
+        CallLog(d->db(), d->settings().user.USERID, d->settings().user.OFFICEID).writeCallLog(record, mode);
+    });
+    m_dispatch->setStatusUpdater([](const QString &oid, const QString &cidoid, const QString &gubun) {
+        if (DataModule *d = DataModule::instance())
+            CallLog(d->db(), d->settings().user.USERID, d->settings().user.OFFICEID)
+                .updateCallStatus(oid, cidoid, gubun);
+    });
+    connect(m_dispatch, &DeviceDispatcher::panelStateText, this,
+            [this](const QString &text) { setStateText(text, Qt::white); });
+    connect(m_dispatch, &DeviceDispatcher::deviceModel, this,
+            [this](const QString &model) { setStateText(model, Qt::white); });
+    connect(m_dispatch, &DeviceDispatcher::callerInfoReset, this, &MainTelephony::resetCallerInfo);
+    connect(m_dispatch, &DeviceDispatcher::lineIcon, this, &MainTelephony::showLineState);
+
+    buildPanel();
+    clearCallerPanel();
+}
+
+MainTelephony::~MainTelephony() = default;
+
+MainTelephony *find_main_telephony(MainWindow &window)
+{
+    return window.findChild<MainTelephony *>(QStringLiteral("mainTelephony"), Qt::FindDirectChildrenOnly);
+}
+
+MainTelephony &main_telephony(MainWindow &window)
+{
+    if (MainTelephony *t = find_main_telephony(window))
+        return *t;
+    return *new MainTelephony(window);
+}
+
+QLabel *MainTelephony::label(const char *name) const
+{
+    return m_window.findChild<QLabel *>(QLatin1String(name));
+}
+
+void MainTelephony::buildPanel()
+{
+    QWidget *pnCallerinfo = m_window.callerPanel();
+    QWidget *pnState = pnCallerinfo ? pnCallerinfo->parentWidget() : nullptr;
+    auto *row = pnState ? qobject_cast<QHBoxLayout *>(pnState->layout()) : nullptr;
+    if (!pnCallerinfo || !row)
+        return;
+    delete pnCallerinfo->layout();
+    auto *grid = new QGridLayout(pnCallerinfo);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(0);
+    auto make = [pnCallerinfo](const char *name, int minWidth) {
+        auto *l = new QLabel(pnCallerinfo);
+        l->setObjectName(QLatin1String(name));
+        l->setMinimumWidth(minWidth);
+        return l;
+    };
+    QLabel *labTel = make("labTel", 110);
+    QFont bold = labTel->font();
+    bold.setBold(true);
+    labTel->setFont(bold);
+    QLabel *labName = make("labName", 70);
+    labName->setFont(bold);
+    QLabel *labOffice = make("labOffice", 90);
+    QLabel *labDamdang = make("labDamdang", 60);
+    QLabel *labTrunktitle = make("labTrunktitle", 90);
+    QLabel *labDoc = make("labDoc", 90);
+    labDoc->setStyleSheet(QStringLiteral("color: #404040;"));
+
+    m_cbTel = new QComboBox(pnCallerinfo);
+    m_cbTel->setObjectName(QStringLiteral("cbTel"));
+    m_cbTel->setMinimumWidth(230);
+    m_cbTel->setMaxVisibleItems(20);
+    m_cbTel->setItemDelegate(new RecentCallDelegate(m_cbTel));
+    m_cbTel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_cbTel, &QWidget::customContextMenuRequested, this, &MainTelephony::recentCallMenu);
+    auto *sbGo = new QToolButton(pnCallerinfo);
+    sbGo->setObjectName(QStringLiteral("sbGo"));
+    sbGo->setText(QStringLiteral("▶"));
+    sbGo->setToolTip(QStringLiteral("자료 검색"));
+    connect(sbGo, &QToolButton::clicked, this, &MainTelephony::sbGoClick);
+
+    grid->addWidget(labTel, 0, 0);
+    grid->addWidget(labName, 0, 1);
+    grid->addWidget(labOffice, 0, 2);
+    grid->addWidget(labDamdang, 0, 3);
+    grid->addWidget(m_cbTel, 1, 0, 1, 2);
+    grid->addWidget(sbGo, 1, 2, Qt::AlignLeft);
+    grid->addWidget(labTrunktitle, 1, 3);
+    grid->addWidget(labDoc, 0, 4, 2, 1);
+
+    m_pmCti = new QMenu(m_cbTel);
+    m_pmCti->setObjectName(QStringLiteral("pmCti"));
+    auto addItem = [this](const char *name, const QString &caption, void (MainTelephony::*slot)()) {
+        QAction *a = m_pmCti->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    addItem("nnCti_seek", QStringLiteral("자료 검색"), &MainTelephony::sbGoClick);
+    addItem("nnCti_hangup", QStringLiteral("전화 걸기"), &MainTelephony::nnCti_hangupClick);
+    m_pmCti->addSeparator();
+    addItem("nnCti_delete", QStringLiteral("현재 라인 지우기"), &MainTelephony::nnCti_deleteClick);
+    addItem("nnCti_delete_all", QStringLiteral("기록 모두 지우기"), &MainTelephony::nnCti_delete_allClick);
+
+    // The state shape, recording controls, link label and meters after the
+    // caller panel (and the settings button, when it is there).
+    m_spState = new QFrame(pnState);
+    m_spState->setObjectName(QStringLiteral("spState"));
+    m_spState->setFixedSize(12, 12);
+    m_spState->setAutoFillBackground(true);
+    auto *labRec = new QLabel(QStringLiteral("Rec ON"), pnState);
+    labRec->setObjectName(QStringLiteral("labRec"));
+    labRec->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    auto *sbRecord = new QToolButton(pnState);
+    sbRecord->setObjectName(QStringLiteral("sbRecord"));
+    sbRecord->setText(QStringLiteral("●"));
+    sbRecord->setToolTip(QStringLiteral("녹취"));
+    sbRecord->setProperty("tag", 0);
+    auto *sbStop = new QToolButton(pnState);
+    sbStop->setObjectName(QStringLiteral("sbStop"));
+    sbStop->setText(QStringLiteral("■"));
+    sbStop->setToolTip(QStringLiteral("멈춤"));
+    auto *labSockets = new QLabel(pnState);
+    labSockets->setObjectName(QStringLiteral("labSockets"));
+    labSockets->setMinimumWidth(60);
+    auto meter = [pnState](const char *name) {
+        auto *m = new QProgressBar(pnState);
+        m->setObjectName(QLatin1String(name));
+        m->setOrientation(Qt::Vertical);
+        m->setTextVisible(false);
+        m->setFixedWidth(8);
+        m->setRange(0, 100);
+        m->setValue(0);
+        return m;
+    };
+    QProgressBar *mmlLeft = meter("mmlLeft");
+    QProgressBar *mmlRight = meter("mmlRight");
+    auto *cgDownload = new QProgressBar(pnState);
+    cgDownload->setObjectName(QStringLiteral("cgDownload"));
+    cgDownload->setFixedWidth(60);
+    cgDownload->setRange(0, 100);
+    for (QWidget *w : {static_cast<QWidget *>(m_spState), static_cast<QWidget *>(labRec),
+                       static_cast<QWidget *>(sbRecord), static_cast<QWidget *>(sbStop),
+                       static_cast<QWidget *>(labSockets), static_cast<QWidget *>(mmlLeft),
+                       static_cast<QWidget *>(mmlRight), static_cast<QWidget *>(cgDownload)}) {
+        row->addWidget(w);
+        w->hide();
+    }
+    m_spState->show();
+    labSockets->show();
+    setStateGlyph(QStringLiteral("tel_off_black_28x28.bmp"), kSilver);
+}
+
+// ---------------------------------------------------------------- layout, start, stop
+
+void MainTelephony::layoutCallerPanel()
+{
+    const CtiSettings &cti = m_state->cti;
+    m_timeStop_recording->stop();
+    m_timeRec->stop();
+    const CallerPanelLayout l = caller_panel_layout(cti.device_offset, cti.autorun, cti.is_autoip);
+    auto show = [this](const char *name, bool on) {
+        if (QWidget *w = m_window.findChild<QWidget *>(QLatin1String(name)))
+            w->setVisible(on);
+    };
+    if (QWidget *pnState = m_window.findChild<QWidget *>(QStringLiteral("pnState"))) {
+        pnState->setVisible(true);
+        pnState->setFixedHeight(50);
+    }
+    show("pnCallerinfo", l.callerInfo);
+    if (QLabel *s = label("labSockets"))
+        s->setText(l.sockets);
+    if (QLabel *s = label("labState"))
+        s->clear();
+    show("mmlLeft", l.meters);
+    show("mmlRight", l.meters);
+    show("labSubcmd", l.subcmd);
+    show("sbCticonfig", l.cticonfig);
+    show("sbRecord", l.record);
+    show("sbStop", l.record);
+    show("labRec", l.record);
+    show("cgDownload", l.download);
+    if (l.serverKindLine)
+        setSubStateText(QStringLiteral("CTI-MODEL"), device_kind_name(m_state->serverDeviceKind), kLime);
+    // An open record editor mirrors the recording controls.
+    if (DataModule *dm = DataModule::instance(); dm && dm->forms().frmEditdata) {
+        for (const char *name : {"labRec", "sbRecord", "sbStop"}) {
+            QWidget *mine = m_window.findChild<QWidget *>(QLatin1String(name));
+            if (QWidget *theirs = dm->forms().frmEditdata->findChild<QWidget *>(QLatin1String(name)); mine && theirs)
+                theirs->setVisible(mine->isVisibleTo(mine->parentWidget()));
+        }
+    }
+}
+
+void MainTelephony::startTelephony()
+{
+    stopTelephony();
+    DataModule *dm = DataModule::instance();
+    if (dm) {
+        QString error;
+        if (!load_cti_settings(m_state->cti, m_state->outsideLines, dm->db(), dm->settings().user, m_window.pos(),
+                               &error)
+            && dm->db().isOpen())
+            qWarning("telephony settings: %s", qPrintable(error));
+    }
+    const CtiSettings &cti = m_state->cti;
+    if (cti.autorun == 1) {
+        m_timeCtiConnecting->start();
+        if (cti.is_autoip == 1)
+            m_timeCtireadconnection->start();
+    }
+    const int kind = cti.device_offset;
+    if (kind == 7 || kind == 11 || kind == 12)
+        setStateGlyph(QStringLiteral("tel_on_color_28x28.bmp"), kGreen);
+}
+
+void MainTelephony::stopTelephony()
+{
+    setStateText(QString(), Qt::white);
+    m_timeCtiConnecting->stop();
+    m_timeCtireadconnection->stop();
+    for (QTcpSocket *s : std::as_const(m_shareClients))
+        if (s)
+            s->abort();
+    m_shareClients.clear();
+    m_ssCtiServer->close();
+    m_in->close();
+    m_out->close();
+    saveCallHistory();
+}
+
+void MainTelephony::timeCtiConnectingTimer()
+{
+    m_timeCtiConnecting->stop();
+    const CtiSettings &cti = m_state->cti;
+    if (cti.autorun != 1)
+        return;
+    const int kind = cti.device_offset;
+    if (is_box_kind(kind)) {
+        openCidDevice();
+        return;
+    }
+    if (const DeviceLinkConnector c = connectors().value(kind))
+        c(m_window);
+}
+
+bool MainTelephony::openCtiDevice()
+{
+    CtiSettings &cti = m_state->cti;
+    if (cti.device_offset == 11 || cti.device_offset == 12) {
+        cti.cti_device_in_model.clear();
+        if (usb_detector())
+            usb_detector()(m_window, *m_state);
+        return !cti.cti_device_in_model.isEmpty();
+    }
+    m_in->close();
+    m_in->setPortName(cti.com_port);
+    if (!m_in->open())
+        return false;
+    m_dispatch->initInDevice();
+    return true;
+}
+
+bool MainTelephony::openCidDevice()
+{
+    m_timeCtiConnecting->stop();
+    const CtiSettings &cti = m_state->cti;
+    if (openCtiDevice()) {
+        setStateText(cti.cti_device_in_model, Qt::white);
+        if (cti.is_public == 1 && !m_ssCtiServer->isListening())
+            m_ssCtiServer->listen(QHostAddress::Any, quint16(cti.main_port));
+        return true;
+    }
+    show_message(&m_window, kCidDeviceFailedText, QStringLiteral("확인"));
+    return false;
+}
+
+// ---------------------------------------------------------------- state line and panel
+
+void MainTelephony::setStateText(const QString &text, const QColor &colour)
+{
+    if (QLabel *sub = label("labSubcmd"))
+        sub->clear();
+    if (QLabel *s = label("labState")) {
+        s->setText(text);
+        s->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+        s->repaint();
+    }
+}
+
+void MainTelephony::setSubStateText(const QString &title, const QString &text, const QColor &colour)
+{
+    if (QLabel *sub = label("labSubcmd"))
+        sub->setText(title);
+    if (QLabel *s = label("labState")) {
+        s->setText(text);
+        s->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+        s->repaint();
+    }
+}
+
+void MainTelephony::setStateGlyph(const QString &file, const QColor &colour)
+{
+    if (m_spState) {
+        QPalette p = m_spState->palette();
+        p.setColor(QPalette::Window, colour);
+        m_spState->setPalette(p);
+        m_spState->setProperty("stateColour", colour);
+    }
+    // A missing picture keeps the glyph the button has.
+    const QString path = program_folder_file(QStringLiteral("System"), file);
+    if (auto *b = m_window.findChild<QToolButton *>(QStringLiteral("sbCticonfig")); b && QFileInfo(path).isFile())
+        b->setIcon(QIcon(path));
+}
+
+void MainTelephony::resetCallerInfo()
+{
+    for (const char *name : {"labTel", "labOffice", "labName", "labDamdang", "labDoc"})
+        if (QLabel *l = label(name))
+            l->clear();
+}
+
+void MainTelephony::clearCallerPanel()
+{
+    for (const char *name : {"labTel", "labName", "labOffice", "labDoc", "labDamdang", "labTrunktitle", "labState"})
+        if (QLabel *l = label(name))
+            l->clear();
+}
+
+void MainTelephony::showLineState(int icon)
+{
+    if (icon == 1 || icon == 3)
+        m_window.stopSound();
+}
+
+QString MainTelephony::trunkTitleOf(const QString &number) const
+{
+    return phone_list_title(m_state->phoneList, number);
+}
+
+void MainTelephony::showShareClients(int delta)
+{
+    QLabel *l = label("labSockets");
+    if (!l)
+        return;
+    int active = 0;
+    for (const QPointer<QTcpSocket> &s : std::as_const(m_shareClients))
+        if (s && s->state() == QAbstractSocket::ConnectedState)
+            ++active;
+    if (active == 0)
+        l->clear();
+    else
+        l->setText(QStringLiteral("S◀C [%1]").arg(active + delta));
+}
+
+void MainTelephony::showCallOnMain(const CallRecord &record)
+{
+    resetCallerInfo();
+    const QString title = trunkTitleOf(record.TRUNKNUM);
+    auto set = [this](const char *name, const QString &text) {
+        if (QLabel *l = label(name))
+            l->setText(text);
+    };
+    set("labTel", record.TELNO);
+    set("labName", record.NAME);
+    set("labOffice", record.OFFICE);
+    set("labDamdang", record.DDNAME);
+    set("labTrunktitle", title);
+    set("labDoc", title);
+}
+
+// ---------------------------------------------------------------- recent calls
+
+void MainTelephony::addRecentCall(int kind, const QString &text)
+{
+    add_recent_call(m_cbTel, kind, text);
+}
+
+int MainTelephony::recentLineNumber(QString *number) const
+{
+    if (number)
+        number->clear();
+    if (m_cbTel->currentIndex() < 0)
+        return -1;
+    return recent_line_number(m_cbTel->currentText(), number);
+}
+
+void MainTelephony::sbGoClick()
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm || !dm->forms().frmListdata || dm->forms().frmEditdata) {
+        show_message(&m_window, QStringLiteral("고객리스트에서 만 사용이 가능합니다"), QStringLiteral("확인"));
+        return;
+    }
+    QString number;
+    if (recentLineNumber(&number) < 0)
+        return;
+    if (auto *list = dynamic_cast<MemberListSink *>(dm->forms().frmListdata.data()))
+        list->findByPhone(number);
+}
+
+void MainTelephony::nnCti_hangupClick()
+{
+    QString number;
+    if (recentLineNumber(&number) < 0)
+        return;
+    show_message(&m_window, QStringLiteral("전화 걸기 창은 아직 사용할 수 없습니다."), QStringLiteral("확인"));
+}
+
+void MainTelephony::nnCti_deleteClick()
+{
+    const int i = m_cbTel->currentIndex();
+    if (i < 0)
+        return;
+    m_cbTel->removeItem(i);
+    if (m_cbTel->count() > 0)
+        m_cbTel->setCurrentIndex(0);
+}
+
+void MainTelephony::nnCti_delete_allClick()
+{
+    m_cbTel->clear();
+}
+
+void MainTelephony::recentCallMenu(const QPoint &at)
+{
+    m_pmCti->popup(m_cbTel->mapToGlobal(at));
+}
+
+void MainTelephony::loadCallHistory()
+{
+    m_cbTel->clear();
+    m_cbTel->addItems(load_call_history());
+    if (m_cbTel->count() > 0)
+        m_cbTel->setCurrentIndex(0);
+}
+
+void MainTelephony::saveCallHistory()
+{
+    QStringList lines;
+    for (int i = 0; i < m_cbTel->count(); ++i)
+        lines << m_cbTel->itemText(i);
+    if (!save_call_history(lines))
+        qWarning("recent calls not saved: %s", qPrintable(call_history_path()));
+}
+
+// ---------------------------------------------------------------- calls and pop-ups
+
+void MainTelephony::handleIncoming(DeviceEventFrame &frame, CallerInfoFrame *info, const ExchangeCallEvent *event)
+{
+    m_dispatch->onIncomingCall(frame, info, event);
+}
+
+void MainTelephony::playSound(const QString &path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    m_lastSound = p;
+    m_window.playSound(p);
+}
+
+bool MainTelephony::trayActive() const
+{
+    return m_window.trayActive();
+}
+
+void MainTelephony::showMemberPopup(const QString &number, const QString &callee, const QString &trunkTitle,
+                                    const MemberSummary &summary, const QStringList &further)
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm)
+        return;
+    auto *popup = new CallerInfoPopup(*dm, m_state->cti, &m_window);
+    popup->fill(number, callee, trunkTitle, summary, further, m_state->currentCall);
+    popup->show();
+}
+
+void MainTelephony::showUnknownCallerPopup(const QString &number, const QString &callee, const QString &trunkTitle,
+                                           const MemberSummary &summary)
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm)
+        return;
+    auto *popup = new UnknownCallerPopup(*dm, m_state->cti, &m_window);
+    popup->fill(number, callee, trunkTitle, summary, m_state->currentCall);
+    popup->show();
+}
+
+void MainTelephony::showMiniPopup(const MemberSummary &summary, const CallRecord &record)
+{
+    // Owned by the application: it outlives no one, and later calls leave it.
+    auto *toast = new CallToast(m_state->cti);
+    toast->fill(summary, record);
+    toast->show();
+}
+
+} // namespace quorvic

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "telephony/incoming_call.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QToolButton;
+
+namespace quorvic {
+
+class CallerIdSerialPort;
+class DeviceDispatcher;
+class MainWindow;
+class TelephonyState;
+
+// What the caller panel shows for a device kind (cti.ini device_offset),
+// autorun and is_autoip: every control's visibility and the texts the
+// layout writes.
+struct CallerPanelLayout
+{
+    bool callerInfo = false; // pnCallerinfo
+    QString sockets;         // labSockets
+    bool subcmd = true;      // labSubcmd
+    bool cticonfig = true;   // sbCticonfig
+    bool record = false;     // sbRecord, sbStop, labRec
+    bool download = false;   // cgDownload
+    bool meters = false;     // mmlLeft, mmlRight
+    bool serverKindLine = false; // "CTI-MODEL" and the central server's device kind
+
+    bool operator==(const CallerPanelLayout &) const = default;
+};
+CallerPanelLayout caller_panel_layout(int kind, int autorun, int isAutoip);
+
+// The number of a recent-call line: the text after the first "☎ " up to the
+// next "。", trimmed. -1 for a line shorter than 10 characters (trimmed) or
+// one without "☎ "; otherwise the number's length (0 or more).
+int recent_line_number(const QString &line, QString *number);
+
+// The message of a box port that could not be opened.
+inline const QString kCidDeviceFailedText = QStringLiteral(
+    "발신자 표시(녹취) 장치를 초기화 하지 못했습니다!\n장치가 연결되어 있지 않다면 먼져 연결을 한 후\n"
+    "[환경]-[발신자 표시 (녹취) 환경설정]에서 \n(COM 포트:자동찾기) 및 (사용자 지역번호)를 확인해 주세요 !");
+
+// The connect step of a device kind whose link lives elsewhere (centrex,
+// network telephone, IP exchange): run by the one-shot connect timer.
+using DeviceLinkConnector = std::function<void(MainWindow &)>;
+void register_device_link(int kind, DeviceLinkConnector connect);
+// The USB caller-ID box's model search (true when a known model was found);
+// without one the USB box never opens.
+using UsbBoxDetector = std::function<bool(MainWindow &, TelephonyState &)>;
+void register_usb_box_detector(UsbBoxDetector detect);
+
+// The telephony part of the main window: the caller panel at the bottom
+// (caller labels, recent-call list, state glyph, recording controls, link
+// label, level meters), the one-shot connect timer, the serial caller-ID
+// box on the data module's port, the sharing server and the incoming-call
+// handling that shows the calls. One lives as a child of the main window.
+class MainTelephony : public QObject, public IncomingCallView
+{
+    Q_OBJECT
+public:
+    explicit MainTelephony(MainWindow &window);
+    ~MainTelephony() override;
+
+    MainWindow &window() const { return m_window; }
+    TelephonyState &state() const { return *m_state; }
+    DeviceDispatcher *dispatcher() const { return m_dispatch; }
+    CallerIdSerialPort *inPort() const { return m_in; }
+    QTimer *connectTimer() const { return m_timeCtiConnecting; }
+    QComboBox *recentCalls() const { return m_cbTel; }
+    QTcpServer *shareServer() const { return m_ssCtiServer; }
+
+    void layoutCallerPanel();
+    void startTelephony();
+    void afterStartTelephony() {}
+    void stopTelephony();
+    void timeCtiConnectingTimer();
+    // Opens the box of the configured kind; shows the failure message.
+    bool openCidDevice();
+    // The serial or USB box of the configured kind; true when it is open.
+    bool openCtiDevice();
+
+    void setStateText(const QString &text, const QColor &colour);
+    void setSubStateText(const QString &title, const QString &text, const QColor &colour);
+    void setStateGlyph(const QString &file, const QColor &colour);
+    void resetCallerInfo();
+    void clearCallerPanel();
+    void showLineState(int icon);
+    QString trunkTitleOf(const QString &number) const;
+    void showShareClients(int delta);
+
+    int recentLineNumber(QString *number) const;
+    void sbGoClick();
+    void nnCti_hangupClick();
+    void nnCti_deleteClick();
+    void nnCti_delete_allClick();
+
+    void loadCallHistory();
+    void saveCallHistory();
+
+    // One frame from a device, through the gate to the handling.
+    void handleIncoming(DeviceEventFrame &frame, CallerInfoFrame *info, const ExchangeCallEvent *event);
+    // The ring sound last asked for (empty before the first).
+    QString lastSound() const { return m_lastSound; }
+
+    // IncomingCallView
+    void showCallOnMain(const CallRecord &record) override;
+    void addRecentCall(int kind, const QString &text) override;
+    void playSound(const QString &path) override;
+    bool trayActive() const override;
+    void showMemberPopup(const QString &number, const QString &callee, const QString &trunkTitle,
+                         const MemberSummary &summary, const QStringList &further) override;
+    void showUnknownCallerPopup(const QString &number, const QString &callee, const QString &trunkTitle,
+                                const MemberSummary &summary) override;
+    void showMiniPopup(const MemberSummary &summary, const CallRecord &record) override;
+
+private:
+    void buildPanel();
+    QLabel *label(const char *name) const;
+    void recentCallMenu(const QPoint &at);
+
+    MainWindow &m_window;
+    TelephonyState *m_state = nullptr;
+    DeviceDispatcher *m_dispatch = nullptr;
+    CallerIdSerialPort *m_in = nullptr;
+    CallerIdSerialPort *m_out = nullptr;
+    QTimer *m_timeCtiConnecting = nullptr;
+    QTimer *m_timeCtireadconnection = nullptr;
+    QTimer *m_timeRec = nullptr;
+    QTimer *m_timeStop_recording = nullptr;
+    QTcpServer *m_ssCtiServer = nullptr;
+    QList<QPointer<QTcpSocket>> m_shareClients;
+    QComboBox *m_cbTel = nullptr;
+    QMenu *m_pmCti = nullptr;
+    QFrame *m_spState = nullptr;
+    QString m_lastSound;
+};
+
+// The main window's telephony part, made on first use.
+MainTelephony &main_telephony(MainWindow &window);
+MainTelephony *find_main_telephony(MainWindow &window);
+
+} // namespace quorvic

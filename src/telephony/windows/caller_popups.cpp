@@ -1,0 +1,462 @@
+#include "telephony/windows/caller_popups.h"
+
+#include "base/clock.h"
+#include "data/data_module.h"
+#include "data/db_helpers.h"
+#include "telephony/cti_settings.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvic {
+
+namespace {
+
+QLabel *make_label(QWidget *parent, const char *name, const QString &text = {})
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QPushButton *make_button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    // A click works; the keyboard focus stays where the user was typing.
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+// The pop-ups announce a call without taking the keyboard from the window
+// the user types in; with top_show 1 they stay above every window.
+void popup_window_flags(QWidget *w, int topShow)
+{
+    Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (topShow == 1)
+        f |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(f);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::NonModal);
+}
+
+void centre_on_screen(QWidget *w)
+{
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        const QRect area = s->availableGeometry();
+        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    }
+}
+
+QFrame *number_panel(QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("pnTel"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, QColor(0x00, 0xff, 0x00));
+    panel->setPalette(p);
+    return panel;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- closing timer
+
+PopupCloseTimer::PopupCloseTimer(QWidget *popup)
+    : QObject(popup)
+{
+    setObjectName(QStringLiteral("timTime"));
+    m_poll = new QTimer(this);
+    m_poll->setInterval(250);
+    connect(m_poll, &QTimer::timeout, this, &PopupCloseTimer::check);
+}
+
+void PopupCloseTimer::start(int seconds)
+{
+    m_seconds = seconds;
+    if (seconds <= 0) {
+        m_poll->stop();
+        return;
+    }
+    m_due = Clock::now().addSecs(seconds);
+    m_poll->start();
+}
+
+void PopupCloseTimer::stop()
+{
+    m_poll->stop();
+}
+
+bool PopupCloseTimer::isActive() const
+{
+    return m_poll->isActive();
+}
+
+void PopupCloseTimer::check()
+{
+    if (Clock::now() < m_due)
+        return;
+    m_poll->stop();
+    emit timeout();
+}
+
+void apply_popup_font(QWidget *w, const QString &family, int size, int bold)
+{
+    QFont f = w->font();
+    if (!family.trimmed().isEmpty())
+        f.setFamilies({family.trimmed(), QApplication::font().family()});
+    if (size > 0)
+        f.setPointSize(size);
+    f.setBold(bold == 1);
+    w->setFont(f);
+}
+
+// ---------------------------------------------------------------- known caller
+
+CallerInfoPopup::CallerInfoPopup(DataModule &dm, const CtiSettings &settings, QWidget *owner)
+    : QDialog(owner), m_dm(dm), m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmCtiViewManinfo"));
+    setWindowTitle(QStringLiteral("발신자 정보 확인"));
+    popup_window_flags(this, settings.top_show);
+    setFixedSize(558, 388);
+
+    auto *column = new QVBoxLayout(this);
+    QFrame *pnTel = number_panel(this);
+    auto *telGrid = new QGridLayout(pnTel);
+    m_labCallee = make_label(pnTel, "labCallee");
+    m_labCallee->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_mmledTel = make_label(pnTel, "mmledTel");
+    m_mmledTel->setAlignment(Qt::AlignCenter);
+    m_labTrunknumtitle = make_label(pnTel, "labTrunknumtitle");
+    m_labTrunknumtitle->setAlignment(Qt::AlignCenter);
+    telGrid->addWidget(m_labCallee, 0, 0);
+    telGrid->addWidget(m_mmledTel, 1, 0);
+    telGrid->addWidget(m_labTrunknumtitle, 2, 0);
+    column->addWidget(pnTel);
+
+    auto *grid = new QGridLayout;
+    auto addLine = [&](int row, const QString &title, QLabel *value) {
+        auto *t = new QLabel(title, this);
+        grid->addWidget(t, row, 0);
+        grid->addWidget(value, row, 1, 1, 2);
+    };
+    m_labName = make_label(this, "labName");
+    QFont big = m_labName->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    m_labName->setFont(big);
+    m_labOffice = make_label(this, "labOffice");
+    m_labAddr = make_label(this, "labAddr");
+    m_labAddr->setWordWrap(true);
+    m_labAge = make_label(this, "labAge");
+    addLine(0, QStringLiteral("이    름"), m_labName);
+    addLine(1, QStringLiteral("조 합 명"), m_labOffice);
+    addLine(2, QStringLiteral("소 재 지"), m_labAddr);
+    addLine(3, QStringLiteral("연    령"), m_labAge);
+    m_labDdnametitle = make_label(this, "labDdnametitle");
+    m_labDdname = make_label(this, "labDdname");
+    m_labEtc_number = make_label(this, "labEtc_number", QStringLiteral("(외0명)"));
+    m_labEtc_number->setStyleSheet(QStringLiteral("color: #c00000;"));
+    grid->addWidget(m_labDdnametitle, 4, 0);
+    grid->addWidget(m_labDdname, 4, 1);
+    grid->addWidget(m_labEtc_number, 4, 2, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+
+    m_labOid = make_label(this, "labOid", QStringLiteral("..."));
+    m_labOid->setStyleSheet(QStringLiteral("color: gray;"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_labOid, 1);
+    auto *bcmdNew = make_button(this, "bcmdNew", QStringLiteral("신규등록"));
+    bcmdNew->hide();
+    auto *bcmdView = make_button(this, "bcmdView", QStringLiteral("상세화면"));
+    auto *bcmdCancel = make_button(this, "bcmdCancel", QStringLiteral("닫기"));
+    buttons->addWidget(bcmdNew);
+    buttons->addWidget(bcmdView);
+    buttons->addWidget(bcmdCancel);
+    column->addLayout(buttons);
+
+    m_labDdnametitle->setText(field_caption(dm.settings().fieldCaptions, QStringLiteral("DDNAME"), nullptr, QString(),
+                                            QStringLiteral("담당자")));
+    m_timTime = new PopupCloseTimer(this);
+    connect(m_timTime, &PopupCloseTimer::timeout, this, &QWidget::close);
+    connect(bcmdView, &QPushButton::clicked, this, &CallerInfoPopup::bcmdViewClick);
+    connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(bcmdNew, &QPushButton::clicked, this, &QWidget::close);
+    centre_on_screen(this);
+    m_dm.forms().frmCtiViewManinfo = this;
+}
+
+CallerInfoPopup::~CallerInfoPopup()
+{
+    if (m_dm.forms().frmCtiViewManinfo == this)
+        m_dm.forms().frmCtiViewManinfo = nullptr;
+}
+
+void CallerInfoPopup::fill(const QString &number, const QString &callee, const QString &trunkTitle,
+                           const MemberSummary &summary, const QStringList &further, const CallRecord &call)
+{
+    if (further.isEmpty()) {
+        m_labEtc_number->hide();
+    } else {
+        m_labEtc_number->setText(QStringLiteral("(외 %1명)").arg(further.size()));
+        m_labEtc_number->show();
+    }
+    m_mmledTel->setText(number);
+    m_labCallee->setText(callee);
+    m_labName->setText(summary.NAME);
+    m_labOffice->setText(summary.OFFICE);
+    m_labDdname->setText(summary.DDNAME);
+    m_labAddr->setText(summary.ADDR);
+    m_labAge->setText(summary.AGE);
+    m_labOid->setText(summary.OID);
+    m_labTrunknumtitle->setText(trunkTitle);
+    m_summary = summary;
+    m_call = call;
+}
+
+void CallerInfoPopup::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    apply_popup_font(m_mmledTel, m_settings.view_main_fontname, m_settings.view_main_fontsize,
+                     m_settings.view_main_fontbold);
+    apply_popup_font(m_labTrunknumtitle, m_settings.view_sub_fontname, m_settings.view_sub_fontsize,
+                     m_settings.view_sub_fontbold);
+    m_timTime->start(m_settings.view_time);
+    if (m_settings.top_show == 1)
+        raise();
+}
+
+void CallerInfoPopup::bcmdViewClick()
+{
+    m_dm.openMemberInList(m_summary);
+    close();
+}
+
+// ---------------------------------------------------------------- unknown caller
+
+UnknownCallerPopup::UnknownCallerPopup(DataModule &dm, const CtiSettings &settings, QWidget *owner)
+    : QDialog(owner), m_dm(dm), m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmCtiViewNoManinfo"));
+    setWindowTitle(QStringLiteral("발신자 정보 확인"));
+    popup_window_flags(this, settings.top_show);
+    setFixedSize(430, 260);
+
+    auto *column = new QVBoxLayout(this);
+    auto *labName = make_label(this, "labName", QStringLiteral("미등록 전화번호"));
+    QFont big = labName->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    labName->setFont(big);
+    column->addWidget(labName);
+
+    QFrame *pnTel = number_panel(this);
+    auto *telGrid = new QGridLayout(pnTel);
+    m_labCallee = make_label(pnTel, "labCallee");
+    m_labCallee->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_mmledTel = make_label(pnTel, "mmledTel");
+    m_mmledTel->setAlignment(Qt::AlignCenter);
+    m_labTrunknumtitle = make_label(pnTel, "labTrunknumtitle");
+    m_labTrunknumtitle->setAlignment(Qt::AlignCenter);
+    telGrid->addWidget(m_labCallee, 0, 0);
+    telGrid->addWidget(m_mmledTel, 1, 0);
+    telGrid->addWidget(m_labTrunknumtitle, 2, 0);
+    column->addWidget(pnTel, 1);
+
+    column->addWidget(make_label(this, "labMsg", QStringLiteral("등록되어 있지 않는 전화 번호 입니다.")));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *bcmdNew = make_button(this, "bcmdNew", QStringLiteral("신규등록"));
+    auto *bcmdCancel = make_button(this, "bcmdCancel", QStringLiteral("닫기"));
+    buttons->addWidget(bcmdNew);
+    buttons->addWidget(bcmdCancel);
+    column->addLayout(buttons);
+
+    m_timTime = new PopupCloseTimer(this);
+    connect(m_timTime, &PopupCloseTimer::timeout, this, [this] {
+        m_result = -1;
+        close();
+    });
+    connect(bcmdNew, &QPushButton::clicked, this, &UnknownCallerPopup::bcmdNewClick);
+    connect(bcmdCancel, &QPushButton::clicked, this, [this] {
+        m_result = -1;
+        close();
+    });
+    centre_on_screen(this);
+    m_dm.forms().frmCtiViewNoManinfo = this;
+}
+
+UnknownCallerPopup::~UnknownCallerPopup()
+{
+    if (m_dm.forms().frmCtiViewNoManinfo == this)
+        m_dm.forms().frmCtiViewNoManinfo = nullptr;
+}
+
+void UnknownCallerPopup::fill(const QString &number, const QString &callee, const QString &trunkTitle,
+                              const MemberSummary &summary, const CallRecord &call)
+{
+    m_mmledTel->setText(number);
+    m_labTrunknumtitle->setText(trunkTitle);
+    m_labCallee->setText(callee);
+    m_summary = summary;
+    m_call = call;
+}
+
+void UnknownCallerPopup::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    apply_popup_font(m_mmledTel, m_settings.view_main_fontname, m_settings.view_main_fontsize,
+                     m_settings.view_main_fontbold);
+    apply_popup_font(m_labTrunknumtitle, m_settings.view_sub_fontname, m_settings.view_sub_fontsize,
+                     m_settings.view_sub_fontbold);
+    m_timTime->start(m_settings.view_time);
+    if (m_settings.top_show == 1)
+        raise();
+}
+
+void UnknownCallerPopup::bcmdNewClick()
+{
+    m_dm.appendCallerToList(m_call, m_summary);
+    close();
+}
+
+// ---------------------------------------------------------------- toast
+
+CallToast::CallToast(const CtiSettings &settings, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmCtiCallmini"));
+    setWindowTitle(QStringLiteral("frmCtiCallmini"));
+    Qt::WindowFlags f = Qt::Tool | Qt::FramelessWindowHint;
+    if (settings.top_show == 1)
+        f |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(f);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(PanelWidth, PanelHeight);
+
+    auto *pnBatang = new QFrame(this);
+    pnBatang->setObjectName(QStringLiteral("pnBatang"));
+    pnBatang->setFrameShape(QFrame::Box);
+    pnBatang->setAutoFillBackground(true);
+    QPalette p = pnBatang->palette();
+    p.setColor(QPalette::Window, QColor(0xff, 0xff, 0xe8));
+    pnBatang->setPalette(p);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pnBatang);
+
+    auto *column = new QVBoxLayout(pnBatang);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(1);
+    auto *title = new QWidget(pnBatang);
+    title->setAutoFillBackground(true);
+    QPalette tp = title->palette();
+    tp.setColor(QPalette::Window, QColor(0x1f, 0x3f, 0x8f));
+    tp.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(tp);
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(4, 1, 1, 1);
+    auto *icon = new QLabel(QStringLiteral("☎"), title);
+    auto *labTel = make_label(title, "labTel");
+    QFont bold = labTel->font();
+    bold.setBold(true);
+    labTel->setFont(bold);
+    auto *sbClose = new QToolButton(title);
+    sbClose->setObjectName(QStringLiteral("sbClose"));
+    sbClose->setText(QStringLiteral("×"));
+    sbClose->setAutoRaise(true);
+    sbClose->setFocusPolicy(Qt::NoFocus);
+    titleRow->addWidget(icon);
+    titleRow->addWidget(labTel, 1);
+    titleRow->addWidget(sbClose);
+    column->addWidget(title);
+
+    auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(0);
+    int row = 0;
+    for (auto [caption, name] : {std::pair{"발신자", "labName"}, std::pair{"회  사", "labOffice"},
+                                  std::pair{"소재지", "labAddr"}, std::pair{"연  령", "labAge"}}) {
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), pnBatang), row, 0);
+        grid->addWidget(make_label(pnBatang, name), row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("전화가 왔습니다"), pnBatang), 1);
+    auto *labChannel = make_label(pnBatang, "labChannel");
+    labChannel->setFrameShape(QFrame::Box);
+    bottom->addWidget(labChannel);
+    column->addLayout(bottom);
+
+    m_timTime = new QTimer(this);
+    m_timTime->setObjectName(QStringLiteral("timTime"));
+    m_timTime->setInterval(100);
+    connect(m_timTime, &QTimer::timeout, this, &CallToast::timTimeTimer);
+    connect(sbClose, &QToolButton::clicked, this, &QWidget::close);
+
+    // FormCreate: stacked over the toasts that are open now.
+    int open = 1;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && qobject_cast<CallToast *>(w))
+            ++open;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect full = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    m_workArea = screen ? screen->availableGeometry() : full;
+    const QPoint at = placement(m_workArea, full, open);
+    move(at);
+    m_slide = at.y() - PanelHeight;
+}
+
+QPoint CallToast::placement(const QRect &workArea, const QRect &screen, int openToasts)
+{
+    return QPoint(workArea.width() - PanelWidth, screen.height() - PanelHeight * openToasts);
+}
+
+void CallToast::fill(const MemberSummary &, const CallRecord &record)
+{
+    findChild<QLabel *>(QStringLiteral("labChannel"))->setText(QStringLiteral("1"));
+    findChild<QLabel *>(QStringLiteral("labTel"))->setText(record.TELNO);
+    findChild<QLabel *>(QStringLiteral("labName"))->setText(record.NAME);
+    findChild<QLabel *>(QStringLiteral("labOffice"))->setText(record.OFFICE);
+    findChild<QLabel *>(QStringLiteral("labAddr"))->setText(record.ADDR);
+    findChild<QLabel *>(QStringLiteral("labAge"))->setText(record.AGE);
+}
+
+void CallToast::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_timTime->start();
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        raise();
+}
+
+void CallToast::timTimeTimer()
+{
+    if (m_workArea.height() < y()) {
+        m_timTime->stop();
+        close();
+        return;
+    }
+    m_slide += 2;
+    if (m_slide > y())
+        move(x(), m_slide);
+}
+
+} // namespace quorvic

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "data/member_summary.h"
+#include "telephony/call_record.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace quorvic {
+
+class DataModule;
+struct CtiSettings;
+
+// The closing timer of the caller pop-ups (timTime): after view_time seconds
+// by the program's clock the pop-up closes; 0 never closes it. It looks at
+// the clock four times a second, so a test that moves the clock sees it.
+class PopupCloseTimer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PopupCloseTimer(QWidget *popup);
+    // Arms the timer from now; seconds 0 (or less) leaves it off.
+    void start(int seconds);
+    void stop();
+    bool isActive() const;
+    int seconds() const { return m_seconds; }
+
+signals:
+    void timeout();
+
+private:
+    void check();
+    QTimer *m_poll = nullptr;
+    QDateTime m_due;
+    int m_seconds = 0;
+};
+
+// Applies a pop-up font setting: family, point size (when above 0), bold
+// exactly when the bold key is 1.
+void apply_popup_font(QWidget *w, const QString &family, int size, int bold);
+
+// The known-caller pop-up "발신자 정보 확인" (frmCtiViewManinfo): the number in
+// large type, the trunk title under it, the called number in the corner,
+// the member's name, cooperative, address, age, staff member and the count of
+// further matches. Shown without taking the focus; closes itself after
+// view_time seconds; "상세화면" opens the member in the list.
+class CallerInfoPopup : public QDialog
+{
+    Q_OBJECT
+public:
+    CallerInfoPopup(DataModule &dm, const CtiSettings &settings, QWidget *owner);
+    ~CallerInfoPopup() override;
+
+    // show_member_popup's filling; further: the other members' lines.
+    void fill(const QString &number, const QString &callee, const QString &trunkTitle, const MemberSummary &summary,
+              const QStringList &further, const CallRecord &call);
+    const MemberSummary &summary() const { return m_summary; }
+    const CallRecord &call() const { return m_call; }
+    PopupCloseTimer *closeTimer() const { return m_timTime; }
+
+    void bcmdViewClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    DataModule &m_dm;
+    const CtiSettings &m_settings;
+    MemberSummary m_summary;
+    CallRecord m_call;
+    QLabel *m_mmledTel = nullptr;
+    QLabel *m_labTrunknumtitle = nullptr;
+    QLabel *m_labCallee = nullptr;
+    QLabel *m_labName = nullptr;
+    QLabel *m_labOffice = nullptr;
+    QLabel *m_labAddr = nullptr;
+    QLabel *m_labAge = nullptr;
+    QLabel *m_labDdnametitle = nullptr;
+    QLabel *m_labDdname = nullptr;
+    QLabel *m_labEtc_number = nullptr;
+    QLabel *m_labOid = nullptr;
+    PopupCloseTimer *m_timTime = nullptr;
+};
+
+// The unknown-caller pop-up "발신자 정보 확인" (frmCtiViewNoManinfo):
+// "미등록 전화번호", the number, the trunk title and the called number;
+// "신규등록" has the open member list append a member for the caller.
+class UnknownCallerPopup : public QDialog
+{
+    Q_OBJECT
+public:
+    UnknownCallerPopup(DataModule &dm, const CtiSettings &settings, QWidget *owner);
+    ~UnknownCallerPopup() override;
+
+    void fill(const QString &number, const QString &callee, const QString &trunkTitle, const MemberSummary &summary,
+              const CallRecord &call);
+    int popupResult() const { return m_result; }
+    const MemberSummary &summary() const { return m_summary; }
+    const CallRecord &call() const { return m_call; }
+    PopupCloseTimer *closeTimer() const { return m_timTime; }
+
+    void bcmdNewClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    DataModule &m_dm;
+    const CtiSettings &m_settings;
+    MemberSummary m_summary;
+    CallRecord m_call;
+    int m_result = -1;
+    QLabel *m_mmledTel = nullptr;
+    QLabel *m_labTrunknumtitle = nullptr;
+    QLabel *m_labCallee = nullptr;
+    PopupCloseTimer *m_timTime = nullptr;
+};
+
+// The small toast "전화가 왔습니다" (frmCtiCallmini) at the bottom right of the
+// screen while the main window is in the tray. Each toast open at its
+// creation stands one panel height above the ones before it; after
+// (panel height / 2) ticks of 100 ms it slides down 2 pixels a tick and
+// closes once its top passed the bottom of the work area.
+class CallToast : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CallToast(const CtiSettings &settings, QWidget *parent = nullptr);
+
+    void fill(const MemberSummary &summary, const CallRecord &record);
+    // One tick of timTime (100 ms).
+    void timTimeTimer();
+    int slidePosition() const { return m_slide; }
+    QTimer *timer() const { return m_timTime; }
+
+    static constexpr int PanelWidth = 237;
+    static constexpr int PanelHeight = 120;
+
+    // Where a toast stands: left at the work area's right edge less the
+    // panel width, top at the screen's height less the panel height times
+    // the number of toasts open (this one included).
+    static QPoint placement(const QRect &workArea, const QRect &screen, int openToasts);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QTimer *m_timTime = nullptr;
+    int m_slide = 0;
+    QRect m_workArea;
+};
+
+} // namespace quorvic

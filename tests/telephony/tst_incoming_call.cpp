@@ -1,0 +1,705 @@
+#include "serial_box_peer.h"
+
+#include "support/dm_fixture.h"
+#include "support/screenshots.h"
+#include "support/temp_program_folder.h"
+#include "support/test_db.h"
+
+#include "base/clock.h"
+#include "data/data_module.h"
+#include "messaging/messaging_state.h"
+#include "shell/main_window.h"
+#include "telephony/devices/callerid_serial.h"
+#include "telephony/devices/device_dispatch.h"
+#include "telephony/incoming_call.h"
+#include "telephony/main_telephony.h"
+#include "telephony/recent_calls.h"
+#include "telephony/telephony_state.h"
+#include "telephony/windows/caller_popups.h"
+#include "widgets/dialogs.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quorvic;
+
+namespace {
+
+// A member list as the telephony sees it: it records what it is asked.
+class MemberListStub : public QWidget, public MemberListSink
+{
+public:
+    QStringList calls;
+    void openMemberBySummary(const MemberSummary &s) override { calls << QStringLiteral("summary ") + s.OID; }
+    void appendUnknownCaller(const CallRecord &c, const MemberSummary &) override
+    {
+        calls << QStringLiteral("append ") + c.TELNO;
+    }
+    void findByPhone(const QString &number) override { calls << QStringLiteral("find ") + number; }
+    void openMemberByOid(const QString &oid) override { calls << QStringLiteral("oid ") + oid; }
+};
+
+QWidget *popup(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QList<QWidget *> popups(const char *name)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            out << w;
+    return out;
+}
+
+QString text_of(QWidget *w, const char *name)
+{
+    auto *l = w ? w->findChild<QLabel *>(QLatin1String(name)) : nullptr;
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// The incoming-call road of the main window: a real caller-ID box on a pty,
+// the caller looked up in MariaDB, the caller panel, the call-log row, the
+// ring sounds and the pop-ups that the settings and the open windows call
+// for; the panel's layout, the connect timer and the recent-call list.
+class TestIncomingCall : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+    qtest::TestDatabase m_db;
+    std::unique_ptr<qtest::TempProgramFolder> m_home;
+    qtest::ConnectedDataModule m_dm;
+    std::unique_ptr<MainWindow> m_w;
+    std::unique_ptr<MemberListStub> m_list;
+
+    TelephonyState &state() { return telephony_state(*m_dm); }
+    MainTelephony &tel() { return main_telephony(*m_w); }
+
+    void exec(const QString &sql)
+    {
+        QSqlQuery q(m_db.db());
+        QVERIFY2(q.exec(sql), qPrintable(sql));
+    }
+    int ctiRows(const QString &telno)
+    {
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("SELECT count(*) FROM cti WHERE TELNO = ?"));
+        q.addBindValue(telno);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+    QString ctiName(const QString &telno)
+    {
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("SELECT NAME FROM cti WHERE TELNO = ? ORDER BY CSTIME DESC LIMIT 1"));
+        q.addBindValue(telno);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    }
+    void closeAllPopups()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QLatin1String("frmCti")))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The settings a call reads, fresh for each case.
+    void baseSettings()
+    {
+        CtiSettings &cti = state().cti;
+        cti.device_offset = 4;
+        cti.autorun = 1;
+        cti.is_info_save = 1;
+        cti.cti_is_in2in_skip = 1;
+        cti.is_autoip = 0;
+        cti.cti_popup_mode = 1;
+        cti.maninfo_mode = 0;
+        cti.top_show = 1;
+        cti.view_time = 0;
+        cti.cti_connect_sound = 1;
+        cti.cti_connect_sound_file = QStringLiteral("/snd/known.wav");
+        cti.cti_connect_sound_file2 = QStringLiteral("/snd/unknown.wav");
+        cti.cti_keyphone_cid_mode = 1;
+        cti.view_main_fontname = QStringLiteral("NanumGothic");
+        cti.view_main_fontsize = 28;
+        cti.view_main_fontbold = 1;
+        cti.view_sub_fontname = QStringLiteral("NanumGothic");
+        cti.view_sub_fontsize = 12;
+    }
+    // An 'I' frame as the box reader builds it, through the device's gate
+    // (the box's acknowledgement is left out: no port is open here).
+    void ring(const QString &number)
+    {
+        QByteArray cut = QByteArray(1, kStx) + "1I" + number.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
+        DeviceEventFrame frame = build_event_frame(cut, Clock::now());
+        tel().handleIncoming(frame, nullptr, nullptr);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        m_home = std::make_unique<qtest::TempProgramFolder>();
+        QVERIFY(m_home->isValid());
+        QVERIFY2(m_dm.open(*m_home, m_db), qPrintable(m_dm.error()));
+        m_dm->settings().user.USERID = QStringLiteral("u01");
+        m_dm->settings().user.NAME = QStringLiteral("상담원");
+        exec(QStringLiteral(
+            "INSERT INTO addr (ID, OID, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, FAX2, DDNAME, ADDR, AGE) VALUES "
+            "(1, 'm-kim', '김철수', '한빛협동조합', '010)1234-5678', '', '', '', '', '이담당', '서울시 종로구 1', 41),"
+            "(2, 'm-lee', '이영희', '새봄조합', '', '02) 555-0101', '', '', '', '', '', NULL),"
+            "(3, 'm-park', '박민수', '들녘조합', '', '', '02) 555-0101', '', '', '', '', NULL),"
+            "(4, 'm-choi', '최지우', '바다조합', '', '', '', '02) 555-0101', '', '', '', NULL),"
+            "(5, 'm-114', '안내센터', '', '', '', '02) 114-0000', '', '', '', '', NULL),"
+            "(6, 'm-q', 'O''Brien %_', '', '', '', '', '', '031) 777-1212', '', '', NULL)"));
+        m_w = std::make_unique<MainWindow>();
+        m_w->setQuitOnClose(false);
+        m_w->setCloseWithoutAsking(true);
+        m_w->resize(1200, 700);
+        tel();
+    }
+    void cleanupTestCase()
+    {
+        closeAllPopups();
+        m_list.reset();
+        m_w.reset();
+        m_dm.close();
+    }
+    void init()
+    {
+        baseSettings();
+        m_list = std::make_unique<MemberListStub>();
+        m_dm->forms().frmListdata = m_list.get();
+        dialogs::reset();
+    }
+    void cleanup()
+    {
+        closeAllPopups();
+        m_list.reset();
+        Clock::clearOverride();
+        if (QSystemTrayIcon *tray = m_w->findChild<QSystemTrayIcon *>())
+            tray->hide();
+        messaging_settings(*m_dm) = MessagingSettings();
+        register_ring_message_sender({});
+    }
+
+    // ------------------------------------------------------------ pure rules
+
+    void popupMatrix_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("maninfo");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("editor");
+        QTest::addColumn<bool>("ctiNew");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<int>("choice");
+        const int None = int(PopupChoice::None), Mini = int(PopupChoice::Mini), Unknown = int(PopupChoice::Unknown),
+                  Member = int(PopupChoice::Member), InList = int(PopupChoice::OpenInList);
+        QTest::newRow("mode 0") << 0 << 0 << false << true << false << false << true << None;
+        QTest::newRow("known, list open") << 1 << 0 << false << true << false << false << true << Member;
+        QTest::newRow("unknown, list open") << 1 << 0 << false << true << false << false << false << Unknown;
+        QTest::newRow("maninfo 1") << 1 << 1 << false << true << false << false << true << InList;
+        QTest::newRow("maninfo 1, unknown") << 1 << 1 << false << true << false << false << false << Unknown;
+        QTest::newRow("maninfo 2") << 1 << 2 << false << true << false << false << true << None;
+        QTest::newRow("no list") << 1 << 0 << false << false << false << false << true << None;
+        QTest::newRow("editor open") << 1 << 0 << false << true << true << false << true << None;
+        QTest::newRow("unregistered dialog open") << 1 << 0 << false << true << false << true << false << None;
+        QTest::newRow("mode 2, list open") << 2 << 0 << false << true << false << false << true << None;
+        QTest::newRow("tray, no list") << 1 << 0 << true << false << false << false << false << Mini;
+        QTest::newRow("tray, no list, mode 2") << 2 << 0 << true << false << false << false << true << Mini;
+        QTest::newRow("tray and list") << 1 << 0 << true << true << false << false << true << Member;
+        QTest::newRow("tray, mode 0") << 0 << 0 << true << false << false << false << true << None;
+    }
+    void popupMatrix()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, maninfo);
+        QFETCH(bool, tray);
+        QFETCH(bool, list);
+        QFETCH(bool, editor);
+        QFETCH(bool, ctiNew);
+        QFETCH(bool, known);
+        QFETCH(int, choice);
+        PopupInputs in{mode, maninfo, tray, list, editor, ctiNew, known};
+        QCOMPARE(int(choose_popup(in)), choice);
+    }
+
+    void panelLayout_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("autorun");
+        QTest::addColumn<int>("autoip");
+        QTest::addColumn<QString>("expected"); // callerInfo sockets subcmd record download meters serverLine
+        QTest::newRow("serial box") << 4 << 1 << 0 << QStringLiteral("1||0|0|0|0|0");
+        QTest::newRow("serial box, central server") << 3 << 1 << 1 << QStringLiteral("1|S◈C|0|0|0|0|0");
+        QTest::newRow("serial box, no autorun") << 4 << 0 << 1 << QStringLiteral("0||0|0|0|0|0");
+        QTest::newRow("box telephone") << 7 << 1 << 0 << QStringLiteral("1||0|1|0|1|0");
+        QTest::newRow("box telephone, no autorun") << 7 << 0 << 0 << QStringLiteral("0||0|0|0|1|0");
+        QTest::newRow("USB box") << 11 << 1 << 0 << QStringLiteral("1||0|1|0|1|0");
+        QTest::newRow("USB box read") << 12 << 1 << 0 << QStringLiteral("1||0|0|0|0|0");
+        QTest::newRow("centrex") << 1 << 1 << 0 << QStringLiteral("1||1|0|0|0|0");
+        QTest::newRow("network telephone") << 13 << 1 << 1 << QStringLiteral("1|S◈C|1|0|0|0|0");
+        QTest::newRow("IP exchange") << 16 << 1 << 0 << QStringLiteral("1||1|1|1|0|0");
+        QTest::newRow("IP exchange, no autorun") << 16 << 0 << 0 << QStringLiteral("0||1|0|0|0|0");
+        QTest::newRow("no device, central server") << 0 << 1 << 1 << QStringLiteral("1|S◈C|1|0|0|0|1");
+        QTest::newRow("unknown kind") << 99 << 1 << 0 << QStringLiteral("1||1|0|0|0|1");
+    }
+    void panelLayout()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, autorun);
+        QFETCH(int, autoip);
+        QFETCH(QString, expected);
+        const CallerPanelLayout l = caller_panel_layout(kind, autorun, autoip);
+        auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
+        const QString got = QStringList{b(l.callerInfo), l.sockets, b(l.subcmd), b(l.record), b(l.download),
+                                        b(l.meters), b(l.serverKindLine)}
+                                .join(QLatin1Char('|'));
+        QCOMPARE(got, expected);
+        QVERIFY(l.cticonfig);
+
+        // The window follows the table.
+        state().cti.device_offset = kind;
+        state().cti.autorun = autorun;
+        state().cti.is_autoip = autoip;
+        state().serverDeviceKind = 13;
+        m_w->show();
+        tel().layoutCallerPanel();
+        auto visible = [this](const char *name) {
+            QWidget *w = m_w->findChild<QWidget *>(QLatin1String(name));
+            return w && w->isVisibleTo(m_w.get());
+        };
+        QCOMPARE(visible("pnCallerinfo"), l.callerInfo);
+        QCOMPARE(visible("sbRecord"), l.record);
+        QCOMPARE(visible("labRec"), l.record);
+        QCOMPARE(visible("cgDownload"), l.download);
+        QCOMPARE(visible("mmlLeft"), l.meters);
+        QCOMPARE(visible("labSubcmd"), l.subcmd);
+        QCOMPARE(m_w->findChild<QLabel *>(QStringLiteral("labSockets"))->text(), l.sockets);
+        if (l.serverKindLine) {
+            QCOMPARE(m_w->labSubcmd()->text(), QStringLiteral("CTI-MODEL"));
+            QCOMPARE(m_w->labState()->text(), QStringLiteral("Not ETC"));
+        }
+    }
+
+    void recentLineNumber_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("known caller") << QStringLiteral("수신 [13 10:00] ☎ 010-1234-5678  。김철수  。한빛")
+                                      << 13 << QStringLiteral("010-1234-5678");
+        QTest::newRow("unknown caller") << QStringLiteral("미확 [13 10:00] ☎  02-555-0101  。   。 ") << 11
+                                        << QStringLiteral("02-555-0101");
+        QTest::newRow("short line") << QStringLiteral("수신 ☎ 12") << -1 << QString();
+        QTest::newRow("no telephone sign") << QStringLiteral("수신 [13 10:00] 010-1234-5678") << -1 << QString();
+        QTest::newRow("no end mark") << QStringLiteral("걸기 [13 10:00] ☎ 1234") << 4 << QStringLiteral("1234");
+    }
+    void recentLineNumber()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, result);
+        QFETCH(QString, number);
+        QString n;
+        QCOMPARE(recent_line_number(line, &n), result);
+        QCOMPARE(n, number);
+    }
+
+    // ------------------------------------------------------------ the calls, over a pty
+
+    void callsOverSerialBox_data()
+    {
+        QTest::addColumn<QString>("sent");      // what the box sends
+        QTest::addColumn<QString>("number");    // the number as shown
+        QTest::addColumn<QString>("popup");     // the pop-up that opens ("" none)
+        QTest::addColumn<QString>("name");      // caller panel's name
+        QTest::addColumn<QString>("etc");       // labEtc_number ("" hidden)
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<int>("logRows");
+        QTest::newRow("known caller") << QStringLiteral("01012345678") << QStringLiteral("010)1234-5678")
+                                      << QStringLiteral("frmCtiViewManinfo") << QStringLiteral("김철수")
+                                      << QString() << QStringLiteral("/snd/known.wav") << 1;
+        QTest::newRow("three members") << QStringLiteral("025550101") << QStringLiteral("02) 555-0101")
+                                       << QStringLiteral("frmCtiViewManinfo") << QStringLiteral("이영희")
+                                       << QStringLiteral("(외 2명)") << QStringLiteral("/snd/known.wav") << 1;
+        QTest::newRow("unknown caller") << QStringLiteral("0319998888") << QStringLiteral("031) 999-8888")
+                                        << QStringLiteral("frmCtiViewNoManinfo") << QStringLiteral("미확인")
+                                        << QString() << QStringLiteral("/snd/unknown.wav") << 1;
+        QTest::newRow("114 is looked up") << QStringLiteral("114") << QStringLiteral("114")
+                                          << QStringLiteral("frmCtiViewManinfo") << QStringLiteral("안내센터")
+                                          << QString() << QStringLiteral("/snd/known.wav") << 1;
+        QTest::newRow("withheld number") << QStringLiteral("anonymous") << QStringLiteral("000)0000-0000")
+                                         << QStringLiteral("frmCtiViewNoManinfo") << QStringLiteral("미확인")
+                                         << QString() << QStringLiteral("/snd/unknown.wav") << 1;
+        QTest::newRow("extension") << QStringLiteral("1234") << QStringLiteral("1234") << QString()
+                                   << QStringLiteral("내선") << QString() << QStringLiteral("/snd/known.wav") << 0;
+        QTest::newRow("quotes and wildcards stay text") << QStringLiteral("0317771212")
+                                                        << QStringLiteral("031) 777-1212")
+                                                        << QStringLiteral("frmCtiViewManinfo")
+                                                        << QStringLiteral("O'Brien %_") << QString()
+                                                        << QStringLiteral("/snd/known.wav") << 1;
+    }
+    void callsOverSerialBox()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, number);
+        QFETCH(QString, popup);
+        QFETCH(QString, name);
+        QFETCH(QString, etc);
+        QFETCH(QString, sound);
+        QFETCH(int, logRows);
+
+        qtest::SerialBoxPeer box({QStringLiteral("--model"), QStringLiteral("큐비 발신자표시")});
+        QVERIFY(box.ok());
+        state().cti.com_port = box.programEnd();
+        m_w->show();
+        tel().layoutCallerPanel();
+        QVERIFY(tel().openCidDevice());
+        QVERIFY(dialogs::messages().isEmpty());
+        // The box names itself in the Korean code page; the state line shows it.
+        QTRY_COMPARE(m_w->labState()->text(), QStringLiteral("큐비 발신자표시"));
+        const int recentBefore = tel().recentCalls()->count();
+
+        QVERIFY(box.command(QStringLiteral("cid ") + sent));
+        QTRY_COMPARE(text_of(m_w.get(), "labTel"), number);
+        QCOMPARE(text_of(m_w.get(), "labName"), name);
+        QCOMPARE(tel().lastSound(), sound);
+        QCOMPARE(state().currentCall.TELNO, number);
+        QCOMPARE(ctiRows(number), logRows);
+        if (logRows)
+            QCOMPARE(ctiName(number), name);
+        if (popup.isEmpty()) {
+            QTest::qWait(100);
+            QVERIFY(!::popup("frmCtiViewManinfo") && !::popup("frmCtiViewNoManinfo"));
+            QCOMPARE(tel().recentCalls()->count(), recentBefore);
+        } else {
+            QWidget *p = ::popup(popup.toLatin1().constData());
+            QVERIFY(p);
+            QCOMPARE(text_of(p, "mmledTel"), number);
+            QCOMPARE(tel().recentCalls()->count(), recentBefore + 1);
+            QVERIFY(tel().recentCalls()->itemText(0).contains(number));
+            if (popup == QStringLiteral("frmCtiViewManinfo")) {
+                QCOMPARE(text_of(p, "labName"), name);
+                auto *labEtc = p->findChild<QLabel *>(QStringLiteral("labEtc_number"));
+                QCOMPARE(labEtc->isVisibleTo(p), !etc.isEmpty());
+                if (!etc.isEmpty())
+                    QCOMPARE(labEtc->text(), etc);
+            }
+            // The pop-up never took the keyboard from the window.
+            QVERIFY(QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != p);
+            if (name == QStringLiteral("김철수")) {
+                QVERIFY(qtest::save_shot(m_w.get(), QStringLiteral("incoming_caller_panel.png")));
+                QVERIFY(qtest::save_shot(p, QStringLiteral("incoming_known_caller_popup.png")));
+            }
+            if (popup == QStringLiteral("frmCtiViewNoManinfo"))
+                QVERIFY(qtest::save_shot(p, QStringLiteral("incoming_unknown_caller_popup.png")));
+        }
+        tel().stopTelephony();
+    }
+
+    // maninfo_mode 1: the list opens the member instead of a pop-up.
+    void maninfoModeOpensTheMemberInTheList()
+    {
+        state().cti.maninfo_mode = 1;
+        ring(QStringLiteral("01012345678"));
+        QCOMPARE(m_list->calls, QStringList{QStringLiteral("oid m-kim")});
+        QVERIFY(!popup("frmCtiViewManinfo"));
+    }
+
+    // The main window in the tray and no member list: the toast.
+    void trayWithoutListShowsTheToast()
+    {
+        m_dm->forms().frmListdata = nullptr;
+        auto *tray = m_w->findChild<QSystemTrayIcon *>();
+        QVERIFY(tray);
+        tray->setIcon(QIcon(QPixmap(16, 16)));
+        tray->show();
+        QVERIFY(m_w->trayActive());
+        ring(QStringLiteral("01012345678"));
+        QWidget *toast = popup("frmCtiCallmini");
+        QVERIFY(toast);
+        QCOMPARE(text_of(toast, "labName"), QStringLiteral("김철수"));
+        QCOMPARE(text_of(toast, "labTel"), QStringLiteral("010)1234-5678"));
+        QCOMPARE(text_of(toast, "labChannel"), QStringLiteral("1"));
+        QVERIFY(qtest::save_shot(toast, QStringLiteral("incoming_toast.png")));
+        // A later call leaves the toast (it is no registered pop-up).
+        ring(QStringLiteral("0319998888"));
+        QCOMPARE(popups("frmCtiCallmini").size(), 2);
+    }
+
+    // A second call closes the first call's pop-up before it opens its own.
+    void nextCallClosesThePreviousPopup()
+    {
+        ring(QStringLiteral("01012345678"));
+        QPointer<QWidget> first = popup("frmCtiViewManinfo");
+        QVERIFY(first);
+        QCOMPARE(m_dm->forms().frmCtiViewManinfo.data(), first.data());
+        ring(QStringLiteral("0319998888"));
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(!m_dm->forms().frmCtiViewManinfo);
+        QVERIFY(m_dm->forms().frmCtiViewNoManinfo);
+        // "신규등록" hands the caller to the open list.
+        auto *bcmdNew = popup("frmCtiViewNoManinfo")->findChild<QPushButton *>(QStringLiteral("bcmdNew"));
+        bcmdNew->click();
+        QCOMPARE(m_list->calls, QStringList{QStringLiteral("append 031) 999-8888")});
+        QTRY_VERIFY(!m_dm->forms().frmCtiViewNoManinfo);
+    }
+
+    // view_time on the program's clock: 10 s closes it, 0 never does.
+    void popupClosesOnTheClock_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("known caller") << QStringLiteral("01012345678") << QStringLiteral("frmCtiViewManinfo");
+        QTest::newRow("unknown caller") << QStringLiteral("0319998888") << QStringLiteral("frmCtiViewNoManinfo");
+    }
+    void popupClosesOnTheClock()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, form);
+        Clock::setOverride(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        state().cti.view_time = 10;
+        ring(sent);
+        QPointer<QWidget> p = popup(form.toLatin1().constData());
+        QVERIFY(p);
+        Clock::advance(9500);
+        QTest::qWait(600);
+        QVERIFY(p && p->isVisible());
+        Clock::advance(500);
+        QTRY_VERIFY(p.isNull());
+
+        state().cti.view_time = 0;
+        ring(sent);
+        p = popup(form.toLatin1().constData());
+        QVERIFY(p);
+        Clock::advance(3600 * 1000);
+        QTest::qWait(600);
+        QVERIFY(p && p->isVisible());
+    }
+
+    // Three toasts stand one panel above the other; each stands still for 60
+    // ticks, then slides 2 pixels a tick and closes below the work area.
+    void toastsStackAndSlide()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QList<QPointer<CallToast>> toasts;
+        for (int i = 0; i < 3; ++i) {
+            auto *t = new CallToast(state().cti);
+            t->show();
+            t->timer()->stop(); // ticks driven here
+            toasts << t;
+        }
+        QCOMPARE(toasts[0]->y(), screen.height() - 120);
+        QCOMPARE(toasts[1]->y(), screen.height() - 240);
+        QCOMPARE(toasts[2]->y(), screen.height() - 360);
+        QCOMPARE(toasts[2]->x(), QGuiApplication::primaryScreen()->availableGeometry().width() - 237);
+        CallToast *top = toasts[2];
+        const int y0 = top->y();
+        for (int i = 0; i < 60; ++i)
+            top->timTimeTimer();
+        QCOMPARE(top->y(), y0);
+        top->timTimeTimer();
+        QCOMPARE(top->y(), y0 + 2);
+        // The lowest toast already reaches below the work area when the
+        // screen has a task bar; offscreen the work area is the screen.
+        for (int i = 0; i < 1000 && toasts[0]; ++i)
+            toasts[0]->timTimeTimer();
+        QTRY_VERIFY(toasts[0].isNull());
+        for (auto &t : toasts)
+            if (t)
+                t->close();
+    }
+
+    // A number that has called before: by the member records or the log.
+    void callerKnown_data()
+    {
+        QTest::addColumn<int>("seekMode");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("three members") << 0 << QString() << QStringLiteral("02) 555-0101") << QStringLiteral("FOUND");
+        QTest::newRow("one member") << 0 << QString() << QStringLiteral("010)1234-5678") << QStringLiteral("NOTFOUND");
+        QTest::newRow("no member") << 0 << QString() << QStringLiteral("099) 000-0000") << QStringLiteral("NOTFOUND");
+        QTest::newRow("log, two rows in 60 days") << 1 << QStringLiteral("60") << QStringLiteral("055) 100-2000")
+                                                  << QStringLiteral("FOUND");
+        QTest::newRow("log, only its own row in 5 days") << 1 << QStringLiteral("5")
+                                                         << QStringLiteral("055) 100-2000") << QStringLiteral("NOTFOUND");
+        QTest::newRow("log, no period") << 1 << QStringLiteral("x") << QStringLiteral("055) 100-2000")
+                                        << QStringLiteral("FOUND");
+    }
+    void callerKnown()
+    {
+        QFETCH(int, seekMode);
+        QFETCH(QString, days);
+        QFETCH(QString, number);
+        QFETCH(QString, result);
+        QSqlQuery q(m_db.db());
+        q.exec(QStringLiteral("DELETE FROM cti WHERE TELNO = '055) 100-2000'"));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES "
+                                      "('k1', '055) 100-2000', '2026-02-20 10:00:00'),"
+                                      "('k2', '055) 100-2000', '2026-03-02 09:00:00')")));
+        MessagingSettings m;
+        m.autosend_already_seek_mode = quint8(seekMode);
+        m.autosend_already_seek_days = days;
+        QCOMPARE(caller_known(m_db.db(), number, m, QDate(2026, 3, 2)), result);
+    }
+
+    // The first-ring message: first-time callers only, or every caller.
+    void ringMessage_data()
+    {
+        QTest::addColumn<int>("firstCall");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("first-time only, known member") << 1 << QStringLiteral("025550101") << false;
+        QTest::newRow("first-time only, new caller") << 1 << QStringLiteral("0319998888") << true;
+        QTest::newRow("every caller, known member") << 0 << QStringLiteral("025550101") << true;
+    }
+    void ringMessage()
+    {
+        QFETCH(int, firstCall);
+        QFETCH(QString, sent);
+        QFETCH(bool, expected);
+        MessagingSettings &m = messaging_settings(*m_dm);
+        m.autosend_callring.on = 1;
+        m.autosend_firstcall = quint8(firstCall);
+        m.autosend_already_seek_mode = 0;
+        QStringList numbers;
+        register_ring_message_sender([&numbers](const MessagingSettings &, const QString &n) { numbers << n; });
+        ring(sent);
+        QCOMPARE(!numbers.isEmpty(), expected);
+        QVERIFY(!state().phoneSession.caller_known_result.isEmpty());
+    }
+
+    // A port that cannot be opened: the message once, no retry.
+    void unopenablePortShowsTheMessageOnce()
+    {
+        state().cti.com_port = m_home->filePath(QStringLiteral("no-such-port"));
+        QVERIFY(m_home->writeFile(QStringLiteral("system/cti.ini"),
+                                  QStringLiteral("[CTI_INFO]\r\ndevice_offset=4\r\nautorun=1\r\ncom_port=%1\r\n")
+                                      .arg(state().cti.com_port)
+                                      .toUtf8()));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        tel().startTelephony();
+        QVERIFY(tel().connectTimer()->isActive());
+        QCOMPARE(tel().connectTimer()->interval(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs::messages().size(), 1, 6000);
+        QCOMPARE(dialogs::messages().first(), kCidDeviceFailedText);
+        QVERIFY(!tel().connectTimer()->isActive());
+        QTest::qWait(3500);
+        QCOMPARE(dialogs::messages().size(), 1);
+        QFile::remove(m_home->filePath(QStringLiteral("system/cti.ini")));
+    }
+
+    // "▶": the list searches by the selected line's number; with the record
+    // editor open it only says where it works.
+    void searchButton()
+    {
+        tel().addRecentCall(0, format_caller_line(QStringLiteral("010)1234-5678"), QStringLiteral("김철수")));
+        auto *sbGo = m_w->findChild<QToolButton *>(QStringLiteral("sbGo"));
+        QVERIFY(sbGo);
+        sbGo->click();
+        QCOMPARE(m_list->calls, QStringList{QStringLiteral("find 010)1234-5678")});
+        QWidget editor;
+        m_dm->forms().frmEditdata = &editor;
+        dialogs::set_next_answer(QMessageBox::Ok);
+        sbGo->click();
+        m_dm->forms().frmEditdata = nullptr;
+        QCOMPARE(dialogs::messages(), QStringList{QStringLiteral("고객리스트에서 만 사용이 가능합니다")});
+        QCOMPARE(m_list->calls.size(), 1);
+        // The menu's delete commands.
+        tel().addRecentCall(1, format_caller_line(QStringLiteral("031) 999-8888")));
+        const int n = tel().recentCalls()->count();
+        tel().nnCti_deleteClick();
+        QCOMPARE(tel().recentCalls()->count(), n - 1);
+        QCOMPARE(tel().recentCalls()->currentIndex(), 0);
+        tel().nnCti_delete_allClick();
+        QCOMPARE(tel().recentCalls()->count(), 0);
+    }
+
+    // The sharing server counts its clients on the link label.
+    void sharingServerCountsClients()
+    {
+        qtest::SerialBoxPeer box;
+        QVERIFY(box.ok());
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        state().cti.com_port = box.programEnd();
+        state().cti.is_public = 1;
+        state().cti.main_port = port;
+        QVERIFY(tel().openCidDevice());
+        QVERIFY(tel().shareServer()->isListening());
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(client.waitForConnected(3000));
+        auto *labSockets = m_w->findChild<QLabel *>(QStringLiteral("labSockets"));
+        QTRY_COMPARE(labSockets->text(), QStringLiteral("S◀C [1]"));
+        client.disconnectFromHost();
+        QTRY_COMPARE(labSockets->text(), QString());
+        tel().stopTelephony();
+        QVERIFY(!tel().shareServer()->isListening());
+        state().cti.is_public = 0;
+    }
+
+    // The withheld number runs no query: even without a database it is
+    // simply an unknown caller.
+    void withheldNumberIsNotLookedUp()
+    {
+        DeviceEventFrame frame;
+        frame.setLine('1');
+        frame.setLetter('I');
+        frame.setField(DeviceEventFrame::NumberOffset, DeviceEventFrame::NumberWidth, "anonymous");
+        trim_frame_fields(frame);
+        CallerLookup r = lookup_caller(QSqlDatabase(), frame, nullptr, nullptr, {}, m_dm->settings().user);
+        QVERIFY(!r.failed);
+        QVERIFY(!r.further);
+        QCOMPARE(r.record.TELNO, QStringLiteral("000)0000-0000"));
+        QCOMPARE(r.recentKind, 1);
+        // Any other number needs the database.
+        frame.setField(DeviceEventFrame::NumberOffset, DeviceEventFrame::NumberWidth, "01012345678");
+        trim_frame_fields(frame);
+        r = lookup_caller(QSqlDatabase(), frame, nullptr, nullptr, {}, m_dm->settings().user);
+        QVERIFY(r.failed);
+    }
+
+    void knownCallerWithCallerInfo()
+    {
+        DeviceEventFrame frame;
+        frame.setLine('1');
+        frame.setLetter('I');
+        frame.setField(DeviceEventFrame::NumberOffset, DeviceEventFrame::NumberWidth, "01098765432");
+        CallerInfoFrame info;
+        info.setField(CallerInfoFrame::NumberOffset, CallerInfoFrame::NumberWidth, "01098765432");
+        info.setField(CallerInfoFrame::AddrOidOffset, CallerInfoFrame::AddrOidWidth, "srv-1");
+        info.setField(CallerInfoFrame::NameOffset, CallerInfoFrame::NameWidth, "N");
+        trim_frame_fields(frame, &info);
+        CallerLookup r = lookup_caller(m_db.db(), frame, &info, nullptr, {}, m_dm->settings().user);
+        QVERIFY(r.further);
+        QVERIFY(r.further->isEmpty());
+        QCOMPARE(r.summary.OID, QStringLiteral("srv-1"));
+        QCOMPARE(r.record.ADDROID, QStringLiteral("srv-1"));
+    }
+};
+
+QTEST_MAIN(TestIncomingCall)
+#include "tst_incoming_call.moc"
