@@ -54,11 +54,46 @@ bool is_extension_number(const QString &trimmedNumber)
     return trimmedNumber.size() < 7 && digits_only(trimmedNumber) != QStringLiteral("114");
 }
 
-QString caller_lookup_statement()
+QStringList phone_blocks(const QString &number)
 {
-    return QStringLiteral("SELECT OID, DDNAME, SOSOCK, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, EMAIL, ADDR, AGE "
-                          "FROM addr WHERE ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? "
-                          "OR FAX2 LIKE ? ) ORDER BY ID");
+    const int n = int(number.size());
+    if (n < 7)
+        return {};
+    for (QChar c : number)
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            return {};
+    QStringList blocks;
+    for (int a = 0; a < 4; ++a) {
+        const int at = a + 4 * ((n - 4 - a) / 4);
+        const QString b = number.mid(at, 4);
+        if (!blocks.contains(b))
+            blocks << b;
+    }
+    return blocks;
+}
+
+namespace {
+
+// Set once a database without the block table was met (made before the
+// table existed): the lookups then pass over the columns themselves.
+bool g_noBlockTable = false;
+
+const char *const kMemberColumns = "OID, DDNAME, SOSOCK, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, EMAIL, ADDR, AGE";
+
+} // namespace
+
+QString caller_lookup_statement(int blocks)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM addr WHERE ").arg(QLatin1String(kMemberColumns));
+    if (blocks > 0) {
+        QStringList marks;
+        for (int i = 0; i < blocks; ++i)
+            marks << QStringLiteral("?");
+        sql += QStringLiteral("ID IN (SELECT ADDRID FROM addr_phone_gram WHERE GRAM IN (%1)) AND ")
+                   .arg(marks.join(QStringLiteral(", ")));
+    }
+    return sql
+        + QStringLiteral("( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) ORDER BY ID");
 }
 
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
@@ -68,14 +103,24 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
         *failed = false;
     summary.clear();
     summary.NAME = kNameUnknown;
+    const QStringList blocks = g_noBlockTable ? QStringList() : phone_blocks(number);
+    const QString pattern = QLatin1Char('%') + number + QLatin1Char('%');
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QString pattern = QLatin1Char('%') + number + QLatin1Char('%');
-    bool ok = q.prepare(caller_lookup_statement());
-    if (ok) {
+    auto run = [&](const QStringList &with) {
+        if (!q.prepare(caller_lookup_statement(int(with.size()))))
+            return false;
+        for (const QString &b : with)
+            q.addBindValue(b);
         for (int i = 0; i < 5; ++i)
             q.addBindValue(pattern);
-        ok = q.exec();
+        return q.exec();
+    };
+    bool ok = run(blocks);
+    // 1146: no such table.
+    if (!ok && !blocks.isEmpty() && q.lastError().nativeErrorCode() == QStringLiteral("1146")) {
+        g_noBlockTable = true;
+        ok = run({});
     }
     if (!ok) {
         if (failed)
@@ -196,9 +241,20 @@ QString caller_known(const QSqlDatabase &db, const QString &number, const Messag
     const QString like = sql_literal(db, QLatin1Char('%') + number + QLatin1Char('%'));
     int count = 0;
     if (messaging.autosend_already_seek_mode == 0) {
-        count = count_rows(db, QStringLiteral("addr"),
-                           QStringLiteral("WHERE hphone LIKE %1 OR tel1 LIKE %1 OR tel2 LIKE %1 OR tel3 LIKE %1")
-                               .arg(like));
+        const QString columns =
+            QStringLiteral("hphone LIKE %1 OR tel1 LIKE %1 OR tel2 LIKE %1 OR tel3 LIKE %1").arg(like);
+        const QStringList blocks = g_noBlockTable ? QStringList() : phone_blocks(number);
+        if (blocks.isEmpty()) {
+            count = count_rows(db, QStringLiteral("addr"), QStringLiteral("WHERE ") + columns);
+        } else {
+            QStringList literals;
+            for (const QString &b : blocks)
+                literals << sql_literal(db, b);
+            count = count_rows(db, QStringLiteral("addr"),
+                               QStringLiteral("WHERE ID IN (SELECT ADDRID FROM addr_phone_gram WHERE GRAM IN (%1)) "
+                                              "AND ( %2 )")
+                                   .arg(literals.join(QStringLiteral(", ")), columns));
+        }
     } else {
         QString condition = QStringLiteral("WHERE telno LIKE %1").arg(like);
         bool isNumber = false;

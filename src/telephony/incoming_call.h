@@ -30,11 +30,19 @@ bool is_extension_number(const QString &trimmedNumber);
 // The withheld number in phone format: never looked up.
 inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");
 
-// The statement of the caller lookup: the member columns of the summary, the
-// number bound once per telephone column as "%number%", the first member
-// entered first. The covering index ix_addr_phones keeps it to one pass over
-// the five columns.
-QString caller_lookup_statement();
+// The blocks of a number that the lookup narrows the members with (see
+// table addr_phone_gram): for each of the four ways the number can lie
+// against the four-character blocks of a stored value, the last block of the
+// number that is whole in that position. Empty for a number shorter than 7
+// characters or one with a LIKE wildcard or escape character in it: those
+// are matched against every member.
+QStringList phone_blocks(const QString &number);
+
+// The statement of the caller lookup: the member columns of the summary,
+// the members narrowed to those with one of `blocks` bound blocks (0: all),
+// then the number bound once per telephone column as "%number%", the first
+// member entered first.
+QString caller_lookup_statement(int blocks = 0);
 
 // The member rows whose telephone columns contain the number. The first row
 // fills the summary; the result lists the others as

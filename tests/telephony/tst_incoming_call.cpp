@@ -661,6 +661,79 @@ private slots:
         state().cti.is_public = 0;
     }
 
+    void phoneBlocks_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::newRow("mobile") << QStringLiteral("010)1234-5678")
+                                << QStringList{QStringLiteral("-567"), QStringLiteral("5678"), QStringLiteral("34-5"),
+                                               QStringLiteral("4-56")};
+        QTest::newRow("seven characters") << QStringLiteral("1234567")
+                                          << QStringList{QStringLiteral("1234"), QStringLiteral("2345"),
+                                                         QStringLiteral("3456"), QStringLiteral("4567")};
+        QTest::newRow("six characters") << QStringLiteral("123456") << QStringList();
+        QTest::newRow("114") << QStringLiteral("114") << QStringList();
+        QTest::newRow("wildcard") << QStringLiteral("010)1234_5678") << QStringList();
+        QTest::newRow("percent") << QStringLiteral("010%1234-5678") << QStringList();
+    }
+    void phoneBlocks()
+    {
+        QFETCH(QString, number);
+        QFETCH(QStringList, blocks);
+        QCOMPARE(phone_blocks(number), blocks);
+    }
+
+    // The narrowed lookup finds exactly the rows of the plain LIKE: numbers
+    // at every offset inside the stored values, values changed and members
+    // deleted after they were stored, Hangul and blanks in the values.
+    void lookupFindsWhatThePlainLikeFinds()
+    {
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO addr (ID, OID, NAME, HPHONE, TEL1, TEL2, TEL3, FAX2) VALUES "
+            "(101, 'g1', 'g1', '010)2222-3333', '', '', '', ''),"
+            "(102, 'g2', 'g2', '', 'x010)2222-3333', '', '', ''),"
+            "(103, 'g3', 'g3', '', '', '집 010)2222-3333 ', '', ''),"
+            "(104, 'g4', 'g4', '', '', '', '  010)2222-3333', ''),"
+            "(105, 'g5', 'g5', '', '', '', '', '010)2222-33339'),"
+            "(106, 'g6', 'g6', '010)2222-3334', NULL, NULL, NULL, NULL),"
+            "(107, 'g7', 'g7', '0010)2222-3333', '', '', '', ''),"
+            "(108, 'g8', 'g8', '055)444-5555', '', '', '', ''),"
+            "(109, 'g9', 'g9', '055)444-5555', '', '', '', '')")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET HPHONE = '055)444-6666' WHERE ID = 108")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET TEL2 = '(02)010)2222-3333' WHERE ID = 106")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE ID = 109")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICE = 'moved' WHERE ID = 107")));
+        const QStringList numbers{QStringLiteral("010)2222-3333"), QStringLiteral("10)2222-33"),
+                                  QStringLiteral("0)2222-3"),      QStringLiteral(")2222-3333"),
+                                  QStringLiteral("055)444-5555"),  QStringLiteral("055)444-6666"),
+                                  QStringLiteral("2222-3334"),     QStringLiteral("010)2222-33339"),
+                                  QStringLiteral("집 010)2222"),   QStringLiteral("  010)2222")};
+        for (const QString &number : numbers) {
+            QSqlQuery q(m_db.db());
+            q.prepare(QStringLiteral("SELECT OID FROM addr WHERE ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? "
+                                     "OR TEL3 LIKE ? OR FAX2 LIKE ? ) ORDER BY ID"));
+            for (int i = 0; i < 5; ++i)
+                q.addBindValue(QLatin1Char('%') + number + QLatin1Char('%'));
+            QVERIFY(q.exec());
+            QStringList expected;
+            while (q.next())
+                expected << q.value(0).toString();
+            MemberSummary summary;
+            bool failed = true;
+            const auto further = find_caller_rows(m_db.db(), number, summary, &failed);
+            QVERIFY(!failed);
+            QStringList got;
+            if (further) {
+                got << summary.OID;
+                for (const QString &line : *further)
+                    got << line.left(20).trimmed();
+            }
+            QVERIFY2(got == expected, qPrintable(number + QStringLiteral(": ") + got.join(QLatin1Char(','))
+                                                 + QStringLiteral(" / ") + expected.join(QLatin1Char(','))));
+        }
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE ID > 100")));
+    }
+
     // The withheld number runs no query: even without a database it is
     // simply an unknown caller.
     void withheldNumberIsNotLookedUp()

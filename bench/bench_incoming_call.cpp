@@ -1,0 +1,375 @@
+// Measures the incoming-call road on generated members: from the last byte
+// of a caller-ID frame written to the box's end of a pty pair to the caller
+// pop-up showing the caller (100 calls: median and 95th percentile), and the
+// caller lookup alone, for 10,000, 100,000 and 1,000,000 members.
+//
+//   bench_incoming_call [--sizes 10000,100000,1000000] [--calls 100] [--keep]
+// Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
+// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_calls".
+// Needs socat. Every number the calls use is checked against the plain
+// LIKE over the five telephone columns: the lookup must find the same rows.
+
+#include "data/data_module.h"
+#include "shell/main_window.h"
+#include "telephony/devices/device_dispatch.h"
+#include "telephony/incoming_call.h"
+#include "telephony/main_telephony.h"
+#include "telephony/telephony_state.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace quorvic;
+
+namespace {
+
+QString env(const char *bench, const char *test, const QString &def)
+{
+    QString v = qEnvironmentVariable(bench);
+    if (v.isEmpty())
+        v = qEnvironmentVariable(test);
+    return v.isEmpty() ? def : v;
+}
+
+struct Server
+{
+    QString host = env("QUORVIC_BENCH_DB_HOST", "QUORVIC_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
+    QString port = env("QUORVIC_BENCH_DB_PORT", "QUORVIC_TEST_DB_PORT", QStringLiteral("3306"));
+    QString user = env("QUORVIC_BENCH_DB_USER", "QUORVIC_TEST_DB_USER", QStringLiteral("root"));
+    QString password = env("QUORVIC_BENCH_DB_PASSWORD", "QUORVIC_TEST_DB_PASSWORD", QString());
+    QString database = QStringLiteral("qvr_bench_calls");
+};
+
+bool run_client(const Server &s, const QString &database, const QByteArray &input, QString *error)
+{
+    QProcess p;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-h"), s.host, QStringLiteral("-P"), s.port,
+                     QStringLiteral("-u"), s.user};
+    if (!s.password.isEmpty())
+        args << QStringLiteral("-p") + s.password;
+    if (!database.isEmpty())
+        args << database;
+    p.start(QStringLiteral("mariadb"), args);
+    if (!p.waitForStarted(10000)) {
+        *error = QStringLiteral("mariadb client did not start");
+        return false;
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) {
+        *error = QString::fromUtf8(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+// Members up to the target count, made by the server from a number
+// sequence: Hangul names, a mobile number "010)dddd-dddd", an office number
+// " 02)ddd-dddd" (trimmed as stored: "02)ddd-dddd"), some fax numbers.
+bool fill_to(const Server &s, QSqlDatabase &db, int target, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM addr")) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const int have = q.value(0).toInt();
+    if (have >= target)
+        return true;
+    const QString sql = QStringLiteral(
+        "INSERT INTO addr (ID, OID, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, FAX2, DDNAME, ADDR, AGE, MEMO) "
+        "SELECT seq, CONCAT('b', seq), "
+        "CONCAT(ELT(1 + seq MOD 20, '김','이','박','최','정','강','조','윤','장','임','한','오','서','신','권',"
+        "'황','안','송','류','홍'), ELT(1 + (seq DIV 20) MOD 10, '민','서','지','현','우','준','영','수','하','은'),"
+        " ELT(1 + (seq DIV 200) MOD 10, '도','윤','진','예','성','호','연','주','아','태')), "
+        "ELT(1 + seq MOD 4, '한빛협동조합','푸른사회적협동조합','새싹마을기업','나눔협동조합'), "
+        "CONCAT('010)', LPAD(FLOOR(RAND(seq) * 10000), 4, '0'), '-', LPAD(FLOOR(RAND(seq + 7) * 10000), 4, '0')), "
+        "CONCAT('02)', LPAD(100 + FLOOR(RAND(seq + 3) * 900), 3, '0'), '-', LPAD(FLOOR(RAND(seq + 5) * 10000), 4, '0')), "
+        "'', IF(seq MOD 3 = 0, CONCAT('031)', LPAD(100 + seq MOD 900, 3, '0'), '-', LPAD(seq MOD 10000, 4, '0')), ''), "
+        "IF(seq MOD 5 = 0, CONCAT('02)', LPAD(100 + seq MOD 900, 3, '0'), '-', LPAD(seq MOD 9999, 4, '0')), ''), "
+        "CONCAT('담당', seq MOD 5), '서울시 마포구 월드컵로 100', 20 + seq MOD 60, '메모' "
+        "FROM seq_%1_to_%2");
+    for (int from = have + 1; from <= target; from += 100000) {
+        const int to = std::min(target, from + 99999);
+        if (!run_client(s, s.database, sql.arg(from).arg(to).toUtf8(), error))
+            return false;
+        // The blocks of the new members, as the insert trigger writes them,
+        // made here in one statement (the trigger is dropped for the bulk
+        // load: row by row it makes a million members take many minutes).
+        QString blocks = QStringLiteral("INSERT IGNORE INTO addr_phone_gram (GRAM, ADDRID) "
+                                        "SELECT COALESCE(SUBSTRING(CASE k.c WHEN 1 THEN a.HPHONE WHEN 2 THEN a.TEL1 "
+                                        "WHEN 3 THEN a.TEL2 WHEN 4 THEN a.TEL3 ELSE a.FAX2 END, k.p, 4), ''), a.ID "
+                                        "FROM addr a CROSS JOIN (");
+        QStringList positions;
+        for (int c = 1; c <= 5; ++c)
+            for (int p : {1, 5, 9, 13, 17})
+                positions << QStringLiteral("SELECT %1 AS c, %2 AS p").arg(c).arg(p);
+        blocks += positions.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") k WHERE a.ID BETWEEN %1 AND %2");
+        if (!run_client(s, s.database, blocks.arg(from).arg(to).toUtf8(), error))
+            return false;
+        std::fprintf(stderr, "  members %d\n", to);
+    }
+    return true;
+}
+
+struct Figures
+{
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+Figures figures(QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    Figures f;
+    if (ms.isEmpty())
+        return f;
+    f.median = ms.at(ms.size() / 2);
+    f.p95 = ms.at(std::min<int>(ms.size() - 1, int(ms.size() * 95 / 100)));
+    f.max = ms.last();
+    return f;
+}
+
+// The member rows the plain LIKE finds, by key, in key order.
+QStringList plain_like_rows(QSqlDatabase &db, const QString &number)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT OID FROM addr IGNORE INDEX (ix_addr_phones) WHERE ( HPHONE LIKE ? OR TEL1 LIKE ? "
+                             "OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) ORDER BY ID"));
+    const QString p = QLatin1Char('%') + number + QLatin1Char('%');
+    for (int i = 0; i < 5; ++i)
+        q.addBindValue(p);
+    QStringList out;
+    if (q.exec())
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+// A member list as the telephony sees it, so that the pop-ups open.
+class ListStandIn : public QWidget, public MemberListSink
+{
+public:
+    void openMemberBySummary(const MemberSummary &) override {}
+    void appendUnknownCaller(const CallRecord &, const MemberSummary &) override {}
+};
+
+QWidget *shown_popup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if ((w->objectName() == QLatin1String("frmCtiViewManinfo")
+             || w->objectName() == QLatin1String("frmCtiViewNoManinfo"))
+            && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption sizesOpt(QStringLiteral("sizes"), QStringLiteral("Member counts."), QStringLiteral("list"),
+                                QStringLiteral("10000,100000,1000000"));
+    QCommandLineOption callsOpt(QStringLiteral("calls"), QStringLiteral("Calls per size."), QStringLiteral("n"),
+                                QStringLiteral("100"));
+    QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Keep the rows of an earlier run."));
+    parser.addOptions({sizesOpt, callsOpt, keepOpt});
+    parser.process(app);
+    const int calls = parser.value(callsOpt).toInt();
+
+    Server s;
+    QString error;
+    if (!parser.isSet(keepOpt)) {
+        QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
+        if (!schema.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "no schema.sql\n");
+            return 2;
+        }
+        const QByteArray create =
+            QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4;").arg(s.database).toUtf8();
+        if (!run_client(s, QString(), create, &error) || !run_client(s, s.database, schema.readAll(), &error)
+            || !run_client(s, s.database, "DROP TRIGGER addr_phone_gram_ai;", &error)) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    QTemporaryDir home;
+    qputenv("QUORVIC_HOME", home.path().toUtf8());
+    QDir().mkpath(home.path() + QStringLiteral("/system"));
+    QFile inf(home.path() + QStringLiteral("/system/__MYSQL_CONNECT.inf"));
+    inf.open(QIODevice::WriteOnly);
+    inf.write(QStringLiteral("Server=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4\r\nPassword=%5\r\n")
+                  .arg(s.host, s.port, s.database, s.user, s.password)
+                  .toUtf8());
+    inf.close();
+
+    DataModule dm;
+    if (!dm.connectDatabase(false)) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(dm.lastConnectError()));
+        return 2;
+    }
+    dm.settings().user.USERID = QStringLiteral("bench");
+
+    // The pty pair: the program's reader on one end, the frames written to
+    // the other here.
+    QProcess socat;
+    const QString hostEnd = home.path() + QStringLiteral("/host");
+    const QString boxEnd = home.path() + QStringLiteral("/box");
+    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + hostEnd,
+                                          QStringLiteral("pty,raw,echo=0,link=") + boxEnd});
+    for (int i = 0; i < 100 && !(QFileInfo::exists(hostEnd) && QFileInfo::exists(boxEnd)); ++i)
+        QThread::msleep(50);
+    const int boxFd = ::open(QFile::encodeName(boxEnd).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (boxFd < 0) {
+        std::fprintf(stderr, "no pty (is socat installed?)\n");
+        return 2;
+    }
+    termios t{};
+    if (tcgetattr(boxFd, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(boxFd, TCSANOW, &t);
+    }
+
+    MainWindow w;
+    w.setQuitOnClose(false);
+    w.setCloseWithoutAsking(true);
+    w.resize(1200, 700);
+    w.show();
+    MainTelephony &tel = main_telephony(w);
+    TelephonyState &state = telephony_state(dm);
+    state.cti.device_offset = 4;
+    state.cti.autorun = 1;
+    state.cti.is_info_save = 1;
+    state.cti.cti_popup_mode = 1;
+    state.cti.cti_keyphone_cid_mode = 1;
+    state.cti.view_time = 0;
+    state.cti.com_port = hostEnd;
+    if (!tel.openCtiDevice()) {
+        std::fprintf(stderr, "the pty did not open\n");
+        return 2;
+    }
+    ListStandIn list;
+    dm.forms().frmListdata = &list;
+
+    std::printf("%-10s %-30s %10s %10s %10s\n", "members", "measure", "median ms", "p95 ms", "max ms");
+    for (const QString &sizeText : parser.value(sizesOpt).split(QLatin1Char(','))) {
+        const int size = sizeText.toInt();
+        if (!fill_to(s, dm.db(), size, &error)) {
+            std::fprintf(stderr, "fill: %s\n", qPrintable(error));
+            return 2;
+        }
+        QSqlQuery analyze(dm.db());
+        analyze.exec(QStringLiteral("ANALYZE TABLE addr"));
+
+        // The numbers: three of four are members' mobile numbers, the rest
+        // numbers nobody has.
+        QRandomGenerator rng(size);
+        QStringList digits;
+        QStringList shown;
+        for (int i = 0; i < calls; ++i) {
+            QString number;
+            if (i % 4 != 3) {
+                QSqlQuery q(dm.db());
+                q.exec(QStringLiteral("SELECT HPHONE FROM addr WHERE ID = %1").arg(1 + rng.bounded(size)));
+                number = q.next() ? q.value(0).toString() : QString();
+            } else {
+                number = QStringLiteral("019)%1-%2").arg(rng.bounded(1000, 9999)).arg(rng.bounded(1000, 9999));
+            }
+            shown << number;
+            QString d;
+            for (QChar c : number)
+                if (c.isDigit())
+                    d += c;
+            digits << d;
+        }
+
+        // The lookup alone, and its rows against the plain LIKE.
+        QList<double> lookupMs;
+        int mismatches = 0;
+        for (const QString &number : std::as_const(shown)) {
+            MemberSummary summary;
+            QElapsedTimer timer;
+            timer.start();
+            bool failed = false;
+            const auto further = find_caller_rows(dm.db(), number, summary, &failed, &error);
+            lookupMs << timer.nsecsElapsed() / 1e6;
+            if (failed) {
+                std::fprintf(stderr, "lookup: %s\n", qPrintable(error));
+                return 2;
+            }
+            const QStringList expected = plain_like_rows(dm.db(), number);
+            const int found = further ? int(further->size()) + 1 : 0;
+            if (found != expected.size() || (found > 0 && summary.OID != expected.first()))
+                ++mismatches;
+        }
+
+        // The whole road: frame bytes on the pty to the pop-up with the caller.
+        QList<double> roadMs;
+        for (int i = 0; i < calls; ++i) {
+            const QByteArray frame = QByteArray(1, kStx) + "1I" + digits.at(i).toLatin1().leftJustified(18, ' ')
+                                     + QByteArray(1, kEtx);
+            char drain[256];
+            while (::read(boxFd, drain, sizeof drain) > 0) {
+            }
+            QElapsedTimer timer;
+            if (::write(boxFd, frame.constData(), size_t(frame.size())) != frame.size()) {
+                std::fprintf(stderr, "pty write failed\n");
+                return 2;
+            }
+            timer.start();
+            QWidget *p = nullptr;
+            while (timer.elapsed() < 10000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                p = shown_popup();
+                auto *tel = p ? p->findChild<QLabel *>(QStringLiteral("mmledTel")) : nullptr;
+                if (tel && tel->text() == shown.at(i))
+                    break;
+                p = nullptr;
+            }
+            if (!p) {
+                std::fprintf(stderr, "no pop-up for %s\n", qPrintable(shown.at(i)));
+                return 2;
+            }
+            roadMs << timer.nsecsElapsed() / 1e6;
+        }
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName().startsWith(QLatin1String("frmCti")))
+                top->close();
+
+        const Figures road = figures(roadMs);
+        const Figures lookup = figures(lookupMs);
+        std::printf("%-10d %-30s %10.1f %10.1f %10.1f\n", size, "pty frame to pop-up", road.median, road.p95,
+                    road.max);
+        std::printf("%-10d %-30s %10.1f %10.1f %10.1f\n", size, "caller lookup", lookup.median, lookup.p95,
+                    lookup.max);
+        std::printf("%-10d %-30s %10d\n", size, "rows unlike the plain LIKE", mismatches);
+        std::fflush(stdout);
+    }
+    ::close(boxFd);
+    socat.terminate();
+    socat.waitForFinished(3000);
+    return 0;
+}
