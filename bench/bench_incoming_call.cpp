@@ -83,8 +83,9 @@ bool run_client(const Server &s, const QString &database, const QByteArray &inpu
 }
 
 // Members up to the target count, made by the server from a number
-// sequence: Hangul names, a mobile number "010)dddd-dddd", an office number
-// " 02)ddd-dddd" (trimmed as stored: "02)ddd-dddd"), some fax numbers.
+// sequence: Hangul names, a mobile number "010)dddd-dddd" and an office
+// number "02)ddd-dddd" with digits spread by a hash of the sequence number,
+// some further numbers.
 bool fill_to(const Server &s, QSqlDatabase &db, int target, QString *error)
 {
     QSqlQuery q(db);
@@ -102,8 +103,9 @@ bool fill_to(const Server &s, QSqlDatabase &db, int target, QString *error)
         "'황','안','송','류','홍'), ELT(1 + (seq DIV 20) MOD 10, '민','서','지','현','우','준','영','수','하','은'),"
         " ELT(1 + (seq DIV 200) MOD 10, '도','윤','진','예','성','호','연','주','아','태')), "
         "ELT(1 + seq MOD 4, '한빛협동조합','푸른사회적협동조합','새싹마을기업','나눔협동조합'), "
-        "CONCAT('010)', LPAD(FLOOR(RAND(seq) * 10000), 4, '0'), '-', LPAD(FLOOR(RAND(seq + 7) * 10000), 4, '0')), "
-        "CONCAT('02)', LPAD(100 + FLOOR(RAND(seq + 3) * 900), 3, '0'), '-', LPAD(FLOOR(RAND(seq + 5) * 10000), 4, '0')), "
+        "CONCAT('010)', LPAD(CRC32(CONCAT('a', seq)) MOD 10000, 4, '0'), '-', "
+        "LPAD(CRC32(CONCAT('b', seq)) MOD 10000, 4, '0')), "
+        "CONCAT('02)', 100 + CRC32(CONCAT('c', seq)) MOD 900, '-', LPAD(CRC32(CONCAT('d', seq)) MOD 10000, 4, '0')), "
         "'', IF(seq MOD 3 = 0, CONCAT('031)', LPAD(100 + seq MOD 900, 3, '0'), '-', LPAD(seq MOD 10000, 4, '0')), ''), "
         "IF(seq MOD 5 = 0, CONCAT('02)', LPAD(100 + seq MOD 900, 3, '0'), '-', LPAD(seq MOD 9999, 4, '0')), ''), "
         "CONCAT('담당', seq MOD 5), '서울시 마포구 월드컵로 100', 20 + seq MOD 60, '메모' "

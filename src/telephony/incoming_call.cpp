@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <functional>
+
 namespace quorvic {
 
 namespace {
@@ -82,19 +84,38 @@ const char *const kMemberColumns = "OID, DDNAME, SOSOCK, NAME, OFFICE, HPHONE, T
 
 } // namespace
 
-QString caller_lookup_statement(int blocks)
+namespace {
+
+// The members narrowed by a number's blocks: for each of the four ways the
+// number can lie against the blocks of a stored value, the members having
+// its last whole block there, and also the one before it when the number is
+// long enough to hold two (a member must have both). The blocks come as
+// bound marks or, for count_rows, as literals.
+QString block_filter(const QString &number, const std::function<QString(const QString &)> &value,
+                     QStringList *bound)
 {
-    QString sql = QStringLiteral("SELECT %1 FROM addr WHERE ").arg(QLatin1String(kMemberColumns));
-    if (blocks > 0) {
-        QStringList marks;
-        for (int i = 0; i < blocks; ++i)
-            marks << QStringLiteral("?");
-        sql += QStringLiteral("ID IN (SELECT ADDRID FROM addr_phone_gram WHERE GRAM IN (%1)) AND ")
-                   .arg(marks.join(QStringLiteral(", ")));
+    const int n = int(number.size());
+    QStringList parts;
+    for (int a = 0; a < 4; ++a) {
+        const int last = a + 4 * ((n - 4 - a) / 4);
+        const QString b1 = number.mid(last, 4);
+        if (last - 4 >= 0) {
+            const QString b2 = number.mid(last - 4, 4);
+            parts << QStringLiteral("SELECT g1.ADDRID FROM addr_phone_gram g1 JOIN addr_phone_gram g2 "
+                                    "ON g2.ADDRID = g1.ADDRID AND g2.GRAM = %1 WHERE g1.GRAM = %2")
+                         .arg(value(b2), value(b1));
+            if (bound)
+                *bound << b2 << b1;
+        } else {
+            parts << QStringLiteral("SELECT ADDRID FROM addr_phone_gram WHERE GRAM = %1").arg(value(b1));
+            if (bound)
+                *bound << b1;
+        }
     }
-    return sql
-        + QStringLiteral("( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) ORDER BY ID");
+    return QStringLiteral("JOIN (%1) c ON c.ADDRID = addr.ID ").arg(parts.join(QStringLiteral(" UNION ")));
 }
+
+} // namespace
 
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
                                             bool *failed, QString *error)
@@ -108,9 +129,15 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
     QSqlQuery q(db);
     q.setForwardOnly(true);
     auto run = [&](const QStringList &with) {
-        if (!q.prepare(caller_lookup_statement(int(with.size()))))
+        QStringList bound;
+        QString sql = QStringLiteral("SELECT %1 FROM addr ").arg(QLatin1String(kMemberColumns));
+        if (!with.isEmpty())
+            sql += block_filter(number, [](const QString &) { return QStringLiteral("?"); }, &bound);
+        sql += QStringLiteral("WHERE ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) "
+                              "ORDER BY addr.ID");
+        if (!q.prepare(sql))
             return false;
-        for (const QString &b : with)
+        for (const QString &b : std::as_const(bound))
             q.addBindValue(b);
         for (int i = 0; i < 5; ++i)
             q.addBindValue(pattern);
@@ -247,13 +274,9 @@ QString caller_known(const QSqlDatabase &db, const QString &number, const Messag
         if (blocks.isEmpty()) {
             count = count_rows(db, QStringLiteral("addr"), QStringLiteral("WHERE ") + columns);
         } else {
-            QStringList literals;
-            for (const QString &b : blocks)
-                literals << sql_literal(db, b);
-            count = count_rows(db, QStringLiteral("addr"),
-                               QStringLiteral("WHERE ID IN (SELECT ADDRID FROM addr_phone_gram WHERE GRAM IN (%1)) "
-                                              "AND ( %2 )")
-                                   .arg(literals.join(QStringLiteral(", ")), columns));
+            const QString filter =
+                block_filter(number, [&db](const QString &b) { return sql_literal(db, b); }, nullptr);
+            count = count_rows(db, QStringLiteral("addr"), QStringLiteral("%1WHERE ( %2 )").arg(filter, columns));
         }
     } else {
         QString condition = QStringLiteral("WHERE telno LIKE %1").arg(like);

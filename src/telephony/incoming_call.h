@@ -38,13 +38,10 @@ inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");
 // are matched against every member.
 QStringList phone_blocks(const QString &number);
 
-// The statement of the caller lookup: the member columns of the summary,
-// the members narrowed to those with one of `blocks` bound blocks (0: all),
-// then the number bound once per telephone column as "%number%", the first
-// member entered first.
-QString caller_lookup_statement(int blocks = 0);
-
-// The member rows whose telephone columns contain the number. The first row
+// The member rows whose telephone columns contain the number (bound as
+// "%number%"), the first member entered first; for a number with blocks
+// only the members that have them are matched (a member must have the block
+// before the last as well when the number holds two). The first row
 // fills the summary; the result lists the others as
 // "%-20.20s  %-26.26s  %13s" (name, office, mobile number, code-page bytes);
 // nullopt when none matched or (with *failed set) on a database error.
