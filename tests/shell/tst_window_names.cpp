@@ -36,6 +36,7 @@
 #include "printing/statistics/call_search_dialog.h"
 #include "printing/statistics/call_statistics.h"
 #include "printing/statistics/member_statistics.h"
+#include "printing/windows/sender_label_editor.h"
 #include "members/windows/field_info_dialog.h"
 #include "members/windows/folder_dialogs.h"
 #include "members/windows/member_list.h"
@@ -83,6 +84,7 @@ private slots:
         row("frmConfig", [] { return new UserSettingsDialog; });
         row("frmPrnmode", [] { return new PrintChooser; });
         row("frmPrnCfg", [] { return new PrintSetupDialog; });
+        row("frmPrnmode_mylabel", [] { return new SenderLabelEditor; });
         row("frmError_clear", [] { return new ErrorClearDialog; });
         row("frmGetdate", [] { return new CalendarDialog; });
         row("frmListReport", [] { return new MemberStatistics; });

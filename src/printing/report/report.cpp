@@ -114,22 +114,23 @@ public:
     RenderResult run(RowCursor &rows)
     {
         startPage();
+        bool first = true;
         while (rows.next()) {
             m_ctx.m_row = &rows;
             const Band &detail = m_report.detail;
             if (!detail.present())
                 continue;
-            if (!admit(detail))
-                continue;
-            if (m_y + detail.height > m_footerTop + 1e-6 && m_y > m_columnTop + 1e-6) {
-                if (m_column + 1 < m_columns) {
-                    ++m_column;
-                    m_y = m_columnTop;
-                    columnHeader();
-                } else {
-                    newPage();
+            if (first) {
+                first = false;
+                for (int i = 0; i < m_report.leadingEmptyCells; ++i) {
+                    placeDetail(detail);
+                    m_y += detail.height;
+                    m_lowest = std::max(m_lowest, m_y);
                 }
             }
+            if (!admit(detail))
+                continue;
+            placeDetail(detail);
             draw(detail, columnX(m_column), m_y, m_columnWidth);
             ++m_ctx.m_printed;
             m_y += detail.height;
@@ -158,6 +159,20 @@ private:
     double columnX(int column) const
     {
         return m_report.margins.left + column * (m_columnWidth + m_report.columnGap);
+    }
+
+    // Moves to the next column or page when the detail band no longer fits.
+    void placeDetail(const Band &detail)
+    {
+        if (m_y + detail.height > m_footerTop + 1e-6 && m_y > m_columnTop + 1e-6) {
+            if (m_column + 1 < m_columns) {
+                ++m_column;
+                m_y = m_columnTop;
+                columnHeader();
+            } else {
+                newPage();
+            }
+        }
     }
 
     bool admit(const Band &band)

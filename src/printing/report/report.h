@@ -155,6 +155,11 @@ struct ReportDefinition
     Band summary;
     Band pageFooter;
 
+    // Detail cells left empty before the first row, so that labels can be
+    // fed on a partly used sheet: they take their places in the column flow
+    // when the rows hold at least one row, use up no row and print nothing.
+    int leadingEmptyCells = 0;
+
     // Runs at the start of every render, before the first band (the layout
     // reloads its print setup here and applies it to the definition).
     std::function<void(ReportDefinition &)> beforeReport;
