@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace quorvic;
 
 Q_DECLARE_METATYPE(quorvic::LabelAddress)
@@ -27,6 +29,8 @@ private slots:
     void senderCutsNeverSplit();
     void sheetCells_data();
     void sheetCells();
+    void bandPixels_data();
+    void bandPixels();
 };
 
 void TestLabelText::spaceName_data()
@@ -210,6 +214,25 @@ void TestLabelText::sheetCells()
     QCOMPARE(s.cellTopLeftMm(rows * columns + 1), QPointF(left, top));
     QCOMPARE(s.pagesFor(0), 1);
     QCOMPARE(s.pagesFor(rows * columns * 2 + 1), 3);
+}
+
+void TestLabelText::bandPixels_data()
+{
+    QTest::addColumn<float>("height");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("fresh 22.5") << 22.5f << 22;
+    QTest::newRow("113") << 113.0f << 113;
+    QTest::newRow("zero") << 0.0f << 0;
+    QTest::newRow("negative") << -5.0f << 0;
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 0;
+    QTest::newRow("beyond any sheet") << 1.0e30f << 1000000;
+}
+
+void TestLabelText::bandPixels()
+{
+    QFETCH(float, height);
+    QFETCH(int, pixels);
+    QCOMPARE(label_band_pixels(height), pixels);
 }
 
 QTEST_MAIN(TestLabelText)

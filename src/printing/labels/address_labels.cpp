@@ -1,6 +1,7 @@
 #include "printing/labels/address_labels.h"
 
 #include "printing/labels/label_drawing.h"
+#include "printing/labels/label_geometry.h"
 #include "printing/labels/label_text.h"
 #include "printing/print_dispatch.h"
 #include "settings/print_setup.h"
@@ -367,7 +368,7 @@ void LabelPainter::paint()
                            m_canvas.heightPx() - m_d.borderShrinkHeight, m_d.border);
     }
     if (m_d.parcel) {
-        const double memoHeight = static_cast<int>(m_e.lab_height) - m_d.designHeight + kMemoHeight;
+        const double memoHeight = label_band_pixels(m_e.lab_height) - m_d.designHeight + kMemoHeight;
         m_canvas.rectangle(kMemoLeft, kMemoTop, kMemoWidth, memoHeight, QColor(192, 192, 192), kMemoPen);
         const QFont letter = m_canvas.font(12, true);
         const QString memo = QStringLiteral("MEMO");
@@ -518,7 +519,7 @@ report::ReportDefinition address_label_report(LabelFamily family)
         const PrintModeSetup &e = state->setup.entries[d.entry];
         setup_layout(report, e);
         report.columnGap = e.lab_space;
-        report.detail.height = report::report_pixels_to_mm(static_cast<int>(e.lab_height));
+        report.detail.height = report::report_pixels_to_mm(label_band_pixels(e.lab_height));
         // A start cell beyond the sheet counts as its last cell, as the
         // print setup dialog clamps it.
         report.leadingEmptyCells = std::clamp(e.skip_labels, 1, d.sheetCells) - 1;

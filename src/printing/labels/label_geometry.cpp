@@ -12,6 +12,13 @@ constexpr double kPaperWidthMm = 210;
 constexpr double kPaperHeightMm = 297;
 } // namespace
 
+int label_band_pixels(float labHeight)
+{
+    if (!(labHeight > 0))
+        return 0;
+    return static_cast<int>(std::min(labHeight, 1.0e6f));
+}
+
 LabelSheet label_sheet(const PrintModeSetup &entry, int columns)
 {
     LabelSheet s;
@@ -21,7 +28,7 @@ LabelSheet label_sheet(const PrintModeSetup &entry, int columns)
     s.gapMm = entry.lab_space;
     s.columnWidthMm = std::max(
         0.0, (kPaperWidthMm - entry.pg_left - entry.pg_right - (s.columns - 1) * double(entry.lab_space)) / s.columns);
-    s.bandHeightPx = static_cast<int>(entry.lab_height);
+    s.bandHeightPx = label_band_pixels(entry.lab_height);
     s.bandHeightMm = report::report_pixels_to_mm(s.bandHeightPx);
     if (s.bandHeightMm > 0) {
         const double room = kPaperHeightMm - entry.pg_top - entry.pg_bottom;

@@ -34,4 +34,10 @@ struct LabelSheet
 
 LabelSheet label_sheet(const PrintModeSetup &entry, int columns);
 
+// A label height as the band takes it: whole report pixels, the fraction
+// dropped. Heights a hand-edited file can hold beyond any sheet (or negative,
+// or not a number) give 0 or a height far beyond the page rather than an
+// undefined conversion.
+int label_band_pixels(float labHeight);
+
 } // namespace quorvic

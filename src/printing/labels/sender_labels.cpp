@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "printing/labels/label_drawing.h"
+#include "printing/labels/label_geometry.h"
 #include "printing/labels/label_text.h"
 #include "printing/print_dispatch.h"
 #include "settings/program_settings.h"
@@ -75,7 +76,7 @@ report::ReportDefinition sender_label_report(bool large)
         const PrintModeSetup &e = setup.entries[d.entry];
         setup_layout(report, e);
         report.columnGap = e.lab_space;
-        report.detail.height = report::report_pixels_to_mm(static_cast<int>(e.lab_height));
+        report.detail.height = report::report_pixels_to_mm(label_band_pixels(e.lab_height));
         *border = e.lab_box;
     };
     r.detail.print = [border, &d](report::BandContext &c) { paint_cell(c, d, *border); };
