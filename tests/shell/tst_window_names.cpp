@@ -42,6 +42,11 @@
 #include "members/windows/member_list.h"
 #include "members/windows/member_search_dialog.h"
 #include "members/windows/small_dialogs.h"
+#include "members/windows/attachment_dialogs.h"
+#include "members/windows/duplicate_dialog.h"
+#include "members/windows/record_editor.h"
+#include "organisation/education_picker.h"
+#include "organisation/office_picker.h"
 
 #include <QTest>
 
@@ -125,6 +130,12 @@ private slots:
         row("frmSmsNotRegist", [] { return new SettingsMissingNotice; });
         row("frmSms_mms_check", [] { return new SendRulesDialog; });
         row("frmSms_callbacknum_check", [] { return new CallbackNumberNotice; });
+        row("frmEditdata", [] { return new RecordEditor; });
+        row("frmViewManinfo", [] { return new DuplicateDialog; });
+        row("frmOpen_document", [] { return new OpenDocumentDialog; });
+        row("frmCheck_delete", [] { return new CheckDeleteDialog; });
+        row("frmGetOffice", [] { return new OfficePicker; });
+        row("frmGetEducationInfo", [] { return new EducationPicker; });
     }
     void windows()
     {

@@ -11,6 +11,7 @@
 #include "members/windows/field_info_dialog.h"
 #include "members/windows/small_dialogs.h"
 #include "members/windows/member_search_dialog.h"
+#include "members/windows/record_editor.h"
 #include "platform/program_folder.h"
 #include "settings/sort_settings.h"
 #include "shell/view_registry.h"
@@ -330,6 +331,7 @@ void MemberList::buildUi()
     m_frozen = new FrozenColumns(m_rdgData);
     m_rdgData->installEventFilter(this);
     m_rdgData->viewport()->installEventFilter(this);
+    connect(m_rdgData, &QAbstractItemView::doubleClicked, this, &MemberList::sbEditClick);
     // The left column is remembered when the user scrolls, not when a click
     // scrolls a cell into view.
     connect(m_rdgData->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -386,8 +388,9 @@ void MemberList::buildUi()
         return a;
     };
     const SessionUser &user = session_user();
-    item("pmAppend", QStringLiteral("등록"), QKeySequence(Qt::Key_Insert), false, {})->setVisible(user.WRITEOK == 1);
-    item("pmEdit", QStringLiteral("수정"), {}, false, {});
+    item("pmAppend", QStringLiteral("등록"), QKeySequence(Qt::Key_Insert), true, [this] { sbAppendClick(); })
+        ->setVisible(user.WRITEOK == 1);
+    item("pmEdit", QStringLiteral("수정"), {}, true, [this] { sbEditClick(); }); // Enter in the grid
     item("pmDelete", QStringLiteral("삭제"), QKeySequence(Qt::Key_Delete), false, {})->setVisible(user.DELETEOK == 1);
     m_pmMain->addSeparator();
     item("N2", QStringLiteral("검색"), QKeySequence(Qt::Key_F4), true, [this] { sbSeekviewClick(); });
@@ -420,8 +423,13 @@ QWidget *MemberList::buildToolbar()
     const SessionUser &user = session_user();
     auto *append = tool_button(bar, "sbAppend", QStringLiteral("등록"), QStringLiteral("등록"));
     append->setVisible(user.WRITEOK == 1);
+    append->setEnabled(true);
+    connect(append, &QToolButton::clicked, this, &MemberList::sbAppendClick);
     v->addWidget(append);
-    v->addWidget(tool_button(bar, "sbEdit", QStringLiteral("수정"), QStringLiteral("수정")));
+    auto *editButton = tool_button(bar, "sbEdit", QStringLiteral("수정"), QStringLiteral("수정"));
+    editButton->setEnabled(true);
+    connect(editButton, &QToolButton::clicked, this, &MemberList::sbEditClick);
+    v->addWidget(editButton);
     auto *del = tool_button(bar, "sbDelete", QStringLiteral("자료삭제"), QStringLiteral("삭제"));
     del->setVisible(user.DELETEOK == 1);
     v->addWidget(del);
@@ -1072,6 +1080,10 @@ bool MemberList::eventFilter(QObject *watched, QEvent *event)
             toggleMark();
             return true;
         }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            sbEditClick();
+            return true;
+        }
     }
     if (watched == m_rdgData->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // A click never leaves the grid scrolled away from its left column.
@@ -1134,6 +1146,48 @@ void MemberList::appendUnknownCaller(const CallRecord &call, const MemberSummary
         pending.OID = m_fqrData->text(QStringLiteral("OID"));
         pending.TELNO = number;
     }
+}
+
+// ---------------------------------------------------------------- record editor
+
+void MemberList::sbAppendClick()
+{
+    if (session_user().WRITEOK != 1 || !m_fqrData->isOpen())
+        return;
+    if (m_dm && m_dm->forms().frmEditdata) {
+        m_dm->forms().frmEditdata->raise();
+        m_dm->forms().frmEditdata->activateWindow();
+        return;
+    }
+    RecordEditor editor(this);
+    editor.setMemberSet(m_fqrData);
+    const bool atEnd = m_dm && m_dm->settings().newdata_point != 0;
+    if (!(atEnd ? m_fqrData->append() : m_fqrData->insert())) {
+        show_message(this, m_fqrData->lastError());
+        return;
+    }
+    showOfficeSummary();
+    openDetailTab();
+    editor.exec();
+}
+
+void MemberList::sbEditClick()
+{
+    if (!m_fqrData->isOpen() || m_fqrData->isEmpty())
+        return;
+    if (m_dm && m_dm->forms().frmEditdata) {
+        m_dm->forms().frmEditdata->show();
+        m_dm->forms().frmEditdata->raise();
+        m_dm->forms().frmEditdata->activateWindow();
+        return;
+    }
+    RecordEditor editor(this);
+    editor.setMemberSet(m_fqrData);
+    showOfficeSummary();
+    openDetailTab();
+    editor.exec();
+    showOfficeSummary();
+    openDetailTab();
 }
 
 // ---------------------------------------------------------------- registration

@@ -82,6 +82,10 @@ public:
     void showOfficeSummary();
     // Space and the menu item: the current row's mark flips and is posted.
     bool toggleMark();
+    // "등록" and "수정": the record editor on this list's set, on a new row or
+    // on the current one (an editor already open is brought forward).
+    void sbAppendClick();
+    void sbEditClick();
     // "검색": the search dialog, then the list with its condition.
     void sbSeekviewClick();
     // "필드 정보 설정", "리스트 왼쪽 고정 컬럼 설정", "위치저장".

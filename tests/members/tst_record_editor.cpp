@@ -1,0 +1,622 @@
+#include "member_fixture.h"
+
+#include "base/clock.h"
+#include "data/db_helpers.h"
+#include "members/attachments.h"
+#include "members/windows/attachment_dialogs.h"
+#include "members/windows/duplicate_dialog.h"
+#include "members/windows/member_list.h"
+#include "members/windows/record_editor.h"
+#include "members/windows/small_dialogs.h"
+#include "organisation/education_picker.h"
+#include "organisation/office_picker.h"
+#include "support/screenshots.h"
+#include "support/widget_lookup.h"
+#include "telephony/telephony_state.h"
+#include "widgets/data_grid.h"
+#include "widgets/dialogs.h"
+#include "widgets/field_editors.h"
+#include "widgets/grid_helpers.h"
+#include "widgets/grid_model.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quorvic;
+using namespace qtest;
+
+// The record editor on the member list's set and on a caller's one-row
+// query: the save rule, cancel and close, rights, duplicate checks, the
+// cooperative picker, enrolments and cases, attachments.
+class TestRecordEditor : public QObject
+{
+    Q_OBJECT
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    ConnectedDataModule m_dm;
+    QTemporaryDir m_files;
+
+    int count(const QString &sql)
+    {
+        QSqlQuery q(m_db.db());
+        if (!q.exec(sql) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+    QString text(const QString &sql)
+    {
+        QSqlQuery q(m_db.db());
+        if (!q.exec(sql) || !q.next())
+            return QStringLiteral("<none>");
+        return q.value(0).toString();
+    }
+    static void type(FieldLineEdit *edit, const QString &value)
+    {
+        edit->setText(value);
+        emit edit->textEdited(value);
+    }
+    SessionUser &user() { return m_dm->settings().user; }
+
+private slots:
+    void initTestCase()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(m_files.isValid());
+        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
+        QString error;
+        QList<MemberRow> rows = fixture_members();
+        rows << MemberRow{"h1", "홍길동", "푸른조합", "김철수", "1팀", "010)1111-2222", ""}
+             << MemberRow{"h2", "홍길동", "", "김철수", "1팀", "", ""}
+             << MemberRow{"p1", "박영수", "", "김철수", "1팀", "010)5555-6666", ""};
+        QVERIFY2(insert_members(m_db.db(), rows, &error), qPrintable(error));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET EMAIL = 'dup@example.kr' WHERE OID IN ('m02', 'm03')")));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO office (OID, OFFICE, OFFICEGUBUN, YOOHUNG, MKGUBUN, MKSTEP, MEMBERS, MKDATE, REGNO) VALUES "
+            "('o1', '한빛협동조합', '일반', '사업자', '신규', '준비', 12, '2026-06-01', '123-45-67890')")));
+        const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO education (OID, EGUBUN, EDUDATE, EDUTIMES, ETITLE, EDUCOUNT, REGCOUNT) VALUES "
+            "('c1', '기초', '%1', '14:00', '협동조합 기초', 30, 4), ('c2', '심화', '%1', '10:00', '회계 실무', 20, 2)")
+                              .arg(today)));
+        SessionUser &u = user();
+        u.WRITEOK = u.DELETEOK = u.DUTY = u.READOK = 1;
+        u.USERID = QStringLiteral("kim");
+        u.NAME = u.ownerName = QStringLiteral("김철수");
+        m_dm->settings().jamoon_gubun_name = {QStringLiteral("법무법인 가"), QStringLiteral("세무사 나"),
+                                              QStringLiteral("변호사 다"), QStringLiteral("노무사 라"),
+                                              QStringLiteral("기타 마")};
+        m_dm->location().doc_path = m_files.filePath(QStringLiteral("Doc"));
+        m_dm->location().photo_path = m_files.filePath(QStringLiteral("Photo"));
+    }
+    void cleanupTestCase() { m_dm.close(); }
+    void init()
+    {
+        dialogs::reset();
+        SessionUser &u = user();
+        u.WRITEOK = u.DELETEOK = 1;
+        telephony_state(*m_dm).pendingCaller = PendingCaller();
+        set_attachment_opener({});
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("left");
+        QTest::newRow("left") << 0 << 4;
+        QTest::newRow("right") << 1 << 242;
+        QTest::newRow("centre") << 2 << 125;
+    }
+    void placement()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, left);
+        QCOMPARE(RecordEditor::placedLeft(mode, 0, 1280, 1030), left);
+    }
+
+    // A new row needs a name or a cooperative name.
+    void saveRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("office");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("neither") << QString() << QString() << false;
+        QTest::newRow("name only") << QStringLiteral("새회원") << QString() << true;
+        QTest::newRow("office only") << QString() << QStringLiteral("새조합") << true;
+    }
+    void saveRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, office);
+        QFETCH(bool, stored);
+        MemberList list;
+        list.show();
+        RecordEditor editor(&list);
+        QCOMPARE(editor.memberSet(), list.records());
+        editor.show();
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM addr"));
+        editor.bcmdAppendClick();
+        QCOMPARE(list.records()->state(), RecordState::Insert);
+        type(child<FieldLineEdit>(&editor, "dbeName"), name);
+        type(child<FieldLineEdit>(&editor, "dbeOffice"), office);
+        auto *close = child<QPushButton>(&editor, "bcmdClose");
+        QCOMPARE(close->text(), QStringLiteral("취소(&X)"));
+        editor.bcmdSaveClick();
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr")), before + (stored ? 1 : 0));
+        if (stored) {
+            QCOMPARE(list.records()->state(), RecordState::Browse);
+            QCOMPARE(close->text(), QStringLiteral("닫기(&X)"));
+            QCOMPARE(editor.changed(), 1);
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = '새회원' OR OFFICE = '새조합'")));
+        } else {
+            QCOMPARE(dialogs::last_message(), QStringLiteral("둘(이름과 회사명)중에 하나는 반드시 입력되어야 합니다."));
+            QCOMPARE(list.records()->state(), RecordState::Insert);
+            editor.bcmdCloseClick(); // cancels
+            QCOMPARE(list.records()->state(), RecordState::Browse);
+            QVERIFY(editor.isVisible());
+            editor.bcmdCloseClick(); // closes
+            QVERIFY(!editor.isVisible());
+        }
+    }
+
+    // Esc in a field cancels the member edit and a pending enrolment edit;
+    // delete while editing only cancels.
+    void escAndDeleteWhileEditing()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID, ETITLE, ISPASS, EDATE) "
+                                         "VALUES ('en-esc', 'm01', 'c1', '협동조합 기초', '신청', '2026-01-01')")));
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m01")));
+        RecordEditor editor(&list);
+        editor.show();
+        child<QTabWidget>(&editor, "pcMode")->setCurrentIndex(1);
+        RecordSet *enrol = editor.educationSet();
+        QCOMPARE(enrol->rowCount(), 1);
+        QVERIFY(set_field_text(enrol, QStringLiteral("ISPASS"), QStringLiteral("이수")));
+        auto *name = child<FieldLineEdit>(&editor, "dbeName");
+        type(name, QStringLiteral("바뀐이름"));
+        QCOMPARE(list.records()->state(), RecordState::Edit);
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(enrol->state(), RecordState::Browse);
+        QCOMPARE(name->text(), QStringLiteral("가나다"));
+        QCOMPARE(text(QStringLiteral("SELECT ISPASS FROM edumembers WHERE OID = 'en-esc'")), QStringLiteral("신청"));
+
+        type(name, QStringLiteral("지울뻔"));
+        dialogs::set_next_answer(QMessageBox::Yes);
+        editor.bcmdDeleteClick();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(text(QStringLiteral("SELECT NAME FROM addr WHERE OID = 'm01'")), QStringLiteral("가나다"));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers WHERE OID = 'en-esc'")));
+    }
+
+    // Without WRITEOK nothing changes through any path of the editor.
+    void noWriteRightChangesNothing()
+    {
+        user().WRITEOK = 0;
+        const auto snapshot = [this] {
+            QStringList s;
+            for (const char *t : {"addr", "edumembers", "precedent", "pic", "office", "education"})
+                s << QString::number(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))));
+            s << text(QStringLiteral("SELECT CONCAT(NAME, '|', WDATE, '|', OFFICEOID, '|', PICPATH) FROM addr WHERE OID = 'm05'"));
+            s << text(QStringLiteral("SELECT SUM(REGCOUNT) FROM education"));
+            return s;
+        };
+        const QStringList before = snapshot();
+        // Any dialog that would open anyway is closed at once.
+        ModalAnswerer answer([](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmEditdata"))
+                w->close();
+        });
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m05")));
+        RecordEditor editor(&list);
+        editor.show();
+        auto *name = child<FieldLineEdit>(&editor, "dbeName");
+        QVERIFY(name->isReadOnly());
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("x"));
+        editor.bcmdAppendClick();
+        editor.dbText2Click();
+        editor.sbGetofficeClick();
+        editor.sbPhotoPathOptionClick();
+        auto *pcMode = child<QTabWidget>(&editor, "pcMode");
+        for (int tab : {1, 2}) {
+            pcMode->setCurrentIndex(tab);
+            editor.bcmdAppendSubClick();
+            editor.speedButton1Click();
+        }
+        child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+        editor.bcmdDocappendClick();
+        QVERIFY(!list.records()->isEditing());
+        editor.bcmdSaveClick();
+        editor.close();
+        QCOMPARE(snapshot(), before);
+        QVERIFY(!list.records()->append()); // the list's set follows the right too
+    }
+
+    // The duplicate dialog: heights, the further matches and the three choices.
+    void duplicates_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<int>("more");
+        QTest::newRow("one name, keep") << "dbeName" << QStringLiteral("박영수") << int(DuplicateKeep) << 310
+                                        << QStringLiteral("박영수") << 0;
+        QTest::newRow("three names, cancel") << "dbeName" << QStringLiteral("홍길동") << int(DuplicateCancel) << 360
+                                             << QStringLiteral("홍길동") << 2;
+        QTest::newRow("bare mobile, go to") << "dbePhone" << QStringLiteral("01055556666") << int(DuplicateGoTo)
+                                            << 310 << QStringLiteral("박영수") << 0;
+        QTest::newRow("e-mail, keep") << "dbeEmail" << QStringLiteral("dup@example.kr") << int(DuplicateKeep) << 360
+                                      << QStringLiteral("강감찬") << 1;
+    }
+    void duplicates()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, choice);
+        QFETCH(int, height);
+        QFETCH(QString, firstName);
+        QFETCH(int, more);
+        m_dm->settings().is_tel_autoform = 1;
+        MemberList list;
+        list.show();
+        RecordEditor editor(&list);
+        editor.show();
+        editor.bcmdAppendClick();
+        auto *edit = child<FieldLineEdit>(&editor, field.toLatin1().constData());
+        type(edit, value);
+        int shownHeight = -1, lines = -1;
+        QString shownName, etc, message;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *d = qobject_cast<DuplicateDialog *>(w);
+            if (!d || shownHeight >= 0)
+                return;
+            shownHeight = d->height();
+            shownName = child<QLabel>(d, "labName")->text();
+            lines = child<QListWidget>(d, "lbList")->isVisible() ? child<QListWidget>(d, "lbList")->count() : 0;
+            etc = child<QLabel>(d, "labEtc")->text();
+            message = child<QLabel>(d, "labMsg")->text();
+            save_shot(d, QStringLiteral("member_duplicates_%1.png").arg(more));
+            const char *button = choice == DuplicateKeep ? "bcmdOk" : choice == DuplicateGoTo ? "bcmdMoveto" : "bcmdCancel";
+            child<QPushButton>(d, button)->click();
+        });
+        if (field == QLatin1String("dbeName"))
+            editor.alreadyChkName();
+        else if (field == QLatin1String("dbeEmail"))
+            editor.alreadyChkEmail();
+        else
+            editor.alreadyChk(edit);
+        QCOMPARE(shownHeight, height);
+        QCOMPARE(shownName, firstName);
+        QCOMPARE(lines, more);
+        if (more > 0)
+            QCOMPARE(etc, QStringLiteral("( 외 %1 명 )").arg(more));
+        QVERIFY(message.startsWith(QStringLiteral("입력하신 ")));
+        if (choice == DuplicateKeep) {
+            QCOMPARE(list.records()->state(), RecordState::Insert);
+            QCOMPARE(edit->text(), value);
+            list.records()->cancel();
+        } else {
+            QCOMPARE(list.records()->state(), RecordState::Browse);
+        }
+        if (choice == DuplicateGoTo) {
+            QCOMPARE(edit->text(), QStringLiteral("010)5555-6666"));
+            QCOMPARE(names_of(list.records()), QStringList{QStringLiteral("박영수")});
+            QVERIFY(editor.duplicateQuery().contains(QStringLiteral("HPHONE LIKE '%010)5555-6666'")));
+        }
+    }
+
+    // No check while a caller's row is pending, for short numbers, or for an
+    // existing member (whose number is still laid out).
+    void duplicatesSkipped()
+    {
+        m_dm->settings().is_tel_autoform = 1;
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m02")));
+        RecordEditor editor(&list);
+        editor.show();
+        bool shown = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<DuplicateDialog *>(w)) {
+                shown = true;
+                d->bcmdCancelClick();
+            }
+        });
+        auto *phone = child<FieldLineEdit>(&editor, "dbePhone");
+        type(phone, QStringLiteral("01055556666"));
+        editor.alreadyChk(phone);
+        QCOMPARE(phone->text(), QStringLiteral("010)5555-6666"));
+        QCOMPARE(list.records()->state(), RecordState::Edit);
+        list.records()->cancel();
+
+        editor.bcmdAppendClick();
+        type(phone, QStringLiteral("555-66"));
+        editor.alreadyChk(phone);
+        telephony_state(*m_dm).pendingCaller = PendingCaller{QStringLiteral("x"), QStringLiteral("01055556666")};
+        type(child<FieldLineEdit>(&editor, "dbeName"), QStringLiteral("박영수"));
+        editor.alreadyChkName();
+        type(phone, QStringLiteral("01055556666"));
+        editor.alreadyChk(phone);
+        QCOMPARE(phone->text(), QStringLiteral("01055556666"));
+        QVERIFY(!shown);
+        QCOMPARE(list.records()->state(), RecordState::Insert);
+        list.records()->cancel();
+    }
+
+    // The cooperative picker fills OFFICEOID, OFFICE and OFFICEREG and the panel.
+    void cooperativePicker()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID, EGUBUN, ISPASS) VALUES "
+                                         "('en-p1', 'm04', 'c1', '기초', '이수'), ('en-p2', 'm04', 'c2', '심화', '신청')")));
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m04")));
+        RecordEditor editor(&list);
+        editor.show();
+        QCOMPARE(child<QLabel>(&editor, "labYoohung")->text(), QString());
+        QCOMPARE(child<QLabel>(&editor, "labEducation_count")->text(), QStringLiteral("2"));
+        QCOMPARE(child<QLabel>(&editor, "labEducation")->text(), QStringLiteral("기초"));
+        ModalAnswerer answer([](QWidget *w) {
+            if (auto *p = qobject_cast<OfficePicker *>(w)) {
+                if (p->records()->locate(QStringLiteral("OID"), QStringLiteral("o1")))
+                    child<QPushButton>(p, "bcmdSelect")->click();
+            }
+        });
+        editor.sbGetofficeClick();
+        QCOMPARE(text(QStringLiteral("SELECT CONCAT(OFFICEOID, '|', OFFICE, '|', OFFICEREG) FROM addr WHERE OID = 'm04'")),
+                 QStringLiteral("o1|한빛협동조합|123-45-67890"));
+        QCOMPARE(child<QLabel>(&editor, "labYoohung")->text(), QStringLiteral("사업자"));
+        QCOMPARE(child<QLabel>(&editor, "labMembers")->text(), QStringLiteral("12"));
+        QCOMPARE(editor.windowTitle(), QStringLiteral("하늘  (한빛협동조합)"));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers WHERE OID IN ('en-p1', 'en-p2')")));
+    }
+
+    // An enrolment moves the course count by exactly one in the database,
+    // also when another workstation enrolled someone meanwhile; removing it
+    // lowers only its own course.
+    void enrolmentCounts()
+    {
+        QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("second_workstation"));
+        QVERIFY(other.isOpen());
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m06")));
+        RecordEditor editor(&list);
+        editor.show();
+        child<QTabWidget>(&editor, "pcMode")->setCurrentIndex(1);
+        auto pickCourse = [&](const QString &course, bool otherEnrols) {
+            bool done = false;
+            ModalAnswerer answer([&](QWidget *w) {
+                auto *p = qobject_cast<EducationPicker *>(w);
+                if (!p || done)
+                    return;
+                done = true;
+                QVERIFY(p->courses()->locate(QStringLiteral("OID"), course));
+                if (otherEnrols) {
+                    // The other workstation enrols its member after this
+                    // picker read the count.
+                    QSqlQuery q(other);
+                    QVERIFY(q.exec(QStringLiteral("INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID) VALUES "
+                                                  "('other-1', 'm07', 'c1')")));
+                    QVERIFY(q.exec(QStringLiteral("UPDATE education SET REGCOUNT = REGCOUNT + 1 WHERE OID = 'c1'")));
+                }
+                p->rdgSeekDblClick();
+            });
+            editor.bcmdAppendSubClick();
+            QVERIFY(done);
+        };
+        pickCourse(QStringLiteral("c1"), true);
+        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 6);
+        pickCourse(QStringLiteral("c2"), false);
+        pickCourse(QStringLiteral("c1"), false);
+        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 7);
+        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'")), 3);
+        RecordSet *enrol = editor.educationSet();
+        QCOMPARE(enrol->rowCount(), 3);
+        QCOMPARE(text(QStringLiteral("SELECT CONCAT(NAME, '|', ADDROID, '|', ETITLE, '|', EDUTIME) FROM edumembers "
+                                     "WHERE ADDROID = 'm06' AND EDUCATIONOID = 'c2'")),
+                 QStringLiteral("kim|m06|회계 실무|10:00"));
+        save_shot(&editor, QStringLiteral("member_editor_courses.png"));
+        // Remove the enrolment in c2 (the middle one).
+        QVERIFY(enrol->setCurrentRow(1));
+        QCOMPARE(enrol->text(QStringLiteral("EDUCATIONOID")), QStringLiteral("c2"));
+        dialogs::set_next_answer(QMessageBox::Yes);
+        editor.bcmdDeleteSubClick();
+        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'")), 2);
+        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 7);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM edumembers WHERE ADDROID = 'm06'")), 2);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers WHERE ADDROID IN ('m06', 'm07')")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 4 WHERE OID = 'c1'")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 2 WHERE OID = 'c2'")));
+    }
+
+    // A new case starts with every flag "F" and the default advisors.
+    void newCase()
+    {
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m08")));
+        RecordEditor editor(&list);
+        editor.show();
+        child<QTabWidget>(&editor, "pcMode")->setCurrentIndex(2);
+        editor.bcmdAppendSubClick();
+        QCOMPARE(editor.precedentSet()->state(), RecordState::Insert);
+        QVERIFY(child<QPushButton>(&editor, "bcmdSave_sub")->isEnabled());
+        QVERIFY(!child<QPushButton>(&editor, "bcmdAppend_sub")->isEnabled());
+        save_shot(&editor, QStringLiteral("member_editor_cases.png"));
+        editor.bcmdSaveSubClick();
+        QCOMPARE(text(QStringLiteral("SELECT CONCAT(PGUBUN1, PGUBUN5, NECESSITY1, NECESSITY6, '|', JM1NAME, '|', "
+                                     "JM5NAME, '|', NAME, '|', DDNAME) FROM precedent WHERE ADDROID = 'm08'")),
+                 QStringLiteral("FFFF|법무법인 가|기타 마|Lee|김철수"));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM precedent WHERE ADDROID = 'm08'")));
+    }
+
+    // Two members attaching files of the same name keep both; a link keeps
+    // its case; a protected document asks for its password (stored hashed);
+    // a stored link to a local path that is no regular file is not opened;
+    // deleting with the box ticked removes the copied file.
+    void attachments()
+    {
+        QDir().mkpath(m_files.filePath(QStringLiteral("a")));
+        QDir().mkpath(m_files.filePath(QStringLiteral("b")));
+        QDir().mkpath(m_files.filePath(QStringLiteral("Folder.PDF")));
+        const QString first = m_files.filePath(QStringLiteral("a/Report.pdf"));
+        const QString second = m_files.filePath(QStringLiteral("b/Report.pdf"));
+        for (const auto &[path, content] : {std::pair{first, QByteArray("first")}, std::pair{second, QByteArray("second")}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QStringList opened;
+        set_attachment_opener([&](const QString &target, bool) {
+            opened << target;
+            return true;
+        });
+        auto attach = [&](RecordEditor &editor, const QString &file, const QString &title, const QString &password,
+                          bool copy) {
+            ModalAnswerer answer([&](QWidget *w) {
+                auto *d = qobject_cast<OpenDocumentDialog *>(w);
+                if (!d)
+                    return;
+                if (!file.isEmpty()) {
+                    dialogs::set_next_file(file);
+                    d->sbOpenClick();
+                }
+                if (!title.isEmpty())
+                    child<QLineEdit>(d, "edTitle")->setText(title);
+                child<QLineEdit>(d, "edPassword")->setText(password);
+                child<QCheckBox>(d, "cbCopy")->setChecked(copy);
+                d->bcmdSaveClick();
+            });
+            editor.bcmdDocappendClick();
+        };
+        MemberList list;
+        list.show();
+        QString storedFirst;
+        for (const auto &[member, file] : {std::pair{QStringLiteral("m01"), first}, std::pair{QStringLiteral("m02"), second}}) {
+            QVERIFY(list.records()->locate(QStringLiteral("OID"), member));
+            RecordEditor editor(&list);
+            editor.show();
+            child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+            attach(editor, file, QString(), QStringLiteral("pw12"), true);
+            QCOMPARE(editor.pictureSet()->rowCount(), 1);
+            const QString stored = editor.pictureSet()->text(QStringLiteral("PICNAME"));
+            QCOMPARE(editor.pictureSet()->text(QStringLiteral("TITLE")), QStringLiteral("Report"));
+            QCOMPARE(editor.pictureSet()->text(QStringLiteral("EXTNAME")), QStringLiteral(".PDF"));
+            QVERIFY(editor.pictureSet()->text(QStringLiteral("PASSWD")).startsWith(QStringLiteral("$argon2id$")));
+            QVERIFY(stored.startsWith(m_dm->location().doc_path));
+            QFile f(stored);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), member == QLatin1String("m01") ? QByteArray("first") : QByteArray("second"));
+            if (member == QLatin1String("m01")) {
+                storedFirst = stored;
+                continue;
+            }
+            QVERIFY(stored != storedFirst);
+            QVERIFY(QFileInfo::exists(storedFirst));
+            // The password is asked before the document opens.
+            ModalAnswerer wrong([](QWidget *w) {
+                if (auto *d = qobject_cast<TextInputDialog *>(w)) {
+                    d->edDoc()->setText(QStringLiteral("nope"));
+                    d->bcmdOkClick();
+                }
+            });
+            editor.rdgPicDblClick();
+            QCOMPARE(dialogs::last_message(), QStringLiteral("문서 열람을 위한 비밀번호가 맞지 않습니다."));
+            QVERIFY(opened.isEmpty());
+        }
+        {
+            QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m01")));
+            RecordEditor editor(&list);
+            editor.show();
+            child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+            ModalAnswerer right([](QWidget *w) {
+                if (auto *d = qobject_cast<TextInputDialog *>(w)) {
+                    d->edDoc()->setText(QStringLiteral("pw12"));
+                    d->bcmdOkClick();
+                }
+            });
+            editor.rdgPicDblClick();
+            QCOMPARE(opened, QStringList{storedFirst});
+            opened.clear();
+            // A web link, kept as typed.
+            attach(editor, QString(), QStringLiteral("http://Example.com/Doc/A.html"), QString(), false);
+            QCOMPARE(editor.pictureSet()->text(QStringLiteral("EXTNAME")), QStringLiteral("URL"));
+            QCOMPARE(editor.pictureSet()->text(QStringLiteral("PICNAME")), QString());
+            editor.rdgPicDblClick();
+            QCOMPARE(opened, QStringList{QStringLiteral("http://Example.com/Doc/A.html")});
+            opened.clear();
+            save_shot(&editor, QStringLiteral("member_editor_attachments.png"));
+            // A stored file that is a folder is not opened.
+            QVERIFY(m_db.exec(QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES "
+                                             "('zz-dir', 'm01', 'folder', %1, '.PDF')")
+                                  .arg(sql_literal(m_db.db(), m_files.filePath(QStringLiteral("Folder.PDF"))))));
+            editor.openPictures();
+            QCOMPARE(editor.pictureSet()->text(QStringLiteral("OID")), QStringLiteral("zz-dir"));
+            editor.rdgPicDblClick();
+            QVERIFY(opened.isEmpty());
+            QVERIFY(editor.lastOpened().isEmpty());
+            QVERIFY(QFileInfo(m_files.filePath(QStringLiteral("Folder.PDF"))).isDir());
+            // Delete the first document with its file.
+            QVERIFY(editor.pictureSet()->locate(QStringLiteral("PICNAME"), storedFirst));
+            ModalAnswerer confirm([](QWidget *w) {
+                if (auto *d = qobject_cast<CheckDeleteDialog *>(w)) {
+                    child<QCheckBox>(d, "cbFile_delete")->setChecked(true);
+                    d->bcmdOkClick();
+                }
+            });
+            editor.bcmdPicdeleteClick();
+            QVERIFY(!QFileInfo::exists(storedFirst));
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE ADDROID = 'm01'")), 2);
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE ADDROID = 'm02'")), 1);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
+    }
+
+    // The list's edit opens the editor on its current row; a caller's
+    // one-row query opens it on that member, and none for an unknown key.
+    void openers()
+    {
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m01")));
+        QString title;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *e = qobject_cast<RecordEditor *>(w);
+            if (!e || !title.isEmpty())
+                return;
+            title = e->windowTitle();
+            auto *pages = child<QTabWidget>(e, "pcEdit");
+            save_shot(e, QStringLiteral("member_editor_data.png"));
+            pages->setCurrentIndex(2);
+            save_shot(e, QStringLiteral("member_editor_consent.png"));
+            e->bcmdCloseClick();
+        });
+        list.sbEditClick();
+        QCOMPARE(title, QStringLiteral("가나다  (한빛협동조합)"));
+        QVERIFY(!m_dm->forms().frmEditdata);
+
+        title.clear();
+        QCOMPARE(open_member_editor(nullptr, QStringLiteral("no-such-member")), -1);
+        QVERIFY(title.isEmpty());
+        QCOMPARE(open_member_editor(nullptr, QStringLiteral("m05")), 0);
+        QCOMPARE(title, QStringLiteral("홍길동  ()"));
+    }
+};
+
+QTEST_MAIN(TestRecordEditor)
+#include "tst_record_editor.moc"
