@@ -20,6 +20,7 @@
 #include "organisation/office_picker.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
+#include "shell/view_registry.h"
 #include "telephony/telephony_state.h"
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
@@ -769,6 +770,8 @@ void RecordEditor::showEvent(QShowEvent *event)
             m_dbeName->setFocus();
         applyRights();
         fillCombos();
+        if (dm() && telephony_state(*dm()).cti.top_show == 1)
+            raise();
         for (DataGrid *grid : {m_rdgEducation, m_rdgPrecedent, m_rdgPic}) {
             setup_grid(grid);
             apply_widths(grid);
@@ -1064,8 +1067,14 @@ void RecordEditor::categoryLabelClick(int category)
 
 void RecordEditor::sbSmsClick()
 {
-    // The message composer's one-recipient entry comes with messaging sends.
-    show_message(this, QStringLiteral("문자 발송은 아직 사용할 수 없습니다."));
+    // The main window's one-recipient composer; a number too short to be a
+    // recipient is left out.
+    const SmsComposerOpener open = sms_composer();
+    if (!open)
+        return;
+    const QString number = m_dbePhone->text();
+    QWidget *owner = main_window();
+    open(owner ? owner : this, m_dbeName->text(), number.size() >= 10 ? number : QString());
 }
 
 void RecordEditor::sbEmailClick()
