@@ -175,15 +175,20 @@ void DataModule::showConnectError()
         m_connectErrorHandler();
 }
 
+MemberListSink *DataModule::memberList() const
+{
+    return dynamic_cast<MemberListSink *>(m_forms.frmListdata.data());
+}
+
 void DataModule::openMemberInList(const MemberSummary &summary)
 {
-    if (auto *list = dynamic_cast<MemberListSink *>(m_forms.frmListdata.data()))
+    if (MemberListSink *list = memberList())
         list->openMemberBySummary(summary);
 }
 
 void DataModule::appendCallerToList(const CallRecord &call, const MemberSummary &summary)
 {
-    if (auto *list = dynamic_cast<MemberListSink *>(m_forms.frmListdata.data()))
+    if (MemberListSink *list = memberList())
         list->appendUnknownCaller(call, summary);
 }
 

@@ -41,19 +41,23 @@ class MemberListSink
 {
 public:
     virtual ~MemberListSink() = default;
-    virtual void openMemberBySummary(const MemberSummary &summary) = 0;
-    virtual void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) = 0;
-    // The caller panel's search: the members with this number (nothing by
-    // default).
+    // Lists the members any of whose numbers holds `number` (no data scope)
+    // and opens the editor on the first; none: the unregistered-number dialog.
     virtual void findByPhone(const QString &number) { (void)number; }
-    // Selects the member with this key and opens the record editor on it
-    // (by default the summary road with the key alone).
+    // Lists the member of that key (no data scope); the editor opens on it
+    // once the current event has been handled.
+    virtual void openMemberBySummary(const MemberSummary &summary) = 0;
     virtual void openMemberByOid(const QString &oid)
     {
         MemberSummary summary;
         summary.OID = oid;
         openMemberBySummary(summary);
     }
+    // A new member row for a caller: named "미확인_nnnn", the summary's
+    // mobile number and its third telephone as TEL2; the editor opens on it.
+    virtual void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) = 0;
+    // The same with the call's number in HPHONE ("01...") or TEL2.
+    virtual void appendCallerNumber(const CallRecord &call) { (void)call; }
 };
 
 // The connection parameters, one Name=Value pair each, in order.
@@ -116,6 +120,8 @@ public:
     // when the window in slot 1 is no MemberListSink).
     void openMemberInList(const MemberSummary &summary);
     void appendCallerToList(const CallRecord &call, const MemberSummary &summary);
+    // The open member list as the telephony side reaches it, or null.
+    MemberListSink *memberList() const;
 
     // The connection every query of the program runs on.
     QSqlDatabase &db() { return m_db; }

@@ -30,6 +30,8 @@
 #include "telephony/windows/caller_popups.h"
 #include "telephony/windows/cti_config_dialog.h"
 #include "telephony/windows/port_search_window.h"
+#include "telephony/windows/unregistered_number_dialog.h"
+#include "widgets/excel_export.h"
 #include "widgets/calendar_dialog.h"
 #include "printing/windows/print_chooser.h"
 #include "printing/windows/print_setup_dialog.h"
@@ -121,6 +123,8 @@ private slots:
             return new UnknownCallerPopup(dm, telephony_state(dm).cti, nullptr);
         });
         row("frmCtiCallmini", [] { return new CallToast(telephony_state(*DataModule::instance()).cti); });
+        row("frmCtiNew", [] { return new UnregisteredNumberDialog; });
+        row("frmDataToExcel", [] { return new DataToExcelDialog; });
         row("frmSmsMain", [] { return new MessageComposer; });
         row("frmSmsmode", [] { return new SendTargetDialog; });
         row("frmSmsSend_mode", [] { return new FoundNumbersDialog; });

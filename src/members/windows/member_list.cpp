@@ -12,6 +12,13 @@
 #include "members/windows/small_dialogs.h"
 #include "members/windows/member_search_dialog.h"
 #include "members/windows/record_editor.h"
+#include "admin/user_settings_dialog.h"
+#include "messaging/windows/message_composer.h"
+#include "messaging/windows/send_target_dialog.h"
+#include "printing/print_dispatch.h"
+#include "printing/print_rows.h"
+#include "telephony/windows/unregistered_number_dialog.h"
+#include "widgets/excel_export.h"
 #include "platform/program_folder.h"
 #include "settings/sort_settings.h"
 #include "shell/view_registry.h"
@@ -20,6 +27,7 @@
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/frozen_columns.h"
+#include "members/windows/folder_dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
 
@@ -36,6 +44,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -273,6 +282,13 @@ MemberList::MemberList(QWidget *parent)
         set_update_options(detail, user);
 
     buildUi();
+    // The telephony entries open the editor from this timer, after the
+    // event that called them has been handled.
+    m_timEdit = new QTimer(this);
+    m_timEdit->setObjectName(QStringLiteral("timEdit"));
+    m_timEdit->setInterval(100);
+    m_timEdit->setSingleShot(true);
+    connect(m_timEdit, &QTimer::timeout, this, [this] { sbEditClick(); });
     if (m_dm)
         m_dm->forms().frmListdata = this;
 
@@ -391,18 +407,26 @@ void MemberList::buildUi()
     item("pmAppend", QStringLiteral("등록"), QKeySequence(Qt::Key_Insert), true, [this] { sbAppendClick(); })
         ->setVisible(user.WRITEOK == 1);
     item("pmEdit", QStringLiteral("수정"), {}, true, [this] { sbEditClick(); }); // Enter in the grid
-    item("pmDelete", QStringLiteral("삭제"), QKeySequence(Qt::Key_Delete), false, {})->setVisible(user.DELETEOK == 1);
+    item("pmDelete", QStringLiteral("삭제"), QKeySequence(Qt::Key_Delete), true, [this] { sbDeleteClick(); })
+        ->setVisible(user.DELETEOK == 1);
     m_pmMain->addSeparator();
     item("N2", QStringLiteral("검색"), QKeySequence(Qt::Key_F4), true, [this] { sbSeekviewClick(); });
     m_pmMain->addSeparator();
     item("N5", QStringLiteral("현재 자료 선택/해제 (Space Key)"), {}, true, [this] { toggleMark(); });
-    item("N6", QStringLiteral("전체 자료 선택"), {}, false, {});
-    item("N7", QStringLiteral("전체 자료 선택해제"), {}, false, {});
+    item("N6", QStringLiteral("전체 자료 선택"), {}, true, [this] { N6Click(true); });
+    item("N7", QStringLiteral("전체 자료 선택해제"), {}, true, [this] { N6Click(false); });
     m_pmMain->addSeparator();
-    item("nnHangup", QStringLiteral("전화 걸기"), {}, false, {});
-    item("nnSms", QStringLiteral("휴대폰 문자 보내기"), {}, false, {});
-    item("nnToExcel", QStringLiteral("Ms Excel 파일로 자료 저장"), {}, false, {})->setVisible(user.DUTY == 1);
-    item("N19", QStringLiteral("인쇄"), {}, false, {})->setVisible(false);
+    item("nnHangup", QStringLiteral("전화 걸기"), {}, true, [this] { nnHangupClick(); });
+    item("nnSms", QStringLiteral("휴대폰 문자 보내기"), {}, true, [this] { tbSmsClick(); });
+    item("nnToExcel", QStringLiteral("Ms Excel 파일로 자료 저장"), {}, true, [this] { nnToExcelClick(); })
+        ->setVisible(user.DUTY == 1);
+    // The print item is hidden; its Alt+P still prints while the grid has
+    // the focus.
+    item("N19", QStringLiteral("인쇄"), {}, true, [this] { sbPrintClick(); })->setVisible(false);
+    auto *altP = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_P), m_rdgData);
+    altP->setObjectName(QStringLiteral("N19Shortcut"));
+    altP->setContext(Qt::WidgetShortcut);
+    connect(altP, &QShortcut::activated, this, [this] { sbPrintClick(); });
     m_pmMain->addSeparator();
     item("N22", QStringLiteral("모두보기"), {}, true, [this] {
         clearSearch();
@@ -432,9 +456,13 @@ QWidget *MemberList::buildToolbar()
     v->addWidget(editButton);
     auto *del = tool_button(bar, "sbDelete", QStringLiteral("자료삭제"), QStringLiteral("삭제"));
     del->setVisible(user.DELETEOK == 1);
+    del->setEnabled(true);
+    connect(del, &QToolButton::clicked, this, &MemberList::sbDeleteClick);
     v->addWidget(del);
     auto *print = tool_button(bar, "sbPrint", QStringLiteral("프린트"), QStringLiteral("프린트"));
     print->setVisible(false);
+    print->setEnabled(true);
+    connect(print, &QToolButton::clicked, this, &MemberList::sbPrintClick);
     v->addWidget(print);
     auto *seek = tool_button(bar, "sbSeekview", QStringLiteral("검색"), QStringLiteral("검색"));
     seek->setEnabled(true);
@@ -444,11 +472,19 @@ QWidget *MemberList::buildToolbar()
     seekRun->setObjectName(QStringLiteral("btnSeekrun"));
     seekRun->setVisible(false);
     connect(seekRun, &QToolButton::clicked, this, &MemberList::sbSeekviewClick);
-    v->addWidget(tool_button(bar, "tbSms", QStringLiteral("휴대폰\n문자보내기"), QStringLiteral("휴대폰\r\n문자보내기")));
+    auto *sms = tool_button(bar, "tbSms", QStringLiteral("휴대폰\n문자보내기"), QStringLiteral("휴대폰\r\n문자보내기"));
+    sms->setEnabled(true);
+    connect(sms, &QToolButton::clicked, this, &MemberList::tbSmsClick);
+    v->addWidget(sms);
     auto *excel = tool_button(bar, "tbToExcel", QStringLiteral("MsExcel \n파일로 저장"), QStringLiteral("MsExcel \r\n파일로 저장"));
     excel->setVisible(user.DUTY == 1);
+    excel->setEnabled(true);
+    connect(excel, &QToolButton::clicked, this, &MemberList::nnToExcelClick);
     v->addWidget(excel);
-    v->addWidget(tool_button(bar, "sbConfig", QStringLiteral("환경설정"), QStringLiteral("환경설정")));
+    auto *config = tool_button(bar, "sbConfig", QStringLiteral("환경설정"), QStringLiteral("환경설정"));
+    config->setEnabled(true);
+    connect(config, &QToolButton::clicked, this, &MemberList::sbConfigClick);
+    v->addWidget(config);
     v->addStretch();
     return bar;
 }
@@ -1121,31 +1157,258 @@ bool MemberList::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// ---------------------------------------------------------------- commands
+
+void MemberList::sbDeleteClick()
+{
+    const SessionUser &user = session_user();
+    if (user.DELETEOK != 1 || m_fqrData->isEmpty())
+        return;
+    int scope = DeleteCancelled;
+    {
+        DeleteScopeDialog dialog(this);
+        if (user.DUTY != 1)
+            dialog.hideSearchedChoice();
+        dialog.exec();
+        scope = dialog.result();
+    }
+    deleteRows(scope);
+}
+
+void MemberList::deleteRows(int scope)
+{
+    if (scope == DeleteCancelled || session_user().DELETEOK != 1)
+        return;
+    const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
+    const QString done = QStringLiteral("자료 삭제를 완료 했습니다. ");
+    switch (scope) {
+    case DeleteCurrentRow:
+        if (m_fqrData->currentRow() >= 0 && !m_fqrData->remove())
+            show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    case DeleteMarkedRows:
+    case DeleteSearchedRows: {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_rdgData->setUpdatesEnabled(false);
+        // The marked rows, or the rows of the current search; the data scope
+        // is added to the condition, so only the user's rows go.
+        const QString condition = scope == DeleteMarkedRows ? QStringLiteral("WHERE selec = '☞' ")
+                                                            : m_query.conditionText();
+        const bool ok = sql_delete(db, kMemberTable, condition);
+        openMembers(std::nullopt, std::nullopt, true);
+        m_rdgData->setUpdatesEnabled(true);
+        QApplication::restoreOverrideCursor();
+        show_message(this, ok ? done : QStringLiteral("자료 삭제에 실패했습니다."), {}, QMessageBox::Ok,
+                     ok ? QMessageBox::Information : QMessageBox::Warning);
+        return;
+    }
+    case DeleteSelectedRows: {
+        const QList<int> rows = m_rdgData->selectedRows();
+        if (rows.isEmpty()) {
+            show_message(this, QStringLiteral("작업이 완료 되었습니다."));
+            return;
+        }
+        QStringList keys;
+        for (int row : rows)
+            keys << m_fqrData->rowKey(row);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QStringList failures;
+        for (const QString &key : std::as_const(keys)) {
+            const int row = m_fqrData->rowOfKey(key);
+            if (row < 0 || !m_fqrData->setCurrentRow(row))
+                continue;
+            if (!m_fqrData->remove())
+                failures << m_fqrData->lastError();
+        }
+        openMembers(std::nullopt, std::nullopt, true);
+        QApplication::restoreOverrideCursor();
+        if (!failures.isEmpty())
+            show_message(this, failures.join(QLatin1Char('\n')), {}, QMessageBox::Ok, QMessageBox::Warning);
+        else
+            show_message(this, done);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void MemberList::N6Click(bool mark)
+{
+    const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_rdgData->setUpdatesEnabled(false);
+    // Every row of the search, also those beyond the first-rows limit.
+    const bool ok = sql_update_field(db, kMemberTable, m_query.conditionText(),
+                                     mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
+    openMembers(std::nullopt, std::nullopt, true);
+    m_rdgData->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+    if (ok)
+        show_message(this, QStringLiteral("작업을 완료 했습니다. "));
+    else
+        show_message(this, QStringLiteral("자료를 저장하지 못했습니다."), {}, QMessageBox::Ok, QMessageBox::Warning);
+}
+
+QList<QPair<QString, QString>> MemberList::messageRecipients(int mode, bool fromCurrent)
+{
+    QList<QPair<QString, QString>> out;
+    auto take = [&](int row) {
+        const QString phone = m_fqrData->value(row, QStringLiteral("HPHONE")).toString().trimmed();
+        if (phone.size() > 9)
+            out.append({m_fqrData->value(row, QStringLiteral("NAME")).toString().trimmed(), phone});
+    };
+    if (mode == 2) {
+        for (int row : m_rdgData->selectedRows())
+            take(row);
+        return out;
+    }
+    m_fqrData->fetchAll();
+    const int first = fromCurrent ? qMax(0, m_fqrData->currentRow()) : 0;
+    for (int row = first; row < m_fqrData->rowCount(); ++row) {
+        if (mode == 1 && !m_fqrData->value(row, QStringLiteral("SELEC")).toString().startsWith(QStringLiteral("☞")))
+            continue;
+        take(row);
+    }
+    return out;
+}
+
+void MemberList::tbSmsClick()
+{
+    int mode = -1;
+    bool fromCurrent = false;
+    {
+        SendTargetDialog dialog(this);
+        dialog.exec();
+        if (dialog.resultFlag() != 1)
+            return;
+        mode = dialog.sendMode();
+        fromCurrent = dialog.fromCurrentRow();
+    }
+    if (mode < 0 || mode > 2 || (mode == 2 && m_rdgData->selectedRows().isEmpty()))
+        return;
+    open_free_composer(this, ComposerPage::Sms, messageRecipients(mode, fromCurrent));
+}
+
+void MemberList::nnToExcelClick()
+{
+    if (session_user().DUTY != 1)
+        return;
+    export_grid_to_excel(m_rdgData, QStringLiteral("주소 리스트"), false, false);
+}
+
+void MemberList::nnHangupClick()
+{
+    show_message(this, QStringLiteral("전화 걸기 화면은 아직 준비되지 않았습니다."));
+}
+
+void MemberList::sbPrintClick()
+{
+    print_member_list(this, member_search_of(*m_fqrData, m_rdgData->selectedRows()));
+}
+
+void MemberList::sbConfigClick()
+{
+    if (!open_config_dialog(this))
+        return;
+    redrawSortTitle();
+}
+
 // ---------------------------------------------------------------- telephony
+
+void MemberList::findByPhone(const QString &number)
+{
+    if (m_dm && m_dm->forms().frmEditdata) {
+        show_message(this, QStringLiteral("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 "
+                                          "사용해 주세요 ! "));
+        return;
+    }
+    const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
+    // The number travels as an escaped literal; members outside the user's
+    // scope are found too.
+    const QString like = QStringLiteral("LIKE %1").arg(like_contains(db, number));
+    const QString condition = QStringLiteral(" ( HPHONE %1 OR TEL1 %1 OR TEL2 %1 OR TEL3 %1 OR FAX2 %1 ) ").arg(like);
+    if (!openMembers(condition, QString(), false))
+        return;
+    m_fqrData->first();
+    if (!m_fqrData->isEmpty()) {
+        sbEditClick();
+        return;
+    }
+    show_unregistered_number(number);
+}
+
+void MemberList::openMemberOfKey(const QString &oid)
+{
+    const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
+    if (!openMembers(QStringLiteral(" ( OID = %1 ) ").arg(sql_literal(db, oid)), QString(), false))
+        return;
+    m_fqrData->first();
+    if (!m_fqrData->isEmpty())
+        m_timEdit->start();
+}
 
 void MemberList::openMemberBySummary(const MemberSummary &summary)
 {
-    if (summary.OID.isEmpty())
-        return;
-    const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
-    openMembers(QStringLiteral(" ( OID = %1 ) ").arg(sql_literal(db, summary.OID)), std::nullopt, false);
+    openMemberOfKey(summary.OID);
 }
 
-void MemberList::appendUnknownCaller(const CallRecord &call, const MemberSummary &)
+void MemberList::openMemberByOid(const QString &oid)
 {
-    const QString number = call.TELNO.trimmed();
-    if (!m_fqrData->isOpen() || !m_fqrData->append())
-        return;
-    m_callerCounter = (m_callerCounter + 1) % 10000;
+    openMemberOfKey(oid);
+}
+
+bool MemberList::appendCallerRow()
+{
+    if (!m_fqrData->isOpen()) {
+        if (!openMembers(std::nullopt, std::nullopt, true))
+            return false;
+    }
+    if (!m_fqrData->append()) {
+        show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        return false;
+    }
+    ++m_callerCounter;
     m_fqrData->setValue(QStringLiteral("NAME"), QStringLiteral("미확인_%1").arg(m_callerCounter, 4, 10, QLatin1Char('0')));
-    if (number.size() >= 2)
+    return true;
+}
+
+void MemberList::setPendingCaller(const QString &number)
+{
+    const QString trimmed = number.trimmed();
+    if (!m_dm || trimmed.size() <= 6)
+        return;
+    PendingCaller &pending = telephony_state(*m_dm).pendingCaller;
+    pending = PendingCaller();
+    pending.OID = m_fqrData->text(QStringLiteral("OID"));
+    pending.TELNO = trimmed;
+}
+
+void MemberList::appendUnknownCaller(const CallRecord &call, const MemberSummary &summary)
+{
+    if (!appendCallerRow())
+        return;
+    m_fqrData->setValue(QStringLiteral("HPHONE"), summary.HPHONE);
+    // The caller pop-up's third telephone is the member's second.
+    m_fqrData->setValue(QStringLiteral("TEL2"), summary.TEL3);
+    showOfficeSummary();
+    openDetailTab();
+    setPendingCaller(call.TELNO);
+    m_timEdit->start();
+}
+
+void MemberList::appendCallerNumber(const CallRecord &call)
+{
+    if (!appendCallerRow())
+        return;
+    const QString number = call.TELNO;
+    if (number.size() > 1)
         m_fqrData->setValue(number.startsWith(QStringLiteral("01")) ? QStringLiteral("HPHONE") : QStringLiteral("TEL2"),
                             number);
-    if (m_dm) {
-        PendingCaller &pending = telephony_state(*m_dm).pendingCaller;
-        pending.OID = m_fqrData->text(QStringLiteral("OID"));
-        pending.TELNO = number;
-    }
+    showOfficeSummary();
+    openDetailTab();
+    setPendingCaller(number);
+    m_timEdit->start();
 }
 
 // ---------------------------------------------------------------- record editor
@@ -1194,6 +1457,8 @@ void MemberList::sbEditClick()
 
 void register_member_views()
 {
+    // The spreadsheet export chooses its folder in the member folder tree.
+    set_export_folder_picker(pick_folder_path);
     register_view(
         ViewMemberList, [](QWidget *panel, int) -> QWidget * { return new MemberList(panel); },
         [](QWidget *open) {

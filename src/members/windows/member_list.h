@@ -18,6 +18,7 @@ class QTabBar;
 class QTabWidget;
 class QToolButton;
 class QMenu;
+class QTimer;
 
 namespace quorvic {
 
@@ -93,14 +94,43 @@ public:
     void N15Click();
     void N1Click();
 
+    // "삭제": the delete-scope dialog, then the rows of the chosen scope.
+    void sbDeleteClick();
+    // The rows of a delete scope (DeleteScope, without the dialog).
+    void deleteRows(int scope);
+    // "전체 자료 선택" (true) and "전체 자료 선택해제" (false): every row of the
+    // current search, in the user's scope, marked or unmarked in the table.
+    void N6Click(bool mark);
+    // "휴대폰 문자 보내기": the target dialog, then the composer with the
+    // chosen members' mobile numbers.
+    void tbSmsClick();
+    // The members a message goes to: (NAME, HPHONE) of the rows of a send
+    // mode (0 all, 1 marked, 2 selected), from the current row on when
+    // fromCurrent; mobile numbers of more than 9 characters only.
+    QList<QPair<QString, QString>> messageRecipients(int mode, bool fromCurrent);
+    // "MsExcel 파일로 저장": the grid to a spreadsheet.
+    void nnToExcelClick();
+    // "전화 걸기".
+    void nnHangupClick();
+    // "프린트" and Alt+P.
+    void sbPrintClick();
+    // "환경설정".
+    void sbConfigClick();
+
     int fixedColumns() const;
     void setFixedColumns(int columns);
     // Scrolls the grid by one column, within the limits of the arrow keys.
     void scrollColumns(int step);
 
     // MemberListSink
+    void findByPhone(const QString &number) override;
     void openMemberBySummary(const MemberSummary &summary) override;
+    void openMemberByOid(const QString &oid) override;
     void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) override;
+    void appendCallerNumber(const CallRecord &call) override;
+    // Members made for callers in this window so far.
+    int callerCounter() const { return m_callerCounter; }
+    QTimer *editTimer() const { return m_timEdit; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -120,6 +150,12 @@ private:
     void saveLayout();
     void restoreLayout();
     void fillUsers();
+    // A new row at the end for a caller, named from the caller counter.
+    bool appendCallerRow();
+    // Remembers the appended row's key and the caller's number when the
+    // number is longer than 6 characters.
+    void setPendingCaller(const QString &number);
+    void openMemberOfKey(const QString &oid);
 
     DataModule *m_dm = nullptr;
     MemberQuery m_query;
@@ -145,6 +181,7 @@ private:
     QComboBox *m_cbGu = nullptr;
     QComboBox *m_cbUser = nullptr;
     QMenu *m_pmMain = nullptr;
+    QTimer *m_timEdit = nullptr;
     QHash<QString, QLabel *> m_officeLabels;
     QStringList m_lastLines;
     bool m_shown = false;

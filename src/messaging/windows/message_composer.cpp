@@ -1,6 +1,8 @@
 #include "messaging/windows/message_composer.h"
 
 #include "base/clock.h"
+#include "base/codepage.h"
+#include "base/text_functions.h"
 #include "data/data_module.h"
 #include "messaging/composer_rules.h"
 #include "messaging/messaging_state.h"
@@ -475,6 +477,41 @@ QListWidget *MessageComposer::recipientList(ComposerPage page) const
     return (i >= 0 && i < 3) ? m_pages[size_t(i)].lbTels : nullptr;
 }
 
+void MessageComposer::addRecipient(const QString &name, const QString &number, bool bulk)
+{
+    const QString digits = digits_only(number);
+    if (digits.size() < 10 || digits.size() > 14)
+        return;
+    const ComposerPage page = activePage();
+    QListWidget *list = recipientList(page);
+    if (!list)
+        return;
+    if (page == ComposerPage::Sms && !digits.startsWith(QStringLiteral("01")))
+        return;
+    QString item;
+    if (name.isEmpty()) {
+        item = QStringLiteral("수신자:%1").arg(number);
+    } else {
+        QString cut = cp949_left(name, 8);
+        cut += QString(qMax(0, 8 - cp949_length(cut)), QLatin1Char(' '));
+        item = QStringLiteral("%1:%2").arg(cut, number);
+    }
+    if (!list->findItems(item, Qt::MatchExactly).isEmpty()) {
+        if (!bulk)
+            show_message(this, QStringLiteral("이미 등록된 번호 입니다"));
+        return;
+    }
+    list->addItem(item);
+    updateRecipientCount();
+}
+
+void MessageComposer::updateRecipientCount()
+{
+    for (SendingPage &p : m_pages)
+        if (p.labTel && p.lbTels)
+            p.labTel->setText(QString::number(p.lbTels->count()));
+}
+
 ComposerPage MessageComposer::activePage() const
 {
     return ComposerPage(m_pcSms->currentIndex());
@@ -791,11 +828,18 @@ void MessageComposer::layoutSampleGrids() {}
 
 void open_free_composer(QWidget *owner, ComposerPage page)
 {
+    open_free_composer(owner, page, {});
+}
+
+void open_free_composer(QWidget *owner, ComposerPage page, const QList<QPair<QString, QString>> &recipients)
+{
     auto *composer = new MessageComposer(owner);
     undock_form(composer);
     composer->findChild<QWidget *>(QStringLiteral("pnNames"))->hide();
     composer->setHosted(0);
     composer->setActivePage(page);
+    for (const auto &[name, number] : recipients)
+        composer->addRecipient(name, number, true);
     composer->setAttribute(Qt::WA_DeleteOnClose);
     composer->setWindowModality(Qt::ApplicationModal);
     QPointer<MessageComposer> alive(composer);

@@ -112,6 +112,14 @@ public:
 
     // The recipient list of a sending page (lbTels, lbTels1, lbTels2).
     QListWidget *recipientList(ComposerPage page) const;
+    // Adds a recipient to the active page's list: numbers of 10 to 14
+    // digits, on the text page only mobile numbers ("01..."); the item is
+    // the name cut to 8 code-page bytes and padded, ':' and the number
+    // ("수신자:" and the number without a name). A number already listed is
+    // skipped, silently in bulk mode, else with "이미 등록된 번호 입니다".
+    void addRecipient(const QString &name, const QString &number, bool bulk);
+    // The count label of each page follows its list.
+    void updateRecipientCount();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -176,6 +184,8 @@ private:
 // Opens the composer as a free modal window of 900 x 640 on the page,
 // without the member panel, owned by `owner`; returns when it has closed.
 void open_free_composer(QWidget *owner, ComposerPage page);
+// The same with recipients (name, number) added in bulk mode before it shows.
+void open_free_composer(QWidget *owner, ComposerPage page, const QList<QPair<QString, QString>> &recipients);
 
 // Makes views 9, 10 and 11 open the composer on their pages and the menu
 // item "nnSmsconfig" open the free composer on its settings page.

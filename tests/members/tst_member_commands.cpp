@@ -1,0 +1,541 @@
+#include "member_fixture.h"
+
+#include "data/data_module.h"
+#include "members/windows/member_list.h"
+#include "members/windows/small_dialogs.h"
+#include "messaging/windows/message_composer.h"
+#include "platform/program_folder.h"
+#include "settings/program_settings.h"
+#include "base/codepage.h"
+#include "base/profile_file.h"
+#include "support/screenshots.h"
+#include "telephony/call_record.h"
+#include "telephony/telephony_state.h"
+#include "telephony/windows/unregistered_number_dialog.h"
+#include "widgets/data_grid.h"
+#include "widgets/dialogs.h"
+#include "widgets/excel_export.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quorvic;
+using namespace qtest;
+
+// The member list's commands (delete by scope, marks, messages, export,
+// print, settings) and its telephony entries, against the test database as
+// a user who sees only his own rows.
+class TestMemberCommands : public QObject
+{
+    Q_OBJECT
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    ConnectedDataModule m_dm;
+    std::unique_ptr<QWidget> m_host;
+    MemberList *m_list = nullptr;
+
+    SessionUser &user() { return m_dm->settings().user; }
+
+    int count(const QString &where)
+    {
+        QSqlQuery q(m_db.db());
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM addr WHERE ") + where) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+    QString field(const QString &oid, const QString &column)
+    {
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("SELECT %1 FROM addr WHERE OID = ?").arg(column));
+        q.addBindValue(oid);
+        if (!q.exec() || !q.next())
+            return QStringLiteral("<none>");
+        return q.value(0).toString();
+    }
+
+    // A fresh list window over the fixture rows.
+    void openList()
+    {
+        m_host.reset();
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(1200, 760);
+        auto *layout = new QVBoxLayout(m_host.get());
+        m_list = new MemberList(m_host.get());
+        layout->addWidget(m_list);
+        auto *total = new QLabel(m_host.get());
+        total->setObjectName(QStringLiteral("labTotalcount"));
+        layout->addWidget(total);
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QVERIFY(m_list->records()->isOpen());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
+        user().WRITEOK = user().DELETEOK = user().DUTY = user().READOK = 1;
+        user().NAME = QStringLiteral("김철수");
+        user().ownerName = QStringLiteral("김철수");
+        user().USERID = QStringLiteral("kcs");
+        user().AccessMode = AccessOwnRows;
+    }
+    void cleanupTestCase()
+    {
+        m_host.reset();
+        m_dm.close();
+    }
+    void init()
+    {
+        dialogs::reset();
+        m_host.reset();
+        m_list = nullptr;
+        user().DUTY = user().DELETEOK = user().WRITEOK = 1;
+        user().AccessMode = AccessOwnRows;
+        m_dm->settings().list_starting_maxlist = kAllRowsTab;
+        save_list_settings(m_dm->settings());
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr")));
+        QString error;
+        QList<MemberRow> rows = fixture_members();
+        for (int i = 0; i < 30; ++i)
+            rows.append({QStringLiteral("x%1").arg(i), QStringLiteral("회원%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("새싹협동조합"), i % 2 ? "이영희" : "김철수", "1팀",
+                         QStringLiteral("010)7000-%1").arg(1000 + i), i % 3 == 0 ? QStringLiteral("☞") : QString()});
+        QVERIFY2(insert_members(m_db.db(), rows, &error), qPrintable(error));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET TEL2 = '02)555-1234' WHERE OID = 'm02'")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET TEL3 = '031)555-1234' WHERE OID = 'm04'")));
+        if (m_dm.get())
+            telephony_state(*m_dm).pendingCaller = PendingCaller();
+    }
+    void cleanup()
+    {
+        m_host.reset();
+        m_list = nullptr;
+    }
+
+    // ------------------------------------------------------------ telephony
+
+    // A number found among several members' numbers, also outside the
+    // user's scope: the list holds the matches only, the blank index tab.
+    void findByPhoneMatches()
+    {
+        openList();
+        m_list->findByPhone(QStringLiteral("555-1234"));
+        RecordSet *rs = m_list->records();
+        QCOMPARE(names_of(rs), (QStringList{QStringLiteral("강감찬"), QStringLiteral("하늘")}));
+        QCOMPARE(rs->currentRow(), 0);
+        QCOMPARE(m_list->findChild<QTabBar *>(QStringLiteral("tsIndex"))->currentIndex(), kIndexTabBlank);
+        QVERIFY(!DataModule::instance()->forms().frmCtiNew);
+    }
+
+    // No member has the number: the unregistered-number dialog shows it; a
+    // quote in the number is only text.
+    void findByPhoneUnknown_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("plain") << QStringLiteral("0299990000");
+        QTest::newRow("quote") << QStringLiteral("02'9) OR 1=1 -- ");
+        QTest::newRow("backslash") << QStringLiteral("02\\'99");
+    }
+    void findByPhoneUnknown()
+    {
+        QFETCH(QString, number);
+        openList();
+        m_list->findByPhone(number);
+        RecordSet *rs = m_list->records();
+        QVERIFY2(rs->isOpen(), qPrintable(rs->lastError()));
+        QVERIFY(rs->isEmpty());
+        QPointer<QWidget> dialog = DataModule::instance()->forms().frmCtiNew;
+        QVERIFY(dialog);
+        auto *cti = qobject_cast<UnregisteredNumberDialog *>(dialog.data());
+        QVERIFY(cti && cti->isVisible() && !cti->isModal());
+        QCOMPARE(cti->number(), number);
+        cti->findChild<QPushButton *>(QStringLiteral("bcmdCancel"))->click();
+        QTRY_VERIFY(!dialog);
+        QVERIFY(!DataModule::instance()->forms().frmCtiNew);
+    }
+
+    void findByPhoneWhileEditorOpen()
+    {
+        openList();
+        QWidget editor;
+        DataModule::instance()->forms().frmEditdata = &editor;
+        const QString before = m_list->records()->statement();
+        m_list->findByPhone(QStringLiteral("555"));
+        DataModule::instance()->forms().frmEditdata = nullptr;
+        QCOMPARE(dialogs::last_message(), QStringLiteral("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 "
+                                                         "후 다시 사용해 주세요 ! "));
+        QCOMPARE(m_list->records()->statement(), before);
+    }
+
+    // "신규등록" twice: two rows named from the counter, the number in TEL2
+    // or HPHONE by its first digits, the caller remembered for the editor.
+    void unregisteredNumberAppends()
+    {
+        openList();
+        RecordSet *rs = m_list->records();
+        struct Step { QString number, name, column; };
+        const QList<Step> steps{{QStringLiteral("0299990000"), QStringLiteral("미확인_0001"), QStringLiteral("TEL2")},
+                                {QStringLiteral("01099990000"), QStringLiteral("미확인_0002"), QStringLiteral("HPHONE")}};
+        for (const Step &step : steps) {
+            m_list->findByPhone(step.number);
+            auto *cti = qobject_cast<UnregisteredNumberDialog *>(DataModule::instance()->forms().frmCtiNew.data());
+            QVERIFY(cti);
+            if (step.name.endsWith(QLatin1Char('1')))
+                QVERIFY(qtest::save_shot(cti, QStringLiteral("frmCtiNew.png")));
+            cti->findChild<QPushButton *>(QStringLiteral("bcmdNew"))->click();
+            QCOMPARE(rs->state(), RecordState::Insert);
+            QCOMPARE(rs->text(QStringLiteral("NAME")), step.name);
+            QCOMPARE(rs->text(step.column), step.number);
+            const PendingCaller &pending = telephony_state(*m_dm).pendingCaller;
+            QCOMPARE(pending.TELNO, step.number);
+            QCOMPARE(pending.OID, rs->text(QStringLiteral("OID")));
+            QVERIFY(m_list->editTimer()->isActive());
+            QVERIFY(m_list->editTimer()->isSingleShot());
+            QCOMPARE(m_list->editTimer()->interval(), 100);
+            m_list->editTimer()->stop();
+            rs->cancel();
+        }
+        QCOMPARE(m_list->callerCounter(), 2);
+    }
+
+    // Without a member list the dialog only closes.
+    void unregisteredNumberWithoutList()
+    {
+        QPointer<UnregisteredNumberDialog> cti = show_unregistered_number(QStringLiteral("0299990000"));
+        QVERIFY(!DataModule::instance()->forms().frmListdata);
+        cti->findChild<QPushButton *>(QStringLiteral("bcmdNew"))->click();
+        QTRY_VERIFY(!cti);
+        QCOMPARE(count(QStringLiteral("NAME LIKE '미확인%'")), 0);
+    }
+
+    // A number of up to 6 characters still fills the row but leaves the
+    // caller unremembered.
+    void appendCallerNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("area 02") << QStringLiteral("0234567890") << QStringLiteral("TEL2") << true;
+        QTest::newRow("mobile") << QStringLiteral("01012345678") << QStringLiteral("HPHONE") << true;
+        QTest::newRow("short") << QStringLiteral("123456") << QStringLiteral("TEL2") << false;
+        QTest::newRow("short mobile") << QStringLiteral("0101") << QStringLiteral("HPHONE") << false;
+        QTest::newRow("one digit") << QStringLiteral("7") << QString() << false;
+    }
+    void appendCallerNumber()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, column);
+        QFETCH(bool, pending);
+        openList();
+        CallRecord call;
+        call.TELNO = number;
+        m_list->appendCallerNumber(call);
+        RecordSet *rs = m_list->records();
+        QCOMPARE(rs->state(), RecordState::Insert);
+        QCOMPARE(rs->text(QStringLiteral("NAME")), QStringLiteral("미확인_0001"));
+        for (const QString &c : {QStringLiteral("HPHONE"), QStringLiteral("TEL2")})
+            QCOMPARE(rs->text(c), c == column ? number : QString());
+        QCOMPARE(telephony_state(*m_dm).pendingCaller.TELNO, pending ? number : QString());
+        m_list->editTimer()->stop();
+        rs->cancel();
+    }
+
+    // The unknown-caller pop-up through the data module: the summary's
+    // mobile number and its third telephone as TEL2; stored by a post.
+    void appendUnknownCallerThroughDataModule()
+    {
+        openList();
+        CallRecord call;
+        call.TELNO = QStringLiteral(" 0312345678 ");
+        MemberSummary summary;
+        summary.HPHONE = QStringLiteral("010-2222-3333");
+        summary.TEL2 = QStringLiteral("02-000-0000");
+        summary.TEL3 = QStringLiteral("031-234-5678");
+        DataModule::instance()->appendCallerToList(call, summary);
+        RecordSet *rs = m_list->records();
+        QCOMPARE(rs->text(QStringLiteral("NAME")), QStringLiteral("미확인_0001"));
+        QCOMPARE(rs->text(QStringLiteral("HPHONE")), summary.HPHONE);
+        QCOMPARE(rs->text(QStringLiteral("TEL2")), summary.TEL3);
+        QCOMPARE(telephony_state(*m_dm).pendingCaller.TELNO, QStringLiteral("0312345678"));
+        const QString oid = rs->text(QStringLiteral("OID"));
+        QCOMPARE(telephony_state(*m_dm).pendingCaller.OID, oid);
+        m_list->editTimer()->stop();
+        QVERIFY2(rs->post(), qPrintable(rs->lastError()));
+        QCOMPARE(field(oid, QStringLiteral("NAME")), QStringLiteral("미확인_0001"));
+        // A post forgets the caller.
+        QVERIFY(telephony_state(*m_dm).pendingCaller.TELNO.isEmpty());
+    }
+
+    // By key, also outside the scope; the editor is opened by the timer.
+    void openMemberByKey_data()
+    {
+        QTest::addColumn<QString>("oid");
+        QTest::addColumn<bool>("bySummary");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("summary, other owner") << QStringLiteral("m02") << true << QStringList{QStringLiteral("강감찬")};
+        QTest::newRow("oid") << QStringLiteral("m05") << false << QStringList{QStringLiteral("홍길동")};
+        QTest::newRow("oid with quote") << QStringLiteral("m0' OR '1'='1") << false << QStringList();
+        QTest::newRow("unknown") << QStringLiteral("zz") << true << QStringList();
+    }
+    void openMemberByKey()
+    {
+        QFETCH(QString, oid);
+        QFETCH(bool, bySummary);
+        QFETCH(QStringList, names);
+        openList();
+        if (bySummary) {
+            MemberSummary summary;
+            summary.OID = oid;
+            DataModule::instance()->openMemberInList(summary);
+        } else {
+            DataModule::instance()->memberList()->openMemberByOid(oid);
+        }
+        QVERIFY2(m_list->records()->isOpen(), qPrintable(m_list->records()->lastError()));
+        QCOMPARE(names_of(m_list->records()), names);
+        QCOMPARE(m_list->editTimer()->isActive(), !names.isEmpty());
+        if (!names.isEmpty()) {
+            QSignalSpy fired(m_list->editTimer(), &QTimer::timeout);
+            QVERIFY(fired.wait(2000));
+        }
+    }
+
+    // ------------------------------------------------------------ deletes
+
+    // Scope 3 after a search: only the user's rows of that search.
+    void deleteSearchedRowsInScope()
+    {
+        openList();
+        m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+        QCOMPARE(names_of(m_list->records()).size(), 15);
+        m_list->deleteRows(DeleteSearchedRows);
+        QCOMPARE(dialogs::last_message(), QStringLiteral("자료 삭제를 완료 했습니다. "));
+        QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수'")), 0);
+        QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '이영희'")), 15);
+        QCOMPARE(count(QStringLiteral("NAME NOT LIKE '회원%'")), 9);
+        QVERIFY(m_list->records()->isEmpty());
+    }
+
+    // Scope 3 without a search and with access to all rows: every row.
+    void deleteEverySearchedRowForAll()
+    {
+        user().AccessMode = AccessAll;
+        openList();
+        m_list->deleteRows(DeleteSearchedRows);
+        QCOMPARE(count(QStringLiteral("1")), 0);
+    }
+
+    void deleteMarkedRows()
+    {
+        openList();
+        const int otherMarked = count(QStringLiteral("SELEC = '☞' AND DDNAME <> '김철수'"));
+        QVERIFY(otherMarked > 0);
+        m_list->deleteRows(DeleteMarkedRows);
+        QCOMPARE(count(QStringLiteral("SELEC = '☞' AND DDNAME = '김철수'")), 0);
+        QCOMPARE(count(QStringLiteral("SELEC = '☞'")), otherMarked);
+        QCOMPARE(count(QStringLiteral("OID = 'm05'")), 1);
+    }
+
+    void deleteSelectedRows()
+    {
+        openList();
+        RecordSet *rs = m_list->records();
+        const int before = count(QStringLiteral("1"));
+        m_list->grid()->clearSelection();
+        m_list->deleteRows(DeleteSelectedRows);
+        QCOMPARE(dialogs::last_message(), QStringLiteral("작업이 완료 되었습니다."));
+        QCOMPARE(count(QStringLiteral("1")), before);
+        // Ctrl+click on two rows.
+        QVERIFY(rs->locate(QStringLiteral("OID"), QStringLiteral("m05")));
+        const int first = rs->currentRow();
+        QVERIFY(rs->locate(QStringLiteral("OID"), QStringLiteral("m07")));
+        const int second = rs->currentRow();
+        for (int row : {first, second})
+            m_list->grid()->selectionModel()->select(m_list->grid()->model()->index(row, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(m_list->grid()->selectedRows().size(), 2);
+        m_list->deleteRows(DeleteSelectedRows);
+        QCOMPARE(dialogs::last_message(), QStringLiteral("자료 삭제를 완료 했습니다. "));
+        QCOMPARE(count(QStringLiteral("OID IN ('m05', 'm07')")), 0);
+        QCOMPARE(count(QStringLiteral("1")), before - 2);
+    }
+
+    void deleteCurrentRow()
+    {
+        openList();
+        RecordSet *rs = m_list->records();
+        QVERIFY(rs->locate(QStringLiteral("OID"), QStringLiteral("m03")));
+        m_list->deleteRows(DeleteCurrentRow);
+        QCOMPARE(count(QStringLiteral("OID = 'm03'")), 0);
+    }
+
+    // The command asks for the scope; without the administrator right the
+    // searched-rows choice is hidden; without the delete right nothing.
+    void deleteCommandAsks()
+    {
+        user().DUTY = 0;
+        openList();
+        bool searchedHidden = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<DeleteScopeDialog *>(w)) {
+                searchedHidden = !d->findChild<QRadioButton *>(QStringLiteral("rbSelect"))->isVisible();
+                d->findChild<QRadioButton *>(QStringLiteral("rbMask"))->setChecked(true);
+                d->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
+            }
+        });
+        m_list->findChild<QToolButton *>(QStringLiteral("sbDelete"))->click();
+        QVERIFY(searchedHidden);
+        QCOMPARE(count(QStringLiteral("SELEC = '☞' AND DDNAME = '김철수'")), 0);
+
+        user().DELETEOK = 0;
+        const int before = count(QStringLiteral("1"));
+        m_list->sbDeleteClick();
+        m_list->deleteRows(DeleteSearchedRows);
+        QCOMPARE(count(QStringLiteral("1")), before);
+    }
+
+    // ------------------------------------------------------------ marks
+
+    // Mark-all reaches rows beyond the first-rows limit, in the scope only.
+    void markAllBeyondFirstRows()
+    {
+        m_dm->settings().list_starting_maxlist = QStringLiteral("5");
+        QVERIFY(save_list_settings(m_dm->settings()));
+        openList();
+        QCOMPARE(names_of(m_list->records()).size(), 5);
+        m_list->N6Click(true);
+        QCOMPARE(dialogs::last_message(), QStringLiteral("작업을 완료 했습니다. "));
+        QCOMPARE(count(QStringLiteral("DDNAME = '김철수' AND SELEC <> '☞'")), 0);
+        QVERIFY(count(QStringLiteral("DDNAME = '이영희' AND SELEC <> '☞'")) > 0);
+        m_list->N6Click(false);
+        QCOMPARE(count(QStringLiteral("DDNAME = '김철수' AND SELEC = '☞'")), 0);
+        QVERIFY(count(QStringLiteral("DDNAME = '이영희' AND SELEC = '☞'")) > 0);
+    }
+
+    // ------------------------------------------------------------ hand-overs
+
+    // Marked rows with a mobile number of 10 characters or more go to the
+    // composer's text page.
+    void messagesToMarkedRows()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET HPHONE = '0101234' WHERE OID = 'm03'")));
+        openList();
+        QStringList items;
+        bool targetAsked = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() == QLatin1String("frmSmsmode")) {
+                targetAsked = true;
+                w->findChild<QRadioButton *>(QStringLiteral("rgSendmode_1"))->setChecked(true);
+                w->findChild<QPushButton *>(QStringLiteral("bcmdStart"))->click();
+            } else if (auto *composer = qobject_cast<MessageComposer *>(w)) {
+                QListWidget *list = composer->recipientList(ComposerPage::Sms);
+                for (int i = 0; i < list->count(); ++i)
+                    items << list->item(i)->text();
+                composer->close();
+            }
+        });
+        m_list->findChild<QToolButton *>(QStringLiteral("tbSms"))->click();
+        QVERIFY(targetAsked);
+        // m01 and the marked generated rows of the user with their numbers.
+        QStringList expected{QStringLiteral("가나다  :010)1234-5678")};
+        for (int i = 0; i < 30; i += 6)
+            expected << QStringLiteral("회원%1  :010)7000-%2").arg(i, 2, 10, QLatin1Char('0')).arg(1000 + i);
+        QCOMPARE(items, expected);
+    }
+
+    void exportCommand()
+    {
+        const QString stub = m_home.filePath(QStringLiteral("open_sheet.sh"));
+        const QString record = m_home.filePath(QStringLiteral("opened.txt"));
+        QVERIFY(m_home.writeFile(QStringLiteral("open_sheet.sh"),
+                                 QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(record).toUtf8()));
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        {
+            ProfileFile ini(system_path(QStringLiteral("address.ini")));
+            ini.writeString(QStringLiteral("EXCEL_EXPORT"), QStringLiteral("spreadsheet_program"), stub);
+            QVERIFY(ini.save());
+        }
+        openList();
+        QString file;
+        bool titles = true;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<DataToExcelDialog *>(w)) {
+                titles = d->cbTitle()->isChecked();
+                d->setTempFolder(m_home.path());
+                d->findChild<QPushButton *>(QStringLiteral("bcmdOk"))->click();
+                file = d->fileName();
+            }
+        });
+        m_list->findChild<QToolButton *>(QStringLiteral("tbToExcel"))->click();
+        QVERIFY(!titles);
+        QCOMPARE(file, m_home.filePath(QStringLiteral("excel_temp.htm")));
+        QTRY_VERIFY(QFile::exists(record));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = from_cp949(f.readAll());
+        QVERIFY(html.contains(QStringLiteral("<title>주소 리스트</title>")));
+        QVERIFY(html.contains(QStringLiteral("<td>O'Brien\\Jr</td>")));
+        QCOMPARE(html.count(QStringLiteral("<tr>")), 5 + 15);
+        QVERIFY(!html.contains(QStringLiteral(">MEMO<")));
+        // Without the administrator right there is no export.
+        user().DUTY = 0;
+        openList();
+        QVERIFY(!m_list->findChild<QToolButton *>(QStringLiteral("tbToExcel"))->isVisibleTo(m_list));
+    }
+
+    // The hidden print item: the button and Alt+P in the grid open the
+    // print chooser.
+    void printOpensChooser()
+    {
+        openList();
+        int chooserSeen = 0;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() == QLatin1String("frmPrnmode")) {
+                ++chooserSeen;
+                w->close();
+            }
+        });
+        QVERIFY(!m_list->findChild<QToolButton *>(QStringLiteral("sbPrint"))->isVisibleTo(m_list));
+        QVERIFY(!m_list->findChild<QAction *>(QStringLiteral("N19"))->isVisible());
+        m_list->findChild<QToolButton *>(QStringLiteral("sbPrint"))->click();
+        QCOMPARE(chooserSeen, 1);
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        m_list->grid()->setFocus();
+        QTRY_VERIFY(m_list->grid()->hasFocus());
+        QTest::keyClick(m_list->grid(), Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(chooserSeen, 2);
+    }
+
+    void settingsAndDial()
+    {
+        openList();
+        bool configSeen = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() == QLatin1String("frmConfig")) {
+                configSeen = true;
+                w->findChild<QPushButton *>(QStringLiteral("bcmdCancel"))->click();
+            }
+        });
+        m_list->findChild<QToolButton *>(QStringLiteral("sbConfig"))->click();
+        QVERIFY(configSeen);
+        m_list->nnHangupClick();
+        QVERIFY(!dialogs::last_message().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMemberCommands)
+#include "tst_member_commands.moc"

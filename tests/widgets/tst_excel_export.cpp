@@ -1,0 +1,279 @@
+#include "support/dm_fixture.h"
+#include "support/screenshots.h"
+
+#include "base/codepage.h"
+#include "base/profile_file.h"
+#include "data/record_set.h"
+#include "platform/program_folder.h"
+#include "widgets/data_grid.h"
+#include "widgets/dialogs.h"
+#include "widgets/excel_export.h"
+#include "widgets/grid_model.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace quorvic;
+using namespace qtest;
+
+// The spreadsheet export: the file's bytes, the master/detail file, the
+// walk's progress and cancel, the opening and its failure.
+class TestExcelExport : public QObject
+{
+    Q_OBJECT
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    ConnectedDataModule m_dm;
+    QString m_opened; // what the stub spreadsheet program was given
+
+    void setProgram(const QString &program)
+    {
+        ProfileFile ini(system_path(QStringLiteral("address.ini")));
+        ini.writeString(QStringLiteral("EXCEL_EXPORT"), QStringLiteral("spreadsheet_program"), program);
+        QVERIFY(ini.save());
+    }
+
+    static QList<GridColumn> probeColumns()
+    {
+        return {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80),
+                GridColumn(QString(), QStringLiteral("계산"), 40),
+                GridColumn(QStringLiteral("MEMO"), QStringLiteral("메모"), 80),
+                GridColumn(QStringLiteral("AMOUNT"), QStringLiteral("금액"), 60),
+                GridColumn(QStringLiteral("CNT"), QStringLiteral("건수"), 40),
+                GridColumn(QStringLiteral("NOTE"), QStringLiteral("비고"), 80)};
+    }
+
+    // A grid over the probe table (or the detail table).
+    std::unique_ptr<DataGrid> grid(const QString &sql, const QList<GridColumn> &columns)
+    {
+        auto g = std::make_unique<DataGrid>();
+        auto *rs = new RecordSet(m_dm->db(), g.get());
+        rs->setKeyColumn(QStringLiteral("ID"));
+        g->setRecordSet(rs);
+        g->gridModel()->setColumns(columns);
+        if (!rs->open(sql))
+            qWarning("%s", qPrintable(rs->lastError()));
+        return g;
+    }
+
+    // Runs an opener with the dialog started by the answerer; the file written.
+    QByteArray runExport(const std::function<void()> &opener, DataToExcelDialog **seen = nullptr)
+    {
+        const QString file = m_home.filePath(QStringLiteral("excel_temp.htm"));
+        QFile::remove(file);
+        QFile::remove(m_opened);
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<DataToExcelDialog *>(w)) {
+                if (seen)
+                    *seen = d;
+                d->setTempFolder(m_home.path());
+                d->bcmdOkClick();
+            }
+        });
+        opener();
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.readAll();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE export_probe (ID INT PRIMARY KEY, NAME VARCHAR(40), MEMO TEXT, "
+                                         "AMOUNT DOUBLE, CNT INT, NOTE VARCHAR(300))")));
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE export_detail (ID INT PRIMARY KEY, MASTER INT, TITLE VARCHAR(40))")));
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("INSERT INTO export_probe VALUES (?, ?, ?, ?, ?, ?)"));
+        const QList<QVariantList> rows{
+            {1, QStringLiteral("가나다"), QStringLiteral("메모 첫줄\n둘째 줄"), 1.5, 3, QStringLiteral("a < b & \"c\"")},
+            {2, QStringLiteral("Snow ☃ 눈"), QVariant(), -2.25, 0, QString(150, QChar(0xAC00)) + QString(150, QLatin1Char('x'))}};
+        for (const QVariantList &r : rows) {
+            for (const QVariant &v : r)
+                q.addBindValue(v);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO export_detail VALUES (1, 1, '첫 과정 수강'), (2, 2, '둘째 수강 1'), "
+                                         "(3, 2, '둘째 수강 2')")));
+        m_opened = m_home.filePath(QStringLiteral("opened.txt"));
+        QVERIFY(m_home.writeFile(QStringLiteral("open_sheet.sh"),
+                                 QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(m_opened).toUtf8()));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("open_sheet.sh")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void cleanupTestCase() { m_dm.close(); }
+    void init()
+    {
+        dialogs::reset();
+        setProgram(m_home.filePath(QStringLiteral("open_sheet.sh")));
+    }
+
+    // One grid, no captions, no memo: the bytes of the file, in the Korean
+    // code page, a character outside it as a reference, text escaped, 1.5
+    // as 1.500000 right-aligned, a 300-character text whole; opened with
+    // the spreadsheet program.
+    void goldenFile()
+    {
+        auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
+        g->recordSet()->last();
+        const QByteArray bytes =
+            runExport([&] { export_grid_to_excel(g.get(), QStringLiteral("회원 <목록>"), false, false); });
+        QFile golden(QStringLiteral(QUORVIC_SOURCE_DIR "/tests/widgets/data/excel_export_golden.htm"));
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(bytes, golden.readAll());
+        QTRY_COMPARE(QString::fromUtf8([&] {
+                         QFile f(m_opened);
+                         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                     }()),
+                     m_home.filePath(QStringLiteral("excel_temp.htm")));
+        // The list's current row stays where it was.
+        QCOMPARE(g->recordSet()->currentRow(), 1);
+
+        // iconv reads it back as the text written.
+        QProcess iconv;
+        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP949"), QStringLiteral("-t"),
+                                              QStringLiteral("UTF-8"), m_home.filePath(QStringLiteral("excel_temp.htm"))});
+        QVERIFY(iconv.waitForFinished(10000));
+        QCOMPARE(iconv.exitCode(), 0);
+        const QString text = QString::fromUtf8(iconv.readAllStandardOutput());
+        QVERIFY(text.contains(QStringLiteral("<td>가나다</td>")));
+        QVERIFY(text.contains(QStringLiteral("<td>Snow &#9731; 눈</td>")));
+        QCOMPARE(text, from_cp949(bytes));
+    }
+
+    // Captions and memo on: the captions row after the field names, the
+    // memo column in both and in the rows.
+    void captionsAndMemo()
+    {
+        auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
+        const QString html = from_cp949(runExport([&] { export_grid_to_excel(g.get(), QString(), true, true); }));
+        const QString fields = QStringLiteral("<tr bgcolor='yellow'>\n<td align='Center'>NAME</td>\n<td align='Center'>MEMO</td>\n"
+                                              "<td align='Center'>AMOUNT</td>\n");
+        const QString captions = QStringLiteral("<tr bgcolor='yellow'>\n<td align='Center'>이름</td>\n<td align='Center'>메모</td>\n"
+                                                "<td align='Center'>금액</td>\n");
+        QVERIFY(html.indexOf(fields) > 0);
+        QVERIFY(html.indexOf(captions) > html.indexOf(fields));
+        QVERIFY(html.contains(QStringLiteral("<td>메모 첫줄\n둘째 줄</td>")));
+        QVERIFY(!html.contains(QStringLiteral("계산")));
+        QVERIFY(html.contains(QStringLiteral("<title></title>")));
+    }
+
+    // A master and its detail: one file, the master's current row only, no
+    // field-name rows, the captions rows, head and end once.
+    void masterAndDetail()
+    {
+        auto master = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
+        auto detail = grid(QStringLiteral("SELECT * FROM export_detail WHERE MASTER = 2 ORDER BY ID"),
+                           {GridColumn(QStringLiteral("TITLE"), QStringLiteral("수강"), 80),
+                            GridColumn(QStringLiteral("ID"), QStringLiteral("번호"), 40)});
+        QVERIFY(master->recordSet()->locate(QStringLiteral("ID"), 2));
+        const QString html = from_cp949(runExport([&] {
+            export_two_grids_to_excel(master.get(), QStringLiteral("과정"), detail.get(), QStringLiteral("수강생"));
+        }));
+        QCOMPARE(html.count(QStringLiteral("<html>")), 1);
+        QCOMPARE(html.count(QStringLiteral("</html>")), 1);
+        QVERIFY(html.endsWith(QStringLiteral("</table>\n</body>\n</html>\n")));
+        QCOMPARE(html.count(QStringLiteral("<table ")), 2);
+        QVERIFY(!html.contains(QStringLiteral("<td align='Center'>NAME</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td align='Center'>이름</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td align='Center'>수강</td>")));
+        QVERIFY(html.contains(QStringLiteral("size=2.5>수강생</font>")));
+        QVERIFY(!html.contains(QStringLiteral("가나다")));
+        QVERIFY(html.contains(QStringLiteral("Snow &#9731; 눈")));
+        QCOMPARE(html.count(QStringLiteral("<tr>")), 1 + 2);
+        QVERIFY(html.contains(QStringLiteral("<td>둘째 수강 1</td>\n<td align='Right'>2</td></tr>")));
+        QCOMPARE(master->recordSet()->currentRow(), 1);
+    }
+
+    // No rows: the headers and the table's end; the gauge stays at 0.
+    void emptyList()
+    {
+        auto g = grid(QStringLiteral("SELECT * FROM export_probe WHERE ID < 0"), probeColumns());
+        DataToExcelDialog *seen = nullptr;
+        int gauge = -1;
+        const QString html = from_cp949(runExport(
+            [&] {
+                DataToExcelDialog d;
+                d.setGrids(g.get());
+                d.setTitles(QStringLiteral("빈 목록"));
+                d.setTempFolder(m_home.path());
+                QVERIFY(d.bcmdOkClick());
+                seen = &d;
+                gauge = d.findChild<QProgressBar *>(QStringLiteral("cgIng"))->value();
+            }));
+        QVERIFY(seen);
+        QCOMPARE(gauge, 0);
+        QVERIFY(html.endsWith(QStringLiteral("<td align='Center'>NOTE</td>\n</tr>\n</table>\n</body>\n</html>\n")));
+        QVERIFY(!html.contains(QStringLiteral("<tr>")));
+    }
+
+    // "취소" during the walk: the table ends after the row being written,
+    // the file is completed and still opened.
+    void cancelDuringWalk()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE export_many (ID INT PRIMARY KEY, NAME VARCHAR(20))")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO export_many SELECT seq, CONCAT('r', seq) FROM seq_1_to_500")));
+        auto g = grid(QStringLiteral("SELECT * FROM export_many ORDER BY ID"),
+                      {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80)});
+        QFile::remove(m_opened);
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(m_home.path());
+        QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton *>(QStringLiteral("bcmdCancel"))->click(); });
+        QVERIFY(d.bcmdOkClick());
+        QVERIFY(d.cancelled());
+        QFile f(d.fileName());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = from_cp949(f.readAll());
+        QVERIFY(html.endsWith(QStringLiteral("</tr>\n</table>\n</body>\n</html>\n")));
+        const int rows = int(html.count(QStringLiteral("<tr>")));
+        QVERIFY2(rows >= 1 && rows < 500, qPrintable(QString::number(rows)));
+        QTRY_VERIFY(QFile::exists(m_opened));
+    }
+
+    // A spreadsheet program that can't be started: the message, the file
+    // stays.
+    void openFails()
+    {
+        setProgram(QStringLiteral("no-such-sheet-program"));
+        auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(m_home.path());
+        QVERIFY(!d.bcmdOkClick());
+        QCOMPARE(dialogs::last_message(), QStringLiteral("엑셀저장이 실패했습니다"));
+        QVERIFY(QFile::exists(d.fileName()));
+    }
+
+    // The folder button takes the picker's folder; a cancelled picker
+    // leaves it.
+    void folderChoice()
+    {
+        DataToExcelDialog d;
+        const QString before = d.tempFolder();
+        dialogs::set_next_file(QString());
+        d.sbPhoto_path_optionClick();
+        QCOMPARE(d.tempFolder(), before);
+        dialogs::set_next_file(m_home.path());
+        d.sbPhoto_path_optionClick();
+        QCOMPARE(d.tempFolder(), m_home.path());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("labTemppath"))->text(), m_home.path());
+        QVERIFY(!d.cbTomemo()->isVisible());
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("labIng"))->text(), QStringLiteral("진행상태:"));
+        QVERIFY(qtest::save_shot(&d, QStringLiteral("frmDataToExcel.png")));
+    }
+};
+
+QTEST_MAIN(TestExcelExport)
+#include "tst_excel_export.moc"
