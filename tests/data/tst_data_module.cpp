@@ -200,6 +200,9 @@ private slots:
             {
                 seen << QStringLiteral("append ") + c.TELNO;
             }
+            void findByPhone(const QString &number) override { seen << QStringLiteral("find ") + number; }
+            void openMemberByOid(const QString &oid) override { seen << QStringLiteral("oid ") + oid; }
+            void appendCallerNumber(const CallRecord &c) override { seen << QStringLiteral("number ") + c.TELNO; }
         };
         DataModule dm;
         MemberSummary s;
@@ -213,8 +216,10 @@ private slots:
         dm.openMemberInList(s);
         dm.appendCallerToList(call, s);
         QCOMPARE(list->seen, (QStringList{QStringLiteral("open m1"), QStringLiteral("append 010-1234-5678")}));
+        QCOMPARE(dm.memberList(), static_cast<MemberListSink *>(list));
         delete list;
         QVERIFY(dm.forms().frmListdata.isNull()); // a closed window clears its slot
+        QVERIFY(!dm.memberList());
         dm.openMemberInList(s);
     }
 };
