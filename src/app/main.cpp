@@ -8,6 +8,7 @@
 #include "printing/print_commands.h"
 #include "printing/statistics/member_statistics.h"
 #include "members/windows/member_list.h"
+#include "organisation/windows/office_list.h"
 #include "messaging/windows/message_composer.h"
 #include "telephony/telephony_steps.h"
 #include "telephony/windows/cti_config_command.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     quorvic::register_print_commands();
     quorvic::register_member_views();
     quorvic::register_statistics_views();
+    quorvic::register_organisation_views();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::MainWindow;

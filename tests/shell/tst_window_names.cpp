@@ -49,6 +49,8 @@
 #include "members/windows/record_editor.h"
 #include "organisation/education_picker.h"
 #include "organisation/office_picker.h"
+#include "organisation/windows/area_editor.h"
+#include "organisation/windows/office_list.h"
 
 #include <QTest>
 
@@ -98,6 +100,8 @@ private slots:
         row("frmListCtiReport", [] { return new CallStatistics; });
         row("frmCtilogSeekdata", [] { return new CallSearchDialog; });
         row("frmListdata", [] { return new MemberList; });
+        row("frmListOffice", [] { return new OfficeList; });
+        row("frmArea", [] { return new AreaEditor; });
         row("frmSeekdata", [] { return new MemberSearchDialog; });
         row("frmFieldinfo", [] { return new FieldInfoDialog(nullptr, QStringLiteral("griddata.fini")); });
         row("frmDatadelete_mode", [] { return new DeleteScopeDialog; });
