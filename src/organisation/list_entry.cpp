@@ -199,6 +199,17 @@ bool ListEntry::save()
     return true;
 }
 
+bool ListEntry::settle()
+{
+    if (!m_records->isEditing())
+        return true;
+    if (!m_records->isModified()) {
+        m_records->cancel();
+        return true;
+    }
+    return save();
+}
+
 void ListEntry::cancel()
 {
     if (m_records->isEditing())

@@ -108,6 +108,10 @@ public:
     bool save();
     // "취소".
     void cancel();
+    // Before the list is reloaded or its window closed: a changed row is
+    // stored, an untouched one dropped. False, with the reason shown and the
+    // row still in edit, when the store failed.
+    bool settle();
     // "삭제": with the delete right and a current row, asks the question
     // (Yes/No, titled `title`) and deletes the row. True when it was deleted.
     bool removeCurrent(const QString &question, const QString &title = QStringLiteral("확인"));

@@ -307,6 +307,26 @@ private slots:
         QCOMPARE(column("SELECT COUNT(*) FROM area2"), QStringList{"7"});
     }
 
+    // Closing stores a named row still in edit and drops an unnamed one.
+    void closeSettlesTheEdit()
+    {
+        {
+            AreaEditor editor;
+            editor.show();
+            child<QPushButton>(&editor, "sbAppend1")->click();
+            type_text(child<FieldLineEdit>(&editor, "dbeArea1"), QStringLiteral("광주"));
+            child<QPushButton>(&editor, "bcmdClose")->click();
+            QVERIFY(!editor.isVisible());
+        }
+        QCOMPARE(column("SELECT COUNT(*) FROM area1 WHERE AREA1 = '광주'"), QStringList{"1"});
+        AreaEditor editor;
+        editor.show();
+        child<QPushButton>(&editor, "sbAppend1")->click();
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(column("SELECT COUNT(*) FROM area1"), QStringList{"4"});
+    }
+
     void statements()
     {
         SessionUser u;

@@ -353,6 +353,22 @@ private slots:
         QCOMPARE(child<QLineEdit>(list, "rxdbcPrice")->text(), QStringLiteral("1,500,000"));
         QTRY_COMPARE(host.count->text(), QStringLiteral(" 6 건"));
 
+        // A search while a changed row is pending stores it first; an
+        // unnamed one stays in edit with the message and the list stays.
+        append->click();
+        type_text(child<FieldLineEdit>(list, "dbeOffice"), QStringLiteral("검색 전 조합"));
+        list->bcmdSeekClick();
+        QCOMPARE(column("SELECT COUNT(*) FROM office WHERE OFFICE = '검색 전 조합'"), QStringList{"1"});
+        append->click();
+        type_text(child<FieldLineEdit>(list, "dbeAddretc"), QStringLiteral("주소만"));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        QVERIFY(!list->openOffices(SqlCondition{}));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("조합명은 필수 입력사항입니다."));
+        QCOMPARE(list->fqrOffice()->state(), RecordState::Insert);
+        dialogs::set_next_answer(QMessageBox::Ok);
+        QVERIFY(!list->close());
+        list->bcmdUndoClick();
+
         // An edit keeps EDATE.
         QVERIFY(list->fqrOffice()->locate(QStringLiteral("OID"), QStringLiteral("o2")));
         type_text(child<FieldLineEdit>(list, "dbeAddretc"), QStringLiteral("해운대"));

@@ -221,8 +221,29 @@ void AreaEditor::closeQueries()
 
 void AreaEditor::closeEvent(QCloseEvent *event)
 {
+    // A named row still in edit is stored before the window goes; a row
+    // without a name is dropped, as its save button would not store it.
+    for (auto [entry, box] : {std::pair{m_regions, m_dbeArea1}, std::pair{m_districts, m_dbeArea2}}) {
+        if (box->text().isEmpty())
+            entry->cancel();
+        if (!entry->settle()) {
+            event->ignore();
+            return;
+        }
+    }
     closeQueries();
+    m_closing = true;
     QDialog::closeEvent(event);
+    m_closing = false;
+}
+
+void AreaEditor::reject()
+{
+    // Escape and the window's close go the same way as "닫기".
+    if (m_closing)
+        QDialog::reject();
+    else
+        close();
 }
 
 void AreaEditor::bcmdCloseClick()

@@ -51,6 +51,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
     void buildUi();
@@ -70,6 +71,7 @@ private:
     bool m_shown = false;
     bool m_deleting = false;
     bool m_resolving = false;
+    bool m_closing = false;
 };
 
 } // namespace quorvic

@@ -536,20 +536,9 @@ void OfficeList::closeEvent(QCloseEvent *event)
 {
     // A changed row is stored before the list goes; one that can't be stored
     // keeps the window open with the reason shown.
-    if (m_fqrOffice->isEditing()) {
-        if (m_fqrOffice->isModified()) {
-            if (m_dbeOffice->text().trimmed().isEmpty()) {
-                m_entry->showError(kNameRequired);
-                event->ignore();
-                return;
-            }
-            if (!m_entry->save()) {
-                event->ignore();
-                return;
-            }
-        } else {
-            m_fqrOffice->cancel();
-        }
+    if (!m_entry->settle()) {
+        event->ignore();
+        return;
     }
     m_fqrMember->close();
     m_fqrOffice->close();
@@ -599,6 +588,9 @@ FieldComboBox *OfficeList::editComboOf(int category) const
 
 bool OfficeList::openOffices(const std::optional<SqlCondition> &condition, const std::optional<QString> &order)
 {
+    // A changed row is stored before the list is read again.
+    if (!m_entry->settle())
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_fqrOffice->close();
     m_lastStatement = m_query.build(condition, order);
