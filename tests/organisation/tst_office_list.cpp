@@ -15,6 +15,7 @@
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/field_editors.h"
+#include "widgets/excel_export.h"
 #include "widgets/grid_model.h"
 
 #include <QComboBox>
@@ -479,9 +480,22 @@ private slots:
             });
             list->nnVisibleClick();
             QVERIFY(list->rdgOffice()->isColumnHidden(list->rdgOffice()->gridModel()->columnOfField(QStringLiteral("FAX"))));
-            dialogs::set_next_answer(QMessageBox::Ok);
+            // "자료변환" opens the export dialog on the cooperative grid.
+            bool seen = false;
+            bool memo = true;
+            bool titles = false;
+            ModalAnswerer exportAnswer([&](QWidget *w) {
+                if (auto *d = qobject_cast<DataToExcelDialog *>(w)) {
+                    seen = true;
+                    memo = d->cbTomemo()->isChecked();
+                    titles = d->cbTitle()->isChecked();
+                    d->bcmdCancelClick();
+                }
+            });
             list->bcmdExcelClick();
-            QVERIFY(dialogs::last_message().contains(QStringLiteral("준비되지 않았습니다")));
+            QVERIFY(seen);
+            QVERIFY(!memo);
+            QVERIFY(titles);
         }
         Host host;
         host.top.show();

@@ -1,5 +1,9 @@
 #include "organisation/windows/office_list.h"
 
+#include "organisation/office_edit_panel.h"
+#include "organisation/windows/area_editor.h"
+#include "widgets/excel_export.h"
+
 #include "base/clock.h"
 #include "base/codepage.h"
 #include "base/phone_text.h"
@@ -806,9 +810,7 @@ void OfficeList::fillDistricts(const QString &region)
 
 void OfficeList::bcmdExcelClick()
 {
-    // The spreadsheet export is not part of the program yet: say so rather
-    // than do nothing.
-    show_message(this, QStringLiteral("자료변환(엑셀 내보내기)은 아직 준비되지 않았습니다."), QStringLiteral("확인"));
+    export_grid_to_excel(m_rdgOffice, QStringLiteral("조합 리스트"), false, true);
 }
 
 void OfficeList::nnVisibleClick()
@@ -892,6 +894,11 @@ bool OfficeList::eventFilter(QObject *watched, QEvent *event)
 void register_organisation_views()
 {
     register_view(ViewOffices, [](QWidget *panel, int) -> QWidget * { return new OfficeList(panel); });
+    // The cooperative panel's region labels open the region editor.
+    set_region_editor_opener([](QWidget *owner) {
+        AreaEditor editor(owner);
+        editor.exec();
+    });
 }
 
 } // namespace quorvic
