@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "members/windows/member_list.h"
+#include "members/windows/record_editor.h"
 #include "members/windows/small_dialogs.h"
 #include "messaging/windows/message_composer.h"
 #include "platform/program_folder.h"
@@ -133,7 +134,16 @@ private slots:
     void findByPhoneMatches()
     {
         openList();
+        // The editor opens at once on the first match; it is closed unchanged.
+        QString edited;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *editor = qobject_cast<RecordEditor *>(w)) {
+                edited = m_list->records()->text(QStringLiteral("NAME"));
+                editor->bcmdCloseClick();
+            }
+        });
         m_list->findByPhone(QStringLiteral("555-1234"));
+        QCOMPARE(edited, QStringLiteral("강감찬"));
         RecordSet *rs = m_list->records();
         QCOMPARE(names_of(rs), (QStringList{QStringLiteral("강감찬"), QStringLiteral("하늘")}));
         QCOMPARE(rs->currentRow(), 0);
@@ -308,8 +318,15 @@ private slots:
         QCOMPARE(names_of(m_list->records()), names);
         QCOMPARE(m_list->editTimer()->isActive(), !names.isEmpty());
         if (!names.isEmpty()) {
-            QSignalSpy fired(m_list->editTimer(), &QTimer::timeout);
-            QVERIFY(fired.wait(2000));
+            // The timer opens the editor on the member; it is closed unchanged.
+            QString edited;
+            ModalAnswerer answer([&](QWidget *w) {
+                if (auto *editor = qobject_cast<RecordEditor *>(w)) {
+                    edited = m_list->records()->text(QStringLiteral("NAME"));
+                    editor->bcmdCloseClick();
+                }
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(edited, names.first(), 30000);
         }
     }
 
