@@ -124,6 +124,18 @@ void apply_popup_font(QWidget *w, const QString &family, int size, int bold)
     w->setFont(f);
 }
 
+// Both caller pop-ups at showing: the number in the main font, the trunk
+// title in the sub font, the close timer started, raised when asked.
+static void prepare_popup_showing(QDialog *popup, QLabel *number, QLabel *trunkTitle, PopupCloseTimer *timer,
+                                  const CtiSettings &settings)
+{
+    apply_popup_font(number, settings.view_main_fontname, settings.view_main_fontsize, settings.view_main_fontbold);
+    apply_popup_font(trunkTitle, settings.view_sub_fontname, settings.view_sub_fontsize, settings.view_sub_fontbold);
+    timer->start(settings.view_time);
+    if (settings.top_show == 1)
+        popup->raise();
+}
+
 // ---------------------------------------------------------------- known caller
 
 CallerInfoPopup::CallerInfoPopup(DataModule &dm, const CtiSettings &settings, QWidget *owner)
@@ -232,13 +244,7 @@ void CallerInfoPopup::fill(const QString &number, const QString &callee, const Q
 void CallerInfoPopup::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    apply_popup_font(m_mmledTel, m_settings.view_main_fontname, m_settings.view_main_fontsize,
-                     m_settings.view_main_fontbold);
-    apply_popup_font(m_labTrunknumtitle, m_settings.view_sub_fontname, m_settings.view_sub_fontsize,
-                     m_settings.view_sub_fontbold);
-    m_timTime->start(m_settings.view_time);
-    if (m_settings.top_show == 1)
-        raise();
+    prepare_popup_showing(this, m_mmledTel, m_labTrunknumtitle, m_timTime, m_settings);
 }
 
 void CallerInfoPopup::bcmdViewClick()
@@ -320,13 +326,7 @@ void UnknownCallerPopup::fill(const QString &number, const QString &callee, cons
 void UnknownCallerPopup::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    apply_popup_font(m_mmledTel, m_settings.view_main_fontname, m_settings.view_main_fontsize,
-                     m_settings.view_main_fontbold);
-    apply_popup_font(m_labTrunknumtitle, m_settings.view_sub_fontname, m_settings.view_sub_fontsize,
-                     m_settings.view_sub_fontbold);
-    m_timTime->start(m_settings.view_time);
-    if (m_settings.top_show == 1)
-        raise();
+    prepare_popup_showing(this, m_mmledTel, m_labTrunknumtitle, m_timTime, m_settings);
 }
 
 void UnknownCallerPopup::bcmdNewClick()
