@@ -37,50 +37,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_server.h"
+
 using namespace quorvic;
 
 namespace {
 
-QString env(const char *bench, const char *test, const QString &def)
-{
-    QString v = qEnvironmentVariable(bench);
-    if (v.isEmpty())
-        v = qEnvironmentVariable(test);
-    return v.isEmpty() ? def : v;
-}
-
-struct Server
-{
-    QString host = env("QUORVIC_BENCH_DB_HOST", "QUORVIC_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
-    QString port = env("QUORVIC_BENCH_DB_PORT", "QUORVIC_TEST_DB_PORT", QStringLiteral("3306"));
-    QString user = env("QUORVIC_BENCH_DB_USER", "QUORVIC_TEST_DB_USER", QStringLiteral("root"));
-    QString password = env("QUORVIC_BENCH_DB_PASSWORD", "QUORVIC_TEST_DB_PASSWORD", QString());
-    QString database = QStringLiteral("qvr_bench_calls");
-};
-
-bool run_client(const Server &s, const QString &database, const QByteArray &input, QString *error)
-{
-    QProcess p;
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-h"), s.host, QStringLiteral("-P"), s.port,
-                     QStringLiteral("-u"), s.user};
-    if (!s.password.isEmpty())
-        args << QStringLiteral("-p") + s.password;
-    if (!database.isEmpty())
-        args << database;
-    p.start(QStringLiteral("mariadb"), args);
-    if (!p.waitForStarted(10000)) {
-        *error = QStringLiteral("mariadb client did not start");
-        return false;
-    }
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0) {
-        *error = QString::fromUtf8(p.readAllStandardError());
-        return false;
-    }
-    return true;
-}
+using bench::run_client;
+using bench::Server;
 
 // Members up to the target count, made by the server from a number
 // sequence: Hangul names, a mobile number "010)dddd-dddd" and an office
@@ -202,7 +166,7 @@ int main(int argc, char *argv[])
     parser.process(app);
     const int calls = parser.value(callsOpt).toInt();
 
-    Server s;
+    Server s(QStringLiteral("qvr_bench_calls"));
     QString error;
     if (!parser.isSet(keepOpt)) {
         QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));

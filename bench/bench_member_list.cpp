@@ -34,26 +34,14 @@
 
 #include <cstdio>
 
+#include "bench_server.h"
+
 using namespace quorvic;
 
 namespace {
 
-QString env(const char *bench, const char *test, const QString &def)
-{
-    QString v = qEnvironmentVariable(bench);
-    if (v.isEmpty())
-        v = qEnvironmentVariable(test);
-    return v.isEmpty() ? def : v;
-}
-
-struct Server
-{
-    QString host = env("QUORVIC_BENCH_DB_HOST", "QUORVIC_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
-    QString port = env("QUORVIC_BENCH_DB_PORT", "QUORVIC_TEST_DB_PORT", QStringLiteral("3306"));
-    QString user = env("QUORVIC_BENCH_DB_USER", "QUORVIC_TEST_DB_USER", QStringLiteral("root"));
-    QString password = env("QUORVIC_BENCH_DB_PASSWORD", "QUORVIC_TEST_DB_PASSWORD", QString());
-    QString database = QStringLiteral("qvr_bench_members");
-};
+using bench::run_client;
+using bench::Server;
 
 double peak_mb()
 {
@@ -69,30 +57,6 @@ double current_mb()
         return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-bool run_client(const Server &s, const QString &database, const QByteArray &input, QString *error)
-{
-    QProcess p;
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-h"), s.host, QStringLiteral("-P"), s.port,
-                     QStringLiteral("-u"), s.user};
-    if (!s.password.isEmpty())
-        args << QStringLiteral("-p") + s.password;
-    if (!database.isEmpty())
-        args << database;
-    p.start(QStringLiteral("mariadb"), args);
-    if (!p.waitForStarted(10000)) {
-        *error = QStringLiteral("mariadb client did not start");
-        return false;
-    }
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(600000);
-    if (p.exitCode() != 0) {
-        *error = QString::fromUtf8(p.readAllStandardError());
-        return false;
-    }
-    return true;
 }
 
 const QStringList kFamily{"김", "이", "박", "최", "정", "강", "조", "윤", "장", "임", "한", "오", "서", "신", "권",
@@ -243,7 +207,7 @@ int main(int argc, char *argv[])
     parser.addOptions({sizesOpt, scrollOpt, memOpt, keepOpt});
     parser.process(app);
 
-    Server s;
+    Server s(QStringLiteral("qvr_bench_members"));
     QString error;
     if (!parser.isSet(keepOpt)) {
         QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));

@@ -1,0 +1,61 @@
+#pragma once
+
+// The MariaDB server a benchmark fills and reads: QUORVIC_BENCH_DB_HOST,
+// _PORT, _USER, _PASSWORD, else the tests' QUORVIC_TEST_DB_* values, else a
+// local server as root.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace bench {
+
+inline QString env(const char *bench, const char *test, const QString &def)
+{
+    QString v = qEnvironmentVariable(bench);
+    if (v.isEmpty())
+        v = qEnvironmentVariable(test);
+    return v.isEmpty() ? def : v;
+}
+
+struct Server
+{
+    explicit Server(const QString &db)
+        : database(db)
+    {
+    }
+    QString host = env("QUORVIC_BENCH_DB_HOST", "QUORVIC_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
+    QString port = env("QUORVIC_BENCH_DB_PORT", "QUORVIC_TEST_DB_PORT", QStringLiteral("3306"));
+    QString user = env("QUORVIC_BENCH_DB_USER", "QUORVIC_TEST_DB_USER", QStringLiteral("root"));
+    QString password = env("QUORVIC_BENCH_DB_PASSWORD", "QUORVIC_TEST_DB_PASSWORD", QString());
+    QString database;
+};
+
+// Feeds SQL to the mariadb client (bulk fills are far faster that way);
+// false with the client's error text when it fails.
+inline bool run_client(const Server &s, const QString &database, const QByteArray &input, QString *error)
+{
+    QProcess p;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-h"), s.host, QStringLiteral("-P"), s.port,
+                     QStringLiteral("-u"), s.user};
+    if (!s.password.isEmpty())
+        args << QStringLiteral("-p") + s.password;
+    if (!database.isEmpty())
+        args << database;
+    p.start(QStringLiteral("mariadb"), args);
+    if (!p.waitForStarted(10000)) {
+        *error = QStringLiteral("mariadb client did not start");
+        return false;
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) {
+        *error = QString::fromUtf8(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace bench
