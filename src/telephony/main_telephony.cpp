@@ -1,5 +1,8 @@
 #include "telephony/main_telephony.h"
 
+#include "telephony/outgoing_call.h"
+#include "telephony/windows/dial_window.h"
+
 #include "data/data_module.h"
 #include "platform/program_folder.h"
 #include "shell/main_window.h"
@@ -237,6 +240,14 @@ MainTelephony::MainTelephony(MainWindow &window)
             [this](const QString &model) { setStateText(model, Qt::white); });
     connect(m_dispatch, &DeviceDispatcher::callerInfoReset, this, &MainTelephony::resetCallerInfo);
     connect(m_dispatch, &DeviceDispatcher::lineIcon, this, &MainTelephony::showLineState);
+    connect(m_dispatch, &DeviceDispatcher::callStatus, this, [](const QString &text) { show_call_status(text); });
+    // Box frames ask for the ring window while their port is being read: it
+    // opens once that read has been handled.
+    connect(
+        m_dispatch, &DeviceDispatcher::ringFormRequested, this, [this] { show_ring_form(m_ringNumber); },
+        Qt::QueuedConnection);
+    connect(m_dispatch, &DeviceDispatcher::ringFormCloseRequested, this, [] { close_ring_form(); });
+    connect(m_dispatch, &DeviceDispatcher::pendingDialCleared, this, [this] { m_ringNumber.clear(); });
 
     buildPanel();
     clearCallerPanel();
@@ -628,7 +639,7 @@ void MainTelephony::nnCti_hangupClick()
     QString number;
     if (recentLineNumber(&number) < 0)
         return;
-    show_message(&m_window, QStringLiteral("전화 걸기 창은 아직 사용할 수 없습니다."), QStringLiteral("확인"));
+    open_dial_window_for_number(number);
 }
 
 void MainTelephony::nnCti_deleteClick()
@@ -666,6 +677,66 @@ void MainTelephony::saveCallHistory()
         lines << m_cbTel->itemText(i);
     if (!save_call_history(lines))
         qWarning("recent calls not saved: %s", qPrintable(call_history_path()));
+}
+
+// ---------------------------------------------------------------- outgoing calls
+
+QString MainTelephony::dialNumber(const QString &number)
+{
+    m_ringNumber.clear();
+    if (QLabel *s = label("labState"))
+        s->clear();
+    const CtiSettings &cti = m_state->cti;
+    const DialString ds = build_dial_string(number, cti);
+    if (ds.dial.isEmpty())
+        return QString();
+    const int kind = cti.device_offset;
+    const bool usb = kind == 11 || kind == 12;
+    const bool dialsItself = usb && cti.cti_device_in_model.contains(QLatin1String("SPCID-M2"));
+    if (kind == 3 || kind == 4 || kind == 7) {
+        m_dispatch->sendDeviceCommand(m_in, kStx, ' ', ' ', kEtx, ds.dial, 'O');
+    } else if (dialsItself) {
+        if (!run_dial_route(DialRoute::UsbPhoneCall, m_window, QString(), ds.dial))
+            setStateText(kDeviceNotAvailableText, Qt::yellow);
+    } else if (usb) {
+        m_ringNumber = ds.dial;
+        show_ring_form(m_ringNumber);
+    }
+    startOutgoingCall(ds.logged);
+    if (dialsItself)
+        show_ring_form(m_ringNumber);
+    return ds.dial;
+}
+
+bool MainTelephony::startOutgoingCall(const QString &number, const ExchangeCallEvent *event)
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm)
+        return false;
+    QString error;
+    if (start_outgoing_call(*dm, *m_state, *this, number, event, &error))
+        return true;
+    setSubStateText(QStringLiteral("통화 기록"), QStringLiteral("발신 통화를 기록하지 못했습니다. %1").arg(error),
+                    Qt::yellow);
+    return false;
+}
+
+bool MainTelephony::logOutgoingCall(const QString &number, const CallRecord &record)
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm)
+        return false;
+    QString error;
+    if (log_outgoing_call(*dm, *m_state, *this, number, record, &error))
+        return true;
+    setSubStateText(QStringLiteral("통화 기록"), QStringLiteral("발신 통화를 기록하지 못했습니다. %1").arg(error),
+                    Qt::yellow);
+    return false;
+}
+
+bool MainTelephony::sendBoxCommand(bool outBox, char line, char letter, const QString &data)
+{
+    return m_dispatch->sendDeviceCommand(outBox ? m_out : m_in, kStx, line, ' ', kEtx, data, letter);
 }
 
 // ---------------------------------------------------------------- calls and pop-ups

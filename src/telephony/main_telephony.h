@@ -111,6 +111,22 @@ public:
     void loadCallHistory();
     void saveCallHistory();
 
+    // dial_number: the dial string of the number dialled by the device kind
+    // (serial boxes: the command 'O' on the in-box; the USB box: its control
+    // for the SPCID-M2, else the ring window where the user dials by hand),
+    // then the outgoing call recorded. Returns the dial string, empty when
+    // the number has nothing dialable (nothing dialled or logged then).
+    QString dialNumber(const QString &number);
+    // The number the ring window shows (set by dialNumber for the USB box).
+    QString ringNumber() const { return m_ringNumber; }
+    // start_outgoing_call and log_outgoing_call with this panel as the view;
+    // a failed lookup or insert is said on the state line.
+    bool startOutgoingCall(const QString &number, const ExchangeCallEvent *event = nullptr);
+    bool logOutgoingCall(const QString &number, const CallRecord &record);
+    // One command to the in-box (outBox false) or the dialling box, with
+    // empty data unless given.
+    bool sendBoxCommand(bool outBox, char line, char letter, const QString &data = {});
+
     // One frame from a device, through the gate to the handling.
     void handleIncoming(DeviceEventFrame &frame, CallerInfoFrame *info, const ExchangeCallEvent *event);
     // The ring sound last asked for (empty before the first).
@@ -147,6 +163,7 @@ private:
     QMenu *m_pmCti = nullptr;
     QFrame *m_spState = nullptr;
     QString m_lastSound;
+    QString m_ringNumber;
 };
 
 // The main window's telephony part, made on first use.

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLCDNumber>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -541,16 +542,28 @@ private slots:
     {
         openList();
         bool configSeen = false;
+        QStringList dialItems;
+        QString dialCurrent;
         ModalAnswerer answer([&](QWidget *w) {
             if (w->objectName() == QLatin1String("frmConfig")) {
                 configSeen = true;
                 w->findChild<QPushButton *>(QStringLiteral("bcmdCancel"))->click();
+            } else if (w->objectName() == QLatin1String("frmCtiHangup")) {
+                auto *cb = w->findChild<QComboBox *>(QStringLiteral("cbTel"));
+                for (int i = 0; i < cb->count(); ++i)
+                    dialItems << cb->itemText(i);
+                dialCurrent = cb->currentText();
+                w->findChild<QPushButton *>(QStringLiteral("sbClose"))->click();
             }
         });
         m_list->findChild<QToolButton *>(QStringLiteral("sbConfig"))->click();
         QVERIFY(configSeen);
+        // The dial window lists the current member's numbers after the
+        // (empty) given number and shows the first of them.
+        QVERIFY(m_list->records()->locate(QStringLiteral("OID"), QStringLiteral("m01")));
         m_list->nnHangupClick();
-        QVERIFY(!dialogs::last_message().isEmpty());
+        QCOMPARE(dialItems, (QStringList{QString(), QStringLiteral("휴. 010)1234-5678")}));
+        QCOMPARE(dialCurrent, QStringLiteral("휴. 010)1234-5678"));
     }
 };
 

@@ -28,7 +28,9 @@
 #include "shell/view_registry.h"
 #include "telephony/telephony_state.h"
 #include "telephony/windows/caller_popups.h"
+#include "telephony/windows/call_log_delete_dialog.h"
 #include "telephony/windows/cti_config_dialog.h"
+#include "telephony/windows/dial_window.h"
 #include "telephony/windows/port_search_window.h"
 #include "telephony/windows/unregistered_number_dialog.h"
 #include "widgets/excel_export.h"
@@ -128,6 +130,15 @@ private slots:
         });
         row("frmCtiCallmini", [] { return new CallToast(telephony_state(*DataModule::instance()).cti); });
         row("frmCtiNew", [] { return new UnregisteredNumberDialog; });
+        row("frmCtiHangup", [] {
+            DataModule &dm = *DataModule::instance();
+            return new DialWindow(dm, telephony_state(dm));
+        });
+        row("frmCtiHangup_ring", [] {
+            DataModule &dm = *DataModule::instance();
+            return new RingWindow(dm, telephony_state(dm));
+        });
+        row("frmCtilogdelete_mode", [] { return new CallLogDeleteScopeDialog; });
         row("frmDataToExcel", [] { return new DataToExcelDialog; });
         row("frmSmsMain", [] { return new MessageComposer; });
         row("frmSmsmode", [] { return new SendTargetDialog; });

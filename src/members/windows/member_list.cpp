@@ -17,6 +17,7 @@
 #include "messaging/windows/send_target_dialog.h"
 #include "printing/print_dispatch.h"
 #include "printing/print_rows.h"
+#include "telephony/windows/dial_window.h"
 #include "telephony/windows/unregistered_number_dialog.h"
 #include "widgets/excel_export.h"
 #include "platform/program_folder.h"
@@ -1299,7 +1300,7 @@ void MemberList::nnToExcelClick()
 
 void MemberList::nnHangupClick()
 {
-    show_message(this, QStringLiteral("전화 걸기 화면은 아직 준비되지 않았습니다."));
+    open_dial_window(QString(), m_fqrData);
 }
 
 void MemberList::sbPrintClick()
