@@ -50,8 +50,11 @@
 #include "members/windows/duplicate_dialog.h"
 #include "members/windows/record_editor.h"
 #include "organisation/education_picker.h"
+#include "organisation/member_picker.h"
 #include "organisation/office_picker.h"
 #include "organisation/windows/area_editor.h"
+#include "organisation/windows/case_list.h"
+#include "organisation/windows/follow_up_list.h"
 #include "organisation/windows/office_list.h"
 
 #include <QTest>
@@ -104,6 +107,9 @@ private slots:
         row("frmListdata", [] { return new MemberList; });
         row("frmListOffice", [] { return new OfficeList; });
         row("frmArea", [] { return new AreaEditor; });
+        row("frmGetMemberInfo", [] { return new MemberPicker; });
+        row("frmPrecedent", [] { return new CaseList; });
+        row("frmTrace", [] { return new FollowUpList; });
         row("frmSeekdata", [] { return new MemberSearchDialog; });
         row("frmFieldinfo", [] { return new FieldInfoDialog(nullptr, QStringLiteral("griddata.fini")); });
         row("frmDatadelete_mode", [] { return new DeleteScopeDialog; });

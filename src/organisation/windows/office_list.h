@@ -152,7 +152,8 @@ private:
     bool m_columnMoved = false;
 };
 
-// Registers the cooperative list as view 1 of the main window.
+// Registers the organisation views of the main window: the cooperative list
+// (view 1), the cases (2) and the follow-ups (5).
 void register_organisation_views();
 
 } // namespace quorvic
