@@ -120,4 +120,47 @@ SqlCondition trace_statement(const TraceSearch &search)
     return s;
 }
 
+SqlCondition visit_statement(const VisitSearch &search)
+{
+    SearchTerms terms;
+    const QString name = search.name.trimmed();
+    if (!name.isEmpty()) {
+        const QString pattern = like_contains_pattern(name);
+        terms.addTerm(QStringLiteral(" ( name LIKE ? OR office LIKE ? )"), {pattern, pattern});
+    }
+    if (!search.kind.isEmpty())
+        terms.addTerm(QStringLiteral(" %1 vmode = ?").arg(term_join(terms)), {search.kind});
+    add_period_terms(terms, QStringLiteral("PDATE"), search.start, search.end);
+    const SqlCondition where = terms.where();
+    SqlCondition s{QStringLiteral("SELECT * FROM visit "), where.binds};
+    if (!where.isEmpty())
+        s.text += QStringLiteral("\r\n") + where.text;
+    // id last: reservations of one moment keep one order across pages.
+    s.text += QStringLiteral("\r\nORDER BY pdate, ptimeh, ptimem, id");
+    return s;
+}
+
+SqlCondition education_statement(const EducationSearch &search)
+{
+    SearchTerms terms;
+    const QString title = search.title.trimmed();
+    if (!title.isEmpty())
+        terms.addContains(QStringLiteral("etitle"), title);
+    const std::pair<const char *, QString> equals[] = {{"einstructor", search.instructor.trimmed()},
+                                                       {"egubun", search.kind.trimmed()},
+                                                       {"emode", search.mode.trimmed()},
+                                                       {"ewhere", search.place.trimmed()}};
+    for (const auto &[column, value] : equals)
+        if (!value.isEmpty())
+            terms.addEquals(QString::fromLatin1(column), value);
+    add_period_terms(terms, QStringLiteral("EDATE"), search.start, search.end);
+    const SqlCondition where = terms.where();
+    SqlCondition s{QStringLiteral("SELECT * FROM education "), where.binds};
+    if (!where.isEmpty())
+        s.text += QStringLiteral("\r\n") + where.text;
+    // OID last: courses of one title keep one order across pages.
+    s.text += QStringLiteral("\r\nORDER BY etitle , OID");
+    return s;
+}
+
 } // namespace quorvic

@@ -8,7 +8,8 @@ namespace quorvic {
 
 struct SessionUser;
 
-// The statements of the centre's own lists (cases, follow-ups, visits) and
+// The statements of the centre's own lists (cases, follow-ups, visits,
+// courses) and
 // of the member picker. Every typed value is bound; the data scope clause is
 // made from the user's row with the driver's escaping.
 
@@ -57,5 +58,31 @@ struct TraceSearch
 };
 SqlCondition trace_statement(const TraceSearch &search);
 SqlCondition trace_all_statement();
+
+// The visit list's search: name or cooperative (trimmed), kind (empty for
+// none), the reservation period; by reservation date and time.
+struct VisitSearch
+{
+    QString name;
+    QString kind;
+    QString start;
+    QString end;
+};
+SqlCondition visit_statement(const VisitSearch &search);
+
+// The course list's search: title (trimmed), instructor, kind, mode and
+// place (each trimmed, when given), and the period of the courses' last
+// change (EDATE); by title.
+struct EducationSearch
+{
+    QString title;
+    QString instructor;
+    QString kind;
+    QString mode;
+    QString place;
+    QString start;
+    QString end;
+};
+SqlCondition education_statement(const EducationSearch &search);
 
 } // namespace quorvic

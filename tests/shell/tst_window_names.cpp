@@ -54,7 +54,10 @@
 #include "organisation/office_picker.h"
 #include "organisation/windows/area_editor.h"
 #include "organisation/windows/case_list.h"
+#include "organisation/windows/education_list.h"
 #include "organisation/windows/follow_up_list.h"
+#include "organisation/windows/visit_calendar.h"
+#include "organisation/windows/visit_list.h"
 #include "organisation/windows/office_list.h"
 
 #include <QTest>
@@ -110,6 +113,9 @@ private slots:
         row("frmGetMemberInfo", [] { return new MemberPicker; });
         row("frmPrecedent", [] { return new CaseList; });
         row("frmTrace", [] { return new FollowUpList; });
+        row("frmListEducation", [] { return new EducationList; });
+        row("frmVisit", [] { return new VisitList; });
+        row("frmVisit_month", [] { return new VisitCalendar; });
         row("frmSeekdata", [] { return new MemberSearchDialog; });
         row("frmFieldinfo", [] { return new FieldInfoDialog(nullptr, QStringLiteral("griddata.fini")); });
         row("frmDatadelete_mode", [] { return new DeleteScopeDialog; });

@@ -15,8 +15,10 @@
 #include "organisation/list_entry.h"
 #include "organisation/windows/area_editor.h"
 #include "organisation/windows/case_list.h"
+#include "organisation/windows/education_list.h"
 #include "organisation/windows/field_number_edit.h"
 #include "organisation/windows/follow_up_list.h"
+#include "organisation/windows/visit_list.h"
 #include "platform/program_folder.h"
 #include "settings/sort_settings.h"
 #include "shell/view_registry.h"
@@ -897,7 +899,9 @@ void register_organisation_views()
 {
     register_view(ViewOffices, [](QWidget *panel, int) -> QWidget * { return new OfficeList(panel); });
     register_view(ViewPrecedents, [](QWidget *panel, int) -> QWidget * { return new CaseList(panel); });
+    register_view(ViewEducation, [](QWidget *panel, int) -> QWidget * { return new EducationList(panel); });
     register_view(ViewTrace, [](QWidget *panel, int) -> QWidget * { return new FollowUpList(panel); });
+    register_view(ViewVisit, [](QWidget *panel, int) -> QWidget * { return new VisitList(panel); });
     // The cooperative panel's region labels open the region editor.
     set_region_editor_opener([](QWidget *owner) {
         AreaEditor editor(owner);

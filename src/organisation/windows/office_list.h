@@ -153,7 +153,8 @@ private:
 };
 
 // Registers the organisation views of the main window: the cooperative list
-// (view 1), the cases (2) and the follow-ups (5).
+// (view 1), the cases (2), the courses (3), the follow-ups (5) and the
+// visit requests (16).
 void register_organisation_views();
 
 } // namespace quorvic
