@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -278,6 +279,22 @@ private slots:
         w.resize(1280, 900);
         w.show();
         QCOMPARE(w.editPanelHeight(), 250);
+    }
+
+    // Left and Right scroll the course grid by a column, not before the first.
+    void arrowsScrollColumns()
+    {
+        EducationList w;
+        w.resize(600, 700);
+        w.show();
+        QScrollBar *bar = w.rdgEducation()->horizontalScrollBar();
+        QVERIFY(bar->maximum() >= 1);
+        bar->setValue(0);
+        QTest::keyClick(w.rdgEducation(), Qt::Key_Right);
+        QCOMPARE(bar->value(), 1);
+        QTest::keyClick(w.rdgEducation(), Qt::Key_Left);
+        QTest::keyClick(w.rdgEducation(), Qt::Key_Left);
+        QCOMPARE(bar->value(), 0);
     }
 
     void viewRegistered()

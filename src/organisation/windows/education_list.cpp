@@ -26,8 +26,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -237,6 +239,8 @@ void EducationList::buildUi()
     m_rdgEducation->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                                     QAbstractItemView::SelectedClicked);
     draw_grid_row(m_rdgEducation, Qt::white, color_from_bgr(0x408A4F));
+    m_rdgEducation->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_rdgEducation->installEventFilter(this);
 
     m_spMain = new QSplitter(Qt::Vertical, this);
     m_spMain->setObjectName(QStringLiteral("spMain"));
@@ -510,6 +514,25 @@ void EducationList::showCount()
     auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
     if (label && m_fqrEducation->isOpen())
         show_record_count(label, m_fqrEducation);
+}
+
+bool EducationList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Left and Right scroll the course grid by one column, never past its
+    // last columns.
+    if (watched == m_rdgEducation && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            QScrollBar *bar = m_rdgEducation->horizontalScrollBar();
+            const int left = bar->value();
+            if (key == Qt::Key_Left && left > 0)
+                bar->setValue(left - 1);
+            else if (key == Qt::Key_Right && left < m_rdgEducation->model()->columnCount() - 2)
+                bar->setValue(left + 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EducationList::dsEducationStateChange(RecordState state)
