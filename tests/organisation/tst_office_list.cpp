@@ -7,6 +7,7 @@
 #include "data/record_set.h"
 #include "members/windows/field_info_dialog.h"
 #include "organisation/list_entry.h"
+#include "organisation/office_edit_panel.h"
 #include "organisation/office_list_query.h"
 #include "organisation/windows/area_editor.h"
 #include "organisation/windows/office_list.h"
@@ -292,19 +293,38 @@ private slots:
         box->setFocus();
         box->selectAll();
         type_text(box, address);
-        if (lookup)
-            dialogs::set_next_answer(QMessageBox::Ok);
+        QString asked;
+        bool take = true;
+        set_office_zip_lookup([&](QWidget *, const QString &word) -> std::optional<ZipChoice> {
+            asked = word;
+            if (!take)
+                return std::nullopt;
+            return ZipChoice{QStringLiteral("04001"), QStringLiteral("서울 마포구 합정동"), QStringLiteral("02")};
+        });
         QTest::keyClick(box, Qt::Key_Return);
         if (lookup) {
-            QCOMPARE(dialogs::messages().size(), 1);
-            QVERIFY(dialogs::last_message().contains(QStringLiteral("우편번호")));
+            QCOMPARE(asked, address);
+            QVERIFY(dialogs::messages().isEmpty());
+            QVERIFY(host.list->fqrOffice()->isEditing());
+            QCOMPARE(host.list->fqrOffice()->text(QStringLiteral("ZIP")), QStringLiteral("04001"));
+            QCOMPARE(host.list->fqrOffice()->text(QStringLiteral("ADDR")), QStringLiteral("서울 마포구 합정동 "));
             QCOMPARE(QApplication::focusWidget(), box);
-            QCOMPARE(box->cursorPosition(), address.size());
+            QCOMPARE(box->cursorPosition(), box->text().size());
+            // Nothing taken: the row keeps what it had, the caret goes to the end.
+            host.list->fqrOffice()->cancel();
+            take = false;
+            box->setFocus();
+            box->setCursorPosition(0);
+            QTest::keyClick(box, Qt::Key_Return);
+            QVERIFY(!host.list->fqrOffice()->isEditing());
+            QCOMPARE(box->cursorPosition(), box->text().size());
         } else {
+            QVERIFY(asked.isEmpty());
             QVERIFY(dialogs::messages().isEmpty());
             QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("dbeAddretc"));
         }
         host.list->fqrOffice()->cancel();
+        set_office_zip_lookup({});
     }
 
     // Adding and saving: the empty name is refused with its message, a new

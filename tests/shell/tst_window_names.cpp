@@ -45,6 +45,7 @@
 #include "members/windows/folder_dialogs.h"
 #include "members/windows/member_list.h"
 #include "members/windows/member_search_dialog.h"
+#include "members/windows/postal_code_lookup.h"
 #include "members/windows/small_dialogs.h"
 #include "members/windows/attachment_dialogs.h"
 #include "members/windows/duplicate_dialog.h"
@@ -152,6 +153,8 @@ private slots:
         });
         row("frmCtilogdelete_mode", [] { return new CallLogDeleteScopeDialog; });
         row("frmDataToExcel", [] { return new DataToExcelDialog; });
+        row("frmGetZip", [] { return new PostalCodeLookup; });
+        row("frmZipEdit", [] { return new PostalCodeEditor; });
         row("frmSmsMain", [] { return new MessageComposer; });
         row("frmSmsmode", [] { return new SendTargetDialog; });
         row("frmSmsSend_mode", [] { return new FoundNumbersDialog; });

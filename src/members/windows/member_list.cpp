@@ -12,6 +12,7 @@
 #include "members/windows/small_dialogs.h"
 #include "members/windows/member_search_dialog.h"
 #include "members/windows/record_editor.h"
+#include "members/windows/postal_code_lookup.h"
 #include "admin/user_settings_dialog.h"
 #include "messaging/windows/message_composer.h"
 #include "messaging/windows/send_target_dialog.h"
@@ -1460,6 +1461,19 @@ void register_member_views()
 {
     // The spreadsheet export chooses its folder in the member folder tree.
     set_export_folder_picker(pick_folder_path);
+    // The user settings dialog looks its address up in the postal lookup.
+    set_config_address_lookup([](QWidget *owner, const QString &word) {
+        ZipResult result;
+        result.seek = word;
+        AddressPick pick;
+        if (open_postal_lookup(owner, result) == 1) {
+            pick.ok = true;
+            pick.zip = result.ZIP;
+            pick.addr1 = result.address;
+            pick.addr2 = result.remainder;
+        }
+        return pick;
+    });
     register_view(
         ViewMemberList, [](QWidget *panel, int) -> QWidget * { return new MemberList(panel); },
         [](QWidget *open) {

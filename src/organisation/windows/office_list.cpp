@@ -12,6 +12,7 @@
 #include "data/db_helpers.h"
 #include "data/login.h"
 #include "members/column_file.h"
+#include "members/windows/postal_code_lookup.h"
 #include "organisation/list_entry.h"
 #include "organisation/windows/area_editor.h"
 #include "organisation/windows/case_list.h"
@@ -748,9 +749,17 @@ void OfficeList::dbeAddrEnter()
         focus_next_control(m_dbeAddr);
         return;
     }
-    // The postal-code lookup window is not part of the program yet: say so
-    // rather than do nothing.
-    show_message(this, QStringLiteral("우편번호 검색은 아직 준비되지 않았습니다."), QStringLiteral("확인"));
+    const ZipLookup lookup = office_zip_lookup();
+    const std::optional<ZipChoice> choice = lookup ? lookup(this, text) : std::nullopt;
+    if (choice) {
+        if (!m_fqrOffice->isEditing()
+            && !(m_fqrOffice->currentRow() < 0 ? m_fqrOffice->append() : m_fqrOffice->edit())) {
+            show_message(this, m_fqrOffice->lastError());
+        } else {
+            m_fqrOffice->setValue(QStringLiteral("ZIP"), choice->zip);
+            m_fqrOffice->setValue(QStringLiteral("ADDR"), choice->address + QLatin1Char(' '));
+        }
+    }
     m_dbeAddr->setCursorPosition(m_dbeAddr->text().size());
 }
 
@@ -906,6 +915,15 @@ void register_organisation_views()
     set_region_editor_opener([](QWidget *owner) {
         AreaEditor editor(owner);
         editor.exec();
+    });
+    // Both cooperative address boxes look their address up in the postal
+    // lookup.
+    set_office_zip_lookup([](QWidget *owner, const QString &word) -> std::optional<ZipChoice> {
+        ZipResult result;
+        result.seek = word;
+        if (open_postal_lookup(owner, result) != 1)
+            return std::nullopt;
+        return ZipChoice{result.ZIP, result.address, result.DDD};
     });
 }
 
