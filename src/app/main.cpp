@@ -11,6 +11,7 @@
 #include "organisation/windows/office_list.h"
 #include "messaging/windows/message_composer.h"
 #include "telephony/telephony_steps.h"
+#include "telephony/windows/call_log_window.h"
 #include "telephony/windows/cti_config_command.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
     quorvic::register_member_views();
     quorvic::register_statistics_views();
     quorvic::register_organisation_views();
+    quorvic::register_call_log_view();
     quorvic::StartupHooks hooks;
     hooks.createMainWindow = [] {
         auto *window = new quorvic::MainWindow;

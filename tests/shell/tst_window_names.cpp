@@ -29,6 +29,7 @@
 #include "telephony/telephony_state.h"
 #include "telephony/windows/caller_popups.h"
 #include "telephony/windows/call_log_delete_dialog.h"
+#include "telephony/windows/call_log_window.h"
 #include "telephony/windows/cti_config_dialog.h"
 #include "telephony/windows/dial_window.h"
 #include "telephony/windows/port_search_window.h"
@@ -152,6 +153,7 @@ private slots:
             return new RingWindow(dm, telephony_state(dm));
         });
         row("frmCtilogdelete_mode", [] { return new CallLogDeleteScopeDialog; });
+        row("frmCtiLog", [] { return new CallLogWindow; });
         row("frmDataToExcel", [] { return new DataToExcelDialog; });
         row("frmGetZip", [] { return new PostalCodeLookup; });
         row("frmZipEdit", [] { return new PostalCodeEditor; });

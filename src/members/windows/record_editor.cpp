@@ -14,6 +14,7 @@
 #include "members/windows/attachment_dialogs.h"
 #include "members/windows/duplicate_dialog.h"
 #include "members/windows/folder_dialogs.h"
+#include "members/windows/member_call_tab.h"
 #include "members/windows/member_list.h"
 #include "members/windows/small_dialogs.h"
 #include "organisation/education_picker.h"
@@ -21,7 +22,9 @@
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "shell/view_registry.h"
+#include "telephony/call_log_rows.h"
 #include "telephony/telephony_state.h"
+#include "telephony/windows/dial_window.h"
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
@@ -168,15 +171,24 @@ RecordEditor::RecordEditor(QWidget *parent) : QDialog(parent)
     m_fqrEducation->setNewRecordHandler([this](RecordSet &r) { newEducationRow(r); });
     m_fqrPrecedent = detailSet("precedent", &m_detailOid);
     m_fqrPrecedent->setNewRecordHandler([this](RecordSet &r) { newPrecedentRow(r); });
+    m_fqrCti = detailSet("cti", &m_detailOid);
+    m_fqrCti->setKeyColumn(QStringLiteral("ID"));
+    m_fqrCti->setNewRecordHandler([this](RecordSet &r) {
+        // The row just added counts among the set's rows.
+        m_callTab->newRow(r, m_members, m_detailOid, r.rowCount() > 1);
+    });
     m_fqrPic = detailSet("pic", &m_picOid);
     m_fqrPic->setNewRecordHandler([this](RecordSet &r) { newPictureRow(r); });
     m_picture = new QPixmap;
 
     buildUi();
     setEditButtons(false);
+    for (DataGrid *grid : {m_callTab->grid(), m_rdgEducation, m_rdgPrecedent})
+        m_callTab->attachMenu(grid);
 
-    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent})
+    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrCti})
         connect(rs, &RecordSet::stateChanged, this, [this] { updateSubButtons(); });
+    connect(m_fqrCti, &RecordSet::currentRowChanged, this, [this] { updateSubButtons(); });
     connect(m_fqrPic, &RecordSet::stateChanged, this,
             [this] { m_bcmdPicsave->setEnabled(m_fqrPic->isEditing()); });
     connect(m_fqrPic, &RecordSet::currentRowChanged, this, [this] {
@@ -317,6 +329,13 @@ QWidget *RecordEditor::buildDataPage()
     sms->setText(QStringLiteral("문자"));
     sms->setToolTip(QStringLiteral("휴대폰\r\n문자발송"));
     g->addWidget(sms, 0, 4);
+    auto *hangup = new QToolButton(fields);
+    hangup->setObjectName(QStringLiteral("sbHangup"));
+    hangup->setText(QStringLiteral("☎"));
+    hangup->setToolTip(QStringLiteral("전화걸기"));
+    hangup->hide();
+    g->addWidget(hangup, 0, 5);
+    connect(hangup, &QToolButton::clicked, this, &RecordEditor::sbHangupClick);
     g->addWidget(plain(QStringLiteral("☏ 전화")), 1, 0);
     g->addWidget(m_dbeTel1, 1, 1);
     g->addWidget(plain(QStringLiteral("E-Mail")), 1, 2);
@@ -384,9 +403,9 @@ QWidget *RecordEditor::buildDataPage()
     // Detail tabs.
     m_pcMode = new QTabWidget(page);
     m_pcMode->setObjectName(QStringLiteral("pcMode"));
-    auto *tsCti = new QWidget;
-    tsCti->setObjectName(QStringLiteral("tsCti"));
-    m_pcMode->addTab(tsCti, QStringLiteral("상담 접수"));
+    m_callTab = new MemberCallTab(m_fqrCti);
+    connect(m_callTab, &MemberCallTab::reloadRequested, this, &RecordEditor::openCalls);
+    m_pcMode->addTab(m_callTab, QStringLiteral("상담 접수"));
 
     auto *tsEducation = new QWidget;
     tsEducation->setObjectName(QStringLiteral("tsEducation"));
@@ -499,6 +518,7 @@ QWidget *RecordEditor::buildDataPage()
     m_sbPlay->setObjectName(QStringLiteral("sbPlay"));
     m_sbPlay->setText(QStringLiteral("듣기"));
     m_sbPlay->setVisible(false);
+    connect(m_sbPlay, &QToolButton::clicked, m_callTab, &MemberCallTab::nnPlayClick);
     for (QWidget *w : {static_cast<QWidget *>(m_bcmdAppendSub), static_cast<QWidget *>(m_bcmdDeleteSub),
                        static_cast<QWidget *>(m_bcmdSaveSub), static_cast<QWidget *>(m_bcmdUndoSub),
                        static_cast<QWidget *>(m_sbPlay)})
@@ -657,22 +677,30 @@ QWidget *RecordEditor::buildCommandBar()
     wh->addWidget(new QLabel(QStringLiteral("수정일"), m_pnWdateinfo));
     wh->addWidget(m_DBText1);
     h->addWidget(m_pnWdateinfo);
-    auto *labRec = new QLabel(bar);
+    auto *pnCti = new QWidget(bar);
+    pnCti->setObjectName(QStringLiteral("pnCti"));
+    auto *ch = new QHBoxLayout(pnCti);
+    ch->setContentsMargins(0, 0, 0, 0);
+    auto *labRec = new QLabel(QStringLiteral("Rec ON"), pnCti);
     labRec->setObjectName(QStringLiteral("labRec"));
-    auto *sbRecord = new QToolButton(bar);
+    labRec->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    auto *sbRecord = new QToolButton(pnCti);
     sbRecord->setObjectName(QStringLiteral("sbRecord"));
-    sbRecord->setText(QStringLiteral("녹음"));
-    auto *sbStop = new QToolButton(bar);
+    sbRecord->setText(QStringLiteral("녹취"));
+    auto *sbStop = new QToolButton(pnCti);
     sbStop->setObjectName(QStringLiteral("sbStop"));
-    sbStop->setText(QStringLiteral("중지"));
+    sbStop->setText(QStringLiteral("멈춤"));
+    connect(sbRecord, &QToolButton::clicked, this, &RecordEditor::sbRecordClick);
+    connect(sbStop, &QToolButton::clicked, this, &RecordEditor::sbStopClick);
     // They follow the main window's controls of the same names.
     QWidget *main = main_window();
     for (QWidget *w : {static_cast<QWidget *>(labRec), static_cast<QWidget *>(sbRecord),
                        static_cast<QWidget *>(sbStop)}) {
         QWidget *twin = main ? main->findChild<QWidget *>(w->objectName()) : nullptr;
-        w->setVisible(twin && twin->isVisible());
-        h->addWidget(w);
+        w->setVisible(twin && twin->isVisibleTo(twin->parentWidget()));
+        ch->addWidget(w);
     }
+    h->addWidget(pnCti);
     h->addStretch();
     m_bcmdAppend = command_button(bar, "bcmdAppend", QStringLiteral("추가(&N)"));
     m_bcmdDelete = command_button(bar, "bcmdDelete", QStringLiteral("삭제(&D)"));
@@ -772,6 +800,10 @@ void RecordEditor::showEvent(QShowEvent *event)
         fillCombos();
         if (dm() && telephony_state(*dm()).cti.top_show == 1)
             raise();
+        showCallButtons();
+        m_callTab->fillLists();
+        setup_grid(m_callTab->grid());
+        m_callTab->applyWidths();
         for (DataGrid *grid : {m_rdgEducation, m_rdgPrecedent, m_rdgPic}) {
             setup_grid(grid);
             apply_widths(grid);
@@ -1115,7 +1147,10 @@ void RecordEditor::pageChanged(int index)
 
 void RecordEditor::detailTabChanging(int from)
 {
-    RecordSet *rs = from == kTabEducation ? m_fqrEducation : from == kTabPrecedent ? m_fqrPrecedent : nullptr;
+    RecordSet *rs = from == kTabEducation   ? m_fqrEducation
+                    : from == kTabPrecedent ? m_fqrPrecedent
+                    : from == kTabCalls     ? m_fqrCti
+                                            : nullptr;
     if (rs && rs->isEditing() && !rs->post())
         show_message(this, rs->lastError());
 }
@@ -1130,6 +1165,7 @@ QString RecordEditor::detailCondition() const
 RecordSet *RecordEditor::activeDetailSet() const
 {
     switch (m_pcMode->currentIndex()) {
+    case kTabCalls: return m_fqrCti;
     case kTabEducation: return m_fqrEducation;
     case kTabPrecedent: return m_fqrPrecedent;
     default: return nullptr;
@@ -1141,9 +1177,60 @@ void RecordEditor::openActiveTab()
     switch (m_pcMode->currentIndex()) {
     case kTabEducation: openEducation(); break;
     case kTabPrecedent: openPrecedents(); break;
-    default: break; // the call tab comes with the telephony windows
+    case kTabCalls: openCalls(); break;
+    default: break;
     }
     updateSubButtons();
+}
+
+void RecordEditor::openCalls()
+{
+    m_detailCondition = detailCondition();
+    m_callTab->openCalls(m_detailCondition);
+    updateSubButtons();
+}
+
+void RecordEditor::showCallButtons()
+{
+    DataModule *d = dm();
+    if (!d)
+        return;
+    const TelephonyState &state = telephony_state(*d);
+    const CallButtonsLayout l =
+        call_buttons_layout(state.cti.autorun, state.cti.device_offset, state.serverDeviceKind);
+    if (QWidget *hangup = findChild<QWidget *>(QStringLiteral("sbHangup")))
+        hangup->setVisible(l.dial);
+    if (QWidget *pnCti = findChild<QWidget *>(QStringLiteral("pnCti")))
+        pnCti->setVisible(l.ctiPanel);
+    if (!l.ctiPanel)
+        return;
+    QWidget *main = main_window();
+    for (const char *name : {"sbRecord", "sbStop"}) {
+        QWidget *mine = findChild<QWidget *>(QLatin1String(name));
+        QWidget *twin = main ? main->findChild<QWidget *>(QLatin1String(name)) : nullptr;
+        if (mine)
+            mine->setVisible(twin && twin->isVisibleTo(twin->parentWidget()));
+    }
+    if (l.commandHeight > 0)
+        if (QWidget *bar = findChild<QWidget *>(QStringLiteral("pnCommand")))
+            bar->setFixedHeight(l.commandHeight);
+}
+
+void RecordEditor::sbHangupClick()
+{
+    open_dial_window(QString(), m_members);
+}
+
+void RecordEditor::sbRecordClick()
+{
+    start_recording(this);
+}
+
+void RecordEditor::sbStopClick()
+{
+    if (dm() && dm()->forms().frmListdata)
+        fill_dial_target(telephony_state(*dm()).dialTarget, m_members);
+    openCalls();
 }
 
 void RecordEditor::openEducation()
@@ -1174,7 +1261,7 @@ void RecordEditor::openPrecedents()
 
 void RecordEditor::updateSubButtons()
 {
-    m_sbPlay->setVisible(false);
+    m_sbPlay->setVisible(m_pcMode->currentIndex() == kTabCalls && m_callTab->currentRowRecorded());
     RecordSet *rs = activeDetailSet();
     if (!rs) {
         for (QPushButton *b : {m_bcmdAppendSub, m_bcmdDeleteSub, m_bcmdSaveSub, m_bcmdUndoSub})
@@ -1273,9 +1360,14 @@ void RecordEditor::bcmdAppendSubClick()
     }
     if (session_user().WRITEOK != 1)
         return;
-    if (m_pcMode->currentIndex() == kTabPrecedent) {
-        if (!m_fqrPrecedent->append())
-            show_message(this, m_fqrPrecedent->lastError());
+    if (m_pcMode->currentIndex() == kTabPrecedent || m_pcMode->currentIndex() == kTabCalls) {
+        RecordSet *rs = m_pcMode->currentIndex() == kTabCalls ? m_fqrCti : m_fqrPrecedent;
+        if (rs->isEditing() && !rs->post()) {
+            show_message(this, rs->lastError());
+            return;
+        }
+        if (!rs->append())
+            show_message(this, rs->lastError());
         return;
     }
     if (m_pcMode->currentIndex() != kTabEducation)

@@ -21,6 +21,7 @@ class QToolButton;
 namespace quorvic {
 
 class DataGrid;
+class MemberCallTab;
 class FieldCheckBox;
 class FieldComboBox;
 class FieldLineEdit;
@@ -49,6 +50,7 @@ public:
     RecordSet *educationSet() const { return m_fqrEducation; }
     RecordSet *precedentSet() const { return m_fqrPrecedent; }
     RecordSet *pictureSet() const { return m_fqrPic; }
+    RecordSet *callSet() const { return m_fqrCti; }
 
     // 1 once the member row changed state or was stored; read by callers.
     int changed() const { return m_changed; }
@@ -61,6 +63,13 @@ public:
     void cancelAll();
     void setEditButtons(bool editing);
     void openActiveTab();
+    // OpenCalls: the member's rows of the call log on the call tab.
+    void openCalls();
+    // The telephony buttons by the settings (dial, recording panel).
+    void showCallButtons();
+    void sbHangupClick();
+    void sbRecordClick();
+    void sbStopClick();
     void updateSubButtons();
     void showOfficeInfo();
 
@@ -145,6 +154,8 @@ private:
     RecordSet *m_fqrEducation;
     RecordSet *m_fqrPrecedent;
     RecordSet *m_fqrPic;
+    RecordSet *m_fqrCti;
+    MemberCallTab *m_callTab = nullptr;
     OidText m_detailOid;
     OidText m_picOid;
     MemberSummary m_duplicate;

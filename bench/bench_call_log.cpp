@@ -1,0 +1,226 @@
+// Fills a MariaDB database with generated call-log rows spread evenly over
+// the year before today (Hangul names, formatted numbers, every column the
+// call log shows) and measures the call log window on it: the default search
+// (today's calls) from creating the view to its first painted screen and to
+// the shown count, and a one-month search by name: how long the search
+// blocks the window, the rows found, and the time until the count is known.
+//
+//   bench_call_log [--sizes 100000,1000000] [--keep]
+// Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
+// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_calls".
+
+#include "base/clock.h"
+#include "data/data_module.h"
+#include "data/record_set.h"
+#include "settings/program_settings.h"
+#include "telephony/windows/call_log_window.h"
+#include "widgets/data_grid.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "bench_server.h"
+
+using namespace quorvic;
+
+namespace {
+
+using bench::run_client;
+using bench::Server;
+
+const QStringList kFamily{"김", "이", "박", "최", "정", "강", "조", "윤", "장", "임"};
+const QStringList kGiven{"민", "서", "지", "현", "우", "준", "영", "수", "하", "은"};
+const QStringList kSubal{"수신", "걸기", "일반", "수신"};
+
+double peak_mb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+QString lit(const QString &v)
+{
+    QString s = v;
+    s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+bool fill_to(QSqlDatabase &db, int target, const QDateTime &end, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM cti")) || !q.next()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    int have = q.value(0).toInt();
+    QRandomGenerator rng(777 + have);
+    const QDateTime start = end.addDays(-365);
+    const qint64 span = start.secsTo(end);
+    while (have < target) {
+        QStringList rows;
+        const int n = qMin(2000, target - have);
+        for (int i = 0; i < n; ++i) {
+            const QDateTime t = start.addSecs(qint64(rng.bounded(quint32(span))));
+            const QString cs = t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            const QString ce = t.addSecs(rng.bounded(600)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            const QString name = kFamily.at(rng.bounded(kFamily.size())) + kGiven.at(rng.bounded(kGiven.size()))
+                                 + kGiven.at(rng.bounded(kGiven.size()));
+            rows << QStringLiteral("(%1,'bench',%2,'통화',%3,%4,'상담원',%5,%6,%7,'한빛협동조합','상담 내용')")
+                        .arg(lit(QStringLiteral("b%1").arg(have + i)), lit(kSubal.at((have + i) % 4)),
+                             lit(QStringLiteral("010)%1-%2").arg(rng.bounded(1000, 9999)).arg(rng.bounded(1000, 9999))),
+                             lit(name), lit(cs), lit(ce), QString::number(rng.bounded(600)));
+        }
+        if (!q.exec(QStringLiteral("INSERT INTO cti (OID, USERID, SUBAL, GUBUN, TELNO, NAME, DDNAME, CSTIME, CETIME, "
+                                   "CTIMES, OFFICE, MEMO1) VALUES ")
+                    + rows.join(QLatin1Char(',')))) {
+            *error = q.lastError().text();
+            return false;
+        }
+        have += n;
+    }
+    return true;
+}
+
+void wait_until(const std::function<bool()> &done, qint64 limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class PaintWatch : public QObject
+{
+public:
+    qint64 at = -1;
+    QElapsedTimer *clock = nullptr;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && at < 0)
+            at = clock->elapsed();
+        return QObject::eventFilter(o, e);
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption sizesOpt(QStringLiteral("sizes"), QStringLiteral("Row counts, ascending."), QStringLiteral("list"),
+                                QStringLiteral("100000,1000000"));
+    QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Keep the rows of an earlier run."));
+    parser.addOptions({sizesOpt, keepOpt});
+    parser.process(app);
+
+    Server s(QStringLiteral("qvr_bench_calls"));
+    QString error;
+    if (!parser.isSet(keepOpt)) {
+        QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
+        if (!schema.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "no schema.sql\n");
+            return 2;
+        }
+        const QByteArray create = QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4;")
+                                      .arg(s.database)
+                                      .toUtf8();
+        if (!run_client(s, QString(), create, &error) || !run_client(s, s.database, schema.readAll(), &error)) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    QTemporaryDir home;
+    qputenv("QUORVIC_HOME", home.path().toUtf8());
+    QDir().mkpath(home.path() + QStringLiteral("/system"));
+    QFile inf(home.path() + QStringLiteral("/system/__MYSQL_CONNECT.inf"));
+    inf.open(QIODevice::WriteOnly);
+    inf.write(QStringLiteral("Server=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4\r\nPassword=%5\r\n")
+                  .arg(s.host, s.port, s.database, s.user, s.password)
+                  .toUtf8());
+    inf.close();
+
+    DataModule dm;
+    if (!dm.connectDatabase(false)) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(dm.lastConnectError()));
+        return 2;
+    }
+    SessionUser &u = dm.settings().user;
+    u.READOK = u.WRITEOK = u.DELETEOK = u.DUTY = 1;
+    u.AccessMode = AccessAll;
+    const QDateTime now = Clock::now();
+
+    std::printf("%9s %7s | %9s %9s %7s | %9s %9s %9s %9s | %7s\n", "rows", "fill s", "paint ms", "count ms", "today",
+                "block ms", "count ms", "month", "current", "peak MB");
+    for (const QString &text : parser.value(sizesOpt).split(QLatin1Char(','))) {
+        const int n = text.toInt();
+        QElapsedTimer fill;
+        fill.start();
+        if (!fill_to(dm.db(), n, now, &error)) {
+            std::fprintf(stderr, "fill: %s\n", qPrintable(error));
+            return 2;
+        }
+        const double fillS = fill.elapsed() / 1000.0;
+        dm.settings().seek_cti_startdate = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+        save_seek_start_dates(dm.settings());
+
+        QWidget host;
+        host.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&host);
+        auto *count = new QLabel(&host);
+        count->setObjectName(QStringLiteral("labTotalcount"));
+        QElapsedTimer clock;
+        PaintWatch watch;
+        watch.clock = &clock;
+        clock.start();
+        auto *log = new CallLogWindow(&host);
+        layout->addWidget(log);
+        layout->addWidget(count);
+        log->rdgLog()->viewport()->installEventFilter(&watch);
+        host.show();
+        wait_until([&] { return watch.at >= 0; }, 600000);
+        const qint64 paintMs = watch.at;
+        wait_until([&] { return !count->text().isEmpty(); }, 600000);
+        const qint64 countMs = clock.elapsed();
+        const QString today = count->text().trimmed();
+
+        // One month by name: the search runs on the GUI thread; its time is
+        // how long the window does not answer.
+        count->clear();
+        log->findChild<QDateTimeEdit *>(QStringLiteral("dtpStart"))->setDateTime(now.addMonths(-1));
+        log->findChild<QLineEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("김민"));
+        QElapsedTimer search;
+        search.start();
+        log->bcmdSeekClick();
+        const qint64 blockMs = search.elapsed();
+        wait_until([&] { return !count->text().isEmpty(); }, 600000);
+        const qint64 monthCountMs = search.elapsed();
+        RecordSet *rs = log->fqrLog();
+        const QString current = rs->currentRow() >= 0 ? rs->text(QStringLiteral("CSTIME")).left(10) : QString("-");
+        std::printf("%9d %7.1f | %9lld %9lld %7s | %9lld %9lld %9s %9s | %7.0f\n", n, fillS, paintMs, countMs,
+                    qPrintable(today), blockMs, monthCountMs, qPrintable(count->text().trimmed()),
+                    qPrintable(current), peak_mb());
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace quorvic {
+
+class MainWindow;
+
+// The local file of a call row's recording: the path build_recording_path
+// makes of rec_path and RECFILE, when that file exists and lies under
+// rec_path. Empty for a name with a separator or "..", for an empty name or
+// folder, and for a file that is not there.
+QString recording_file_of_row(const QString &recPath, const QString &recfile);
+
+// Deletes a row's local recording file (recording_file_of_row); false when
+// there was none or it could not be deleted.
+bool delete_recording_file(const QString &recPath, const QString &recfile);
+
+// The member column a caller's number goes to: "HPHONE" for a mobile number
+// ("01..."), else "TEL2".
+QString member_phone_column(const QString &number);
+
+// The number of a new consultation row of a member: the phone layout of the
+// first of HPHONE, TEL2, TEL3, TEL1 whose trimmed text has 7 characters or
+// more; empty when none has.
+QString consultation_row_number(const QString &hphone, const QString &tel1, const QString &tel2,
+                                const QString &tel3);
+
+// Playing and starting recordings belong to the recording link; the link
+// installs them. Without one the user is told that they are not available.
+using RecordingPlayer = std::function<void(QWidget *parent, const QString &recfile)>;
+void register_recording_player(RecordingPlayer player);
+void play_recording(QWidget *parent, const QString &recfile);
+using RecordingStarter = std::function<void(QWidget *parent)>;
+void register_recording_starter(RecordingStarter starter);
+void start_recording(QWidget *parent);
+
+inline const QString kRecordingNotAvailable = QStringLiteral("녹취 기능은 아직 사용할 수 없습니다.");
+inline const QString kMessagingNotAvailable = QStringLiteral("문자 발송 화면은 아직 사용할 수 없습니다.");
+
+// The one-recipient message composer (the main window's SendSmsTo), or the
+// message that it is not available.
+void send_sms_to(QWidget *parent, const QString &name, const QString &number);
+
+} // namespace quorvic
