@@ -9,6 +9,7 @@
 #include "telephony/call_log.h"
 #include "telephony/cti_settings.h"
 #include "telephony/devices/callerid_serial.h"
+#include "telephony/devices/cti_server_link.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/phone_list.h"
 #include "telephony/recent_calls.h"
@@ -186,6 +187,22 @@ MainTelephony::MainTelephony(MainWindow &window)
     m_timeCtireadconnection = new QTimer(this);
     m_timeCtireadconnection->setObjectName(QStringLiteral("timeCtireadconnection"));
     m_timeCtireadconnection->setInterval(4000);
+    m_ctiServer = new CtiServerLink(m_state->cti, m_state->serverDeviceKind, m_timeCtireadconnection, this);
+    m_ctiServer->setObjectName(QStringLiteral("ctiServerLink"));
+    m_ctiServer->setLinkAllowed([] {
+        DataModule *d = DataModule::instance();
+        return !d || d->settings().user.ISLINKMERE != QLatin1String("F");
+    });
+    m_ctiServer->setIncomingCallHandler(
+        [this](DeviceEventFrame &frame, CallerInfoFrame *info) { handleIncoming(frame, info, nullptr); });
+    connect(m_ctiServer, &CtiServerLink::stateText, this, &MainTelephony::setStateText);
+    connect(m_ctiServer, &CtiServerLink::subStateText, this, &MainTelephony::setSubStateText);
+    connect(m_ctiServer, &CtiServerLink::stateGlyph, this, &MainTelephony::setStateGlyph);
+    connect(m_ctiServer, &CtiServerLink::socketsText, this, [this](const QString &text) {
+        if (QLabel *l = label("labSockets"))
+            l->setText(text);
+    });
+    connect(m_ctiServer, &CtiServerLink::serverDeviceKindChanged, this, &MainTelephony::layoutCallerPanel);
     m_timeRec = new QTimer(this);
     m_timeRec->setObjectName(QStringLiteral("timeRec"));
     m_timeRec->setInterval(800);
@@ -453,7 +470,7 @@ void MainTelephony::stopTelephony()
 {
     setStateText(QString(), Qt::white);
     m_timeCtiConnecting->stop();
-    m_timeCtireadconnection->stop();
+    m_ctiServer->stop();
     for (QTcpSocket *s : std::as_const(m_shareClients))
         if (s)
             s->abort();

@@ -22,6 +22,7 @@ class QToolButton;
 namespace quorvic {
 
 class CallerIdSerialPort;
+class CtiServerLink;
 class DeviceDispatcher;
 class MainWindow;
 class TelephonyState;
@@ -82,6 +83,7 @@ public:
     QTimer *connectTimer() const { return m_timeCtiConnecting; }
     QComboBox *recentCalls() const { return m_cbTel; }
     QTcpServer *shareServer() const { return m_ssCtiServer; }
+    CtiServerLink *ctiServerLink() const { return m_ctiServer; }
 
     void layoutCallerPanel();
     void startTelephony();
@@ -158,6 +160,7 @@ private:
     QTimer *m_timeRec = nullptr;
     QTimer *m_timeStop_recording = nullptr;
     QTcpServer *m_ssCtiServer = nullptr;
+    CtiServerLink *m_ctiServer = nullptr;
     QList<QPointer<QTcpSocket>> m_shareClients;
     QComboBox *m_cbTel = nullptr;
     QMenu *m_pmCti = nullptr;

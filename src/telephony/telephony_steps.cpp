@@ -4,6 +4,8 @@
 #include "shell/main_window.h"
 #include "telephony/netphone/network_phone.h"
 #include "telephony/main_telephony.h"
+#include "telephony/devices/cti_server_link.h"
+#include "telephony/outgoing_call.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/telephony_hooks.h"
 #include "telephony/telephony_state.h"
@@ -88,6 +90,15 @@ void register_telephony_steps()
     register_telephony_hook(TelephonyHook::AfterStartTelephony,
                             [](MainWindow &w) { main_telephony(w).afterStartTelephony(); });
 
+    // The dial window's requests through the central server: nothing is
+    // sent unless the link is up and both numbers have 3 digits or more.
+    register_dial_route(DialRoute::CtiServerDial, [](MainWindow &w, const QString &own, const QString &number) {
+        MainTelephony *t = find_main_telephony(w);
+        if (!t || !t->ctiServerLink())
+            return false;
+        t->ctiServerLink()->dialViaCtiServer(own, number);
+        return true;
+    });
     register_main_window_step(FirstShowTelephonySettings, [](MainWindow &w) {
         DataModule *dm = DataModule::instance();
         if (!dm)

@@ -1,0 +1,242 @@
+#!/usr/bin/python3
+"""The central telephony server, simulated, on TCP.
+
+It listens on --bind:--port (port 0: a free one) and prints
+"READY port=N" once listening. Every client is accepted; every line a
+client sends is printed as
+  RX <the line without its LF, percent-encoded as in URLs>
+and every connect and close as "CONNECT" / "CLOSED".
+
+Frames it sends (every frame STX ... ETX, fields padded with blanks):
+  call event, 543 bytes: 1 line '1', 2 letter 'I', 3 time (8), 11 caller
+      number (18), 29 marker ('E' when caller information follows, else
+      blank), 92 called extension (20), 542 ETX
+  caller information, 348 bytes: 1 number (18), 19 member key (22), 41 name
+      (42), 83 office (54), 137 address (62), 199 age (12), 211 staff (42),
+      253 team (42), 295 reserved (52), 347 ETX; texts in code page 949
+  text message: STX + the text + ETX
+
+The test drives it through stdin, one command per line, each answered with
+"OK <command>" once done. Texts are percent-decoded; options key=value:
+  event NUM [mark=E] [called=EXT]      a call event
+  info NUM [oid=..] [name=..] [office=..] [addr=..] [age=..] [staff=..]
+       [team=..]                       caller information
+  text TEXT                            a text message
+  junk TEXT                            raw bytes (percent-decoded)
+  big N                                a frame of N bytes (STX, 'x' ..., ETX)
+  Every sending command takes split=N (the first N bytes, a pause, the rest)
+  and then=CMD... is not supported: send several commands instead;
+  batch CMD1 | CMD2 | ...              the frames of several commands in one
+                                       write
+  close                                close every client connection
+  restart                              close everything and listen again on
+                                       the same port
+  quit
+"""
+import argparse
+import socket
+import sys
+import threading
+import time
+import urllib.parse
+
+STX = b"\x02"
+ETX = b"\x03"
+
+lock = threading.Lock()
+clients = []
+server = None
+
+
+def out(line):
+    with lock:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+
+
+def field(frame, offset, width, value):
+    data = value.encode("cp949")[:width]
+    frame[offset:offset + len(data)] = data
+
+
+def opts(words):
+    o = {}
+    rest = []
+    for w in words:
+        if "=" in w:
+            k, v = w.split("=", 1)
+            o[k] = urllib.parse.unquote(v)
+        else:
+            rest.append(urllib.parse.unquote(w))
+    return rest, o
+
+
+def event_frame(num, o):
+    f = bytearray(b" " * 543)
+    f[0:1] = STX
+    f[542:543] = ETX
+    f[1:2] = b"1"
+    f[2:3] = b"I"
+    field(f, 3, 8, time.strftime("%m%d%H%M"))
+    field(f, 11, 18, num)
+    if o.get("mark"):
+        f[29:30] = o["mark"].encode()[:1]
+    field(f, 92, 20, o.get("called", ""))
+    return bytes(f)
+
+
+def info_frame(num, o):
+    f = bytearray(b" " * 348)
+    f[0:1] = STX
+    f[347:348] = ETX
+    field(f, 1, 18, num)
+    field(f, 19, 22, o.get("oid", ""))
+    field(f, 41, 42, o.get("name", ""))
+    field(f, 83, 54, o.get("office", ""))
+    field(f, 137, 62, o.get("addr", ""))
+    field(f, 199, 12, o.get("age", ""))
+    field(f, 211, 42, o.get("staff", ""))
+    field(f, 253, 42, o.get("team", ""))
+    return bytes(f)
+
+
+def build(words):
+    """The bytes of one sending command and its options."""
+    cmd = words[0]
+    rest, o = opts(words[1:])
+    if cmd == "event":
+        return event_frame(rest[0] if rest else "", o), o
+    if cmd == "info":
+        return info_frame(rest[0] if rest else "", o), o
+    if cmd == "text":
+        return STX + " ".join(rest).encode("cp949") + ETX, o
+    if cmd == "junk":
+        return urllib.parse.unquote_to_bytes(words[1]) if len(words) > 1 else b"", o
+    if cmd == "big":
+        n = int(rest[0])
+        return STX + b"x" * (n - 2) + ETX, o
+    raise ValueError(cmd)
+
+
+def send(data, split=None):
+    with lock:
+        targets = list(clients)
+    for c in targets:
+        try:
+            if split:
+                c.sendall(data[:split])
+                time.sleep(0.3)
+                c.sendall(data[split:])
+            else:
+                c.sendall(data)
+        except OSError:
+            pass
+
+
+def serve_client(c):
+    out("CONNECT")
+    buf = b""
+    while True:
+        try:
+            chunk = c.recv(4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        buf += chunk
+        while b"\n" in buf:
+            line, buf = buf.split(b"\n", 1)
+            out("RX " + urllib.parse.quote(line, safe=""))
+    with lock:
+        if c in clients:
+            clients.remove(c)
+    try:
+        c.close()
+    except OSError:
+        pass
+    out("CLOSED")
+
+
+def accept_loop(s):
+    while True:
+        try:
+            c, _ = s.accept()
+        except OSError:
+            return
+        with lock:
+            clients.append(c)
+        threading.Thread(target=serve_client, args=(c,), daemon=True).start()
+
+
+def listen(bind, port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((bind, port))
+    s.listen(8)
+    threading.Thread(target=accept_loop, args=(s,), daemon=True).start()
+    return s
+
+
+def close_clients():
+    with lock:
+        targets = list(clients)
+        clients.clear()
+    for c in targets:
+        try:
+            c.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        try:
+            c.close()
+        except OSError:
+            pass
+
+
+def main():
+    global server
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bind", default="127.0.0.1")
+    ap.add_argument("--port", type=int, default=0)
+    a = ap.parse_args()
+    server = listen(a.bind, a.port)
+    port = server.getsockname()[1]
+    out("READY port=%d" % port)
+    for raw in sys.stdin:
+        line = raw.strip()
+        if not line:
+            continue
+        words = line.split()
+        cmd = words[0]
+        try:
+            if cmd == "quit":
+                out("OK quit")
+                break
+            elif cmd == "close":
+                close_clients()
+            elif cmd == "restart":
+                close_clients()
+                try:
+                    server.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                server.close()
+                time.sleep(0.2)
+                server = listen(a.bind, port)
+            elif cmd == "batch":
+                data = b""
+                for part in " ".join(words[1:]).split("|"):
+                    data += build(part.split())[0]
+                send(data)
+            else:
+                data, o = build(words)
+                send(data, int(o["split"]) if "split" in o else None)
+        except Exception as e:  # a bad command is reported, never fatal
+            out("ERR %s %s" % (cmd, e))
+            continue
+        out("OK " + cmd)
+    close_clients()
+    server.close()
+
+
+if __name__ == "__main__":
+    main()
