@@ -2,10 +2,15 @@
 
 #include "base/clock.h"
 #include "base/codepage.h"
+#include "base/phone_text.h"
 #include "base/text_functions.h"
 #include "data/data_module.h"
+#include "data/record_set.h"
+#include "members/windows/member_search_dialog.h"
 #include "messaging/composer_rules.h"
 #include "messaging/messaging_state.h"
+#include "messaging/recipient_items.h"
+#include "messaging/windows/found_numbers_dialog.h"
 #include "messaging/windows/byte_length_validator.h"
 #include "messaging/windows/byte_limited_memo.h"
 #include "shell/main_menu_actions.h"
@@ -14,13 +19,17 @@
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
+#include "widgets/grid_model.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,12 +164,7 @@ void MessageComposer::buildWindow()
     // member search).
     m_pnNames = new QWidget(m_splitter);
     m_pnNames->setObjectName(QStringLiteral("pnNames"));
-    auto *namesLayout = new QVBoxLayout(m_pnNames);
-    namesLayout->setContentsMargins(2, 2, 2, 2);
-    m_rdgSms = new DataGrid(m_pnNames);
-    m_rdgSms->setObjectName(QStringLiteral("rdgSms"));
-    namesLayout->addWidget(m_rdgSms);
-    m_pnNames->setMinimumWidth(180);
+    buildMemberPanel();
 
     // Right: the pages and, for a free window, the close panel.
     m_pnBase = new QWidget(m_splitter);
@@ -205,6 +209,80 @@ void MessageComposer::buildWindow()
     m_pcSms->addTab(tsLog, QStringLiteral("결과"));
 }
 
+void MessageComposer::buildMemberPanel()
+{
+    auto *layout = new QVBoxLayout(m_pnNames);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(3);
+
+    auto *searchLine = new QHBoxLayout;
+    searchLine->setSpacing(2);
+    searchLine->addWidget(make_label(m_pnNames, QStringLiteral("이름/회사"), QStringLiteral("Label1")));
+    m_edName = new QLineEdit(m_pnNames);
+    m_edName->setObjectName(QStringLiteral("edName"));
+    m_edName->setValidator(new ByteLengthValidator(20, m_edName));
+    m_edName->installEventFilter(this);
+    searchLine->addWidget(m_edName, 1);
+    auto *bcmdAllseek = new QToolButton(m_pnNames);
+    bcmdAllseek->setObjectName(QStringLiteral("bcmdAllseek"));
+    bcmdAllseek->setText(QStringLiteral("전체"));
+    bcmdAllseek->setToolTip(QStringLiteral("모든\r\n자료\r\n보기"));
+    searchLine->addWidget(bcmdAllseek);
+    auto *sbSeek = new QToolButton(m_pnNames);
+    sbSeek->setObjectName(QStringLiteral("sbSeek"));
+    sbSeek->setText(QStringLiteral("검색"));
+    sbSeek->setToolTip(QStringLiteral("자료검색"));
+    searchLine->addWidget(sbSeek);
+    layout->addLayout(searchLine);
+
+    auto *sbAddhphone = new QPushButton(QStringLiteral("검색된 자료 모두 > 발송 등록"), m_pnNames);
+    sbAddhphone->setObjectName(QStringLiteral("sbAddhphone"));
+    layout->addWidget(sbAddhphone);
+    auto *hints = new QHBoxLayout;
+    hints->addWidget(make_label(m_pnNames, QStringLiteral("전체 등록 : 검색 후"), QStringLiteral("Label2")));
+    hints->addStretch();
+    hints->addWidget(make_label(m_pnNames, QStringLiteral("개별 등록 : 더블클릭"), QStringLiteral("Label3")));
+    layout->addLayout(hints);
+
+    m_fqrSms = new RecordSet(DataModule::instance() ? DataModule::instance()->db() : QSqlDatabase(), this);
+    m_fqrSms->setTable(QStringLiteral("addr"));
+    m_fqrSms->setKeyColumn(QStringLiteral("OID"));
+    m_fqrSms->setReadOnly(true);
+    m_rdgSms = new DataGrid(m_pnNames);
+    m_rdgSms->setObjectName(QStringLiteral("rdgSms"));
+    m_rdgSms->setRecordSet(m_fqrSms);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    QList<GridColumn> columns{{QStringLiteral("NAME"), QStringLiteral("이름"), 73},
+                              {QStringLiteral("HPHONE"), QStringLiteral("휴대폰"), 99},
+                              {QStringLiteral("TEL1"), QStringLiteral("TEL1"), 101},
+                              {QStringLiteral("OFFICE"), QStringLiteral("회사"), 105},
+                              {QStringLiteral("FAX2"), QStringLiteral("팩스"), 98},
+                              {QString(), QString(), 100}};
+    columns[1].alignment = right;
+    columns[2].alignment = right;
+    m_rdgSms->gridModel()->setColumns(columns);
+    m_rdgSms->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rdgSms->setSelectionBehavior(QAbstractItemView::SelectRows);
+    draw_grid_row(m_rdgSms, Qt::white, color_from_bgr(0x408A4F));
+    layout->addWidget(m_rdgSms, 1);
+
+    auto *countLine = new QHBoxLayout;
+    countLine->addWidget(make_label(m_pnNames, QStringLiteral("검색자료:")));
+    m_labCount = make_label(m_pnNames, QStringLiteral("0"), QStringLiteral("labCount"));
+    m_labCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    countLine->addWidget(m_labCount);
+    countLine->addWidget(make_label(m_pnNames, QStringLiteral("개")));
+    countLine->addStretch();
+    layout->addLayout(countLine);
+    m_pnNames->setMinimumWidth(180);
+
+    connect(bcmdAllseek, &QToolButton::clicked, this, &MessageComposer::bcmdAllseekClick);
+    connect(sbSeek, &QToolButton::clicked, this, &MessageComposer::sbSeekClick);
+    connect(sbAddhphone, &QPushButton::clicked, this, &MessageComposer::sbAddhphoneClick);
+    connect(m_rdgSms, &QAbstractItemView::doubleClicked, this, &MessageComposer::rdgSmsDblClick);
+    connect(m_fqrSms, &RecordSet::countKnown, this, &MessageComposer::updateMemberCount);
+}
+
 QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int telBytes, bool withText)
 {
     static const char *pageNames[] = {"tsSms", "tsVoice", "tsFax"};
@@ -224,11 +302,58 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
     p.edTel->setObjectName(named("edTel"));
     p.edTel->setValidator(new ByteLengthValidator(telBytes, p.edTel));
     p.edTel->setPlaceholderText(index == 2 ? QStringLiteral("팩스 번호") : QStringLiteral("전화 번호"));
-    recLayout->addWidget(p.edTel);
+    auto *telLine = new QHBoxLayout;
+    telLine->setSpacing(2);
+    telLine->addWidget(p.edTel, 1);
+    // The add buttons of each page, by their names.
+    static const QStringList addButtons[] = {{QStringLiteral("sbSmsadd")},
+                                             {QStringLiteral("SpeedButton74")},
+                                             {QStringLiteral("sbSmsadd2"), QStringLiteral("SpeedButton96")}};
+    for (const QString &name : addButtons[index]) {
+        auto *add = new QToolButton(recipients);
+        add->setObjectName(name);
+        add->setText(name == QLatin1String("SpeedButton96") ? QStringLiteral("+") : QStringLiteral("추가"));
+        add->setToolTip(QStringLiteral("받는 사람에 추가"));
+        telLine->addWidget(add);
+        connect(add, &QToolButton::clicked, this, &MessageComposer::sbSmsaddClick);
+    }
+    recLayout->addLayout(telLine);
+    connect(p.edTel, &QLineEdit::returnPressed, this, &MessageComposer::sbSmsaddClick);
     p.lbTels = new QListWidget(recipients);
     p.lbTels->setObjectName(named("lbTels"));
     p.lbTels->setSelectionMode(QAbstractItemView::ExtendedSelection);
     recLayout->addWidget(p.lbTels, 1);
+
+    // "Del" and "Clear", each a letter badge and its word, by page.
+    struct ListLabels
+    {
+        const char *delLetter, *delWord, *clearLetter, *clearWord, *delText, *clearText;
+    };
+    static const ListLabels listLabels[] = {{"labDel2", "labDel", "labAlldel2", "labAlldel", "Del", "Clear"},
+                                            {"Label96", "Label95", "Label94", "Label78", "Del", "Clear"},
+                                            {"Label64", "Label63", "labAlldel21", "labAlldel22", "el", "lear"}};
+    const ListLabels &ll = listLabels[index];
+    auto *editLine = new QHBoxLayout;
+    editLine->setSpacing(0);
+    auto addPair = [&](const char *letterName, const QString &letter, const char *wordName, const QString &word,
+                       const QString &hint, void (MessageComposer::*onClick)()) {
+        auto *badge = make_label(recipients, letter, QLatin1String(letterName));
+        badge->setStyleSheet(QStringLiteral("color: white; background: #800000; font-weight: bold; padding: 0 3px"));
+        auto *text = make_label(recipients, word, QLatin1String(wordName));
+        text->setStyleSheet(QStringLiteral("color: #800000; text-decoration: underline"));
+        for (QLabel *l : {badge, text}) {
+            l->setToolTip(hint);
+            makeClickable(l, [this, onClick] { (this->*onClick)(); });
+            editLine->addWidget(l);
+        }
+        editLine->addSpacing(8);
+    };
+    addPair(ll.delLetter, QStringLiteral("D"), ll.delWord, QLatin1String(ll.delText),
+            QStringLiteral("선택항목 지우기"), &MessageComposer::labDelClick);
+    addPair(ll.clearLetter, QStringLiteral("C"), ll.clearWord, QLatin1String(ll.clearText),
+            QStringLiteral("전체 지우기"), &MessageComposer::labAlldelClick);
+    editLine->addStretch();
+    recLayout->addLayout(editLine);
     auto *countLine = new QHBoxLayout;
     countLine->addWidget(make_label(recipients, QStringLiteral("받는 사람 수 :")));
     p.labTel = make_label(recipients, QStringLiteral("0"), named("labTel"));
@@ -281,8 +406,16 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
         p.labDatacount->setFont(bold);
         counterLine->addWidget(p.labDatacount);
         msgLayout->addLayout(counterLine);
-        if (index == 0)
+        if (index == 0) {
+            // The attached picture's path (empty: no picture).
+            m_labJpg = make_label(message, QString(), QStringLiteral("labJpg"));
+            msgLayout->addWidget(m_labJpg);
             msgLayout->addWidget(buildSymbolButtons());
+        } else {
+            // The chosen voice file (empty: none).
+            m_labWav = make_label(message, QString(), QStringLiteral("labWav"));
+            msgLayout->addWidget(m_labWav);
+        }
         if (index == 0)
             connect(p.mmData, &QPlainTextEdit::textChanged, this, &MessageComposer::mmDataChange);
         else
@@ -453,6 +586,17 @@ void MessageComposer::makeClickable(QLabel *label, std::function<void()> onClick
 
 bool MessageComposer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_edName) {
+        if (event->type() == QEvent::FocusIn) {
+            clearSeekText();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                seekMembers();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const auto it = m_clickLabels.constFind(watched);
@@ -477,6 +621,19 @@ QListWidget *MessageComposer::recipientList(ComposerPage page) const
     return (i >= 0 && i < 3) ? m_pages[size_t(i)].lbTels : nullptr;
 }
 
+bool MessageComposer::addListItem(QListWidget *list, const QString &item, bool bulk)
+{
+    // An item stands once in its list; the same number under another name
+    // is another item.
+    if (!list->findItems(item, Qt::MatchExactly).isEmpty()) {
+        if (!bulk)
+            show_message(this, QStringLiteral("이미 등록된 번호 입니다"));
+        return false;
+    }
+    list->addItem(item);
+    return true;
+}
+
 void MessageComposer::addRecipient(const QString &name, const QString &number, bool bulk)
 {
     const QString digits = digits_only(number);
@@ -488,20 +645,56 @@ void MessageComposer::addRecipient(const QString &name, const QString &number, b
         return;
     if (page == ComposerPage::Sms && !digits.startsWith(QStringLiteral("01")))
         return;
-    QString item;
-    if (name.isEmpty()) {
-        item = QStringLiteral("수신자:%1").arg(number);
-    } else {
-        QString cut = cp949_left(name, 8);
-        cut += QString(qMax(0, 8 - cp949_length(cut)), QLatin1Char(' '));
-        item = QStringLiteral("%1:%2").arg(cut, number);
-    }
-    if (!list->findItems(item, Qt::MatchExactly).isEmpty()) {
-        if (!bulk)
-            show_message(this, QStringLiteral("이미 등록된 번호 입니다"));
+    addListItem(list, recipient_item(name, number), bulk);
+    updateRecipientCount();
+}
+
+void MessageComposer::addFaxRecipient(const QString &name, const QString &number, bool bulk)
+{
+    if (cp949_length(number) < 6)
+        return;
+    if (addListItem(m_pages[2].lbTels, recipient_item(name, number), bulk))
+        updateRecipientCount();
+}
+
+void MessageComposer::sbSmsaddClick()
+{
+    const ComposerPage page = activePage();
+    SendingPage *p = sendingPage(page);
+    if (!p)
+        return;
+    const bool fax = page == ComposerPage::Fax;
+    const QString text = p->edTel->text();
+    if (!(fax ? is_phone_number(text) : is_mobile_number(text))) {
+        show_message(this, fax ? QStringLiteral("팩스번호를 다시 확인해 주세요")
+                               : QStringLiteral("전화번호를 다시 확인해 주세요"));
         return;
     }
-    list->addItem(item);
+    const QString number = format_phone(text.trimmed());
+    // The field is emptied once the number passed its test, also when the
+    // list then refuses it.
+    p->edTel->clear();
+    if (fax)
+        addFaxRecipient(QStringLiteral("수신자"), number, false);
+    else
+        addRecipient(QStringLiteral("수신자"), number, false);
+}
+
+void MessageComposer::labDelClick()
+{
+    QListWidget *list = recipientList(activePage());
+    if (!list)
+        return;
+    qDeleteAll(list->selectedItems());
+    updateRecipientCount();
+}
+
+void MessageComposer::labAlldelClick()
+{
+    QListWidget *list = recipientList(activePage());
+    if (!list)
+        return;
+    list->clear();
     updateRecipientCount();
 }
 
@@ -510,6 +703,27 @@ void MessageComposer::updateRecipientCount()
     for (SendingPage &p : m_pages)
         if (p.labTel && p.lbTels)
             p.labTel->setText(QString::number(p.lbTels->count()));
+}
+
+bool MessageComposer::validateMessage()
+{
+    QString refusal;
+    switch (activePage()) {
+    case ComposerPage::Sms:
+        refusal = sms_send_refusal(m_rgSmscorporation->checkedId(), m_message.text, !m_labJpg->text().isEmpty(),
+                                   m_pages[0].lbTels->count());
+        break;
+    case ComposerPage::Voice:
+        refusal = voice_send_refusal(m_pages[1].mmData->toPlainText(), !m_labWav->text().isEmpty(),
+                                     m_pages[1].lbTels->count());
+        break;
+    default:
+        break;
+    }
+    if (refusal.isEmpty())
+        return true;
+    show_message(this, refusal);
+    return false;
 }
 
 ComposerPage MessageComposer::activePage() const
@@ -526,6 +740,7 @@ void MessageComposer::setActivePage(ComposerPage page)
 
 void MessageComposer::initComposer()
 {
+    m_message = OutgoingMessage();
     MessagingSettings &settings = shared_settings();
     read_sms_settings(settings);
     if (QAbstractButton *item = m_rgSmscorporation->button(settings.SMS_CORPORATION_MODE))
@@ -543,6 +758,7 @@ void MessageComposer::initComposer()
     }
     resetTextLimits();
     setCounter(m_pages[1].labDatacount, counter_text(0, kTextLimit), voice_counter_colour(0));
+    m_labWav->clear();
 
     fillAutoMessagePage();
     setReservationTime(Clock::now());
@@ -555,11 +771,16 @@ void MessageComposer::initComposer()
 void MessageComposer::formShow()
 {
     setup_grid(m_rdgSms);
+    const QList<GridColumn> columns = m_rdgSms->gridModel()->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        m_rdgSms->setColumnWidth(i, columns.at(i).width);
     pcSmsChange();
     m_memberCondition.clear();
+    m_memberBinds.clear();
     m_memberOrder.clear();
+    m_edName->clear();
     fillCallbackNumbers();
-    if (m_hosted == 1)
+    if (m_hosted == 1 && DataModule::instance())
         openMemberQuery(QString(), QStringLiteral("ORDER BY NAME"));
     loadSamples();
     if (m_pnNames->isVisibleTo(this))
@@ -578,8 +799,9 @@ void MessageComposer::showEvent(QShowEvent *event)
 
 void MessageComposer::closeEvent(QCloseEvent *event)
 {
-    // The audio player, the member and sample queries belong to their pages;
-    // the window frees itself.
+    // The audio player and the sample queries belong to their pages; the
+    // window frees itself.
+    m_fqrSms->close();
     setAttribute(Qt::WA_DeleteOnClose);
     event->accept();
 }
@@ -816,30 +1038,151 @@ void MessageComposer::loadSamples() {}
 
 void MessageComposer::fillAutoMessagePage() {}
 
-void MessageComposer::openMemberQuery(const QString &condition, const QString &order)
+// ---------------------------------------------------------------- member search
+
+bool MessageComposer::openMemberQuery(const std::optional<QString> &condition, const QString &order,
+                                      const QVariantList &binds)
 {
-    m_memberCondition = condition;
-    m_memberOrder = order;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_fqrSms->close();
+    if (condition) {
+        m_memberCondition = condition->isEmpty() ? QString() : QStringLiteral(" WHERE ( %1 ) ").arg(*condition);
+        m_memberBinds = condition->isEmpty() ? QVariantList() : binds;
+    }
+    if (!order.isEmpty())
+        m_memberOrder = order;
+    const bool ok = m_fqrSms->open(composer_member_statement(m_memberCondition, m_memberOrder), m_memberBinds);
+    if (ok)
+        m_fqrSms->first();
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        show_message(this, m_fqrSms->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        m_labCount->setText(QStringLiteral("0"));
+        return false;
+    }
+    if (m_fqrSms->isCountKnown())
+        updateMemberCount();
+    return true;
+}
+
+void MessageComposer::updateMemberCount()
+{
+    if (!m_fqrSms->isOpen())
+        return;
+    const int rows = qMax(0, m_fqrSms->totalCount());
+    m_labCount->setText(QString::number(rows));
+    // The main window's record-count label, when the composer is hosted there.
+    QWidget *top = window();
+    if (auto *label = top != this ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr)
+        show_record_count(label, rows);
+}
+
+void MessageComposer::seekMembers()
+{
+    const BoundCondition search = composer_quick_search(m_edName->text());
+    openMemberQuery(search.text, QString(), search.binds);
+}
+
+void MessageComposer::clearSeekText()
+{
+    m_edName->clear();
+}
+
+void MessageComposer::bcmdAllseekClick()
+{
+    clearSeekText();
+    seekMembers();
+}
+
+void MessageComposer::sbSeekClick()
+{
+    clearSeekText();
+    SearchCondition result;
+    {
+        MemberSearchDialog dialog(this);
+        frmSeekdata = &dialog;
+        dialog.exec();
+        result = dialog.condition();
+        frmSeekdata = nullptr;
+    }
+    if (result.ok)
+        openMemberQuery(result.text, QString());
+}
+
+void MessageComposer::rdgSmsDblClick()
+{
+    if (!m_fqrSms->isOpen() || m_fqrSms->isEmpty() || m_fqrSms->currentRow() < 0)
+        return;
+    const ComposerPage page = activePage();
+    const QString name = m_fqrSms->text(QStringLiteral("NAME")).trimmed();
+    if (page == ComposerPage::Sms || page == ComposerPage::Voice) {
+        const QString mobile = m_fqrSms->text(QStringLiteral("HPHONE"));
+        if (is_mobile_number(mobile))
+            addRecipient(name, mobile.trimmed(), false);
+    } else {
+        const QString fax = m_fqrSms->text(QStringLiteral("FAX2"));
+        if (cp949_length(fax) >= 6)
+            addFaxRecipient(name, fax.trimmed(), false);
+    }
+}
+
+void MessageComposer::sbAddhphoneClick()
+{
+    if (!m_fqrSms->isOpen() || m_fqrSms->isEmpty())
+        return;
+    bool fromCurrent = false;
+    bool withHome = false;
+    {
+        FoundNumbersDialog dialog(this);
+        dialog.exec();
+        if (dialog.resultFlag() != 0)
+            return;
+        fromCurrent = dialog.fromCurrentRow();
+        withHome = dialog.withHomeNumbers();
+    }
+    const ComposerPage page = activePage();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int first = fromCurrent ? qMax(0, m_fqrSms->currentRow()) : 0;
+    m_fqrSms->fetchAll();
+    auto longer_than_9 = [](const QString &text) { return cp949_length(text) > 9; };
+    for (int row = first; row < m_fqrSms->rowCount(); ++row) {
+        const QString name = m_fqrSms->value(row, QStringLiteral("NAME")).toString();
+        const QString mobile = m_fqrSms->value(row, QStringLiteral("HPHONE")).toString();
+        if (page == ComposerPage::Sms || page == ComposerPage::Voice) {
+            if (longer_than_9(mobile))
+                addRecipient(name.trimmed(), mobile.trimmed(), true);
+            if (page == ComposerPage::Sms && withHome) {
+                // The home number as it stands in the row.
+                const QString home = m_fqrSms->value(row, QStringLiteral("TEL1")).toString();
+                if (longer_than_9(home))
+                    addRecipient(name, home, true);
+            }
+        } else if (page == ComposerPage::Fax) {
+            const QString fax = m_fqrSms->value(row, QStringLiteral("FAX2")).toString();
+            if (longer_than_9(fax))
+                addFaxRecipient(name.trimmed(), fax.trimmed(), true);
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    updateRecipientCount();
 }
 
 void MessageComposer::layoutSampleGrids() {}
 
 // ---------------------------------------------------------------- openers
 
-void open_free_composer(QWidget *owner, ComposerPage page)
-{
-    open_free_composer(owner, page, {});
-}
+namespace {
 
-void open_free_composer(QWidget *owner, ComposerPage page, const QList<QPair<QString, QString>> &recipients)
+// Shows the composer as a free modal window after `prepare` filled it.
+void run_free_composer(QWidget *owner, ComposerPage page, const std::function<void(MessageComposer &)> &prepare)
 {
     auto *composer = new MessageComposer(owner);
     undock_form(composer);
     composer->findChild<QWidget *>(QStringLiteral("pnNames"))->hide();
     composer->setHosted(0);
     composer->setActivePage(page);
-    for (const auto &[name, number] : recipients)
-        composer->addRecipient(name, number, true);
+    if (prepare)
+        prepare(*composer);
     composer->setAttribute(Qt::WA_DeleteOnClose);
     composer->setWindowModality(Qt::ApplicationModal);
     QPointer<MessageComposer> alive(composer);
@@ -848,6 +1191,29 @@ void open_free_composer(QWidget *owner, ComposerPage page, const QList<QPair<QSt
     composer->show();
     if (alive)
         loop.exec(QEventLoop::DialogExec);
+}
+
+} // namespace
+
+void open_free_composer(QWidget *owner, ComposerPage page)
+{
+    run_free_composer(owner, page, {});
+}
+
+void open_free_composer(QWidget *owner, ComposerPage page, const QList<QPair<QString, QString>> &recipients)
+{
+    run_free_composer(owner, page, [&recipients](MessageComposer &composer) {
+        for (const auto &[name, number] : recipients)
+            composer.addRecipient(name, number, true);
+    });
+}
+
+void open_composer_for(QWidget *owner, const QString &name, const QString &number)
+{
+    run_free_composer(owner, ComposerPage::Sms, [&](MessageComposer &composer) {
+        if (number.size() > 9)
+            composer.addRecipient(name, number, false);
+    });
 }
 
 void register_composer_views()
@@ -859,6 +1225,7 @@ void register_composer_views()
             return composer;
         });
     }
+    register_sms_composer(open_composer_for);
     register_menu_command(QStringLiteral("nnSmsconfig"),
                           [](MainWindow &window) { open_free_composer(&window, ComposerPage::Config); });
 }

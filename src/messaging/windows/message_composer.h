@@ -1,12 +1,16 @@
 #pragma once
 
+#include "messaging/outgoing_message.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QVariantList>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -24,6 +28,7 @@ namespace quorvic {
 
 class ByteLimitedMemo;
 class DataGrid;
+class RecordSet;
 
 // The pages of pcSms, by their index.
 enum class ComposerPage : int {
@@ -102,24 +107,58 @@ public:
     void loadMmsSamples();
     void loadSamples();
     void fillAutoMessagePage();
-    void openMemberQuery(const QString &condition, const QString &order);
     // The sample grids' columns and rows from their sizes.
     void layoutSampleGrids();
+
+    // --- the member search panel (hosted composer only)
+    // Rebuilds and opens the member query. A condition given (even empty)
+    // replaces the saved one: " WHERE ( %s ) " around a non-empty condition,
+    // with the values of its '?' placeholders; a non-empty order replaces
+    // the saved order. False after showing the database's error.
+    bool openMemberQuery(const std::optional<QString> &condition, const QString &order,
+                         const QVariantList &binds = {});
+    // The quick search by the text of edName over name and company.
+    void seekMembers();
+    void clearSeekText();
+    void bcmdAllseekClick();
+    // The detailed search through the member search dialog.
+    void sbSeekClick();
+    // The current member's mobile number (text and voice pages) or fax
+    // number (fax page) to the active page's list.
+    void rdgSmsDblClick();
+    // The numbers of every listed member, after the options dialog.
+    void sbAddhphoneClick();
+    RecordSet *memberQuery() const { return m_fqrSms; }
 
     // The saved member condition and order of the member search.
     QString memberCondition() const { return m_memberCondition; }
     QString memberOrder() const { return m_memberOrder; }
 
+    // --- recipient lists
     // The recipient list of a sending page (lbTels, lbTels1, lbTels2).
     QListWidget *recipientList(ComposerPage page) const;
     // Adds a recipient to the active page's list: numbers of 10 to 14
-    // digits, on the text page only mobile numbers ("01..."); the item is
-    // the name cut to 8 code-page bytes and padded, ':' and the number
-    // ("수신자:" and the number without a name). A number already listed is
-    // skipped, silently in bulk mode, else with "이미 등록된 번호 입니다".
+    // digits, on the text page only mobile numbers ("01..."). A number
+    // already listed (the whole item) is skipped, silently in bulk mode,
+    // else with "이미 등록된 번호 입니다".
     void addRecipient(const QString &name, const QString &number, bool bulk);
+    // A fax recipient (at least 6 bytes) to the fax list, the same way.
+    void addFaxRecipient(const QString &name, const QString &number, bool bulk);
+    // The add buttons and Enter in the number fields: the active page's
+    // number field checked, added under "수신자" and emptied.
+    void sbSmsaddClick();
+    // Removes the selected items of the active page's list.
+    void labDelClick();
+    // Empties the active page's list.
+    void labAlldelClick();
     // The count label of each page follows its list.
     void updateRecipientCount();
+
+    // --- the send road
+    // The message being sent (prepared by the send road).
+    OutgoingMessage &message() { return m_message; }
+    // Whether the active page may be sent; false after showing the reason.
+    bool validateMessage();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -148,6 +187,9 @@ private:
     };
 
     void buildWindow();
+    void buildMemberPanel();
+    void updateMemberCount();
+    bool addListItem(QListWidget *list, const QString &item, bool bulk);
     QWidget *buildSendingPage(int index, const QString &suffix, int telBytes, bool withText);
     QWidget *buildReservationBox(SendingPage &page, const QString &suffix);
     QWidget *buildSymbolButtons();
@@ -161,10 +203,17 @@ private:
     int m_sampleKeyCounter = 0;
     bool m_shown = false;
     QString m_memberCondition;
+    QVariantList m_memberBinds;
     QString m_memberOrder;
+    OutgoingMessage m_message;
 
     QWidget *m_pnNames = nullptr;
     DataGrid *m_rdgSms = nullptr;
+    RecordSet *m_fqrSms = nullptr;
+    QLineEdit *m_edName = nullptr;
+    QLabel *m_labCount = nullptr;
+    QLabel *m_labJpg = nullptr;
+    QLabel *m_labWav = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_pnBase = nullptr;
     QTabWidget *m_pcSms = nullptr;
@@ -187,8 +236,14 @@ void open_free_composer(QWidget *owner, ComposerPage page);
 // The same with recipients (name, number) added in bulk mode before it shows.
 void open_free_composer(QWidget *owner, ComposerPage page, const QList<QPair<QString, QString>> &recipients);
 
-// Makes views 9, 10 and 11 open the composer on their pages and the menu
-// item "nnSmsconfig" open the free composer on its settings page.
+// The one-recipient composer of the record editor and the call log: a free
+// window on the text page, the number added in single mode when it has more
+// than 9 characters.
+void open_composer_for(QWidget *owner, const QString &name, const QString &number);
+
+// Makes views 9, 10 and 11 open the composer on their pages, the menu item
+// "nnSmsconfig" open the free composer on its settings page, and installs
+// open_composer_for as the main window's one-recipient composer.
 void register_composer_views();
 
 } // namespace quorvic
