@@ -18,6 +18,14 @@ MessagingSettings &messaging_settings(DataModule &dm)
     return state->settings;
 }
 
+MessagingSettings &session_messaging_settings()
+{
+    if (DataModule *dm = DataModule::instance())
+        return messaging_settings(*dm);
+    static MessagingSettings own;
+    return own;
+}
+
 void register_messaging_steps()
 {
     register_main_window_step(FirstShowMessagingSettings, [](MainWindow &) {

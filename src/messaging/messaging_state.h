@@ -24,6 +24,10 @@ public:
 // The data module's messaging settings, made (with their defaults) on first use.
 MessagingSettings &messaging_settings(DataModule &dm);
 
+// The data module's messaging settings; a window without a data module
+// (never in the program) works on one record of the process.
+MessagingSettings &session_messaging_settings();
+
 // Adds messaging's steps to the main window: the messaging settings, prices
 // and last automatic result read into the data module at the first showing,
 // after the browser links and before the telephony settings.

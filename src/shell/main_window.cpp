@@ -611,7 +611,12 @@ bool MainWindow::closeHostedForms(int view)
             if (classes.at(position).isEmpty() || classes.at(position) != name)
                 continue;
             const bool hosted = form->parentWidget() == m_pnView;
-            if (form->close()) {
+            if (!form->close()) {
+                // A hosted view that refuses to close (a send running in it)
+                // stays, and the switch doesn't happen.
+                if (form && hosted)
+                    return false;
+            } else {
                 if (form && hosted) {
                     // Out of the panel at once; the window frees itself.
                     form->setProperty("closedView", true);

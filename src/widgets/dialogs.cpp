@@ -82,6 +82,9 @@ QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, c
         return escape_answer(buttons);
     }
     QMessageBox box(icon, title_or(title), text, buttons, parent);
+    // Texts from outside (database errors, a service's answers) are shown as
+    // they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());

@@ -79,14 +79,9 @@ const QStringList &provider_items()
     return items;
 }
 
-// The data module's messaging settings; a window without a data module
-// (never in the program) works on a record of its own.
 MessagingSettings &shared_settings()
 {
-    if (DataModule *dm = DataModule::instance())
-        return messaging_settings(*dm);
-    static MessagingSettings own;
-    return own;
+    return session_messaging_settings();
 }
 
 // width: the number of characters the box is made wide enough for (0: as the layout gives).
@@ -435,6 +430,21 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
     p.cbSendtel = make_combo(message, named("cbSendtel"), {}, true, 0);
     callbackLine->addWidget(p.cbSendtel, 1);
     msgLayout->addLayout(callbackLine);
+    // Send and result buttons.
+    static const char *sendNames[] = {"sbSend", "sbSend1", "sbSendfax"};
+    auto *sendLine = new QHBoxLayout;
+    auto *send = new QPushButton(index == 2 ? QStringLiteral("팩스 보내기") : QStringLiteral("보내기"), message);
+    send->setObjectName(QLatin1String(sendNames[index]));
+    send->setMinimumHeight(30);
+    auto *result = new QPushButton(QStringLiteral("전송 결과 조회"), message);
+    result->setObjectName(named("sbResult"));
+    result->setMinimumHeight(30);
+    sendLine->addWidget(send, 2);
+    sendLine->addWidget(result, 1);
+    msgLayout->addLayout(sendLine);
+    m_sendButtons << send << result;
+    connect(send, &QPushButton::clicked, this, &MessageComposer::sbSendClick);
+    connect(result, &QPushButton::clicked, this, &MessageComposer::sbResultClick);
     if (index == 0) {
         auto *serviceLine = new QHBoxLayout;
         m_sbSeekcharge = new QPushButton(QStringLiteral("잔액조회"), message);
@@ -799,6 +809,12 @@ void MessageComposer::showEvent(QShowEvent *event)
 
 void MessageComposer::closeEvent(QCloseEvent *event)
 {
+    // A running send reads the window's lists and message between
+    // recipients: the window stays until it ends.
+    if (m_sending) {
+        event->ignore();
+        return;
+    }
     // The audio player and the sample queries belong to their pages; the
     // window frees itself.
     m_fqrSms->close();

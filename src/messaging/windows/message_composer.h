@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/outgoing_message.h"
+#include "messaging/send_road.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,6 +28,7 @@ class QTabWidget;
 namespace quorvic {
 
 class ByteLimitedMemo;
+struct SuremReservation;
 class DataGrid;
 class RecordSet;
 
@@ -159,6 +161,34 @@ public:
     OutgoingMessage &message() { return m_message; }
     // Whether the active page may be sent; false after showing the reason.
     bool validateMessage();
+    // The send buttons of the three pages: the service by provider mode and
+    // page, the confirmation of the text rules, the engine.
+    void sbSendClick();
+    // The result buttons: the result page of the service that sent.
+    void sbResultClick();
+    // Fill the message for a text send and ask for the confirmation; true
+    // when the user confirmed.
+    bool prepareSuremText(OutgoingMessage &message);
+    bool prepareXroshotText(OutgoingMessage &message);
+    void sendViaSurem();
+    void sendViaXroshot();
+    // The Surem engines: short messages, long and picture messages.
+    void sendSuremSms();
+    void sendSuremMms();
+    // An engine is running: the send and result buttons are disabled and the
+    // window doesn't close (window messages run between recipients).
+    bool isSending() const { return m_sending; }
+    // The Xroshot request of the last Xroshot send (for the engine).
+    XroshotChoice lastXroshotChoice() const { return m_xroshotChoice; }
+
+    // --- steps of the service and settings pages
+    bool collectImages();
+    bool validateFax();
+    void showSettingsIncomplete();
+    void sbConfigClick();
+    void sendXroshotRequests(const XroshotChoice &choice);
+    void sbSmsResultClick();
+    void sbSendinfoClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -190,6 +220,10 @@ private:
     void buildMemberPanel();
     void updateMemberCount();
     bool addListItem(QListWidget *list, const QString &item, bool bulk);
+    void setSending(bool on);
+    void showBalanceDialog(qint64 balance, int n, int price, bool longMessage);
+    void showSendEnd(bool callbackRefused, int total);
+    SuremReservation reservation() const;
     QWidget *buildSendingPage(int index, const QString &suffix, int telBytes, bool withText);
     QWidget *buildReservationBox(SendingPage &page, const QString &suffix);
     QWidget *buildSymbolButtons();
@@ -206,6 +240,9 @@ private:
     QVariantList m_memberBinds;
     QString m_memberOrder;
     OutgoingMessage m_message;
+    bool m_sending = false;
+    XroshotChoice m_xroshotChoice;
+    QList<QPushButton *> m_sendButtons;
 
     QWidget *m_pnNames = nullptr;
     DataGrid *m_rdgSms = nullptr;

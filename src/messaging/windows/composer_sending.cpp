@@ -1,0 +1,545 @@
+// The composer's send road and the Surem send engines. Everything runs on the
+// GUI thread; library calls block, and window messages run between
+// recipients so that the window repaints and the progress window moves on.
+#include "messaging/windows/message_composer.h"
+
+#include "data/data_module.h"
+#include "messaging/messaging_state.h"
+#include "messaging/phone_numbers.h"
+#include "messaging/recipient_items.h"
+#include "messaging/surem_client.h"
+#include "messaging/surem_send.h"
+#include "messaging/windows/balance_dialog.h"
+#include "messaging/windows/byte_limited_memo.h"
+#include "messaging/windows/callback_number_notice.h"
+#include "messaging/windows/send_progress.h"
+#include "messaging/windows/send_rules_dialog.h"
+#include "messaging/windows/send_totals_dialog.h"
+#include "messaging/windows/settings_missing_notice.h"
+#include "widgets/dialogs.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <optional>
+
+namespace quorvic {
+
+namespace {
+
+MessagingSettings &send_settings()
+{
+    return session_messaging_settings();
+}
+
+// The items of a list as they stand when a send starts: the lists can be
+// edited while window messages run between recipients.
+QStringList items_of(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+// The memo's text with its line breaks as the services take them (CR LF).
+QString memo_text(const ByteLimitedMemo *memo)
+{
+    QString text = memo->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+// Marks the composer as sending for the life of the guard.
+class SendingGuard
+{
+public:
+    explicit SendingGuard(const std::function<void(bool)> &set) : m_set(set) { m_set(true); }
+    ~SendingGuard() { m_set(false); }
+    SendingGuard(const SendingGuard &) = delete;
+    SendingGuard &operator=(const SendingGuard &) = delete;
+
+private:
+    std::function<void(bool)> m_set;
+};
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+void MessageComposer::setSending(bool on)
+{
+    m_sending = on;
+    for (QPushButton *b : std::as_const(m_sendButtons))
+        b->setEnabled(!on);
+}
+
+// ---------------------------------------------------------------- the road
+
+void MessageComposer::sbSendClick()
+{
+    // A second send would clear the message under the first.
+    if (m_sending)
+        return;
+    const int mode = m_rgSmscorporation->checkedId();
+    if (mode == 0) {
+        if (ask_yes_no(this,
+                       QStringLiteral("발송을 위한 환경설정이 되어 있지 않습니다.\n( * 어떤 발송 상품도 사용하지 않는것으로 "
+                                      "되어 있습니다 )\n환경설정을 먼져해 주세요"),
+                       QStringLiteral("확인")))
+            setActivePage(ComposerPage::Config);
+        return;
+    }
+    const SendingGuard sending([this](bool on) { setSending(on); });
+    m_mmLog->clear();
+    m_message = OutgoingMessage();
+    if (activePage() == ComposerPage::Sms) {
+        if (mode == 1 || mode == 3) {
+            if (prepareSuremText(m_message))
+                sendViaSurem();
+        } else if (mode == 2) {
+            if (prepareXroshotText(m_message))
+                sendViaXroshot();
+        }
+    } else {
+        sendViaXroshot();
+    }
+}
+
+bool MessageComposer::prepareSuremText(OutgoingMessage &message)
+{
+    message = OutgoingMessage();
+    message.kind = ShortMessageKind;
+    message.partCount = 1;
+    message.text = surem_prepared_text(memo_text(m_pages[0].mmData));
+    message.title = m_pages[0].edTitle->text();
+    message.kind = prepared_message_kind(message.text, !m_labJpg->text().isEmpty());
+    SendRulesDialog rules(this);
+    rules.exec();
+    return rules.resultFlag() == 1;
+}
+
+bool MessageComposer::prepareXroshotText(OutgoingMessage &message)
+{
+    message = OutgoingMessage();
+    message.kind = ShortMessageKind;
+    message.partCount = 1;
+    message.text = xroshot_prepared_text(memo_text(m_pages[0].mmData));
+    message.title = m_pages[0].edTitle->text();
+    message.kind = prepared_message_kind(message.text, collectImages());
+    SendRulesDialog rules(this);
+    rules.exec();
+    return rules.resultFlag() == 1;
+}
+
+void MessageComposer::sendViaXroshot()
+{
+    MessagingSettings &settings = send_settings();
+    if (settings.XID.isEmpty() || settings.XPWD.isEmpty()) {
+        showSettingsIncomplete();
+        return;
+    }
+    const ComposerPage page = activePage();
+    if (page == ComposerPage::Fax ? !validateFax() : !validateMessage())
+        return;
+
+    XroshotClient client;
+    XroshotResult login{};
+    const int rc = client.login(settings.XID, settings.XPWD, login);
+    if (rc != 0 && login.code != xroshot::LoggedInAlready) {
+        // The service's own words, shown as plain text.
+        show_message(this, xroshot_text(login.text));
+        return;
+    }
+    client.ignoreResults();
+    {
+        const WaitCursor wait;
+        const bool voiceFile = !m_labWav->text().isEmpty();
+        if (page == ComposerPage::Voice && voiceFile && !QFileInfo(m_labWav->text()).isFile()) {
+            QApplication::restoreOverrideCursor();
+            show_message(this, QStringLiteral("전송할 음성 파일을 찾을 수 없습니다. "));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            const ComposerPage choicePage = page == ComposerPage::Voice ? ComposerPage::Voice
+                                            : page == ComposerPage::Fax ? ComposerPage::Fax
+                                                                        : ComposerPage::Sms;
+            const SendingPage &p = m_pages[size_t(choicePage)];
+            m_xroshotChoice = choose_xroshot_request(int(choicePage), m_message.kind, voiceFile,
+                                                     p.mmData ? p.mmData->toPlainText() : QString(),
+                                                     settings.XROSHOT_ONETIME_SENDDING);
+            sendXroshotRequests(m_xroshotChoice);
+        }
+    }
+    client.logout();
+}
+
+void MessageComposer::sendViaSurem()
+{
+    MessagingSettings &settings = send_settings();
+    if (settings.XID_SUREM.isEmpty() || settings.XPWD_SUREM.isEmpty()) {
+        if (!ask_yes_no(this,
+                        QStringLiteral("환경설정이 완료 되지 않았습니다.\n (1) 문자 발송을 위한 회원가입 \n (2) 가입자 "
+                                       "정보저장\n (3) 요금 미리 충전하기... 를 먼져해 주세요"),
+                        QStringLiteral("확인")))
+            return;
+        sbConfigClick();
+        if (send_settings().XID_SUREM.isEmpty())
+            return;
+    }
+    if (!validateMessage())
+        return;
+    // The engines show the hourglass while they send.
+    if (m_message.kind == LongMessageKind)
+        sendSuremMms();
+    else
+        sendSuremSms();
+}
+
+void MessageComposer::sbResultClick()
+{
+    if (m_sending)
+        return;
+    const int mode = m_rgSmscorporation->checkedId();
+    if (mode == 0) {
+        if (ask_yes_no(this, QStringLiteral("문자발송(FAX)를 위한 환경설정을 해주세요"), QStringLiteral("확인")))
+            setActivePage(ComposerPage::Config);
+        return;
+    }
+    if (activePage() == ComposerPage::Sms && (mode == 1 || mode == 3))
+        sbSmsResultClick();
+    else
+        sbSendinfoClick();
+    m_message = OutgoingMessage();
+}
+
+// ---------------------------------------------------------------- Surem engines
+
+SuremReservation MessageComposer::reservation() const
+{
+    const SendingPage &p = m_pages[0];
+    return surem_reservation(p.rbPro->isChecked(), p.cbYear->currentText(), p.cbMonth->currentText(),
+                             p.cbDay->currentText(), p.cbSi->currentText(), p.cbBun->currentText());
+}
+
+void MessageComposer::showBalanceDialog(qint64 balance, int n, int price, bool longMessage)
+{
+    const BalanceTexts texts = balance_texts(balance, n, price, longMessage);
+    BalanceDialog dialog(this);
+    dialog.labJangum()->setText(texts.jangum);
+    dialog.labNeed()->setText(texts.need);
+    dialog.labCal()->setText(texts.cal);
+    dialog.labChange()->setText(texts.change);
+    dialog.exec();
+}
+
+void MessageComposer::showSendEnd(bool callbackRefused, int total)
+{
+    if (callbackRefused) {
+        CallbackNumberNotice notice(this);
+        notice.exec();
+        return;
+    }
+    int result = -1;
+    {
+        SendTotalsDialog totals(this);
+        totals.setTotals(total, m_message.successes, m_message.failures);
+        totals.exec();
+        result = totals.resultFlag();
+    }
+    if (result == 1)
+        sbSmsResultClick();
+}
+
+void MessageComposer::sendSuremSms()
+{
+    const QStringList items = items_of(m_pages[0].lbTels);
+    const int n = int(items.size());
+    if (n == 0) {
+        show_message(this, QStringLiteral("전송할 대상이 없습니다. 자료를 확인해 주세요"));
+        return;
+    }
+    const MessagingSettings settings = send_settings();
+    const int parts = qMax(1, m_message.partCount);
+    SuremSmsClient sms;
+    int balance = 0;
+    int price = 0;
+    int rc = sms.userCashCheck(settings.XID_SUREM, settings.SUREM_ACCESS_CODE, &balance, &price);
+    if (rc != surem::Success) {
+        show_message(this, QStringLiteral("사용자의 잔액조회에 실패했습니다. \n환경을 확인 후 다시 시도해 주세요.\n%1")
+                               .arg(sms_result_text(rc)));
+        return;
+    }
+    if (qint64(n) * price * parts > balance) {
+        showBalanceDialog(balance, n, price, false);
+        return;
+    }
+    SuremLogin login;
+    rc = sms.userLogin(settings.XID_SUREM, settings.XPWD_SUREM, login);
+    if (rc != surem::Success) {
+        show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요.\n아이디 / 비밀번호 확인\n%1")
+                               .arg(sms_result_text(rc)));
+        return;
+    }
+    int handle = surem::InvalidHandle;
+    rc = sms.smsConnect(&handle);
+    if (handle == surem::InvalidHandle) {
+        show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요.\n%1").arg(sms_result_text(rc)));
+        return;
+    }
+    const SuremReservation when = reservation();
+
+    auto *progress = new SendProgress(this);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->lab()->setText(QStringLiteral("휴대폰 문자 발송 중 입니다."));
+    progress->pbIng()->setRange(0, n * parts);
+    progress->pbIng()->setValue(0);
+    progress->show();
+
+    const QString callbackBox = m_pages[0].cbSendtel->currentText().trimmed();
+    const std::array<QString, 3> callback
+        = callbackBox.size() > 7 ? split_callback_number(callbackBox) : login.callbackGroups;
+
+    SuremShortMessage message;
+    message.messages = n * parts;
+    message.id = settings.XID_SUREM;
+    message.loginValue = login.loginValue;
+    message.accessCode = settings.SUREM_ACCESS_CODE;
+    message.companyCode = settings.SUREM_COMPANY_CODE;
+    message.callbackGroups = callback;
+    message.date = when.date;
+    message.time = when.time;
+
+    int sequence = 0;
+    int sends = 0;
+    bool callbackRefused = false;
+    QString lastSent;
+    std::optional<WaitCursor> wait(std::in_place);
+    for (int j = 0; j < n && !callbackRefused; ++j) {
+        for (int part = 0; part < parts && !callbackRefused; ++part) {
+            progress->labState()->setText(
+                QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(n).arg(j + 1));
+            QCoreApplication::processEvents();
+            const SuremRecipient r = prepare_recipient(m_message.text, items.at(j));
+            if (!r.number.fits) {
+                ++m_message.failures;
+                appendLog(surem_number_refused_line(m_message.failures, items.at(j)));
+                continue;
+            }
+            ++sequence;
+            message.index = sequence;
+            message.sequence = sequence;
+            message.numberGroups = r.number.groups;
+            message.name = r.name;
+            message.text = r.text;
+            int left = 0;
+            int each = 0;
+            rc = sms.smsSend(handle, message, &left, &each);
+            ++sends;
+            ++m_message.done;
+            if (rc == surem::Success) {
+                ++m_message.successes;
+            } else {
+                ++m_message.failures;
+                appendLog(surem_sms_fail_line(m_message.failures, rc));
+                if (rc == surem::CallbackNotRegistered) {
+                    callbackRefused = true;
+                    break;
+                }
+            }
+            lastSent = surem_last_sent_line(r.number.groups, r.name);
+            progress->labSendname()->setText(lastSent);
+            progress->pbIng()->setValue(sends);
+        }
+    }
+    sms.smsClose(handle);
+    progress->close();
+    wait.reset();
+
+    appendLog(surem_rule_line(QLatin1Char('=')));
+    appendLog(surem_sms_done_line(m_message.successes, m_message.failures, lastSent));
+    appendLog(surem_rule_line(QLatin1Char('-')));
+    showSendEnd(callbackRefused, sends);
+}
+
+void MessageComposer::sendSuremMms()
+{
+    const SendingPage &page = m_pages[0];
+    if (page.cbSendtel->currentText().trimmed().size() < 7) {
+        show_message(this, QStringLiteral("보내는 쪽 회신 번호가 없습니다."));
+        return;
+    }
+    const QString picturePath = m_labJpg->text();
+    if (!picturePath.isEmpty()) {
+        const QFileInfo picture(picturePath);
+        if (picture.isFile()) {
+            switch (picture_size_rule(picture.size())) {
+            case PictureSizeRule::Refuse:
+                show_message(this, QStringLiteral("첨부 파일의 사이즈는 200Kbyte 미만 이어야 합니다. \n크기를 줄인 후 "
+                                                  "다시 시작해 주세요 "));
+                return;
+            case PictureSizeRule::Ask:
+                if (!ask_yes_no(this,
+                                QStringLiteral("첨부 파일의 사이즈가 100Kbyte 이상일 경우 \n통신사 및 사용자 폰에 따라 "
+                                               "표시되지 않을 수 있습니다.\n크기를 무시하고 전송 할 까요 !"),
+                                QStringLiteral("확인")))
+                    return;
+                break;
+            case PictureSizeRule::Send:
+                break;
+            }
+        } else {
+            // A picture that is gone: the message goes without one.
+            m_labJpg->clear();
+        }
+    }
+    const QStringList items = items_of(page.lbTels);
+    const int n = int(items.size());
+    if (n == 0) {
+        show_message(this, QStringLiteral("전송할 대상이 없습니다. 자료를 확인해 주세요"));
+        return;
+    }
+    const MessagingSettings settings = send_settings();
+    SuremSmsClient sms;
+    SuremLogin login;
+    int rc = sms.userLogin(settings.XID_SUREM, settings.XPWD_SUREM, login);
+    if (rc != surem::Success) {
+        show_message(this,
+                     QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요\n%1").arg(sms_result_text(rc)));
+        return;
+    }
+    const int parts = qMax(1, m_message.partCount);
+    const int price = m_labJpg->text().isEmpty() ? settings.SUREM_LMS_PAY : settings.SUREM_MMS_PAY;
+    if (qint64(n) * price * parts > login.balance) {
+        showBalanceDialog(login.balance, n, price, true);
+        return;
+    }
+
+    auto *progress = new SendProgress(this);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->lab()->setText(QStringLiteral("휴대폰 컬러문자(이미지) 발송 중 입니다."));
+    progress->pbIng()->setRange(0, n);
+    progress->pbIng()->setValue(0);
+    progress->show();
+
+    SuremLongMessage message;
+    message.id = settings.XID_SUREM;
+    message.accessCode = settings.SUREM_ACCESS_CODE;
+    message.dateTime = reservation().joined();
+    message.title = page.edTitle->text().isEmpty() ? QStringLiteral("제목없음") : page.edTitle->text();
+    message.callback = extract_digits(page.cbSendtel->currentText());
+    message.picture = m_labJpg->text();
+    const QString typed = memo_text(page.mmData);
+
+    SuremMmsClient mms;
+    int handle = surem::InvalidHandle;
+    if (n >= 2) {
+        rc = mms.mmsConnect(&handle);
+        if (handle == surem::InvalidHandle) {
+            progress->close();
+            show_message(this,
+                         QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요\n%1").arg(sms_result_text(rc)));
+            return;
+        }
+    }
+    int counter = 0;
+    bool callbackRefused = false;
+    std::optional<WaitCursor> wait(std::in_place);
+    for (int i = 0; i < n; ++i) {
+        progress->labState()->setText(
+            QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(n).arg(i + 1));
+        QCoreApplication::processEvents();
+        message.sequence = QString::number(counter);
+        ++counter;
+        const SuremRecipient r = prepare_recipient(typed, items.at(i));
+        if (!r.number.fits) {
+            ++m_message.failures;
+            appendLog(surem_number_refused_line(m_message.failures, items.at(i)));
+            progress->pbIng()->setValue(i + 1);
+            continue;
+        }
+        message.recipient = r.digits();
+        message.text = r.text;
+        if (n == 1)
+            rc = mms.mmsSend(message);
+        else
+            rc = mms.mmsSendDongbo(handle, i == 0, i == n - 1, message);
+        ++m_message.done;
+        if (rc == surem::Success) {
+            ++m_message.successes;
+            appendLog(surem_mms_sent_line(counter, r.number.groups, r.name));
+        } else {
+            ++m_message.failures;
+            appendLog(surem_mms_fail_line(counter, m_message.failures, rc));
+            if (rc == surem::CallbackNotRegistered) {
+                callbackRefused = true;
+                break;
+            }
+        }
+        progress->pbIng()->setValue(i + 1);
+    }
+    if (n >= 2)
+        mms.mmsClose(handle);
+    progress->close();
+    wait.reset();
+
+    appendLog(surem_rule_line(QLatin1Char('=')));
+    appendLog(surem_mms_done_line(m_message.successes, m_message.failures));
+    appendLog(surem_rule_line(QLatin1Char('-')));
+    showSendEnd(callbackRefused, counter);
+}
+
+// ---------------------------------------------------------------- steps of other pages
+
+bool MessageComposer::collectImages()
+{
+    // The picture chosen on the sample page, when there is one.
+    return !m_labJpg->text().isEmpty();
+}
+
+bool MessageComposer::validateFax()
+{
+    return true;
+}
+
+void MessageComposer::showSettingsIncomplete()
+{
+    SettingsMissingNotice notice(this);
+    notice.exec();
+}
+
+void MessageComposer::sbConfigClick()
+{
+    setActivePage(ComposerPage::Config);
+}
+
+void MessageComposer::sendXroshotRequests(const XroshotChoice &)
+{
+    show_message(this, QStringLiteral("크로샷 발송 기능은 아직 준비되지 않았습니다."));
+}
+
+void MessageComposer::sbSmsResultClick()
+{
+    show_message(this, QStringLiteral("전송 결과 조회 화면은 아직 준비되지 않았습니다."));
+}
+
+void MessageComposer::sbSendinfoClick()
+{
+    show_message(this, QStringLiteral("전송 결과 조회 화면은 아직 준비되지 않았습니다."));
+}
+
+} // namespace quorvic
