@@ -6,6 +6,7 @@
 #include "data/record_set.h"
 #include "organisation/case_queries.h"
 #include "organisation/column_colour_delegate.h"
+#include "organisation/list_entry.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
@@ -208,6 +209,26 @@ int open_member_picker(MemberPick &result)
     picker.setTarget(&result);
     picker.exec();
     return picker.resultFlag();
+}
+
+void pick_member_into(ListEntry &entry, RecordSet *rs)
+{
+    if (!entry.canWrite())
+        return;
+    MemberPick pick;
+    if (open_member_picker(pick) != 1)
+        return;
+    if (!set_field_text(rs, QStringLiteral("ADDROID"), pick.OID)) {
+        entry.showError(rs->lastError());
+        return;
+    }
+    rs->setValue(QStringLiteral("NAME"), pick.NAME);
+    rs->setValue(QStringLiteral("OFFICE"), pick.OFFICE);
+    rs->setValue(QStringLiteral("HPHONE"), pick.HPHONE);
+    rs->setValue(QStringLiteral("TEL"), pick.TEL1);
+    rs->setValue(QStringLiteral("EMAIL"), pick.EMAIL);
+    if (rs->isEditing())
+        entry.save();
 }
 
 } // namespace quorvic

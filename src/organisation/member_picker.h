@@ -8,6 +8,7 @@ class QLineEdit;
 namespace quorvic {
 
 class DataGrid;
+class ListEntry;
 class RecordSet;
 
 // The copy of one member row (table addr) that the member picker hands to
@@ -66,5 +67,11 @@ private:
 // when a member was chosen and copied into `result`, else 0 and `result`
 // untouched).
 int open_member_picker(MemberPick &result);
+
+// The lists' "회원 선택" button: picks a member and writes its key, name,
+// cooperative, phones and e-mail into the current row of `rs` (ADDROID,
+// NAME, OFFICE, HPHONE, TEL, EMAIL), then stores the row. Nothing without
+// the write right or when the picker is closed without a choice.
+void pick_member_into(ListEntry &entry, RecordSet *rs);
 
 } // namespace quorvic

@@ -398,22 +398,7 @@ void FollowUpList::speedButton1Click()
 
 void FollowUpList::sbGetmemberClick()
 {
-    if (!m_entry->canWrite())
-        return;
-    MemberPick pick;
-    if (open_member_picker(pick) != 1)
-        return;
-    if (!set_field_text(m_rs, QStringLiteral("ADDROID"), pick.OID)) {
-        m_entry->showError(m_rs->lastError());
-        return;
-    }
-    m_rs->setValue(QStringLiteral("NAME"), pick.NAME);
-    m_rs->setValue(QStringLiteral("OFFICE"), pick.OFFICE);
-    m_rs->setValue(QStringLiteral("HPHONE"), pick.HPHONE);
-    m_rs->setValue(QStringLiteral("TEL"), pick.TEL1);
-    m_rs->setValue(QStringLiteral("EMAIL"), pick.EMAIL);
-    if (m_rs->isEditing())
-        m_entry->save();
+    pick_member_into(*m_entry, m_rs);
 }
 
 void FollowUpList::labTracerClick()
