@@ -2,8 +2,10 @@
 // the year before today (Hangul names, formatted numbers, every column the
 // call log shows) and measures the call log window on it: the default search
 // (today's calls) from creating the view to its first painted screen and to
-// the shown count, and a one-month search by name: how long the search
-// blocks the window, the rows found, and the time until the count is known.
+// the shown count, and a one-month search by name: the time until its first
+// page is shown, the longest time the window stood still meanwhile (no timer
+// ran), the time until the count is known and until the newest call is
+// current, and the rows found.
 //
 //   bench_call_log [--sizes 100000,1000000] [--keep]
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
@@ -29,6 +31,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <sys/resource.h>
@@ -170,8 +173,8 @@ int main(int argc, char *argv[])
     u.AccessMode = AccessAll;
     const QDateTime now = Clock::now();
 
-    std::printf("%9s %7s | %9s %9s %7s | %9s %9s %9s %9s | %7s\n", "rows", "fill s", "paint ms", "count ms", "today",
-                "block ms", "count ms", "month", "current", "peak MB");
+    std::printf("%9s %7s | %9s %9s %7s | %9s %9s %9s %9s %9s %9s | %7s\n", "rows", "fill s", "paint ms", "count ms",
+                "today", "shown ms", "stall ms", "count ms", "newest ms", "month", "current", "peak MB");
     for (const QString &text : parser.value(sizesOpt).split(QLatin1Char(','))) {
         const int n = text.toInt();
         QElapsedTimer fill;
@@ -204,21 +207,36 @@ int main(int argc, char *argv[])
         const qint64 countMs = clock.elapsed();
         const QString today = count->text().trimmed();
 
-        // One month by name: the search runs on the GUI thread; its time is
-        // how long the window does not answer.
+        // One month by name.
         count->clear();
         log->findChild<QDateTimeEdit *>(QStringLiteral("dtpStart"))->setDateTime(now.addMonths(-1));
         log->findChild<QLineEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("김민"));
+        // The window answers as long as its timers run: the longest gap
+        // between the ticks of a 5 ms timer is how long it stood still.
+        QElapsedTimer tick;
+        qint64 stallMs = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            stallMs = qMax(stallMs, tick.restart());
+        });
         QElapsedTimer search;
         search.start();
+        tick.start();
+        ticker.start();
         log->bcmdSeekClick();
-        const qint64 blockMs = search.elapsed();
+        const qint64 shownMs = search.elapsed();
         wait_until([&] { return !count->text().isEmpty(); }, 600000);
         const qint64 monthCountMs = search.elapsed();
         RecordSet *rs = log->fqrLog();
+        // In ascending order the newest call becomes current once the keys are in.
+        wait_until([&] { return log->descending() || rs->currentRow() == rs->rowCount() - 1; }, 600000);
+        const qint64 newestMs = search.elapsed();
+        ticker.stop();
+        stallMs = qMax(stallMs, tick.elapsed());
         const QString current = rs->currentRow() >= 0 ? rs->text(QStringLiteral("CSTIME")).left(10) : QString("-");
-        std::printf("%9d %7.1f | %9lld %9lld %7s | %9lld %9lld %9s %9s | %7.0f\n", n, fillS, paintMs, countMs,
-                    qPrintable(today), blockMs, monthCountMs, qPrintable(count->text().trimmed()),
+        std::printf("%9d %7.1f | %9lld %9lld %7s | %9lld %9lld %9lld %9lld %9s %9s | %7.0f\n", n, fillS, paintMs,
+                    countMs, qPrintable(today), shownMs, stallMs, monthCountMs, newestMs, qPrintable(count->text().trimmed()),
                     qPrintable(current), peak_mb());
         std::fflush(stdout);
     }

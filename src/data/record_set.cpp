@@ -6,11 +6,14 @@
 #include "data/session_user.h"
 
 #include <QAtomicInt>
+#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <mutex>
 
 namespace quorvic {
 
@@ -313,6 +316,93 @@ bool run_bound(QSqlQuery &q, const QString &sql, const QVariantList &binds)
 
 } // namespace
 
+namespace detail {
+
+// A statement run on a connection of its own in the thread pool, which the
+// set can stop when its result is of no use any more: the server is asked
+// to end the statement (KILL QUERY on the set's own connection; a user may
+// end the statements of his own connections), so a search replaced by the
+// next one does not hold the window until the server has finished it.
+struct AsideLink
+{
+    std::mutex mutex;
+    qint64 connectionId = 0;
+    bool stopped = false;
+
+    // Notes the server's id of the connection; false when already stopped.
+    bool attach(QSqlDatabase &db)
+    {
+        QSqlQuery q(db);
+        const qint64 id = q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next() ? q.value(0).toLongLong() : 0;
+        const std::lock_guard lock(mutex);
+        connectionId = id;
+        return !stopped;
+    }
+    void detach()
+    {
+        const std::lock_guard lock(mutex);
+        connectionId = 0;
+    }
+    void stop(const QSqlDatabase &own)
+    {
+        qint64 id = 0;
+        {
+            const std::lock_guard lock(mutex);
+            stopped = true;
+            id = connectionId;
+        }
+        if (id > 0 && own.isOpen()) {
+            QSqlQuery q(own);
+            q.exec(QStringLiteral("KILL QUERY %1").arg(id));
+        }
+    }
+};
+
+} // namespace detail
+
+namespace {
+
+// Runs work on a new connection with the parameters of the set's own;
+// false when that connection could not be opened (the reason in *error).
+bool run_aside(const ConnectionParams &params, detail::AsideLink &link,
+               const std::function<void(QSqlDatabase &)> &work, QSqlError *error)
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("quorvic_aside_%1").arg(counter.fetchAndAddRelaxed(1));
+    bool connected = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(params.driver, name);
+        db.setHostName(params.host);
+        db.setPort(params.port);
+        db.setDatabaseName(params.database);
+        db.setUserName(params.user);
+        db.setPassword(params.password);
+        db.setConnectOptions(params.options);
+        if (db.open()) {
+            connected = true;
+            if (link.attach(db))
+                work(db);
+            link.detach();
+        } else if (error) {
+            *error = db.lastError();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return connected;
+}
+
+} // namespace
+
+struct RecordSet::FirstPage
+{
+    bool connected = false; // false: no second connection, nothing was read
+    bool ok = false;
+    QSqlRecord header;
+    QList<QList<QVariant>> rows;
+    QSqlError error;
+};
+
 struct RecordSet::KeyList
 {
     bool ok = false;
@@ -360,12 +450,70 @@ struct RecordSet::KeyJob
 {
     QFuture<KeyList> future;
     QFutureWatcher<KeyList> *watcher = nullptr;
+    std::shared_ptr<detail::AsideLink> link = std::make_shared<detail::AsideLink>();
 };
 
 RecordSet::~RecordSet()
 {
+    stopAsideReads();
     if (m_keyJob)
         m_keyJob->future.waitForFinished();
+}
+
+void RecordSet::stopAsideReads()
+{
+    if (m_keyJob)
+        m_keyJob->link->stop(m_db);
+    if (m_openLink)
+        m_openLink->stop(m_db);
+}
+
+RecordSet::FirstPage RecordSet::readFirstPageAside()
+{
+    auto link = std::make_shared<detail::AsideLink>();
+    m_openLink = link;
+    const ConnectionParams params = params_of(m_db);
+    const QString sql = pagedStatement(0, m_openPage);
+    const QVariantList binds = m_binds;
+    QFutureWatcher<FirstPage> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([params, link, sql, binds] {
+        FirstPage page;
+        page.connected = run_aside(
+            params, *link,
+            [&page, &sql, &binds](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                if (!run_bound(q, sql, binds)) {
+                    page.error = q.lastError();
+                    return;
+                }
+                page.header = q.record();
+                const int cols = page.header.count();
+                while (q.next()) {
+                    QList<QVariant> row;
+                    row.reserve(cols);
+                    for (int i = 0; i < cols; ++i)
+                        row.append(q.value(i));
+                    page.rows.append(std::move(row));
+                }
+                page.ok = true;
+            },
+            &page.error);
+        return page;
+    }));
+    // The watcher reports the end through the event loop, also when the
+    // work is done before this line.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (m_openLink == link)
+        m_openLink.reset();
+    FirstPage page = watcher.result();
+    if (link->stopped && page.ok) {
+        // Closed while waiting: the rows belong to no open statement.
+        page.ok = false;
+        page.error = QSqlError(QString(), QStringLiteral("closed"), QSqlError::UnknownError);
+    }
+    return page;
 }
 
 // ---------------------------------------------------------------- reading
@@ -405,17 +553,23 @@ int RecordSet::takeRows(QSqlQuery &q, QList<QList<QVariant>> &out)
         row.reserve(cols);
         for (int i = 0; i < cols; ++i)
             row.append(q.value(i));
-        if (keyIdx >= 0) {
-            const QString key = row.at(keyIdx).toString();
-            // A row added or moved by a write since the last page may come
-            // again at the page boundary; it is held already.
-            if (m_keysSeen.contains(key))
-                continue;
-            m_keysSeen.insert(key);
-        }
-        out.append(std::move(row));
+        if (admitRow(row, keyIdx))
+            out.append(std::move(row));
     }
     return read;
+}
+
+bool RecordSet::admitRow(const Row &row, int keyIndex)
+{
+    if (keyIndex < 0)
+        return true;
+    const QString key = row.at(keyIndex).toString();
+    // A row added or moved by a write since the last page may come again at
+    // the page boundary; it is held already.
+    if (m_keysSeen.contains(key))
+        return false;
+    m_keysSeen.insert(key);
+    return true;
 }
 
 QString RecordSet::newSlot(bool inserted)
@@ -564,6 +718,12 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
 
 bool RecordSet::openStatement(const QString &select, const QVariantList &binds, bool keepMarks)
 {
+    if (m_openLink) {
+        // Called from a timer or socket while the first page is read aside:
+        // that open goes on, this one is refused.
+        m_lastError = kReadFailed;
+        return false;
+    }
     const QSet<QString> marks = keepMarks ? m_marks : QSet<QString>();
     close();
     emit aboutToReset();
@@ -595,6 +755,25 @@ bool RecordSet::openStatement(const QString &select, const QVariantList &binds, 
             setError(with_detail(kReadFailed, linkErr), linkErr);
             err = m_lastError;
             return false;
+        }
+        if (m_readAside) {
+            FirstPage aside = readFirstPageAside();
+            if (aside.connected) {
+                if (!aside.ok) {
+                    setError(with_detail(kReadFailed, aside.error), aside.error);
+                    err = m_lastError;
+                    return false;
+                }
+                m_header = aside.header;
+                const int keyIdx = m_header.indexOf(m_keyColumn);
+                for (const Row &row : std::as_const(aside.rows))
+                    if (admitRow(row, keyIdx))
+                        insertSlot(int(m_slots.size()), newSlot(false), row);
+                m_dbOffset = int(aside.rows.size());
+                m_atEnd = m_openPage <= 0 || m_dbOffset < m_openPage;
+                return true;
+            }
+            // No second connection: the set's own reads the page.
         }
         QSqlQuery q(m_db);
         if (!runSelect(q, pagedStatement(0, m_openPage), &err))
@@ -660,26 +839,16 @@ void RecordSet::startKeyRead()
     const QString wide = m_keySqlWide;
     const QVariantList binds = m_binds;
     const bool checkRepeats = m_keysMayRepeat;
-    m_keyJob->future = QtConcurrent::run([params, sql, wide, binds, checkRepeats] {
-        static QAtomicInt counter;
-        const QString name = QStringLiteral("quorvic_keys_%1").arg(counter.fetchAndAddRelaxed(1));
+    const std::shared_ptr<detail::AsideLink> link = m_keyJob->link;
+    m_keyJob->future = QtConcurrent::run([params, link, sql, wide, binds, checkRepeats] {
         KeyList result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(params.driver, name);
-            db.setHostName(params.host);
-            db.setPort(params.port);
-            db.setDatabaseName(params.database);
-            db.setUserName(params.user);
-            db.setPassword(params.password);
-            db.setConnectOptions(params.options);
-            if (db.open())
+        run_aside(
+            params, *link,
+            [&](QSqlDatabase &db) {
                 read_keys(db, sql, wide, binds, checkRepeats, &result.keys, &result.ok, &result.repeated,
                           &result.error);
-            else
-                result.error = db.lastError();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+            },
+            &result.error);
         return result;
     });
     m_keyJob->watcher = new QFutureWatcher<KeyList>(this);
@@ -787,12 +956,15 @@ void RecordSet::takeKeys(const KeyList &list)
 
 void RecordSet::close()
 {
+    if (m_openLink)
+        m_openLink->stop(m_db); // the open waiting for its first page fails
     if (m_state == RecordState::Inactive)
         return;
     emit aboutToReset();
     if (m_keyJob) {
-        // The worker's connection goes when its statement ends; its keys
-        // are of no use any more.
+        // Its keys are of no use any more: the server ends the statement,
+        // and the worker's connection goes with it.
+        m_keyJob->link->stop(m_db);
         m_keyJob->watcher->disconnect(this);
         m_keyJob->watcher->deleteLater();
         m_keyJob->future.waitForFinished();

@@ -19,6 +19,10 @@ class QSqlQuery;
 
 namespace quorvic {
 
+namespace detail {
+struct AsideLink;
+}
+
 // What a record set is doing: the windows' buttons follow it.
 enum class RecordState { Inactive, Browse, Edit, Insert };
 
@@ -92,6 +96,13 @@ public:
     QString table() const { return m_table; }
     void setKeyColumn(const QString &column);
     QString keyColumn() const { return m_keyColumn; }
+
+    // Reads the first page of open() and refresh() on a connection of its
+    // own, and waits for it without freezing the window: it keeps painting,
+    // and timers and sockets (an incoming call) keep running, while the
+    // user's input waits until the rows are in. For statements that may
+    // scan many rows before their first page is complete.
+    void setReadFirstPageAside(bool on) { m_readAside = on; }
 
     // Rows read per page; 0 reads the whole result at once.
     void setPageSize(int rows);
@@ -249,11 +260,16 @@ private:
     using Row = QList<QVariant>;
     struct KeyJob;
     struct KeyList;
+    struct FirstPage;
 
     bool openStatement(const QString &select, const QVariantList &binds, bool keepMarks);
     bool readPage(int limit, QString *error);
     // Appends the rows of the query not held yet; returns the rows read.
     int takeRows(QSqlQuery &q, QList<QList<QVariant>> &out);
+    // Whether a row read is new to the set (its key not held yet); notes it.
+    bool admitRow(const Row &row, int keyIndex);
+    FirstPage readFirstPageAside();
+    void stopAsideReads();
     bool runSelect(QSqlQuery &q, const QString &sql, QString *error);
     QString pagedStatement(int offset, int limit) const;
     void setState(RecordState s);
@@ -334,6 +350,8 @@ private:
     QVariantList m_rowBinds;    // binds before the key list
     bool m_keysMayRepeat = false;
     std::unique_ptr<KeyJob> m_keyJob;
+    bool m_readAside = false;
+    std::shared_ptr<detail::AsideLink> m_openLink; // the first page being read aside
     QSet<QString> m_marks;
 
     RecordState m_state = RecordState::Inactive;

@@ -5,7 +5,9 @@
 #include "support/test_db.h"
 
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -753,6 +755,44 @@ private slots:
         QCOMPARE(rs.currentRow(), rows / 2);
         if (windowed)
             QVERIFY(rs.heldRowCount() <= 400);
+    }
+
+    void firstPageReadAside()
+    {
+        // Read on a connection of its own: the same rows, while the timers
+        // of the window run; an open from one of them is refused, and a
+        // close from one ends the wait at once (the server stops the
+        // statement).
+        fillItems(9, 3);
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setReadFirstPageAside(true);
+        const QString slow = QStringLiteral("SELECT i.*, SLEEP(%1) AS pause FROM items i WHERE ITEMOID = ? ORDER BY SORTNO");
+        bool inOpen = true;
+        bool timerRanInOpen = false;
+        bool nestedOpened = true;
+        QTimer::singleShot(0, &rs, [&] {
+            timerRanInOpen = inOpen;
+            nestedOpened = rs.open(QStringLiteral("SELECT * FROM items"));
+        });
+        QVERIFY2(rs.open(slow.arg(QStringLiteral("0.2")), {9}), qPrintable(rs.lastError()));
+        inOpen = false;
+        QVERIFY(timerRanInOpen);
+        QVERIFY(!nestedOpened);
+        QCOMPARE(rs.rowCount(), 3);
+        QVERIFY(rs.isCountKnown());
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값1"));
+        QVERIFY(rs.last());
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값3"));
+
+        QTimer::singleShot(50, &rs, [&] { rs.close(); });
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!rs.open(slow.arg(QStringLiteral("60")), {9}));
+        QVERIFY2(waited.elapsed() < 30000, "the statement was not stopped");
+        QVERIFY(!rs.isOpen());
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? ORDER BY SORTNO"), {9}));
+        QCOMPARE(rs.rowCount(), 3);
     }
 
     void pagesAndRefresh()

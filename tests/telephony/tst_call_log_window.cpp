@@ -251,6 +251,44 @@ private slots:
         QCOMPARE(s.seek_cti_startdate, QStringLiteral("2026-12-14"));
     }
 
+    void longResultShowsAtOnceAndEndsOnTheNewest()
+    {
+        // More rows than a page: the first page shows while the keys are
+        // read, and the newest call becomes current once they are in.
+        QStringList rows;
+        for (int i = 0; i < 450; ++i)
+            rows << QStringLiteral("('many-%1','u01','수신','통화','010-1111-2222','다수','상담원',"
+                                   "'2026-12-14 10:%2:%3','1팀')")
+                        .arg(i)
+                        .arg(i / 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 60, 2, 10, QLatin1Char('0'));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, USERID, SUBAL, GUBUN, TELNO, NAME, DDNAME, CSTIME, "
+                                         "SOSOCK) VALUES ")
+                          + rows.join(QLatin1Char(','))));
+        openLog();
+        RecordSet *rs = m_log->fqrLog();
+        QTRY_VERIFY(rs->isCountKnown());
+        QTRY_COMPARE(rs->currentRow(), rs->rowCount() - 1);
+        QCOMPARE(rs->text(QStringLiteral("OID")), QStringLiteral("r-late"));
+
+        child<QLineEdit>("edName")->setText(QStringLiteral("다수"));
+        child<QPushButton>("bcmdSeek")->click();
+        // The keys arrive through the event loop: the search has returned
+        // with only its first page read.
+        QVERIFY(!rs->isCountKnown());
+        QCOMPARE(rs->currentRow(), 0);
+        QTRY_COMPARE(m_host->findChild<QLabel *>(QStringLiteral("labTotalcount"))->text(), QStringLiteral(" 450 건"));
+        QTRY_COMPARE(rs->currentRow(), 449);
+        QCOMPARE(rs->text(QStringLiteral("OID")), QStringLiteral("many-449"));
+
+        // A row the user moved to meanwhile stays current.
+        child<QPushButton>("bcmdSeek")->click();
+        QVERIFY(rs->setCurrentRow(5));
+        QTRY_VERIFY(rs->isCountKnown());
+        QCoreApplication::processEvents();
+        QCOMPARE(rs->currentRow(), 5);
+    }
+
     void ownRowsOnly()
     {
         user().AccessMode = AccessOwnRows;

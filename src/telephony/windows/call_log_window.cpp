@@ -120,6 +120,8 @@ CallLogWindow::CallLogWindow(QWidget *parent) : QWidget(parent)
     m_fqrLog->setTable(QStringLiteral("cti"));
     m_fqrLog->setKeyColumn(QStringLiteral("ID"));
     m_fqrLog->setCutToColumnWidth(true);
+    // A month searched by name scans every call of the month on the server.
+    m_fqrLog->setReadFirstPageAside(true);
     // Every row of the log may be written by a user with the rights; the
     // search shows only the rows of his scope.
     m_fqrLog->setEditAllowed(user.WRITEOK == 1);
@@ -533,6 +535,7 @@ bool CallLogWindow::runQuery(const QString *condition, const QString *sort)
     if (!postPending())
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    disconnect(m_lastWhenCounted);
     m_fqrLog->close();
     if (condition)
         m_where = call_log_where(*condition);
@@ -543,11 +546,18 @@ bool CallLogWindow::runQuery(const QString *condition, const QString *sort)
     const QString sql = call_log_statement(m_fqrLog->database(), session_user(), m_where, m_orderBy);
     const bool ok = m_fqrLog->open(sql);
     if (ok) {
-        // The newest call of the default order is current either way.
+        // The newest call of the default order is current either way. In
+        // ascending order it is the last row, whose place is known only once
+        // the record set has read the keys of the whole result: a long
+        // result (a month searched by name scans every call of the month)
+        // shows its first page at once and moves to its end when the keys
+        // are in, so the window answers meanwhile.
         if (m_descending)
             m_fqrLog->first();
-        else
+        else if (m_fqrLog->isCountKnown())
             m_fqrLog->last();
+        else
+            m_lastWhenCounted = connect(m_fqrLog, &RecordSet::countKnown, this, &CallLogWindow::gotoNewestCall);
     }
     QApplication::restoreOverrideCursor();
     if (!ok) {
@@ -558,6 +568,16 @@ bool CallLogWindow::runQuery(const QString *condition, const QString *sort)
         updateCount();
     fqrLogAfterScroll();
     return true;
+}
+
+void CallLogWindow::gotoNewestCall()
+{
+    disconnect(m_lastWhenCounted);
+    // Not when the user has meanwhile moved to a row or begun to edit one.
+    if (m_fqrLog->currentRow() != 0 || m_fqrLog->state() != RecordState::Browse)
+        return;
+    m_fqrLog->last();
+    fqrLogAfterScroll();
 }
 
 void CallLogWindow::bcmdClearClick()

@@ -95,6 +95,7 @@ private:
     void createMemberFromRow();
     void rereadCurrentRow();
     void updateCount();
+    void gotoNewestCall();
     void applyWidths();
     void saveLayout();
     void restoreLayout();
@@ -109,6 +110,7 @@ private:
     OidText m_logOid;
     OidText m_memberOid;
     bool m_descending = false;
+    QMetaObject::Connection m_lastWhenCounted;
     bool m_columnMoved = false;
     bool m_shown = false;
     QString m_where;
