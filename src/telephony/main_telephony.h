@@ -121,6 +121,7 @@ public:
     QString dialNumber(const QString &number);
     // The number the ring window shows (set by dialNumber for the USB box).
     QString ringNumber() const { return m_ringNumber; }
+    void clearRingNumber() { m_ringNumber.clear(); }
     // start_outgoing_call and log_outgoing_call with this panel as the view;
     // a failed lookup or insert is said on the state line.
     bool startOutgoingCall(const QString &number, const ExchangeCallEvent *event = nullptr);

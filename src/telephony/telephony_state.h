@@ -2,6 +2,7 @@
 
 #include "telephony/call_record.h"
 #include "telephony/cti_settings.h"
+#include "telephony/devices/lg_event.h"
 #include "telephony/line_status.h"
 #include "telephony/netphone/phone_session.h"
 #include "telephony/outside_lines.h"
@@ -63,6 +64,7 @@ public:
     // while it is open.
     bool mtUTPOpen = false;
     PhoneSession phoneSession;  // the network telephone link's whole state
+    LgEvent lgEvent;            // the carrier centrex line's state
     quint8 discoveryFlag = 1;   // a telephone discovery is under way
     QString discoveryAddress;   // its target (text 40), empty: the subnet's broadcast
     CallRecord currentCall;  // the call in progress

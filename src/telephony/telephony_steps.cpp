@@ -4,7 +4,9 @@
 #include "shell/main_window.h"
 #include "telephony/netphone/network_phone.h"
 #include "telephony/main_telephony.h"
+#include "telephony/devices/centrex_link.h"
 #include "telephony/devices/cti_server_link.h"
+#include "telephony/devices/usb_callerid_link.h"
 #include "telephony/outgoing_call.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/telephony_hooks.h"
@@ -76,7 +78,8 @@ void show_auto_send_result(MainWindow &)
 
 void place_centrex_control(MainWindow &)
 {
-    // The centrex control is not built yet: nothing to move off-screen.
+    // The centrex control has no window of its own here: nothing to move
+    // out of sight.
 }
 
 void register_telephony_steps()
@@ -89,6 +92,8 @@ void register_telephony_steps()
                             [](MainWindow &w) { main_telephony(w).startTelephony(); });
     register_telephony_hook(TelephonyHook::AfterStartTelephony,
                             [](MainWindow &w) { main_telephony(w).afterStartTelephony(); });
+    register_centrex_link();
+    register_usb_callerid_link();
 
     // The dial window's requests through the central server: nothing is
     // sent unless the link is up and both numbers have 3 digits or more.
