@@ -16,6 +16,7 @@
 #include "messaging/windows/send_target_dialog.h"
 #include "messaging/windows/send_totals_dialog.h"
 #include "messaging/windows/settings_missing_notice.h"
+#include "messaging/windows/sms_config_dialog.h"
 #include "shell/alarm_dialog.h"
 #include "shell/browser_view.h"
 #include "shell/connect_error_dialog.h"
@@ -164,6 +165,7 @@ private slots:
         row("frmSmsSendResult", [] { return new SendTotalsDialog; });
         row("frmSmsCharge", [] { return new BalanceDialog; });
         row("frmSmsNotRegist", [] { return new SettingsMissingNotice; });
+        row("frmSmsConfig", [] { return new SmsConfigDialog; });
         row("frmSms_mms_check", [] { return new SendRulesDialog; });
         row("frmSms_callbacknum_check", [] { return new CallbackNumberNotice; });
         row("frmEditdata", [] { return new RecordEditor; });

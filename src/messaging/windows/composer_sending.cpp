@@ -516,30 +516,9 @@ bool MessageComposer::validateFax()
     return true;
 }
 
-void MessageComposer::showSettingsIncomplete()
-{
-    SettingsMissingNotice notice(this);
-    notice.exec();
-}
-
-void MessageComposer::sbConfigClick()
-{
-    setActivePage(ComposerPage::Config);
-}
-
 void MessageComposer::sendXroshotRequests(const XroshotChoice &)
 {
     show_message(this, QStringLiteral("크로샷 발송 기능은 아직 준비되지 않았습니다."));
-}
-
-void MessageComposer::sbSmsResultClick()
-{
-    show_message(this, QStringLiteral("전송 결과 조회 화면은 아직 준비되지 않았습니다."));
-}
-
-void MessageComposer::sbSendinfoClick()
-{
-    show_message(this, QStringLiteral("전송 결과 조회 화면은 아직 준비되지 않았습니다."));
 }
 
 } // namespace quorvic

@@ -556,7 +556,9 @@ void MessageComposer::buildConfigPage(QWidget *page)
         m_rgSmscorporation->addButton(item, i);
         groupLayout->addWidget(item);
     }
-    layout->addWidget(group);
+    auto *serviceLine = new QHBoxLayout;
+    serviceLine->addWidget(group);
+    layout->addLayout(serviceLine);
     connect(m_rgSmscorporation, &QButtonGroup::idClicked, this, &MessageComposer::rgSmscorporationClick);
 
     auto *panels = new QHBoxLayout;
@@ -569,6 +571,7 @@ void MessageComposer::buildConfigPage(QWidget *page)
     panels->addWidget(m_pnSurem, 1);
     panels->addWidget(m_pnXroshot, 1);
     layout->addLayout(panels, 1);
+    buildServicePanels(page, serviceLine);
 }
 
 void MessageComposer::buildLogPage(QWidget *page)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -184,11 +185,41 @@ public:
     // --- steps of the service and settings pages
     bool collectImages();
     bool validateFax();
-    void showSettingsIncomplete();
-    void sbConfigClick();
     void sendXroshotRequests(const XroshotChoice &choice);
-    void sbSmsResultClick();
+
+    // --- the services' pages, the settings dialog and the balance
+    // (composer_service.cpp). Pages open in the document viewer of the
+    // program folder; one that can't be started shows nothing.
+    void showWebPage(const QString &url);
+    void showXroshotPage(const QString &url, bool login);
+    // Registers the do-nothing result callback, logs in when asked (a
+    // missing account shows the settings notice, a refused log-in the
+    // service's text), shows the page and logs out.
+    void openXroshotPage(const QString &url, bool login);
+    // The notice that the accounts are not set up, then the settings page.
+    void showSettingsIncomplete();
+    // The settings dialog; after a save the callback numbers and category
+    // titles are filled again from the file.
+    void sbConfigClick();
+    void sbSmsInfoClick();
+    // The Surem balance and how many messages of each kind it pays for.
+    void sbGetJangumClick();
+    void sbXroshot_registClick();
+    void sbUserinfoClick();
+    void sbPayinfoClick();
+    void sbMoneyinfoClick();
+    void sbPasswordClick();
     void sbSendinfoClick();
+    void sbFaxClick();
+    void cmdCallbacknum_xroshotClick();
+    void sbShow_webClick();
+    void sbProductcompClick();
+    void sbDocClick();
+    void sbSmsMemberClick();
+    void sbSmsChargeClick();
+    void sbSmsResultClick();
+    void sbSms_cancelClick();
+    void sbPassword_suremClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -228,6 +259,8 @@ private:
     QWidget *buildReservationBox(SendingPage &page, const QString &suffix);
     QWidget *buildSymbolButtons();
     void buildConfigPage(QWidget *page);
+    // The buttons and texts of the service choice and of both service panels.
+    void buildServicePanels(QWidget *page, QBoxLayout *serviceLine);
     void buildLogPage(QWidget *page);
     void makeClickable(QLabel *label, std::function<void()> onClick);
     void setCounter(QLabel *label, const QString &text, const QColor &colour);
