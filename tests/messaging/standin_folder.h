@@ -33,6 +33,7 @@ public:
     {
         return m_folder.writeFile(relative, content);
     }
+    QByteArray readFile(const QString &relative) const { return m_folder.readFile(relative); }
 
     // service: "surem" or "xroshot". A new script also starts a new journal.
     bool setScript(const char *service, const QJsonObject &script) const

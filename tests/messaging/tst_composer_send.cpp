@@ -204,6 +204,11 @@ private slots:
             setText(*c, lead + QString(bytes, QLatin1Char('a')), page == 1 ? "mmData1" : "mmData");
         if (picture)
             c->findChild<QLabel *>(QStringLiteral("labJpg"))->setText(m_folder->filePath(QStringLiteral("pic.jpg")));
+        if (page == 2) {
+            // A fax needs a document.
+            QVERIFY(m_folder->writeFile(QStringLiteral("doc.pdf"), QByteArray(300, 'd')));
+            c->findChild<QLineEdit *>(QStringLiteral("edSendDoc1"))->setText(m_folder->filePath(QStringLiteral("doc.pdf")));
+        }
         if (mode == 0)
             dialogs::set_next_answer(QMessageBox::No);
         static const char *buttons[] = {"sbSend", "sbSend1", "sbSendfax"};
@@ -221,8 +226,13 @@ private slots:
         QCOMPARE(seen.rules, page == 0);
         if (engine == QLatin1String("xroshot")) {
             QVERIFY(surem.isEmpty());
-            QCOMPARE(xroshot, (QStringList{QStringLiteral("login"), QStringLiteral("set_callback"), QStringLiteral("logout")}));
+            QCOMPARE(xroshot.first(), QStringLiteral("login"));
+            QCOMPARE(xroshot.last(), QStringLiteral("logout"));
             QCOMPARE(int(c->lastXroshotChoice().kind), kind);
+            const QList<QJsonObject> submits = m_folder->calls("xroshot", QStringLiteral("submit"));
+            QCOMPARE(submits.size(), 1);
+            QCOMPARE(submits.first().value(QStringLiteral("kind")).toInt(), kind);
+            QCOMPARE(seen.totals, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")}));
             return;
         }
         QVERIFY(xroshot.isEmpty());
@@ -562,6 +572,9 @@ private slots:
         writeSettings(3);
         QVERIFY(m_folder->setScript("xroshot", QJsonObject{{"login", QJsonObject{{"return", 1}, {"code", 1001}, {"text", "<b>잘못된</b> 계정"}}}}));
         c = composer(ComposerPage::Fax);
+        QVERIFY(m_folder->writeFile(QStringLiteral("doc.pdf"), QByteArray(300, 'd')));
+        c->findChild<QLineEdit *>(QStringLiteral("edSendDoc1"))->setText(m_folder->filePath(QStringLiteral("doc.pdf")));
+        addRecipients(*c, 1);
         dialogs::set_next_answer(QMessageBox::Ok);
         send(*c, "sbSendfax");
         QCOMPARE(dialogs::messages(), QStringList{QStringLiteral("<b>잘못된</b> 계정")});

@@ -167,25 +167,21 @@ void MessageComposer::sendViaXroshot()
         return;
     }
     client.ignoreResults();
-    {
-        const WaitCursor wait;
-        const bool voiceFile = !m_labWav->text().isEmpty();
-        if (page == ComposerPage::Voice && voiceFile && !QFileInfo(m_labWav->text()).isFile()) {
-            QApplication::restoreOverrideCursor();
-            show_message(this, QStringLiteral("전송할 음성 파일을 찾을 수 없습니다. "));
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else {
-            const ComposerPage choicePage = page == ComposerPage::Voice ? ComposerPage::Voice
-                                            : page == ComposerPage::Fax ? ComposerPage::Fax
-                                                                        : ComposerPage::Sms;
-            const SendingPage &p = m_pages[size_t(choicePage)];
-            m_xroshotChoice = choose_xroshot_request(int(choicePage), m_message.kind, voiceFile,
-                                                     p.mmData ? p.mmData->toPlainText() : QString(),
-                                                     settings.XROSHOT_ONETIME_SENDDING);
-            sendXroshotRequests(m_xroshotChoice);
-        }
+    const bool voiceFile = !m_labWav->text().isEmpty();
+    if (page == ComposerPage::Voice && voiceFile && !QFileInfo(m_labWav->text()).isFile()) {
+        show_message(this, QStringLiteral("전송할 음성 파일을 찾을 수 없습니다. "));
+        client.logout();
+        return;
     }
-    client.logout();
+    const ComposerPage choicePage = page == ComposerPage::Voice ? ComposerPage::Voice
+                                    : page == ComposerPage::Fax ? ComposerPage::Fax
+                                                                : ComposerPage::Sms;
+    const SendingPage &p = m_pages[size_t(choicePage)];
+    m_xroshotChoice = choose_xroshot_request(int(choicePage), m_message.kind, voiceFile,
+                                             p.mmData ? p.mmData->toPlainText() : QString(),
+                                             settings.XROSHOT_ONETIME_SENDDING);
+    // The engine logs out when it ends.
+    sendXroshotRequests(m_xroshotChoice);
 }
 
 void MessageComposer::sendViaSurem()
@@ -247,7 +243,7 @@ void MessageComposer::showBalanceDialog(qint64 balance, int n, int price, bool l
     dialog.exec();
 }
 
-void MessageComposer::showSendEnd(bool callbackRefused, int total)
+void MessageComposer::showSendEnd(bool callbackRefused, int total, bool xroshot)
 {
     if (callbackRefused) {
         CallbackNumberNotice notice(this);
@@ -261,8 +257,14 @@ void MessageComposer::showSendEnd(bool callbackRefused, int total)
         totals.exec();
         result = totals.resultFlag();
     }
-    if (result == 1)
-        sbSmsResultClick();
+    if (result == 1) {
+        if (xroshot) {
+            QCoreApplication::processEvents();
+            sbSendinfoClick();
+        } else {
+            sbSmsResultClick();
+        }
+    }
 }
 
 void MessageComposer::sendSuremSms()
@@ -507,18 +509,14 @@ void MessageComposer::sendSuremMms()
 
 bool MessageComposer::collectImages()
 {
-    // The picture chosen on the sample page, when there is one.
-    return !m_labJpg->text().isEmpty();
+    // The picture list gets the attached picture when its file is there.
+    m_pictureList.clear();
+    const QString picture = m_labJpg->text();
+    if (!picture.isEmpty() && QFileInfo(picture).isFile())
+        m_pictureList << picture;
+    return !m_pictureList.isEmpty();
 }
 
-bool MessageComposer::validateFax()
-{
-    return true;
-}
-
-void MessageComposer::sendXroshotRequests(const XroshotChoice &)
-{
-    show_message(this, QStringLiteral("크로샷 발송 기능은 아직 준비되지 않았습니다."));
 }
 
 } // namespace quorvic

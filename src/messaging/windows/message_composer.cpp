@@ -10,6 +10,7 @@
 #include "messaging/composer_rules.h"
 #include "messaging/messaging_state.h"
 #include "messaging/recipient_items.h"
+#include "messaging/voice_player.h"
 #include "messaging/windows/found_numbers_dialog.h"
 #include "messaging/windows/byte_length_validator.h"
 #include "messaging/windows/byte_limited_memo.h"
@@ -313,6 +314,8 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
         connect(add, &QToolButton::clicked, this, &MessageComposer::sbSmsaddClick);
     }
     recLayout->addLayout(telLine);
+    if (index == 2)
+        recLayout->addWidget(buildFaxKeypad(recipients));
     connect(p.edTel, &QLineEdit::returnPressed, this, &MessageComposer::sbSmsaddClick);
     p.lbTels = new QListWidget(recipients);
     p.lbTels->setObjectName(named("lbTels"));
@@ -410,6 +413,7 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
             // The chosen voice file (empty: none).
             m_labWav = make_label(message, QString(), QStringLiteral("labWav"));
             msgLayout->addWidget(m_labWav);
+            buildVoiceControls(message, msgLayout);
         }
         if (index == 0)
             connect(p.mmData, &QPlainTextEdit::textChanged, this, &MessageComposer::mmDataChange);
@@ -419,6 +423,7 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
         // The fax cover and documents take this place.
         auto *faxArea = new QWidget(message);
         faxArea->setObjectName(QStringLiteral("pnFaxcover"));
+        buildFaxArea(faxArea);
         msgLayout->addWidget(faxArea, 1);
     }
 
@@ -820,6 +825,7 @@ void MessageComposer::closeEvent(QCloseEvent *event)
     }
     // The audio player and the sample queries belong to their pages; the
     // window frees itself.
+    m_voicePlayer->stop();
     m_fqrSms->close();
     setAttribute(Qt::WA_DeleteOnClose);
     event->accept();
@@ -1046,8 +1052,6 @@ void MessageComposer::appendLog(const QString &line)
 }
 
 // ---------------------------------------------------------------- steps of other pages
-
-void MessageComposer::clearFaxPage() {}
 
 void MessageComposer::showNoImage() {}
 

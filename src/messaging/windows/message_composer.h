@@ -13,14 +13,17 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QBoxLayout;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
@@ -30,6 +33,8 @@ namespace quorvic {
 
 class ByteLimitedMemo;
 struct SuremReservation;
+struct XroshotSendJob;
+class VoicePlayer;
 class DataGrid;
 class RecordSet;
 
@@ -106,6 +111,41 @@ public:
     // --- steps of the pages built elsewhere (member panel, samples,
     // voice and fax, automatic messages); each does its page's part.
     void clearFaxPage();
+    void clearFaxCover();
+    void clearFaxDocuments();
+
+    // --- the voice page
+    // Chooses a WAV file from the voice folder; the text then goes unused.
+    void sbOpenClick();
+    // Starts the recorder program beside the composer.
+    void sbRecordClick();
+    // Forgets the chosen file (the file stays on the disk).
+    void sbWavdeleteClick();
+    // Plays the chosen file, or stops it.
+    void sbPlayClick();
+    void playVoiceFile(const QString &path);
+    void showPlaying();
+    void showStopped();
+    // Answer keys asked for: cbSurveynum's number when cbSurvey is ticked, else 0.
+    int answerKeys() const;
+    VoicePlayer *voicePlayer() const { return m_voicePlayer; }
+
+    // --- the fax page
+    void loadFaxCoverDefaults();
+    void cbCoverClick();
+    // Document field `tag` (1 to 4) gets a chosen file, or is emptied.
+    void sbSendDocClick(int tag);
+    void sbSendDocClearClick(int tag);
+    // A keypad key: Tag 0 to 9 appends its digit, another its hint.
+    void sbKeyClick(QAbstractButton *key);
+    // The cover (when ticked) and the existing documents into the fax
+    // document list; false when the list stays empty. A cover that can't be
+    // written is reported and gives false.
+    bool collectFaxDocuments();
+    bool validateFax();
+    QStringList faxDocuments() const { return m_faxDocuments; }
+    // The cover file, "Temp/faxcover.txt" under the program folder.
+    static QString faxCoverPath();
     void showNoImage();
     void loadMmsSamples();
     void loadSamples();
@@ -183,9 +223,14 @@ public:
     XroshotChoice lastXroshotChoice() const { return m_xroshotChoice; }
 
     // --- steps of the service and settings pages
+    // The picture list of the next text message (the attached picture when
+    // its file is there); true when it holds one.
     bool collectImages();
-    bool validateFax();
+    QStringList pictureList() const { return m_pictureList; }
+    // The Xroshot engine on the page of the choice's kind.
     void sendXroshotRequests(const XroshotChoice &choice);
+    // What that send carries, read from the page.
+    XroshotSendJob xroshotJob(const XroshotChoice &choice) const;
 
     // --- the services' pages, the settings dialog and the balance
     // (composer_service.cpp). Pages open in the document viewer of the
@@ -253,11 +298,14 @@ private:
     bool addListItem(QListWidget *list, const QString &item, bool bulk);
     void setSending(bool on);
     void showBalanceDialog(qint64 balance, int n, int price, bool longMessage);
-    void showSendEnd(bool callbackRefused, int total);
+    void showSendEnd(bool callbackRefused, int total, bool xroshot = false);
     SuremReservation reservation() const;
     QWidget *buildSendingPage(int index, const QString &suffix, int telBytes, bool withText);
     QWidget *buildReservationBox(SendingPage &page, const QString &suffix);
     QWidget *buildSymbolButtons();
+    void buildVoiceControls(QWidget *parent, QBoxLayout *layout);
+    void buildFaxArea(QWidget *area);
+    QWidget *buildFaxKeypad(QWidget *parent);
     void buildConfigPage(QWidget *page);
     // The buttons and texts of the service choice and of both service panels.
     void buildServicePanels(QWidget *page, QBoxLayout *serviceLine);
@@ -298,6 +346,30 @@ private:
     QGroupBox *m_pnXroshot = nullptr;
     QPlainTextEdit *m_mmLog = nullptr;
     QHash<QObject *, std::function<void()>> m_clickLabels;
+
+    // Lists the Xroshot engine sends.
+    QStringList m_pictureList;
+    QStringList m_faxDocuments;
+    bool m_faxCoverFailed = false;
+
+    // The voice page.
+    QPushButton *m_sbOpen = nullptr;
+    QPushButton *m_sbRecord = nullptr;
+    QPushButton *m_sbWavdelete = nullptr;
+    QPushButton *m_sbPlay = nullptr;
+    QCheckBox *m_cbSurvey = nullptr;
+    QComboBox *m_cbSurveynum = nullptr;
+    QProgressBar *m_mmLebelLeft = nullptr;
+    QProgressBar *m_mmLebelRight = nullptr;
+    VoicePlayer *m_voicePlayer = nullptr;
+
+    // The fax page.
+    QCheckBox *m_cbCover = nullptr;
+    QLineEdit *m_edSendName = nullptr;
+    QLineEdit *m_edSendTel = nullptr;
+    QLineEdit *m_edSendTitle = nullptr;
+    ByteLimitedMemo *m_edSendMemo = nullptr;
+    std::array<QLineEdit *, 4> m_edSendDoc{};
 };
 
 // Opens the composer as a free modal window of 900 x 640 on the page,

@@ -11,7 +11,11 @@
 //   "lose": [n, ...] requests accepted but never answered
 //   "before_return": [n, ...] requests answered before the hand-over returns
 //   "delay_ms": time from the hand-over to the response (others: at once)
-// Responses come from a thread of the library, one per accepted request.
+//   "answers": {"<n>": {"code": c, "text": "...", "failures": f}} the
+//              response to request n (f of its recipients failed, default all)
+// Responses come from a thread of the library, one per accepted request;
+// each is journaled as "delivered" (with its request's number) once the
+// registered callback has returned.
 // Wrong account: return 1, code 1001. A request while logged out: 2001.
 
 #include "standin_common.h"
@@ -166,12 +170,12 @@ public:
     }
 
     // Queues the response; returns its number for waitDelivered.
-    long long queue(const Result &result, std::chrono::milliseconds delay)
+    long long queue(const Result &result, std::chrono::milliseconds delay, int request)
     {
         const std::lock_guard<std::mutex> guard(m_lock);
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
-        m_queue.push_back({std::chrono::steady_clock::now() + delay, result, ++m_queued});
+        m_queue.push_back({std::chrono::steady_clock::now() + delay, result, ++m_queued, request});
         m_wake.notify_all();
         return m_queued;
     }
@@ -188,6 +192,7 @@ private:
         std::chrono::steady_clock::time_point due;
         Result result;
         long long number;
+        int request;
     };
 
     void run()
@@ -209,6 +214,7 @@ private:
             lock.unlock();
             if (cb)
                 cb(&item.result);
+            standin::record(kService, {{"fn", "delivered"}, {"n", item.request}, {"callback", cb != nullptr}});
             lock.lock();
             m_delivered = item.number;
             m_wake.notify_all();
@@ -314,7 +320,14 @@ STANDIN_EXPORT std::int32_t xroshot_ordinal_4(Request *request, std::int32_t a, 
             rc = 3005;
         if (rc == 0 && !listed(s, "lose", n)) {
             Result answer{};
-            if (s.contains(QStringLiteral("callbacks"))
+            const QJsonObject scripted
+                = s.value(QStringLiteral("answers")).toObject().value(QString::number(n)).toObject();
+            if (!scripted.isEmpty()) {
+                answer.code = scripted.value(QStringLiteral("code")).toInt();
+                put(answer.text, 2052, scripted.value(QStringLiteral("text")).toString());
+                answer.failures = scripted.value(QStringLiteral("failures")).toInt(r.count);
+                answer.successes = r.count - answer.failures;
+            } else if (s.contains(QStringLiteral("callbacks"))
                 && !s.value(QStringLiteral("callbacks")).toArray().contains(QJsonValue(callback))) {
                 answer.code = -1;
                 put(answer.text, 2052, QStringLiteral("등록되지 않은 회신번호입니다. (%1)").arg(callback));
@@ -328,7 +341,7 @@ STANDIN_EXPORT std::int32_t xroshot_ordinal_4(Request *request, std::int32_t a, 
             const bool early = listed(s, "before_return", n);
             const auto delay
                 = std::chrono::milliseconds(early ? 0 : s.value(QStringLiteral("delay_ms")).toInt());
-            const long long number = g_responder.queue(answer, delay);
+            const long long number = g_responder.queue(answer, delay, n);
             if (early)
                 g_responder.waitDelivered(number);
         }

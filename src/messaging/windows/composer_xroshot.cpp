@@ -1,0 +1,124 @@
+// The composer's side of the Xroshot send engine: the page's settings read
+// into a job when the send starts, the progress window, the log and the end
+// of the send. The loop itself is send_xroshot_batches.
+#include "messaging/windows/message_composer.h"
+
+#include "messaging/messaging_state.h"
+#include "messaging/phone_numbers.h"
+#include "messaging/surem_send.h"
+#include "messaging/xroshot_send.h"
+#include "messaging/windows/byte_limited_memo.h"
+#include "messaging/windows/send_progress.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+
+namespace quorvic {
+
+namespace {
+
+QString memo_lines(const QPlainTextEdit *memo)
+{
+    QString text = memo->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+ComposerPage page_of(XroshotKind kind)
+{
+    switch (kind) {
+    case XroshotKind::Spoken:
+    case XroshotKind::VoiceFile:
+        return ComposerPage::Voice;
+    case XroshotKind::Fax:
+        return ComposerPage::Fax;
+    default:
+        return ComposerPage::Sms;
+    }
+}
+
+QString sending_caption(XroshotKind kind)
+{
+    switch (page_of(kind)) {
+    case ComposerPage::Voice:
+        return QStringLiteral("음성 메시지 발송 중 입니다.");
+    case ComposerPage::Fax:
+        return QStringLiteral("팩스 발송 중 입니다.");
+    default:
+        return QStringLiteral("휴대폰 문자 발송 중 입니다.");
+    }
+}
+
+} // namespace
+
+XroshotSendJob MessageComposer::xroshotJob(const XroshotChoice &choice) const
+{
+    XroshotSendJob job;
+    job.kind = choice.kind;
+    job.batch = choice.batch;
+    const SendingPage &p = m_pages[size_t(page_of(choice.kind))];
+    for (int i = 0; i < p.lbTels->count(); ++i)
+        job.items << p.lbTels->item(i)->text();
+    job.callback = extract_digits(p.cbSendtel->currentText());
+    if (p.rbPro->isChecked()) {
+        job.reservation = surem_reservation(true, p.cbYear->currentText(), p.cbMonth->currentText(),
+                                            p.cbDay->currentText(), p.cbSi->currentText(), p.cbBun->currentText())
+                              .joined();
+    }
+    switch (choice.kind) {
+    case XroshotKind::ShortText:
+    case XroshotKind::LongText:
+        job.title = m_message.title;
+        job.text = memo_lines(m_pages[0].mmData);
+        job.pictures = m_pictureList;
+        break;
+    case XroshotKind::Spoken:
+    case XroshotKind::VoiceFile:
+        job.title = p.edTitle->text();
+        job.text = memo_lines(p.mmData);
+        job.wavPath = m_labWav->text();
+        job.answerKeys = answerKeys();
+        break;
+    case XroshotKind::Fax:
+        job.title = QStringLiteral("팩스발송");
+        job.documents = m_faxDocuments;
+        break;
+    }
+    return job;
+}
+
+void MessageComposer::sendXroshotRequests(const XroshotChoice &choice)
+{
+    const XroshotSendJob job = xroshotJob(choice);
+
+    auto *progress = new SendProgress(this);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->lab()->setText(sending_caption(choice.kind));
+    progress->pbIng()->setRange(0, int(job.items.size()));
+    progress->pbIng()->setValue(0);
+    progress->show();
+
+    XroshotSendView view;
+    view.state = [progress](const QString &text) { progress->labState()->setText(text); };
+    view.recipientLine = [progress](const QString &text) { progress->labSendname()->setText(text); };
+    view.progress = [progress](int value) { progress->pbIng()->setValue(value); };
+    view.log = [this](const QString &line) { appendLog(line); };
+    view.pump = [] { QCoreApplication::processEvents(); };
+
+    const int seconds = session_messaging_settings().XROSHOT_WAIT_SECONDS;
+    XroshotClient client;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool callbackRefused
+        = send_xroshot_batches(client, job, m_message, view, std::chrono::seconds(qMax(1, seconds)));
+    QApplication::restoreOverrideCursor();
+    progress->close();
+    showSendEnd(callbackRefused, m_message.done, true);
+}
+
+} // namespace quorvic

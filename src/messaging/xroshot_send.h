@@ -1,0 +1,75 @@
+#pragma once
+
+#include "messaging/outgoing_message.h"
+#include "messaging/xroshot_client.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace quorvic {
+
+// The Xroshot send engine without its window: one page of the composer sent
+// as a series of requests of up to a batch of recipients each, one response
+// waited for per request that the library accepted.
+
+// The text limit of a kind in code-page bytes: 90 (short), 2000 (long),
+// 1000 (spoken); 0 for the kinds without a text.
+int xroshot_text_limit(XroshotKind kind);
+
+// The text with every "{받는분}" replaced by the name, cut to at most `limit`
+// code-page bytes without splitting a character and trimmed at both ends.
+QString personalise_text(const QString &name, const QString &text, int limit);
+
+// The OutgoingMessage keeps this much of a response's text.
+inline constexpr int kXroshotResultTextBytes = 119;
+
+// What one send carries; the window reads it from the page when the send
+// starts, so edits made while window messages run don't reach it.
+struct XroshotSendJob
+{
+    XroshotKind kind = XroshotKind::ShortText;
+    int batch = 1;         // recipients per request
+    QStringList items;     // the page's recipient items, in order
+    QString callback;      // digits
+    QString reservation;   // "20yyMMddhhmm00", or empty to send at once
+    QString title;         // cut to the field (67 bytes)
+    QString text;          // kinds 1 to 3, as typed
+    QStringList pictures;  // kind 2
+    QString wavPath;       // kind 4
+    int answerKeys = 0;    // kinds 3 and 4
+    QStringList documents; // kind 5, the cover first
+};
+
+// What the engine shows while it runs; every member may be empty.
+struct XroshotSendView
+{
+    std::function<void(const QString &)> state;         // which recipients are being sent
+    std::function<void(const QString &)> recipientLine; // the current recipient line
+    std::function<void(int)> progress;                  // recipients taken so far
+    std::function<void(const QString &)> log;           // a line of the send log
+    std::function<void()> pump;                         // lets pending window messages run
+};
+
+// Sends the job through the logged-in client and logs out at the end.
+// Responses are counted in a context of this send alone, registered with the
+// library while it runs and withdrawn before it returns: a response that
+// comes later is dropped. After each accepted request it waits, running no
+// window messages, for that request's response, at most `wait`; a request the
+// library refuses is logged and not waited for. The counters, the last code
+// (and its text, cut to 119 bytes) and `done` end up in `message`. Returns
+// true when the service refused the callback number (code -1 with a text
+// naming "회신번호"), which ends the send after that request.
+bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, OutgoingMessage &message,
+                          const XroshotSendView &view, std::chrono::milliseconds wait);
+
+// The texts of the engine.
+QString xroshot_batch_state(int total, int first, int last, int batch);
+QString xroshot_batch_line(const QString &firstItem, int count, int batch);
+QString xroshot_refused_line(int code, const QString &line);
+QString xroshot_no_response_line(int seconds, const QString &line);
+QString xroshot_sent_line(int done, int successes, int failures, const QString &line);
+
+} // namespace quorvic
