@@ -5,6 +5,7 @@
 #include "telephony/netphone/network_phone.h"
 #include "telephony/main_telephony.h"
 #include "telephony/devices/cti_server_link.h"
+#include "telephony/exchange_steps.h"
 #include "telephony/outgoing_call.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/telephony_hooks.h"
@@ -90,6 +91,7 @@ void register_telephony_steps()
     register_telephony_hook(TelephonyHook::AfterStartTelephony,
                             [](MainWindow &w) { main_telephony(w).afterStartTelephony(); });
 
+    register_exchange_link_steps();
     // The dial window's requests through the central server: nothing is
     // sent unless the link is up and both numbers have 3 digits or more.
     register_dial_route(DialRoute::CtiServerDial, [](MainWindow &w, const QString &own, const QString &number) {
