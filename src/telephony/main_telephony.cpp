@@ -11,6 +11,7 @@
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/cti_server_link.h"
 #include "telephony/devices/device_dispatch.h"
+#include "telephony/devices/exchange_link.h"
 #include "telephony/phone_list.h"
 #include "telephony/recent_calls.h"
 #include "telephony/telephony_state.h"
@@ -471,6 +472,8 @@ void MainTelephony::stopTelephony()
     setStateText(QString(), Qt::white);
     m_timeCtiConnecting->stop();
     m_ctiServer->stop();
+    if (auto *exchange = findChild<ExchangeLink *>(QString(), Qt::FindDirectChildrenOnly))
+        exchange->stop();
     for (QTcpSocket *s : std::as_const(m_shareClients))
         if (s)
             s->abort();

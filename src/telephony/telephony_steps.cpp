@@ -7,6 +7,7 @@
 #include "telephony/devices/centrex_link.h"
 #include "telephony/devices/cti_server_link.h"
 #include "telephony/devices/usb_callerid_link.h"
+#include "telephony/exchange_steps.h"
 #include "telephony/outgoing_call.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/telephony_hooks.h"
@@ -95,6 +96,7 @@ void register_telephony_steps()
     register_centrex_link();
     register_usb_callerid_link();
 
+    register_exchange_link_steps();
     // The dial window's requests through the central server: nothing is
     // sent unless the link is up and both numbers have 3 digits or more.
     register_dial_route(DialRoute::CtiServerDial, [](MainWindow &w, const QString &own, const QString &number) {

@@ -1,0 +1,123 @@
+#include "telephony/exchange_steps.h"
+
+#include "base/clock.h"
+#include "data/data_module.h"
+#include "platform/program_folder.h"
+#include "shell/main_window.h"
+#include "telephony/call_log.h"
+#include "telephony/devices/cti_server_link.h"
+#include "telephony/devices/exchange_link.h"
+#include "telephony/main_telephony.h"
+#include "telephony/outgoing_call.h"
+#include "telephony/telephony_state.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QSplitter>
+#include <QTimer>
+
+namespace quorvic {
+
+namespace {
+
+QCheckBox *traffic_check_box(MainWindow &window)
+{
+    if (auto *box = window.findChild<QCheckBox *>(QStringLiteral("cbFsave")))
+        return box;
+    QWidget *pnDebug = window.findChild<QWidget *>(QStringLiteral("pnDebug"));
+    if (!pnDebug || !pnDebug->layout())
+        return nullptr;
+    auto *box = new QCheckBox(QStringLiteral("IP-PBX 통신 기록 저장"), pnDebug);
+    box->setObjectName(QStringLiteral("cbFsave"));
+    pnDebug->layout()->addWidget(box);
+    return box;
+}
+
+CallLog call_log(DataModule &dm)
+{
+    return CallLog(dm.db(), dm.settings().user.USERID, dm.settings().user.OFFICEID);
+}
+
+} // namespace
+
+bool touch_recording_request(const QString &prefix, const QString &name)
+{
+    QString safe = name;
+    safe.remove(QLatin1Char('/'));
+    safe.remove(QLatin1Char('\\'));
+    while (safe.startsWith(QLatin1Char('.')))
+        safe.remove(0, 1);
+    if (safe.isEmpty())
+        return false;
+    const QString folder = program_path(QStringLiteral("Data_Voice/RecDownload"));
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString when = Clock::now().addSecs(30).toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    QFile f(folder + QLatin1Char('/') + prefix + when + QStringLiteral("__") + safe);
+    if (f.exists())
+        return true;
+    return f.open(QIODevice::WriteOnly);
+}
+
+ExchangeLink *find_exchange_link(MainWindow &window)
+{
+    MainTelephony *t = find_main_telephony(window);
+    return t ? t->findChild<ExchangeLink *>(QStringLiteral("exchangeLink"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+ExchangeLink &exchange_link(MainWindow &window)
+{
+    if (ExchangeLink *link = find_exchange_link(window))
+        return *link;
+    MainTelephony &t = main_telephony(window);
+    TelephonyState &state = t.state();
+    auto *link = new ExchangeLink(state.cti, state.phoneList, t.connectTimer(), &t);
+    link->setObjectName(QStringLiteral("exchangeLink"));
+    MainTelephony *tel = &t;
+    QObject::connect(link, &ExchangeLink::stateText, tel, &MainTelephony::setStateText);
+    QObject::connect(link, &ExchangeLink::subStateText, tel, &MainTelephony::setSubStateText);
+    QObject::connect(link, &ExchangeLink::stateGlyph, tel, &MainTelephony::setStateGlyph);
+    QObject::connect(link, &ExchangeLink::socketsText, tel, [&window](const QString &text) {
+        if (auto *l = window.findChild<QLabel *>(QStringLiteral("labSockets")))
+            l->setText(text);
+    });
+    link->setIncomingCallHandler([tel](DeviceEventFrame &frame, const AmiMessage &m) {
+        tel->handleIncoming(frame, nullptr, &m);
+    });
+    link->setOutgoingCallHandler(
+        [tel](const QString &number, const AmiMessage &m) { return tel->startOutgoingCall(number, &m); });
+    link->setStatusWriter([](const QString &sid, const QString &gubun) {
+        if (DataModule *dm = DataModule::instance())
+            call_log(*dm).setStatusByCallersid(sid, gubun);
+    });
+    link->setRecordingFileWriter([](const QString &sid, const QString &channel, const QString &file) {
+        if (DataModule *dm = DataModule::instance())
+            call_log(*dm).setRecordingFile(sid, channel, file);
+    });
+    link->setRecordingRequester([](const QString &name, bool merge) {
+        touch_recording_request(merge ? QStringLiteral("MERGE_") : QStringLiteral("DOWN_"), name);
+    });
+    link->setCurrentCallTalking([&state] { state.currentCall.GUBUN = kStateTalking; });
+    link->setCentralLinkActive([tel] { return tel->ctiServerLink() && tel->ctiServerLink()->isActive(); });
+    QCheckBox *box = traffic_check_box(window);
+    link->setTrafficLogEnabled([box = QPointer<QCheckBox>(box)] { return box && box->isChecked(); });
+    link->setDebugMode([] {
+        DataModule *dm = DataModule::instance();
+        return dm && dm->settings().IS_DEBUG_MODE == 1;
+    });
+    return *link;
+}
+
+void register_exchange_link_steps()
+{
+    register_device_link(16, [](MainWindow &w) { exchange_link(w).connectPbx(); });
+    register_dial_route(DialRoute::ExchangeOriginate, [](MainWindow &w, const QString &, const QString &number) {
+        ExchangeLink *link = find_exchange_link(w);
+        return link && link->sendAmiOriginate(number);
+    });
+}
+
+} // namespace quorvic
