@@ -11,6 +11,7 @@
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/cti_server_link.h"
 #include "telephony/devices/device_dispatch.h"
+#include "telephony/main_recording.h"
 #include "telephony/phone_list.h"
 #include "telephony/recent_calls.h"
 #include "telephony/telephony_state.h"
@@ -268,6 +269,8 @@ MainTelephony::MainTelephony(MainWindow &window)
 
     buildPanel();
     clearCallerPanel();
+    auto *recording = new MainRecording(window, *this);
+    connect(m_ctiServer, &CtiServerLink::recordState, recording, &MainRecording::showRecordState);
 }
 
 MainTelephony::~MainTelephony() = default;
