@@ -1,6 +1,7 @@
 #include "messaging/messaging_state.h"
 
 #include "data/data_module.h"
+#include "messaging/windows/sms_auto_result.h"
 #include "shell/main_window.h"
 
 namespace quorvic {
@@ -33,6 +34,9 @@ void register_messaging_steps()
         if (DataModule *dm = DataModule::instance())
             read_sms_settings(messaging_settings(*dm));
     });
+    // A failed automatic message of an earlier run is told once the window
+    // is there.
+    register_main_window_step(FirstShowAutoSendResult, [](MainWindow &w) { show_auto_send_result_notice(&w); });
 }
 
 } // namespace quorvic

@@ -30,7 +30,8 @@ MessagingSettings &session_messaging_settings();
 
 // Adds messaging's steps to the main window: the messaging settings, prices
 // and last automatic result read into the data module at the first showing,
-// after the browser links and before the telephony settings.
+// after the browser links and before the telephony settings; the notice of
+// a failed automatic message (step 15) when the stored result is negative.
 void register_messaging_steps();
 
 } // namespace quorvic

@@ -7,6 +7,7 @@
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/session_user.h"
+#include "messaging/auto_message.h"
 #include "messaging/messaging_settings.h"
 #include "messaging/messaging_state.h"
 #include "telephony/call_log.h"
@@ -29,12 +30,6 @@ namespace {
 QString cut(const QString &text, int capacity)
 {
     return cp949_left(text, capacity - 1);
-}
-
-RingMessageSender &ring_sender()
-{
-    static RingMessageSender sender;
-    return sender;
 }
 
 // The summary of a caller that is no member: named "미확인", the number kept
@@ -308,17 +303,6 @@ PopupChoice choose_popup(const PopupInputs &in)
     return PopupChoice::None;
 }
 
-void register_ring_message_sender(RingMessageSender sender)
-{
-    ring_sender() = std::move(sender);
-}
-
-void send_ring_message(const MessagingSettings &copy, const QString &number)
-{
-    if (ring_sender())
-        ring_sender()(copy, number);
-}
-
 void close_caller_popups(DataModule &dm)
 {
     for (QWidget *w : {dm.forms().frmCtiViewManinfo.data(), dm.forms().frmCtiViewNoManinfo.data()}) {
@@ -403,8 +387,8 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     const bool ring = messaging.autosend_callring.on == 1;
     const bool send = knownText == QStringLiteral("FOUND") ? ring && messaging.autosend_firstcall != 1 : ring;
     if (send) {
-        const MessagingSettings copy = messaging;
-        send_ring_message(copy, number);
+        // Queued: the send runs off this thread and never holds up the call.
+        send_ring_message(copy_sms_settings(messaging), number);
     }
     return true;
 }

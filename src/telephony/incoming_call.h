@@ -117,12 +117,6 @@ public:
     virtual void showMiniPopup(const MemberSummary &summary, const CallRecord &record) = 0;
 };
 
-// The first-ring message: the messaging subsystem installs its sender;
-// without one nothing is sent.
-using RingMessageSender = std::function<void(const MessagingSettings &copy, const QString &number)>;
-void register_ring_message_sender(RingMessageSender sender);
-void send_ring_message(const MessagingSettings &copy, const QString &number);
-
 // The whole handling of one incoming call after the device's gate: extension
 // or outside call, lookup, current call, caller panel, call-start row, ring
 // sound, pop-ups, first-ring message. A database error ends it where it

@@ -72,11 +72,6 @@ void finish_leftover_recordings(MainWindow &)
     // Recordings are not made yet, so none is left from an earlier run.
 }
 
-void show_auto_send_result(MainWindow &)
-{
-    // Automatic messages are not sent yet, so no failure is left to show.
-}
-
 void place_centrex_control(MainWindow &)
 {
     // The centrex control has no window of its own here: nothing to move
@@ -117,7 +112,6 @@ void register_telephony_steps()
     register_main_window_step(FirstShowTelephony, [](MainWindow &w) { main_telephony(w).loadCallHistory(); });
     register_main_window_step(FirstShowTelephony, start_network_phone);
     register_main_window_step(FirstShowLeftoverRecordings, finish_leftover_recordings);
-    register_main_window_step(FirstShowAutoSendResult, show_auto_send_result);
     register_main_window_step(FirstShowCentrex, place_centrex_control);
     register_main_window_step(CloseStopTelephony, stop_network_phone);
     register_main_window_step(CloseStopTelephony,

@@ -4,11 +4,10 @@ namespace quorvic {
 
 class MainWindow;
 
-// Recordings left from an earlier run handed over; the notice of a failed
-// automatic message; the centrex control moved out of sight. Each does what
+// Recordings left from an earlier run handed over; the centrex control moved
+// out of sight. Each does what
 // its link needs once that link is there.
 void finish_leftover_recordings(MainWindow &window);
-void show_auto_send_result(MainWindow &window);
 void place_centrex_control(MainWindow &window);
 
 // Adds telephony's steps to the main window: the telephony settings and

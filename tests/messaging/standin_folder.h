@@ -28,6 +28,7 @@ public:
 
     bool isValid() const { return m_ok && m_folder.isValid(); }
     QString path() const { return m_folder.path(); }
+    const TempProgramFolder &folder() const { return m_folder; }
     QString filePath(const QString &relative) const { return m_folder.filePath(relative); }
     bool writeFile(const QString &relative, const QByteArray &content) const
     {

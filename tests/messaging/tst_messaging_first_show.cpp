@@ -1,7 +1,10 @@
 #include "data/data_module.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
+#include "support/dm_fixture.h"
 #include "support/temp_program_folder.h"
+
+#include <QLabel>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -45,11 +48,20 @@ private slots:
 
         DataModule dm;
         QCOMPARE(messaging_settings(dm), MessagingSettings()); // defaults until the window shows
+        // The stored failure brings its notice later in the same showing.
+        QString noticeCode;
+        qtest::ModalAnswerer answer([&noticeCode](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmSmsAutoResult"))
+                return;
+            noticeCode = w->findChild<QLabel *>(QStringLiteral("labCode"))->text();
+            w->close();
+        });
         {
             MainWindow window;
             window.setQuitOnClose(false);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_COMPARE(noticeCode, QStringLiteral("-67"));
         }
         const MessagingSettings &s = messaging_settings(dm);
         QCOMPARE(s.XID, QStringLiteral("kt_coop"));

@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "data/data_module.h"
+#include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
 #include "telephony/devices/callerid_serial.h"
@@ -197,7 +198,7 @@ private slots:
         if (QSystemTrayIcon *tray = m_w->findChild<QSystemTrayIcon *>())
             tray->hide();
         messaging_settings(*m_dm) = MessagingSettings();
-        register_ring_message_sender({});
+        AutoMessageQueue::setTap({});
     }
 
     // ------------------------------------------------------------ pure rules
@@ -583,7 +584,10 @@ private slots:
         m.autosend_firstcall = quint8(firstCall);
         m.autosend_already_seek_mode = 0;
         QStringList numbers;
-        register_ring_message_sender([&numbers](const MessagingSettings &, const QString &n) { numbers << n; });
+        AutoMessageQueue::setTap([&numbers](AutoMoment moment, const MessagingSettings &, const QString &n) {
+            if (moment == AutoMoment::Ring)
+                numbers << n;
+        });
         ring(sent);
         QCOMPARE(!numbers.isEmpty(), expected);
         QVERIFY(!state().phoneSession.caller_known_result.isEmpty());

@@ -14,6 +14,7 @@
 #include "messaging/windows/found_numbers_dialog.h"
 #include "messaging/windows/byte_length_validator.h"
 #include "messaging/windows/byte_limited_memo.h"
+#include "messaging/windows/composer_auto_page.h"
 #include "shell/main_menu_actions.h"
 #include "shell/main_window.h"
 #include "shell/view_registry.h"
@@ -143,7 +144,12 @@ MessageComposer::MessageComposer(QWidget *owner) : QWidget(owner)
     initComposer();
     m_pcSample->setCurrentIndex(0);
 
-    connect(m_pcSms, &QTabWidget::currentChanged, this, [this] { pcSmsChange(); });
+    m_lastPage = m_pcSms->currentIndex();
+    connect(m_pcSms, &QTabWidget::currentChanged, this, [this](int index) {
+        pcSmsChanging(ComposerPage(m_lastPage));
+        m_lastPage = index;
+        pcSmsChange();
+    });
 }
 
 MessageComposer::~MessageComposer() = default;
@@ -191,10 +197,8 @@ void MessageComposer::buildWindow()
     m_pcSms->addTab(buildSendingPage(0, QString(), 14, true), QStringLiteral("(문자)서비스"));
     m_pcSms->addTab(buildSendingPage(1, QStringLiteral("1"), 14, true), QStringLiteral("(음성)설문조사"));
     m_pcSms->addTab(buildSendingPage(2, QStringLiteral("2"), 20, false), QStringLiteral("FAX 주고/받기"));
-    auto *tsCallback = new QWidget;
-    tsCallback->setObjectName(QStringLiteral("tsCallback"));
-    new QVBoxLayout(tsCallback);
-    m_pcSms->addTab(tsCallback, QStringLiteral("자동알림 서비스"));
+    m_autoPage = new ComposerAutoPage;
+    m_pcSms->addTab(m_autoPage, QStringLiteral("자동알림 서비스"));
     auto *tsConfig = new QWidget;
     tsConfig->setObjectName(QStringLiteral("tsConfig"));
     buildConfigPage(tsConfig);
@@ -1030,6 +1034,7 @@ void MessageComposer::fillCallbackNumbers()
     voice->addItems(numbers);
     voice->setCurrentIndex(voice->findText(text->currentText()));
     voice->setEditText(text->currentText());
+    m_autoPage->setCallbackItems(numbers, settings.autosend_callback_tel);
 
     const QStringList faxNumbers = offered_callback_numbers({settings.RFAX1, settings.RFAX2});
     QComboBox *fax = m_pages[2].cbSendtel;
@@ -1059,7 +1064,22 @@ void MessageComposer::loadMmsSamples() {}
 
 void MessageComposer::loadSamples() {}
 
-void MessageComposer::fillAutoMessagePage() {}
+void MessageComposer::fillAutoMessagePage()
+{
+    m_autoPage->fill(shared_settings());
+}
+
+void MessageComposer::pcSmsChanging(ComposerPage leaving)
+{
+    if (leaving != ComposerPage::Callback && leaving != ComposerPage::Config)
+        return;
+    MessagingSettings &settings = shared_settings();
+    m_autoPage->storeAutoNotify(settings);
+    QString error;
+    if (!write_sms_settings(settings, &error))
+        show_message(this, QStringLiteral("자동알림 설정을 저장하지 못했습니다.\n%1").arg(error),
+                     QStringLiteral("확인"), QMessageBox::Ok, QMessageBox::Warning);
+}
 
 // ---------------------------------------------------------------- member search
 

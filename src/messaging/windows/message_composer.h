@@ -32,6 +32,7 @@ class QTabWidget;
 namespace quorvic {
 
 class ByteLimitedMemo;
+class ComposerAutoPage;
 struct SuremReservation;
 struct XroshotSendJob;
 class VoicePlayer;
@@ -80,6 +81,12 @@ public:
     // fax page the fax fields cleared and the member grid's mobile and home
     // columns hidden, elsewhere shown; the sample grids laid out.
     void pcSmsChange();
+    // Before the active page changes from `leaving`: leaving the
+    // automatic-message page or the settings page stores the automatic
+    // messages into the data module's record and writes smsclient.ini. The
+    // change itself is never refused.
+    void pcSmsChanging(ComposerPage leaving);
+    ComposerAutoPage *autoPage() const { return m_autoPage; }
     // Shows the panels, buttons and pages of the provider mode chosen in
     // rgSmscorporation.
     void showProviderControls();
@@ -335,6 +342,8 @@ private:
     QSplitter *m_splitter = nullptr;
     QWidget *m_pnBase = nullptr;
     QTabWidget *m_pcSms = nullptr;
+    ComposerAutoPage *m_autoPage = nullptr;
+    int m_lastPage = 0;
     QWidget *m_pnClose = nullptr;
     std::array<SendingPage, 3> m_pages;
     QLabel *m_labName = nullptr;

@@ -1,0 +1,325 @@
+#include "messaging/auto_message.h"
+
+#include "base/codepage.h"
+#include "data/data_module.h"
+#include "messaging/composer_rules.h"
+#include "messaging/phone_numbers.h"
+#include "messaging/surem_client.h"
+
+#include <QFileInfo>
+
+namespace quorvic {
+
+namespace {
+
+std::mutex &result_file_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+AutoMessageQueue::Tap &tap()
+{
+    static AutoMessageQueue::Tap t;
+    return t;
+}
+
+const AutoMessageSettings &group_of(const MessagingSettings &s, AutoMoment moment)
+{
+    switch (moment) {
+    case AutoMoment::AfterCall:
+        return s.autosend_callafter;
+    case AutoMoment::MissedCall:
+        return s.autosend_ringafter;
+    case AutoMoment::Ring:
+        break;
+    }
+    return s.autosend_callring;
+}
+
+// The largest picture the service takes, in whole kilobytes.
+constexpr qint64 kMaxPictureKilobytes = 250;
+
+} // namespace
+
+QString autosend_result_text(int code)
+{
+    switch (code) {
+    case AutoSendSuccess:
+        return QStringLiteral("전송 성공");
+    case AutoSendFailed:
+        return QStringLiteral("전송 오류");
+    case AutoSendBadPicture:
+        return QStringLiteral("전송 이미지 오류 (크기/확장자 등)");
+    case AutoSendBadUrl:
+        return QStringLiteral("홈페이지 URL 오류");
+    case AutoSendBadCallback:
+        return QStringLiteral("전송자(보는는 쪽) 전화번호 오류");
+    case AutoSendBadText:
+        return QStringLiteral("전송 메시지 오류");
+    case AutoSendBadRecipient:
+        return QStringLiteral("받는분 전화번호 오류");
+    case AutoSendNoBalance:
+        return QStringLiteral("SMS/MMS 발송을 위한 잔액 부족");
+    case AutoSendLoginFailed:
+        return QStringLiteral("사용자 정보가 일치 하지 않습니다.");
+    case AutoSendNoConnection:
+        return QStringLiteral("SMS 서버 연결 실패");
+    default:
+        return QStringLiteral("기타 오류");
+    }
+}
+
+MessagingSettings &copy_sms_settings(MessagingSettings &destination, const MessagingSettings &source)
+{
+    destination = source;
+    return destination;
+}
+
+MessagingSettings copy_sms_settings(const MessagingSettings &source)
+{
+    return source;
+}
+
+// ---------------------------------------------------------------- entry points
+
+void queue_auto_message(AutoMoment moment, const MessagingSettings &copy, const QString &number)
+{
+    if (tap()) {
+        tap()(moment, copy, number);
+        return;
+    }
+    if (AutoMessageQueue *queue = AutoMessageQueue::instance()) {
+        queue->post(moment, copy, number);
+        return;
+    }
+    MessagingSettings own = copy;
+    run_auto_message(moment, own, number);
+}
+
+void send_ring_message(const MessagingSettings &copy, const QString &number)
+{
+    queue_auto_message(AutoMoment::Ring, copy, number);
+}
+
+void send_after_call_message(const MessagingSettings &copy, const QString &number)
+{
+    queue_auto_message(AutoMoment::AfterCall, copy, number);
+}
+
+void send_missed_call_message(const MessagingSettings &copy, const QString &number)
+{
+    queue_auto_message(AutoMoment::MissedCall, copy, number);
+}
+
+// ---------------------------------------------------------------- the send
+
+int run_auto_message(AutoMoment moment, MessagingSettings &copy, const QString &number)
+{
+    const AutoMessageSettings &group = group_of(copy, moment);
+    if (group.on != 1)
+        return 0;
+    // The group lives in the copy, which the send changes: take its values first.
+    const AutoMessageSettings values = group;
+    return send_auto_message(copy, number, values.text, values.title, values.picture);
+}
+
+int send_auto_message(MessagingSettings &copy, const QString &number, const QString &text, const QString &title,
+                      const QString &picture)
+{
+    OutgoingMessage message;
+    int result = AutoSendOther;
+    const ProviderMode mode = copy.providerMode();
+    // Mode 3 sends its text messages through Surem, as mode 1 does.
+    if (mode == ProviderMode::Surem || mode == ProviderMode::Both) {
+        const int built = build_auto_message(copy, message, number, text, title, picture);
+        if (built == AutoSendNotMobile)
+            return built; // a landline caller: nothing for the user to mend
+        result = built == 0 ? send_auto_message_surem(copy, message, number) : built;
+    }
+    copy.autosend_last_result = result;
+    copy.autosend_last_result_doc = autosend_result_text(result);
+    QString error;
+    if (!store_autosend_result(copy, &error))
+        qWarning("automatic message: %s", qPrintable(error));
+    return result;
+}
+
+int build_auto_message(const MessagingSettings &copy, OutgoingMessage &message, const QString &number,
+                       const QString &text, const QString &title, const QString &picture)
+{
+    message = OutgoingMessage();
+    const QString digits = extract_digits(number);
+    if (!digits.startsWith(QStringLiteral("01")))
+        return AutoSendNotMobile;
+    message.kind = ShortMessageKind;
+    message.partCount = 1;
+    message.text = text;
+    message.title = title;
+    message.picturePath = picture;
+    message.callbackDigits = extract_digits(copy.autosend_callback_tel);
+
+    if (message_length(text) > kShortMessageBytes)
+        message.kind = LongMessageKind;
+    const QFileInfo file(picture);
+    const bool hasPicture = !picture.isEmpty() && file.isFile();
+    if (hasPicture) {
+        message.pictureSize = file.size();
+        message.kind = PictureMessageKind;
+    }
+    if (copy.autosend_callback_tel.size() < 7)
+        return AutoSendBadCallback;
+    if (digits.size() < 11)
+        return AutoSendNotMobile;
+    // The short-message slots hold three groups of four digits: a number
+    // that doesn't fit them would reach someone else.
+    if (!split_phone_groups(number).fits)
+        return AutoSendNotMobile;
+    if (message.kind == ShortMessageKind && !split_phone_groups(copy.autosend_callback_tel).fits)
+        return AutoSendBadCallback;
+    if (hasPicture && message.pictureSize / 1024 > kMaxPictureKilobytes)
+        return AutoSendBadPicture;
+    return 0;
+}
+
+int send_auto_message_surem(MessagingSettings &copy, const OutgoingMessage &message, const QString &number)
+{
+    SuremSmsClient sms;
+    SuremLogin login;
+    if (sms.userLogin(copy.XID_SUREM, copy.XPWD_SUREM, login) != surem::Success)
+        return AutoSendLoginFailed;
+
+    int handle = surem::InvalidHandle;
+    int price = copy.SUREM_PAY;
+    if (message.kind == ShortMessageKind) {
+        sms.smsConnect(&handle);
+        if (handle == surem::InvalidHandle)
+            return AutoSendNoConnection;
+    } else if (message.kind == LongMessageKind) {
+        price = copy.SUREM_LMS_PAY;
+    } else {
+        price = copy.SUREM_MMS_PAY;
+    }
+    if (login.balance < price) {
+        if (message.kind == ShortMessageKind)
+            sms.smsClose(handle);
+        return AutoSendNoBalance;
+    }
+
+    const QString title = message.title.isEmpty() ? QStringLiteral("제목없음") : message.title;
+    ++copy.sendCounter;
+    int rc = 0;
+    if (message.kind != ShortMessageKind) {
+        SuremLongMessage m;
+        m.sequence = QString::number(copy.sendCounter % 9999);
+        m.id = copy.XID_SUREM;
+        m.accessCode = copy.SUREM_ACCESS_CODE;
+        m.recipient = extract_digits(number);
+        m.callback = extract_digits(copy.autosend_callback_tel);
+        m.title = title;
+        m.text = message.text;
+        // A long message without a picture file names none.
+        if (message.kind == PictureMessageKind)
+            m.picture = message.picturePath;
+        SuremMmsClient mms;
+        rc = mms.mmsSend(m);
+    } else {
+        SuremShortMessage m;
+        m.numberGroups = split_phone_groups(number).groups;
+        m.callbackGroups = split_phone_groups(copy.autosend_callback_tel).groups;
+        ++copy.sendCounter;
+        m.messages = 1;
+        m.index = 1;
+        m.sequence = copy.sendCounter % 9999;
+        m.id = copy.XID_SUREM;
+        m.loginValue = login.loginValue;
+        m.accessCode = copy.SUREM_ACCESS_CODE;
+        m.companyCode = copy.SUREM_COMPANY_CODE;
+        m.text = message.text;
+        int balance = 0, each = 0;
+        rc = sms.smsSend(handle, m, &balance, &each);
+        sms.smsClose(handle);
+    }
+    return rc == surem::Success ? AutoSendSuccess : AutoSendOther;
+}
+
+bool store_autosend_result(const MessagingSettings &copy, QString *error)
+{
+    const std::lock_guard<std::mutex> guard(result_file_lock());
+    return write_autosend_result(copy, error);
+}
+
+// ---------------------------------------------------------------- the queue
+
+AutoMessageQueue::AutoMessageQueue(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("autoMessageQueue"));
+    m_thread = std::thread([this] { run(); });
+}
+
+AutoMessageQueue::~AutoMessageQueue()
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+AutoMessageQueue *AutoMessageQueue::instance()
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm)
+        return nullptr;
+    auto *queue = dm->findChild<AutoMessageQueue *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!queue)
+        queue = new AutoMessageQueue(dm);
+    return queue;
+}
+
+void AutoMessageQueue::post(AutoMoment moment, const MessagingSettings &copy, const QString &number)
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_jobs.push_back(Job{moment, copy, number});
+    }
+    m_wake.notify_one();
+}
+
+int AutoMessageQueue::pending() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return int(m_jobs.size()) + m_busy;
+}
+
+void AutoMessageQueue::setTap(Tap t)
+{
+    tap() = std::move(t);
+}
+
+void AutoMessageQueue::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_wake.wait(guard, [this] { return m_stop || !m_jobs.empty(); });
+            // What was asked for before the end is still sent.
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_busy = 1;
+        }
+        const int result = run_auto_message(job.moment, job.copy, job.number);
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_busy = 0;
+        }
+        emit finished(int(job.moment), job.number, result);
+    }
+}
+
+} // namespace quorvic
