@@ -4,6 +4,7 @@
 #include "shell/main_window.h"
 #include "shell/view_registry.h"
 #include "telephony/devices/device_dispatch.h"
+#include "telephony/recording.h"
 #include "widgets/dialogs.h"
 
 #include <QDir>
@@ -18,12 +19,6 @@ RecordingPlayer &player()
 {
     static RecordingPlayer p;
     return p;
-}
-
-RecordingStarter &starter()
-{
-    static RecordingStarter s;
-    return s;
 }
 
 } // namespace
@@ -80,17 +75,9 @@ void play_recording(QWidget *parent, const QString &recfile)
         show_message(parent, kRecordingNotAvailable, QStringLiteral("확인"));
 }
 
-void register_recording_starter(RecordingStarter s)
-{
-    starter() = std::move(s);
-}
-
 void start_recording(QWidget *parent)
 {
-    if (starter())
-        starter()(parent);
-    else
-        show_message(parent, kRecordingNotAvailable, QStringLiteral("확인"));
+    start_recording(MainWindow::instance(), parent);
 }
 
 void send_sms_to(QWidget *parent, const QString &name, const QString &number)

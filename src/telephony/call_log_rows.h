@@ -35,8 +35,8 @@ QString consultation_row_number(const QString &hphone, const QString &tel1, cons
 using RecordingPlayer = std::function<void(QWidget *parent, const QString &recfile)>;
 void register_recording_player(RecordingPlayer player);
 void play_recording(QWidget *parent, const QString &recfile);
-using RecordingStarter = std::function<void(QWidget *parent)>;
-void register_recording_starter(RecordingStarter starter);
+// The record command of the main window (recording.h), from a window that
+// shows its messages.
 void start_recording(QWidget *parent);
 
 inline const QString kRecordingNotAvailable = QStringLiteral("녹취 기능은 아직 사용할 수 없습니다.");

@@ -12,6 +12,7 @@
 #include "telephony/devices/cti_server_link.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/devices/exchange_link.h"
+#include "telephony/main_recording.h"
 #include "telephony/phone_list.h"
 #include "telephony/recent_calls.h"
 #include "telephony/telephony_state.h"
@@ -269,6 +270,8 @@ MainTelephony::MainTelephony(MainWindow &window)
 
     buildPanel();
     clearCallerPanel();
+    auto *recording = new MainRecording(window, *this);
+    connect(m_ctiServer, &CtiServerLink::recordState, recording, &MainRecording::showRecordState);
 }
 
 MainTelephony::~MainTelephony() = default;

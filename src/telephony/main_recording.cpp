@@ -1,0 +1,162 @@
+#include "telephony/main_recording.h"
+
+#include "data/data_module.h"
+#include "shell/main_window.h"
+#include "telephony/main_telephony.h"
+#include "telephony/telephony_state.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+namespace quorvic {
+
+namespace {
+
+const char *const kObjectName = "mainRecording";
+
+bool shown(const QWidget *w)
+{
+    return w && w->isVisibleTo(w->parentWidget());
+}
+
+} // namespace
+
+MainRecording::MainRecording(MainWindow &window, MainTelephony &telephony)
+    : QObject(&window), m_window(window), m_telephony(telephony)
+{
+    setObjectName(QLatin1String(kObjectName));
+    m_timeRec = window.findChild<QTimer *>(QStringLiteral("timeRec"));
+    if (!m_timeRec) {
+        m_timeRec = new QTimer(this);
+        m_timeRec->setObjectName(QStringLiteral("timeRec"));
+        m_timeRec->setInterval(800);
+    }
+    connect(m_timeRec, &QTimer::timeout, this, &MainRecording::timeRecTimer);
+    if (QToolButton *record = button("sbRecord"))
+        connect(record, &QToolButton::clicked, this, [this] { startRecording(&m_window); });
+}
+
+MainRecording::~MainRecording() = default;
+
+MainRecording *find_main_recording(MainWindow &window)
+{
+    return window.findChild<MainRecording *>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly);
+}
+
+MainRecording &main_recording(MainWindow &window)
+{
+    if (MainRecording *r = find_main_recording(window))
+        return *r;
+    MainTelephony &telephony = main_telephony(window); // makes the recording part with the panel
+    if (MainRecording *r = find_main_recording(window))
+        return *r;
+    return *new MainRecording(window, telephony);
+}
+
+QLabel *MainRecording::labRec() const
+{
+    return m_window.findChild<QLabel *>(QStringLiteral("labRec"));
+}
+
+QToolButton *MainRecording::button(const char *name) const
+{
+    return m_window.findChild<QToolButton *>(QLatin1String(name));
+}
+
+void MainRecording::setLabRecColour(QLabel *label, const QColor &colour)
+{
+    if (!label)
+        return;
+    label->setProperty("fontColour", colour);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour.name()));
+}
+
+int MainRecording::state() const
+{
+    QToolButton *record = button("sbRecord");
+    return record ? record->property("tag").toInt() : 0;
+}
+
+bool MainRecording::blinking() const
+{
+    return m_timeRec->isActive();
+}
+
+void MainRecording::showRecordState(int code)
+{
+    QLabel *label = labRec();
+    QToolButton *record = button("sbRecord");
+    QToolButton *stop = button("sbStop");
+    RecordIndicator before;
+    before.labRecVisible = shown(label);
+    before.labRecText = label ? label->text() : QString();
+    before.labRecColour = label ? label->property("fontColour").value<QColor>() : QColor();
+    before.blinking = blinking();
+    before.sbStopVisible = shown(stop);
+    before.sbRecordVisible = shown(record);
+    before.state = state();
+    const RecordIndicator after = next_record_indicator(before, code, m_telephony.state().cti.is_autoip == 1,
+                                                        exchange_link_active(m_window));
+    if (after.blinking)
+        m_timeRec->start();
+    else
+        m_timeRec->stop();
+    if (label) {
+        label->setText(after.labRecText);
+        if (after.labRecColour.isValid())
+            setLabRecColour(label, after.labRecColour);
+        label->setVisible(after.labRecVisible);
+    }
+    if (stop)
+        stop->setVisible(after.sbStopVisible);
+    if (record) {
+        record->setVisible(after.sbRecordVisible);
+        record->setProperty("tag", after.state);
+    }
+    mirrorOnEditor();
+}
+
+void MainRecording::timeRecTimer()
+{
+    QLabel *label = labRec();
+    if (!label || !shown(label))
+        return;
+    const int tag = label->property("tag").toInt() == 0 ? 1 : 0;
+    label->setProperty("tag", tag);
+    setLabRecColour(label, tag == 0 ? QColor(Qt::red) : QColor(Qt::yellow));
+    DataModule *dm = DataModule::instance();
+    if (QWidget *editor = dm ? dm->forms().frmEditdata.data() : nullptr)
+        if (auto *theirs = editor->findChild<QLabel *>(QStringLiteral("labRec"))) {
+            theirs->setProperty("tag", tag);
+            setLabRecColour(theirs, label->property("fontColour").value<QColor>());
+        }
+}
+
+void MainRecording::mirrorOnEditor()
+{
+    DataModule *dm = DataModule::instance();
+    QWidget *editor = dm ? dm->forms().frmEditdata.data() : nullptr;
+    if (!editor)
+        return;
+    QLabel *mine = labRec();
+    if (auto *theirs = editor->findChild<QLabel *>(QStringLiteral("labRec")); mine && theirs) {
+        theirs->setText(mine->text());
+        const QColor colour = mine->property("fontColour").value<QColor>();
+        if (colour.isValid())
+            setLabRecColour(theirs, colour);
+        theirs->setVisible(shown(mine));
+    }
+    for (const char *name : {"sbRecord", "sbStop"}) {
+        QWidget *w = button(name);
+        if (QWidget *theirs = editor->findChild<QWidget *>(QLatin1String(name)); w && theirs)
+            theirs->setVisible(shown(w));
+    }
+}
+
+void MainRecording::startRecording(QWidget *parent)
+{
+    start_recording(&m_window, parent ? parent : &m_window);
+}
+
+} // namespace quorvic
