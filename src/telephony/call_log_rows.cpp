@@ -1,10 +1,13 @@
 #include "telephony/call_log_rows.h"
 
 #include "base/phone_text.h"
+#include "data/data_module.h"
 #include "shell/main_window.h"
 #include "shell/view_registry.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/recording.h"
+#include "telephony/recording_playback.h"
+#include "telephony/telephony_state.h"
 #include "widgets/dialogs.h"
 
 #include <QDir>
@@ -13,33 +16,9 @@
 
 namespace quorvic {
 
-namespace {
-
-RecordingPlayer &player()
-{
-    static RecordingPlayer p;
-    return p;
-}
-
-} // namespace
-
 QString recording_file_of_row(const QString &recPath, const QString &recfile)
 {
-    const QString name = recfile.trimmed();
-    if (recPath.trimmed().isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
-        return QString();
-    QString folder = recPath;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString path = build_recording_path(folder, name);
-    const QFileInfo file(path);
-    if (!file.isFile())
-        return QString();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const QString real = file.canonicalFilePath();
-    if (root.isEmpty() || !real.startsWith(root + QLatin1Char('/')))
-        return QString();
-    return real;
+    return find_recording_file(recPath, recfile.trimmed());
 }
 
 bool delete_recording_file(const QString &recPath, const QString &recfile)
@@ -62,17 +41,10 @@ QString consultation_row_number(const QString &hphone, const QString &tel1, cons
     return QString();
 }
 
-void register_recording_player(RecordingPlayer p)
-{
-    player() = std::move(p);
-}
-
 void play_recording(QWidget *parent, const QString &recfile)
 {
-    if (player())
-        player()(parent, recfile);
-    else
-        show_message(parent, kRecordingNotAvailable, QStringLiteral("확인"));
+    if (DataModule *dm = DataModule::instance())
+        recording_playback(telephony_state(*dm)).playRecording(recfile, parent);
 }
 
 void start_recording(QWidget *parent)

@@ -10,10 +10,10 @@ namespace quorvic {
 
 class MainWindow;
 
-// The local file of a call row's recording: the path build_recording_path
-// makes of rec_path and RECFILE, when that file exists and lies under
-// rec_path. Empty for a name with a separator or "..", for an empty name or
-// folder, and for a file that is not there.
+// The local file of a call row's recording (find_recording_file of
+// recording.h: the flat name, else the layout of build_recording_path, under
+// rec_path only). Empty for a name with a separator or "..", for an empty
+// name or folder, and for a file that is not there.
 QString recording_file_of_row(const QString &recPath, const QString &recfile);
 
 // Deletes a row's local recording file (recording_file_of_row); false when
@@ -30,16 +30,13 @@ QString member_phone_column(const QString &number);
 QString consultation_row_number(const QString &hphone, const QString &tel1, const QString &tel2,
                                 const QString &tel3);
 
-// Playing and starting recordings belong to the recording link; the link
-// installs them. Without one the user is told that they are not available.
-using RecordingPlayer = std::function<void(QWidget *parent, const QString &recfile)>;
-void register_recording_player(RecordingPlayer player);
+// Plays a call row's recording (recording_playback.h): from the recording
+// folder or fetched from the recording server.
 void play_recording(QWidget *parent, const QString &recfile);
 // The record command of the main window (recording.h), from a window that
 // shows its messages.
 void start_recording(QWidget *parent);
 
-inline const QString kRecordingNotAvailable = QStringLiteral("녹취 기능은 아직 사용할 수 없습니다.");
 inline const QString kMessagingNotAvailable = QStringLiteral("문자 발송 화면은 아직 사용할 수 없습니다.");
 
 // The one-recipient message composer (the main window's SendSmsTo), or the

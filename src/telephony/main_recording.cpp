@@ -3,11 +3,15 @@
 #include "data/data_module.h"
 #include "shell/main_window.h"
 #include "telephony/main_telephony.h"
+#include "telephony/recording_playback.h"
 #include "telephony/telephony_state.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <limits>
 
 namespace quorvic {
 
@@ -35,6 +39,29 @@ MainRecording::MainRecording(MainWindow &window, MainTelephony &telephony)
     connect(m_timeRec, &QTimer::timeout, this, &MainRecording::timeRecTimer);
     if (QToolButton *record = button("sbRecord"))
         connect(record, &QToolButton::clicked, this, [this] { startRecording(&m_window); });
+
+    RecordingPlayback &playback = recording_playback(telephony.state());
+    connect(&playback, &RecordingPlayback::stateText, &telephony, &MainTelephony::setStateText);
+    connect(&playback, &RecordingPlayback::downloadBegin, this, [this](qint64 size) {
+        auto *gauge = m_window.findChild<QProgressBar *>(QStringLiteral("cgDownload"));
+        if (!gauge)
+            return;
+        m_gaugeShift = size > std::numeric_limits<int>::max() ? 10 : 0;
+        gauge->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: lime; }"));
+        gauge->setRange(0, int(qMax<qint64>(size >> m_gaugeShift, 1)));
+        gauge->setValue(0);
+        gauge->show();
+    });
+    connect(&playback, &RecordingPlayback::downloadProgress, this, [this](qint64 done) {
+        if (auto *gauge = m_window.findChild<QProgressBar *>(QStringLiteral("cgDownload")))
+            gauge->setValue(int(qMin<qint64>(done >> m_gaugeShift, gauge->maximum())));
+    });
+    connect(&playback, &RecordingPlayback::downloadEnd, this, [this] {
+        if (auto *gauge = m_window.findChild<QProgressBar *>(QStringLiteral("cgDownload"))) {
+            gauge->setValue(0);
+            gauge->hide();
+        }
+    });
 }
 
 MainRecording::~MainRecording() = default;

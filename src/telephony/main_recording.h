@@ -18,7 +18,8 @@ class MainWindow;
 // The recording part of the main window: the indicator of the caller panel
 // (labRec, sbRecord with its state in the "tag" property, sbStop, the blink
 // timer timeRec) and its copy on an open record editor, the record command of
-// the panel's record button. One lives as a child of the main window, made
+// the panel's record button, and the state texts and the download gauge
+// cgDownload of the recordings' downloads. One lives as a child of the main window, made
 // with its telephony part.
 class MainRecording : public QObject
 {
@@ -47,6 +48,7 @@ private:
     MainWindow &m_window;
     MainTelephony &m_telephony;
     QTimer *m_timeRec = nullptr;
+    int m_gaugeShift = 0; // sizes beyond the gauge's int range are shown in KiB
 };
 
 MainRecording *find_main_recording(MainWindow &window);

@@ -1,5 +1,7 @@
 #include "member_fixture.h"
 
+#include "support/program_stubs.h"
+
 #include "base/clock.h"
 #include "base/phone_text.h"
 #include "members/windows/member_call_tab.h"
@@ -12,6 +14,8 @@
 #include "widgets/grid_model.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlError>
@@ -144,8 +148,21 @@ private slots:
         // also from the course grid.
         auto *menu = editor.findChild<QMenu *>(QStringLiteral("pmMenu"));
         QVERIFY(menu);
+        QTemporaryDir recordings;
+        const QString recording = recordings.filePath(QStringLiteral("2026/20261214_0003.wav"));
+        QVERIFY(QDir().mkpath(QFileInfo(recording).path()));
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString player = recordings.filePath(QStringLiteral("player"));
+        QVERIFY(write_arguments_stub(player));
+        telephony_state(*m_dm).cti.rec_path = recordings.path();
+        telephony_state(*m_dm).cti.cti_rec_player = player;
         menu->findChild<QAction *>(QStringLiteral("nnPlay"))->trigger();
-        QCOMPARE(dialogs::last_message(), kRecordingNotAvailable);
+        QTRY_COMPARE(stub_arguments(player), (QStringList{"1", QFileInfo(recording).canonicalFilePath()}));
+        QVERIFY(dialogs::messages().isEmpty());
+        telephony_state(*m_dm).cti.rec_path.clear();
+        telephony_state(*m_dm).cti.cti_rec_player.clear();
         auto *education = editor.findChild<DataGrid *>(QStringLiteral("rdgEducation"));
         QCOMPARE(education->contextMenuPolicy(), Qt::CustomContextMenu);
 

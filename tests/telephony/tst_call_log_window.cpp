@@ -1,4 +1,5 @@
 #include "support/dm_fixture.h"
+#include "support/program_stubs.h"
 #include "support/screenshots.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
@@ -12,6 +13,7 @@
 #include "settings/sort_settings.h"
 #include "telephony/call_log_query.h"
 #include "telephony/call_log_rows.h"
+#include "telephony/cti_settings.h"
 #include "telephony/telephony_state.h"
 #include "telephony/windows/call_log_window.h"
 #include "telephony/windows/call_row_delegate.h"
@@ -34,6 +36,7 @@
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -712,11 +715,9 @@ private slots:
         QCOMPARE(seen, QStringLiteral("|010)1234-5678 @1"));
         QCOMPARE(telephony_state(*m_dm).dialTarget.NAME, QStringLiteral("김철수"));
         QCOMPARE(telephony_state(*m_dm).dialTarget.SUBAL, QStringLiteral("걸기"));
-        // Playing says that recordings are not available yet.
+        // "듣기" shows on a recorded row (playing: playFromARow).
         QVERIFY(locate(QStringLiteral("r-quote")));
         QVERIFY(child<QWidget>("sbPlay")->isVisible());
-        m_log->nnPlayClick();
-        QCOMPARE(dialogs::last_message(), kRecordingNotAvailable);
         QVERIFY(locate(QStringLiteral("r-pct")));
         QVERIFY(!child<QWidget>("sbPlay")->isVisible());
         // An empty result has nothing to dial.
@@ -724,6 +725,54 @@ private slots:
         child<QPushButton>("bcmdSeek")->click();
         m_log->sbHangupClick();
         QCOMPARE(dialogs::last_message(), kNoRowToDial);
+    }
+
+    // "듣기" plays the row's recording: the player gets the file as one
+    // argument, whatever blanks and quotes the name holds; a name that points
+    // out of the recording folder plays nothing.
+    void playFromARow_data()
+    {
+        QTest::addColumn<QString>("recfile");
+        QTest::addColumn<QString>("played"); // under the recording folder, "" nothing
+        QTest::newRow("blank and quote") << "O'Neil \"call\" 0001.WAV" << "o'neil \"call\" 0001.wav";
+        QTest::newRow("stored layout") << "20261214_0001" << "2026/20261214_0001.wav";
+        QTest::newRow("parent folder") << "../escape" << "";
+    }
+    void playFromARow()
+    {
+        QFETCH(QString, recfile);
+        QFETCH(QString, played);
+        QTemporaryDir tools;
+        const QString player = tools.filePath(QStringLiteral("player"));
+        QVERIFY(write_arguments_stub(player));
+        const QString folder = m_recordings.filePath(QStringLiteral("inner"));
+        for (const QString &name : {QStringLiteral("inner/o'neil \"call\" 0001.wav"),
+                                    QStringLiteral("inner/2026/20261214_0001.wav"), QStringLiteral("escape.wav")}) {
+            QDir().mkpath(QFileInfo(m_recordings.filePath(name)).path());
+            QFile f(m_recordings.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("UPDATE cti SET RECFILE = ? WHERE OID = 'r-quote'"));
+        q.addBindValue(recfile);
+        QVERIFY(q.exec());
+        openLog();
+        CtiSettings &cti = telephony_state(*m_dm).cti;
+        cti.rec_path = folder;
+        cti.cti_rec_player = player;
+        cti.voip_ftp_upload_mode = 0;
+        QVERIFY(locate(QStringLiteral("r-quote")));
+        child<QToolButton>("sbPlay")->click();
+        if (played.isEmpty()) {
+            QTest::qWait(300);
+            QCOMPARE(stub_arguments(player), QStringList());
+        } else {
+            QTRY_COMPARE(stub_arguments(player),
+                         (QStringList{"1", QFileInfo(folder + QLatin1Char('/') + played).canonicalFilePath()}));
+        }
+        QVERIFY(dialogs::messages().isEmpty());
+        cti.rec_path.clear();
+        cti.cti_rec_player.clear();
     }
 
     void rightsHideCommands()

@@ -1,6 +1,8 @@
 #include "cti_server_peer.h"
+#include "support/program_stubs.h"
 
 #include "support/dm_fixture.h"
+#include "support/ftp_fixture.h"
 #include "support/screenshots.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
@@ -14,20 +16,115 @@
 #include "telephony/devices/cti_server_link.h"
 #include "telephony/main_recording.h"
 #include "telephony/main_telephony.h"
+#include "platform/instance_channel.h"
 #include "telephony/recording.h"
+#include "telephony/recording_playback.h"
 #include "telephony/telephony_state.h"
 #include "telephony/telephony_steps.h"
 #include "widgets/dialogs.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QThread>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace quorvic;
+
+namespace {
+
+// python3's http.server on 127.0.0.1 serving a folder.
+class HttpServer
+{
+public:
+    bool start(const QString &root)
+    {
+        m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_proc.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                             QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--directory"), root});
+        m_proc.setStandardErrorFile(QProcess::nullDevice());
+        m_proc.start();
+        if (!m_proc.waitForStarted(30000))
+            return false;
+        static const QRegularExpression serving(QStringLiteral("port (\\d+)"));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000 && !out.contains('\n') && m_proc.state() == QProcess::Running) {
+            m_proc.waitForReadyRead(200);
+            out += m_proc.readAllStandardOutput();
+        }
+        const auto m = serving.match(QString::fromLatin1(out));
+        m_port = m.hasMatch() ? m.captured(1).toInt() : 0;
+        return m_port > 0;
+    }
+    ~HttpServer()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.terminate();
+            if (!m_proc.waitForFinished(3000)) {
+                m_proc.kill();
+                m_proc.waitForFinished(3000);
+            }
+        }
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_proc;
+    int m_port = 0;
+};
+
+// A merger's window listening for its messages on the sibling channel, on a
+// thread of its own (the sender waits for its answer).
+class MergerWindow : public QThread
+{
+public:
+    std::atomic<int> received{0};
+    std::atomic<bool> listening{false};
+    std::atomic<bool> done{false};
+
+protected:
+    void run() override
+    {
+        InstanceChannelServer server;
+        if (server.listen(kMergeToolWindow)) {
+            QObject::connect(&server, &InstanceChannelServer::messageReceived, [this](int m) { received = m; });
+            listening = true;
+            exec();
+        }
+        done = true;
+    }
+};
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Every message the program writes to its log while one lives.
+QStringList g_log;
+void capture_log(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_log << text;
+}
+
+} // namespace
 
 // The record command's own checks and the device branches it hands over to,
 // the recording indicator of the caller panel driven by its codes and by the
@@ -40,10 +137,16 @@ class TestRecording : public QObject
     std::unique_ptr<qtest::TempProgramFolder> m_home;
     qtest::ConnectedDataModule m_dm;
     std::unique_ptr<MainWindow> m_w;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_tools;
+    QString m_player;
 
     TelephonyState &state() { return telephony_state(*m_dm); }
     SessionUser &user() { return m_dm->settings().user; }
     MainRecording &rec() { return main_recording(*m_w); }
+    RecordingPlayback &playback() { return recording_playback(state()); }
+    QString requestFolder() { return m_home->filePath(kRequestFolder); }
+    QStringList requests() { return QDir(requestFolder()).entryList(QDir::Files, QDir::Name); }
     template <typename T> T *child(QWidget *w, const char *name) { return w->findChild<T *>(QLatin1String(name)); }
     bool shown(QWidget *w, const char *name)
     {
@@ -63,6 +166,11 @@ private slots:
     {
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        QVERIFY(m_tools.isValid());
+        m_player = m_tools.filePath(QStringLiteral("player"));
+        QVERIFY(qtest::write_arguments_stub(m_player));
         m_home = std::make_unique<qtest::TempProgramFolder>();
         QVERIFY(m_home->isValid());
         QTEST_REQUIRE_DB(m_db);
@@ -98,6 +206,10 @@ private slots:
         cti.device_offset = 16;
         user().ISREC.clear();
         user().ISRECREAD.clear();
+        cti.voip_ftp_upload_mode = 0;
+        cti.cti_rec_player = m_player;
+        cti.cti_codec = QStringLiteral("ul");
+        qtest::clear_stub_arguments(m_player);
         register_recording_branch(16, {});
         register_exchange_link_probe({});
         main_telephony(*m_w).layoutCallerPanel();
@@ -279,6 +391,278 @@ private slots:
         QCOMPARE(theirs->property("fontColour").value<QColor>(), QColor(0xc0, 0xc0, 0xc0));
         main_telephony(*m_w).stopTelephony();
         editor.close();
+    }
+
+    // ------------------------------------------------------------ finding recordings
+
+    // One lookup for playing and deleting: the flat name, else the folder
+    // layout of build_recording_path; any case; never outside the folder.
+    void recordingLookup_data()
+    {
+        QTest::addColumn<QString>("file"); // made under the folder; "a->b" a link a to b
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("found"); // under the folder, "" nothing
+        QTest::newRow("flat, .wav added") << "20160102_101500.0101234567.201.wav"
+                                          << "20160102_101500.0101234567.201"
+                                          << "20160102_101500.0101234567.201.wav";
+        QTest::newRow("flat, other case") << "Rec_Kim.WAV" << "REC_kim.wav" << "Rec_Kim.WAV";
+        QTest::newRow("blank and quote") << "kim's call.wav" << "Kim's Call.wav" << "kim's call.wav";
+        QTest::newRow("folder by its first four") << "2016/20160102_0001.wav" << "20160102_0001"
+                                                  << "2016/20160102_0001.wav";
+        QTest::newRow("folder in another case") << "ab12/__12.WAV" << "AB12.wav" << "ab12/__12.WAV";
+        QTest::newRow("parent folder") << "../outside.wav" << "../outside" << "";
+        QTest::newRow("separator") << "a/b.wav" << "a/b" << "";
+        QTest::newRow("backslash") << "a/b.wav" << "a\\b" << "";
+        QTest::newRow("link out of the folder") << "link.wav->../outside.wav" << "link" << "";
+        QTest::newRow("missing") << "" << "20160102_0009" << "";
+        QTest::newRow("empty") << "" << "" << "";
+    }
+    void recordingLookup()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        QFETCH(QString, found);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("rec"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(write_file(dir.filePath(QStringLiteral("outside.wav")), "RIFF"));
+        if (file.contains(QStringLiteral("->"))) {
+            const QStringList parts = file.split(QStringLiteral("->"));
+            QVERIFY(QFile::link(folder + QLatin1Char('/') + parts.at(1), folder + QLatin1Char('/') + parts.at(0)));
+        } else if (!file.isEmpty()) {
+            QVERIFY(write_file(folder + QLatin1Char('/') + file, "RIFF"));
+        }
+        const QString expected = found.isEmpty() ? QString() : QFileInfo(folder + QLatin1Char('/') + found).canonicalFilePath();
+        QCOMPARE(find_recording_file(folder, name), expected);
+        // The call log's delete finds the same file; a Windows-style folder too.
+        QCOMPARE(recording_file_of_row(folder, name), expected);
+        QCOMPARE(find_recording_file(folder + QStringLiteral("\\"), name), expected);
+        QCOMPARE(find_recording_file(QString(), name), QString());
+    }
+
+    // ------------------------------------------------------------ playing
+
+    // From the recording folder: the player gets the path as one argument,
+    // whatever the name holds; the right to listen and a player that does
+    // not start are checked.
+    void playLocal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("isrecread");
+        QTest::addColumn<QString>("player"); // "stub" the recording stub
+        QTest::addColumn<bool>("played");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank and quote") << "Kim's \"Call\" 0102.wav" << "T" << "stub" << true << "";
+        QTest::newRow("no right to listen") << "Kim's \"Call\" 0102.wav" << "F" << "stub" << false
+                                            << kNoRecordReadRight;
+        QTest::newRow("short name ignored") << "k.w" << "" << "stub" << false << "";
+        QTest::newRow("missing file: nothing") << "20160102_0009" << "" << "stub" << false << "";
+        QTest::newRow("player not there") << "Kim's \"Call\" 0102.wav" << "" << "/nonexistent/player" << false
+                                          << kPlayerFailed;
+    }
+    void playLocal()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, isrecread);
+        QFETCH(QString, player);
+        QFETCH(bool, played);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("kim's \"call\" 0102.wav"));
+        QVERIFY(write_file(file, "RIFF"));
+        QVERIFY(write_file(dir.filePath(QStringLiteral("k.w.wav")), "RIFF"));
+        state().cti.rec_path = dir.path();
+        state().cti.cti_rec_player = player == QLatin1String("stub") ? m_player : player;
+        user().ISRECREAD = isrecread;
+        playback().playRecording(name, m_w.get());
+        QCOMPARE(dialogs::last_message(), message);
+        if (played) {
+            QTRY_COMPARE(qtest::stub_arguments(m_player), (QStringList{"1", QFileInfo(file).canonicalFilePath()}));
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(qtest::stub_arguments(m_player), QStringList());
+        }
+    }
+
+    // Recordings on a server: without its address the user is told.
+    void remoteNotConfigured()
+    {
+        state().cti.voip_ftp_upload_mode = 1;
+        state().cti.voip_ftp_upload_domain = QStringLiteral("  ");
+        state().cti.voip_ftp_upload_url.clear();
+        playback().playRecording(QStringLiteral("20160102_0001"), m_w.get());
+        QCOMPARE(dialogs::last_message(), kRemoteRecordingNotConfigured);
+    }
+
+    // Over HTTP: the lower-cased name, encoded, from the server's folder into
+    // the download file, then played; a missing file plays nothing and says
+    // so.
+    void playOverHttp_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("played");
+        QTest::newRow("recording") << "20160102_101500.0101234567.201" << true;
+        QTest::newRow("blank, quote and case") << "Kim's Call #2.WAV" << true;
+        QTest::newRow("not on the server (404)") << "20160102_0009.wav" << false;
+        QTest::newRow("parent folder") << "../secret.wav" << false;
+    }
+    void playOverHttp()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, played);
+        QTemporaryDir root;
+        QVERIFY(write_file(root.filePath(QStringLiteral("rec/20160102_101500.0101234567.201")), "RIFF-1"));
+        QVERIFY(write_file(root.filePath(QStringLiteral("rec/kim's call #2.wav")), "RIFF-2"));
+        QVERIFY(write_file(root.filePath(QStringLiteral("secret.wav")), "SECRET"));
+        HttpServer server;
+        QVERIFY(server.start(root.path()));
+        CtiSettings &cti = state().cti;
+        cti.voip_ftp_upload_mode = 1;
+        cti.voip_ftp_upload_url = QStringLiteral("http://127.0.0.1:%1/rec/").arg(server.port());
+        QVERIFY(write_file(RecordingPlayback::downloadPath(), "OLD"));
+        QSignalSpy finished(&playback(), &RecordingPlayback::downloadFinished);
+        playback().playRecording(name, m_w.get());
+        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        QCOMPARE(finished.at(0).at(0).toBool(), played);
+        if (played) {
+            QTRY_COMPARE(qtest::stub_arguments(m_player), (QStringList{"1", RecordingPlayback::downloadPath()}));
+            QVERIFY(file_bytes(RecordingPlayback::downloadPath()).startsWith("RIFF-"));
+            QVERIFY(dialogs::messages().isEmpty());
+        } else {
+            QCOMPARE(dialogs::last_message(), kDownloadFailed);
+            QVERIFY(!QFileInfo::exists(RecordingPlayback::downloadPath()));
+            QTest::qWait(200);
+            QCOMPARE(qtest::stub_arguments(m_player), QStringList());
+        }
+        QVERIFY(!m_w->findChild<QProgressBar *>(QStringLiteral("cgDownload"))->isVisible());
+    }
+
+    // Over FTP (passive, binary) with the name as stored: the progress on the
+    // caller panel, the file played; a wrong password or a missing file
+    // plays nothing and says so; the password is never written to the log;
+    // a second request while one runs is refused.
+    void playOverFtp_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("recording") << "Rec_A 01.wav" << "Plimbrowet" << "";
+        QTest::newRow("name not lower-cased") << "rec_a 01.wav" << "Plimbrowet" << kDownloadFailed;
+        QTest::newRow("wrong password") << "Rec_A 01.wav" << "Wrong-Pw-7731" << kFtpConnectFailed;
+    }
+    void playOverFtp()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        qtest::FtpServer server;
+        QVERIFY(server.start({QStringLiteral("Rec_A 01.wav")}));
+        CtiSettings &cti = state().cti;
+        cti.voip_ftp_upload_mode = 1;
+        cti.voip_ftp_upload_url.clear();
+        cti.voip_ftp_upload_domain = QStringLiteral("127.0.0.1");
+        cti.voip_ftp_upload_port = QString::number(server.port());
+        cti.voip_ftp_upload_id = QStringLiteral("QuorvicId");
+        cti.voip_ftp_upload_password = password;
+        g_log.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture_log);
+        QSignalSpy finished(&playback(), &RecordingPlayback::downloadFinished);
+        QSignalSpy begun(&playback(), &RecordingPlayback::downloadBegin);
+        QStringList states;
+        QMetaObject::Connection watch = connect(&playback(), &RecordingPlayback::stateText, this,
+                                                [&states](const QString &text) { states << text; });
+        playback().playRecording(name, m_w.get());
+        QVERIFY(playback().busy());
+        playback().playRecording(name, m_w.get());
+        QCOMPARE(dialogs::last_message(), kDownloadBusy);
+        dialogs::reset();
+        const bool arrived = finished.wait(30000);
+        disconnect(watch);
+        qInstallMessageHandler(previous);
+        QVERIFY(arrived);
+        QVERIFY(!playback().busy());
+        QCOMPARE(dialogs::last_message(), message);
+        for (const QString &line : std::as_const(g_log))
+            QVERIFY2(!line.contains(password), qPrintable(line));
+        if (message.isEmpty()) {
+            QCOMPARE(finished.at(0).at(0).toBool(), true);
+            QCOMPARE(begun.size(), 1);
+            QCOMPARE(begun.at(0).at(0).toLongLong(), qint64(1));
+            QVERIFY(states.contains(QStringLiteral("FTP 서버에 연결 되었습니다")));
+            QVERIFY(states.contains(QStringLiteral("FTP Logon 성공")));
+            QVERIFY(states.contains(QStringLiteral("FTP 작업완료")));
+            QTRY_COMPARE(qtest::stub_arguments(m_player), (QStringList{"1", RecordingPlayback::downloadPath()}));
+            QCOMPARE(file_bytes(RecordingPlayback::downloadPath()), QByteArray("x"));
+        } else {
+            QCOMPARE(finished.at(0).at(0).toBool(), false);
+            QVERIFY(!QFileInfo::exists(RecordingPlayback::downloadPath()));
+            QTest::qWait(200);
+            QCOMPARE(qtest::stub_arguments(m_player), QStringList());
+            QVERIFY(!states.contains(QStringLiteral("FTP 작업완료")));
+        }
+        QVERIFY(!m_w->findChild<QProgressBar *>(QStringLiteral("cgDownload"))->isVisible());
+        QCOMPARE(m_w->findChild<QProgressBar *>(QStringLiteral("cgDownload"))->value(), 0);
+    }
+
+    // ------------------------------------------------------------ requests to the merger
+
+    // Download and merge requests: empty files named by the time 30 seconds
+    // on and the recording; one file per name and second; an existing
+    // request is kept as it is; names stay in the request folder.
+    void requestFiles()
+    {
+        Clock::setOverride(QDateTime(QDate(2016, 1, 2), QTime(10, 15, 40)));
+        QDir(requestFolder()).removeRecursively();
+        const QString name = QStringLiteral("20160102_101500.0101234567.201");
+        QVERIFY(request_recording_download(name, state().cti));
+        const QString path = requestFolder() + QStringLiteral("/DOWN_20160102_101610__") + name;
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        Clock::advance(900);
+        QVERIFY(request_recording_download(name, state().cti));
+        QCOMPARE(requests(), QStringList{QFileInfo(path).fileName()});
+        QVERIFY(write_file(path, "taken"));
+        QVERIFY(request_recording_download(name, state().cti));
+        QCOMPARE(file_bytes(path), QByteArray("taken"));
+        QVERIFY(request_recording_merge(name, state().cti));
+        QVERIFY(requests().contains(QStringLiteral("MERGE_20160102_101610__") + name));
+        QVERIFY(request_recording_download(QStringLiteral("../x"), state().cti));
+        QVERIFY(requests().contains(QStringLiteral("DOWN_20160102_101610__.._x")));
+        const int before = requests().size();
+        QVERIFY(request_recording_download(QString(), state().cti));
+        QCOMPARE(requests().size(), before);
+        QCOMPARE(recording_request_path(kPayloadPrefix, QStringLiteral("a"), Clock::now()),
+                 requestFolder() + QStringLiteral("/PAYLOAD_20160102_101540__a"));
+        QVERIFY(QDir(m_home->path()).entryList(QDir::Files).filter(QStringLiteral("x")).isEmpty());
+        Clock::clearOverride();
+    }
+
+    // The merger's window gets 1224 when it listens; otherwise the merger
+    // is started from the program folder with the codec; without one,
+    // nothing happens.
+    void mergerWakeUp()
+    {
+        const QString stub = m_home->filePath(QStringLiteral("TakeJoiner"));
+        QFile::remove(stub);
+        wake_merge_tool(QStringLiteral("ul"));
+        QVERIFY(dialogs::messages().isEmpty());
+
+        QVERIFY(qtest::write_arguments_stub(stub));
+        {
+            MergerWindow merger;
+            merger.start();
+            QTRY_VERIFY(merger.listening || merger.done);
+            QVERIFY(merger.listening);
+            QVERIFY(request_recording_merge(QStringLiteral("20160102_0001.wav"), state().cti));
+            QTRY_COMPARE(merger.received.load(), kMergeToolMessage);
+            merger.quit();
+            QVERIFY(merger.wait(5000));
+        }
+        QTest::qWait(300);
+        QCOMPARE(qtest::stub_arguments(stub), QStringList());
+        wake_merge_tool(state().cti.cti_codec);
+        QTRY_COMPARE(qtest::stub_arguments(stub), (QStringList{"1", "ul"}));
+        QFile::remove(stub);
     }
 };
 
