@@ -9,7 +9,9 @@
 #include "telephony/devices/exchange_link.h"
 #include "telephony/main_telephony.h"
 #include "telephony/outgoing_call.h"
+#include "telephony/recording.h"
 #include "telephony/telephony_state.h"
+#include "widgets/dialogs.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -42,25 +44,6 @@ CallLog call_log(DataModule &dm)
 }
 
 } // namespace
-
-bool touch_recording_request(const QString &prefix, const QString &name)
-{
-    QString safe = name;
-    safe.remove(QLatin1Char('/'));
-    safe.remove(QLatin1Char('\\'));
-    while (safe.startsWith(QLatin1Char('.')))
-        safe.remove(0, 1);
-    if (safe.isEmpty())
-        return false;
-    const QString folder = program_path(QStringLiteral("Data_Voice/RecDownload"));
-    if (!QDir().mkpath(folder))
-        return false;
-    const QString when = Clock::now().addSecs(30).toString(QStringLiteral("yyyyMMdd_hhmmss"));
-    QFile f(folder + QLatin1Char('/') + prefix + when + QStringLiteral("__") + safe);
-    if (f.exists())
-        return true;
-    return f.open(QIODevice::WriteOnly);
-}
 
 ExchangeLink *find_exchange_link(MainWindow &window)
 {
@@ -97,9 +80,14 @@ ExchangeLink &exchange_link(MainWindow &window)
         if (DataModule *dm = DataModule::instance())
             call_log(*dm).setRecordingFile(sid, channel, file);
     });
-    link->setRecordingRequester([](const QString &name, bool merge) {
-        touch_recording_request(merge ? QStringLiteral("MERGE_") : QStringLiteral("DOWN_"), name);
+    link->setRecordingRequester([&state](const QString &name, bool merge) {
+        if (merge)
+            request_recording_merge(name, state.cti);
+        else
+            request_recording_download(name, state.cti);
     });
+    MainWindow *w = &window;
+    QObject::connect(link, &ExchangeLink::recordState, tel, [w](int code) { show_record_state(*w, code); });
     link->setCurrentCallTalking([&state] { state.currentCall.GUBUN = kStateTalking; });
     link->setCentralLinkActive([tel] { return tel->ctiServerLink() && tel->ctiServerLink()->isActive(); });
     QCheckBox *box = traffic_check_box(window);
@@ -114,6 +102,22 @@ ExchangeLink &exchange_link(MainWindow &window)
 void register_exchange_link_steps()
 {
     register_device_link(16, [](MainWindow &w) { exchange_link(w).connectPbx(); });
+    register_exchange_link_probe([](MainWindow &w) {
+        ExchangeLink *link = find_exchange_link(w);
+        return link && link->isActive();
+    });
+    register_recording_branch(16, [](MainWindow &w) {
+        if (recording_state(w) < 0) {
+            main_telephony(w).setStateText(kNotRecordableText, Qt::white);
+            return;
+        }
+        if (main_telephony(w).state().cti.is_info_save != 1) {
+            show_message(&w, QStringLiteral("[발신자 정보 저장]이 체크 되어 있지 않으면 녹취를 할 수 없습니다.\n"
+                                            "[환경 - 발신자 확인 환경설정]을 확인하세요."));
+            return;
+        }
+        exchange_link(w).startRecording();
+    });
     register_dial_route(DialRoute::ExchangeOriginate, [](MainWindow &w, const QString &, const QString &number) {
         ExchangeLink *link = find_exchange_link(w);
         return link && link->sendAmiOriginate(number);

@@ -18,10 +18,4 @@ ExchangeLink *find_exchange_link(MainWindow &window);
 // The connect step of device kind 16 and the dial window's Originate route.
 void register_exchange_link_steps();
 
-// Creates the empty request file "<prefix><time 30 s from now>__<name>" in
-// Data_Voice/RecDownload under the program folder (the folder made when
-// missing); the name is reduced to a safe file name. False when nothing could
-// be created.
-bool touch_recording_request(const QString &prefix, const QString &name);
-
 } // namespace quorvic

@@ -517,6 +517,4 @@ bool MessageComposer::collectImages()
     return !m_pictureList.isEmpty();
 }
 
-}
-
 } // namespace quorvic

@@ -3,6 +3,7 @@
 #include "base/phone_text.h"
 #include "base/text_functions.h"
 #include "data/data_module.h"
+#include "messaging/auto_message.h"
 #include "messaging/messaging_settings.h"
 #include "messaging/messaging_state.h"
 #include "platform/program_folder.h"
@@ -14,6 +15,7 @@
 #include "telephony/devices/lg_event.h"
 #include "telephony/main_telephony.h"
 #include "telephony/outgoing_call.h"
+#include "telephony/recording.h"
 #include "telephony/telephony_state.h"
 
 #include "base/clock.h"
@@ -381,7 +383,10 @@ CentrexLink &centrex_link(MainWindow &window)
     if (CentrexLink *l = find_centrex_link(window))
         return *l;
     MainTelephony &t = main_telephony(window);
-    return *new CentrexLink(t, t.state());
+    auto *link = new CentrexLink(t, t.state());
+    MainWindow *w = &window;
+    QObject::connect(link, &CentrexLink::recordStateRequested, link, [w](int code) { show_record_state(*w, code); });
+    return *link;
 }
 
 void register_centrex_link()
@@ -389,6 +394,14 @@ void register_centrex_link()
     for (int kind : {1, 2})
         register_device_link(kind, [](MainWindow &w) { centrex_link(w).lgLogin(); });
     register_centrex_dialer([](MainWindow *w) -> CentrexDialer * { return w ? centrex_link(*w).dialer() : nullptr; });
+    for (int kind : {1, 2})
+        register_recording_branch(kind, [](MainWindow &w) { centrex_link(w).startRecording(); });
+    register_call_end_message_sender(CallEndMessage::AfterCall, [](const MessagingSettings &copy, const QString &number) {
+        send_after_call_message(copy_sms_settings(copy), number);
+    });
+    register_call_end_message_sender(CallEndMessage::MissedCall, [](const MessagingSettings &copy, const QString &number) {
+        send_missed_call_message(copy_sms_settings(copy), number);
+    });
 }
 
 } // namespace quorvic
