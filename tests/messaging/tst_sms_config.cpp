@@ -371,6 +371,8 @@ private slots:
         QTest::newRow("sbPassword") << "sbPassword" << x(xr + "SearchAccountF.jsp", false) << noLogin;
         QTest::newRow("sbSendinfo") << "sbSendinfo" << x(xr + "MessageList.jsp", true) << login;
         QTest::newRow("sbFax") << "sbFax" << x(xr + "MessageReceive.jsp", true) << login;
+        QTest::newRow("sbGetfaxinfo") << "sbGetfaxinfo" << x(xr + "MessageReceive.jsp", true) << login;
+        QTest::newRow("sbShow_web") << "sbShow_web" << x("https://image.quorvic.example/bd_image", false) << noLogin;
         QTest::newRow("cmdCallbacknum_xroshot") << "cmdCallbacknum_xroshot" << x(xr + "CallbackNumber.jsp", true) << login;
         QTest::newRow("sbProductcomp") << "sbProductcomp"
                                        << QStringList{"https://www.quorvic.example/etc_html/mms_info/mmsinfo.htm"}
@@ -404,8 +406,10 @@ private slots:
         auto c = composer(ComposerPage::Config);
         QPushButton *b = this->button(c.get(), button.toLatin1().constData());
         QVERIFY(b);
-        if (button == QLatin1String("sbCharge"))
+        if (button == QLatin1String("sbCharge") || button == QLatin1String("sbShow_web"))
             c->setActivePage(ComposerPage::Sms);
+        if (button == QLatin1String("sbGetfaxinfo"))
+            c->setActivePage(ComposerPage::Fax);
         QVERIFY(b->isVisible());
         b->click();
         QVERIFY(waitForViewer(1));

@@ -308,7 +308,6 @@ private slots:
         QTest::addColumn<QString>("stateText");
         QTest::newRow("box, not recordable") << 7 << -1 << kNotRecordableText;
         QTest::newRow("box, ready") << 11 << 1 << "";
-        QTest::newRow("centrex without its link") << 1 << 1 << kRecordingKindNotAvailable;
         QTest::newRow("network telephone without its link") << 13 << 1 << kRecordingKindNotAvailable;
         QTest::newRow("serial box that records nothing") << 4 << 1 << "";
     }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -119,6 +120,11 @@ void MessageComposer::buildFaxArea(QWidget *area)
     tips->setWordWrap(true);
     helpLine->addWidget(kinds);
     helpLine->addWidget(tips, 1);
+    auto *received = new QPushButton(QStringLiteral("받은 팩스 확인     "), area);
+    received->setObjectName(QStringLiteral("sbGetfaxinfo"));
+    received->setToolTip(QStringLiteral("크로샷으로 부터\n크로샷 통신번호를 통해\n받은팩스 확인"));
+    connect(received, &QPushButton::clicked, this, &MessageComposer::sbFaxClick);
+    helpLine->addWidget(received, 0, Qt::AlignBottom);
     layout->addLayout(helpLine);
 
     // Enter in a cover or document field moves on to the next control (the

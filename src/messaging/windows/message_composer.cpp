@@ -411,7 +411,15 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
         if (index == 0) {
             // The attached picture's path (empty: no picture).
             m_labJpg = make_label(message, QString(), QStringLiteral("labJpg"));
-            msgLayout->addWidget(m_labJpg);
+            auto *pictureLine = new QHBoxLayout;
+            pictureLine->addWidget(m_labJpg, 1);
+            // A picture search on the web, beside the picture.
+            auto *web = new QPushButton(QStringLiteral("웹이미지"), message);
+            web->setObjectName(QStringLiteral("sbShow_web"));
+            web->setToolTip(QStringLiteral("인터넷을 통한\n이미지 검색"));
+            connect(web, &QPushButton::clicked, this, &MessageComposer::sbShow_webClick);
+            pictureLine->addWidget(web);
+            msgLayout->addLayout(pictureLine);
             msgLayout->addWidget(buildSymbolButtons());
         } else {
             // The chosen voice file (empty: none).
