@@ -227,7 +227,11 @@ private slots:
         if (engine == QLatin1String("xroshot")) {
             QVERIFY(surem.isEmpty());
             QCOMPARE(xroshot.first(), QStringLiteral("login"));
-            QCOMPARE(xroshot.last(), QStringLiteral("logout"));
+            // "delivered" is journaled by the library's own thread after the
+            // callback returned, so it may come after the log-out.
+            QStringList calls = xroshot;
+            calls.removeAll(QStringLiteral("delivered"));
+            QCOMPARE(calls.last(), QStringLiteral("logout"));
             QCOMPARE(int(c->lastXroshotChoice().kind), kind);
             const QList<QJsonObject> submits = m_folder->calls("xroshot", QStringLiteral("submit"));
             QCOMPARE(submits.size(), 1);
