@@ -5,6 +5,8 @@
 // server received them; commands make it send frames, texts and junk, close
 // its clients or restart. Every wait is bounded.
 
+#include "support/python_peer.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -13,58 +15,10 @@
 
 namespace qtest {
 
-class CtiServerPeer
+class CtiServerPeer : public PythonPeer
 {
 public:
-    CtiServerPeer()
-    {
-        m_server.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_server.setArguments({QStringLiteral(QUORVIC_PEERS_DIR "/cti_server.py")});
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start();
-        if (!m_server.waitForStarted(30000))
-            return;
-        static const QRegularExpression ready(QStringLiteral("^READY port=(\\d+)$"));
-        const bool ready_seen = QTest::qWaitFor(
-            [&] {
-                pump();
-                for (const QString &l : std::as_const(m_lines))
-                    if (const auto m = ready.match(l); m.hasMatch())
-                        m_port = m.captured(1).toInt();
-                return m_port > 0;
-            },
-            30000);
-        if (!ready_seen)
-            m_port = 0;
-    }
-    ~CtiServerPeer()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.write("quit\n");
-            if (!m_server.waitForFinished(3000)) {
-                m_server.kill();
-                m_server.waitForFinished(3000);
-            }
-        }
-    }
-
-    bool ok() const { return m_port > 0; }
-    int port() const { return m_port; }
-
-    // Sends a command and waits until the server has done it.
-    bool command(const QString &cmd, int timeoutMs = 20000)
-    {
-        pump();
-        const int before = count(QStringLiteral("OK "));
-        m_server.write(cmd.toUtf8() + '\n');
-        return QTest::qWaitFor(
-            [&] {
-                pump();
-                return count(QStringLiteral("OK ")) > before || count(QStringLiteral("ERR ")) > 0;
-            },
-            timeoutMs)
-               && count(QStringLiteral("ERR ")) == 0;
-    }
+    CtiServerPeer() : PythonPeer(QStringLiteral("cti_server.py"), {}) {}
     // The lines the server received, in order.
     QStringList received()
     {
@@ -88,30 +42,6 @@ public:
     {
         return QTest::qWaitFor([&] { return connects() >= n; }, timeoutMs);
     }
-
-private:
-    int count(const QString &prefix) const
-    {
-        int n = 0;
-        for (const QString &l : m_lines)
-            if (l.startsWith(prefix))
-                ++n;
-        return n;
-    }
-    void pump()
-    {
-        m_buffer += m_server.readAllStandardOutput();
-        qsizetype nl;
-        while ((nl = m_buffer.indexOf('\n')) >= 0) {
-            m_lines << QString::fromUtf8(m_buffer.left(nl));
-            m_buffer.remove(0, nl + 1);
-        }
-    }
-
-    QProcess m_server;
-    QByteArray m_buffer;
-    QStringList m_lines;
-    int m_port = 0;
 };
 
 } // namespace qtest
