@@ -32,8 +32,6 @@ namespace quorvic {
 
 namespace {
 
-const QString kDeleteQuestion =
-    QStringLiteral("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? ");
 const QString kNoMemberLinked = QStringLiteral("연결된 고객 정보가 없습니다.");
 const QString kMemberNotFound = QStringLiteral("연결된 고객정보를 찾을 수 없습니다.");
 const char *const kAreaNames[5] = {"법무", "회계세무", "법률", "인사노무", "기타"};
@@ -75,20 +73,10 @@ ProgramSettings *settings()
 } // namespace
 
 CaseList::CaseList(QWidget *parent)
-    : QWidget(parent), m_rs(new RecordSet(database(), this)), m_entry(new ListEntry(m_rs, this))
+    : EntryListWindow(QStringLiteral("frmPrecedent"), QStringLiteral("사례"), QStringLiteral("precedent"),
+                      QStringLiteral("ID"), parent)
 {
-    setObjectName(QStringLiteral("frmPrecedent"));
-    setWindowTitle(QStringLiteral("사례"));
-
-    const SessionUser &user = session_user();
-    m_rs->setTable(QStringLiteral("precedent"));
-    m_rs->setKeyColumn(QStringLiteral("ID"));
-    m_rs->setCutToColumnWidth(true);
-    m_rs->setNewRecordHandler([this](RecordSet &rows) { newRecord(rows); });
-    m_rs->setKeyMaker([this] { return QVariant(m_oid.next()); });
     m_rs->setBeforePost([this](RecordSet &rows, QString *error) { return beforePost(rows, error); });
-    m_entry->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
-    m_entry->setEscapeKey(EscapeKey::CancelEdit);
 
     buildUi();
     clearSearch();
@@ -98,13 +86,6 @@ CaseList::~CaseList() = default;
 
 void CaseList::buildUi()
 {
-    auto *header = new QLabel(QStringLiteral("사례"), this);
-    header->setObjectName(QStringLiteral("labTitle"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    header->setFont(f);
-
     m_rdgPrecedent = new DataGrid(this);
     m_rdgPrecedent->setObjectName(QStringLiteral("rdgPrecedent"));
     m_rdgPrecedent->setRecordSet(m_rs);
@@ -116,15 +97,8 @@ void CaseList::buildUi()
     draw_grid_row(m_rdgPrecedent, Qt::white, color_from_bgr(0x408A4F));
     connect(m_rdgPrecedent, &QAbstractItemView::doubleClicked, this, &CaseList::rdgPrecedentDblClick);
 
-    auto *body = new QHBoxLayout;
-    body->addWidget(m_rdgPrecedent, 1);
-    body->addWidget(buildEntryPanel());
-
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 4);
-    v->addWidget(header);
-    v->addWidget(buildSearchBar());
-    v->addLayout(body, 1);
+    QWidget *entryPanel = buildEntryPanel();
+    layoutWindow(QStringLiteral("사례"), m_rdgPrecedent, buildSearchBar(), entryPanel);
 }
 
 QWidget *CaseList::buildSearchBar()
@@ -143,35 +117,18 @@ QWidget *CaseList::buildSearchBar()
     for (const char *area : kAreaNames)
         m_cbPnecessity->addItem(QString::fromUtf8(area));
     m_cbPnecessity->setMinimumWidth(100);
-    const PeriodInput start = make_period_input(bar, "edStart", "sbStart");
-    const PeriodInput end = make_period_input(bar, "edEnd", "sbEnd");
-    m_edStart = start.edit;
-    m_edEnd = end.edit;
-    auto *bcmdSeek = make_button(bar, "bcmdSeek", QStringLiteral("검색"));
-    auto *bcmdSeekinitial = make_button(bar, "bcmdSeekinitial", QStringLiteral("<< 검색 초기화"));
-    auto *bcmdExcel = make_button(bar, "bcmdExcel", QStringLiteral("자료변환"));
+    const SearchButtons buttons = makePeriodAndButtons(bar, "bcmdSeekinitial", "bcmdExcel");
     h->addWidget(new QLabel(QStringLiteral("사례구분"), bar));
     h->addWidget(m_cbPgubun);
     h->addWidget(new QLabel(QStringLiteral("자문대상"), bar));
     h->addWidget(m_cbPnecessity);
-    h->addWidget(new QLabel(QStringLiteral("등록일"), bar));
-    h->addWidget(m_edStart);
-    h->addWidget(start.button);
-    h->addWidget(new QLabel(QStringLiteral("일 부터"), bar));
-    h->addWidget(m_edEnd);
-    h->addWidget(end.button);
-    h->addWidget(new QLabel(QStringLiteral("일 까지"), bar));
-    h->addWidget(bcmdSeek);
-    h->addWidget(bcmdSeekinitial);
-    h->addWidget(bcmdExcel);
+    addPeriodAndButtons(h, QStringLiteral("등록일"), buttons);
     h->addStretch();
-    connect(bcmdSeek, &QPushButton::clicked, this, &CaseList::bcmdSeekClick);
-    connect(bcmdSeekinitial, &QPushButton::clicked, this, &CaseList::bcmdSeekinitialClick);
-    connect(bcmdExcel, &QPushButton::clicked, this, &CaseList::bcmdExcelClick);
+    connect(buttons.seek, &QPushButton::clicked, this, &CaseList::bcmdSeekClick);
+    connect(buttons.reset, &QPushButton::clicked, this, &CaseList::bcmdSeekinitialClick);
+    connect(buttons.excel, &QPushButton::clicked, this, &CaseList::bcmdExcelClick);
     connect(m_cbPgubun, &QComboBox::currentIndexChanged, this, &CaseList::bcmdSeekClick);
     connect(m_cbPnecessity, &QComboBox::currentIndexChanged, this, &CaseList::bcmdSeekClick);
-    m_entry->addEntryControl(m_edStart);
-    m_entry->addEntryControl(m_edEnd);
     return bar;
 }
 
@@ -254,15 +211,7 @@ QWidget *CaseList::buildEntryPanel()
     m_spMemo->setStretchFactor(0, 0);
     m_spMemo->setStretchFactor(1, 1);
 
-    m_bcmdAppend = make_button(panel, "bcmdAppend", QStringLiteral("추가"));
-    m_bcmdDelete = make_button(panel, "bcmdDelete", QStringLiteral("삭제"));
-    m_bcmdSave = make_button(panel, "bcmdSave", QStringLiteral("저장"));
-    m_bcmdUndo = make_button(panel, "bcmdUndo", QStringLiteral("취소"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_bcmdAppend, m_bcmdDelete, m_bcmdSave, m_bcmdUndo})
-        buttons->addWidget(b);
-    m_entry->setButtons(m_bcmdAppend, m_bcmdDelete, m_bcmdSave, m_bcmdUndo);
+    QHBoxLayout *buttons = makeEntryButtons(panel, m_dbckPgubun3);
 
     auto *v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
@@ -272,10 +221,6 @@ QWidget *CaseList::buildEntryPanel()
     v->addLayout(buttons);
 
     connect(sbGetmember, &QPushButton::clicked, this, &CaseList::sbGetmemberClick);
-    connect(m_bcmdAppend, &QPushButton::clicked, this, &CaseList::bcmdAppendClick);
-    connect(m_bcmdDelete, &QPushButton::clicked, this, &CaseList::bcmdDeleteClick);
-    connect(m_bcmdSave, &QPushButton::clicked, this, &CaseList::bcmdSaveClick);
-    connect(m_bcmdUndo, &QPushButton::clicked, this, &CaseList::bcmdUndoClick);
     for (QWidget *w : std::initializer_list<QWidget *>{m_dbckPgubun3, m_dbckPgubun4, m_dbeWdate->lineEdit(),
                                                        m_dbcbDamdang})
         m_entry->addEntryControl(w);
@@ -285,15 +230,6 @@ QWidget *CaseList::buildEntryPanel()
 }
 
 // ---------------------------------------------------------------- show and close
-
-void CaseList::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        formShow();
-    }
-}
 
 void CaseList::formShow()
 {
@@ -315,22 +251,16 @@ int CaseList::memoPanelHeight() const
     return m_spMemo->sizes().value(0);
 }
 
-void CaseList::closeEvent(QCloseEvent *event)
+void CaseList::aboutToClose()
 {
-    if (!m_entry->settle()) {
-        event->ignore();
+    if (m_closed)
         return;
+    m_closed = true;
+    if (ProgramSettings *s = settings()) {
+        if (m_shown)
+            s->precedent_memo1_height = memoPanelHeight();
+        save_list_settings(*s);
     }
-    if (!m_closed) {
-        m_closed = true;
-        if (ProgramSettings *s = settings()) {
-            if (m_shown)
-                s->precedent_memo1_height = memoPanelHeight();
-            save_list_settings(*s);
-        }
-    }
-    m_rs->close();
-    QWidget::closeEvent(event);
 }
 
 // ---------------------------------------------------------------- list
@@ -428,26 +358,6 @@ bool CaseList::beforePost(RecordSet &rows, QString *)
     rows.setValue(QStringLiteral("VGUBUNSTR"), kind);
     rows.setValue(QStringLiteral("MEMOSTR60"), precedent_memo60(rows.text(QStringLiteral("PMEMO1"))));
     return true;
-}
-
-void CaseList::bcmdAppendClick()
-{
-    m_entry->append(m_dbckPgubun3);
-}
-
-void CaseList::bcmdDeleteClick()
-{
-    m_entry->removeCurrent(kDeleteQuestion, QStringLiteral("확인"));
-}
-
-void CaseList::bcmdSaveClick()
-{
-    m_entry->save();
-}
-
-void CaseList::bcmdUndoClick()
-{
-    m_entry->cancel();
 }
 
 void CaseList::speedButton1Click()

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "base/oid_text.h"
-#include "data/record_set.h"
-
-#include <QWidget>
+#include "organisation/windows/entry_list_window.h"
 
 class QComboBox;
 class QLineEdit;
@@ -24,7 +21,7 @@ class ListEntry;
 // panel of the current case beside it. A case is linked to a member with the
 // member picker (the link is stored at once); a double click opens the linked
 // member's record editor.
-class CaseList : public QWidget
+class CaseList : public EntryListWindow
 {
     Q_OBJECT
 public:
@@ -33,19 +30,13 @@ public:
 
     RecordSet *fqrPrecedent() const { return m_rs; }
     DataGrid *rdgPrecedent() const { return m_rdgPrecedent; }
-    ListEntry *entry() const { return m_entry; }
-    OidText &keyCounter() { return m_oid; }
 
-    void formShow();
+    void formShow() override;
     bool reopenQuery();
     void bcmdSeekClick();
     void bcmdSeekinitialClick();
     void clearSearch();
     void bcmdExcelClick();
-    void bcmdAppendClick();
-    void bcmdDeleteClick();
-    void bcmdSaveClick();
-    void bcmdUndoClick();
     void speedButton1Click();
     void sbGetmemberClick();
     void labJamoonClick(int area);
@@ -57,28 +48,21 @@ public:
     int memoPanelHeight() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void newRecord(RecordSet &rows) override;
+    void aboutToClose() override;
 
 private:
     void buildUi();
     QWidget *buildSearchBar();
     QWidget *buildEntryPanel();
     bool openStatement(const QString &text, const QVariantList &binds, bool toLast);
-    void newRecord(RecordSet &rows);
     bool beforePost(RecordSet &rows, QString *error);
 
-    RecordSet *m_rs;
-    ListEntry *m_entry;
-    OidText m_oid;
-    bool m_shown = false;
     bool m_closed = false;
 
     DataGrid *m_rdgPrecedent = nullptr;
     QComboBox *m_cbPgubun = nullptr;
     QComboBox *m_cbPnecessity = nullptr;
-    QLineEdit *m_edStart = nullptr;
-    QLineEdit *m_edEnd = nullptr;
     FieldCheckBox *m_dbckPgubun3 = nullptr;
     FieldCheckBox *m_dbckPgubun4 = nullptr;
     FieldDateEdit *m_dbeWdate = nullptr;
@@ -87,10 +71,6 @@ private:
     FieldMemo *m_dbmmPmemo1 = nullptr;
     FieldMemo *m_dbmmPmemo2 = nullptr;
     QSplitter *m_spMemo = nullptr;
-    QPushButton *m_bcmdAppend = nullptr;
-    QPushButton *m_bcmdDelete = nullptr;
-    QPushButton *m_bcmdSave = nullptr;
-    QPushButton *m_bcmdUndo = nullptr;
 };
 
 } // namespace quorvic

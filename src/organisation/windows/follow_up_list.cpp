@@ -34,15 +34,8 @@ namespace quorvic {
 
 namespace {
 
-const QString kDeleteQuestion =
-    QStringLiteral("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? ");
 constexpr int kTracerCategory = 22;
 constexpr int kKindCategory = 23;
-
-QSqlDatabase database()
-{
-    return DataModule::instance() ? DataModule::instance()->db() : QSqlDatabase();
-}
 
 GridColumn column(const char *field, const QString &title, int width, Qt::Alignment align = Qt::AlignLeft)
 {
@@ -75,21 +68,10 @@ QComboBox *search_list(QWidget *parent, const char *name)
 } // namespace
 
 FollowUpList::FollowUpList(QWidget *parent)
-    : QWidget(parent), m_rs(new RecordSet(database(), this)), m_entry(new ListEntry(m_rs, this))
+    : EntryListWindow(QStringLiteral("frmTrace"), QStringLiteral("추적관리"), QStringLiteral("trace"),
+                      QStringLiteral("OID"), parent)
 {
-    setObjectName(QStringLiteral("frmTrace"));
-    setWindowTitle(QStringLiteral("추적관리"));
-
-    const SessionUser &user = session_user();
-    m_rs->setTable(QStringLiteral("trace"));
-    m_rs->setKeyColumn(QStringLiteral("OID"));
-    m_rs->setCutToColumnWidth(true);
-    m_rs->setNewRecordHandler([this](RecordSet &rows) { newRecord(rows); });
-    m_rs->setKeyMaker([this] { return QVariant(m_oid.next()); });
-    m_entry->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
-    m_entry->setEscapeKey(EscapeKey::CancelEdit);
-    connect(m_rs, &RecordSet::countKnown, this, [this] { showCount(); });
-    connect(m_rs, &RecordSet::rowRemoved, this, [this] { showCount(); });
+    followRowCount();
 
     buildUi();
     clearSearch();
@@ -99,13 +81,6 @@ FollowUpList::~FollowUpList() = default;
 
 void FollowUpList::buildUi()
 {
-    auto *header = new QLabel(QStringLiteral("추적관리"), this);
-    header->setObjectName(QStringLiteral("labTitle"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    header->setFont(f);
-
     m_rdgTrace = new DataGrid(this);
     m_rdgTrace->setObjectName(QStringLiteral("rdgTrace"));
     m_rdgTrace->setRecordSet(m_rs);
@@ -113,15 +88,8 @@ void FollowUpList::buildUi()
     m_rdgTrace->gridModel()->setEditable(true);
     draw_grid_row(m_rdgTrace, Qt::white, color_from_bgr(0x408A4F));
 
-    auto *body = new QHBoxLayout;
-    body->addWidget(m_rdgTrace, 1);
-    body->addWidget(buildEntryPanel());
-
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 4);
-    v->addWidget(header);
-    v->addWidget(buildSearchBar());
-    v->addLayout(body, 1);
+    QWidget *entryPanel = buildEntryPanel();
+    layoutWindow(QStringLiteral("추적관리"), m_rdgTrace, buildSearchBar(), entryPanel);
 }
 
 QWidget *FollowUpList::buildSearchBar()
@@ -135,34 +103,18 @@ QWidget *FollowUpList::buildSearchBar()
     m_edTtitle->setMaxLength(40);
     m_cbTracer = search_list(bar, "cbTracer");
     m_cbTgubun = search_list(bar, "cbTgubun");
-    const PeriodInput start = make_period_input(bar, "edStart", "sbStart");
-    const PeriodInput end = make_period_input(bar, "edEnd", "sbEnd");
-    m_edStart = start.edit;
-    m_edEnd = end.edit;
-    auto *bcmdSeek = make_button(bar, "bcmdSeek", QStringLiteral("검색"));
-    auto *bitBtn1 = make_button(bar, "BitBtn1", QStringLiteral("<< 검색 초기화"));
-    auto *bitBtn2 = make_button(bar, "BitBtn2", QStringLiteral("자료변환"));
+    const SearchButtons buttons = makePeriodAndButtons(bar, "BitBtn1", "BitBtn2");
     h->addWidget(new QLabel(QStringLiteral("주요내용"), bar));
     h->addWidget(m_edTtitle, 1);
     h->addWidget(new QLabel(QStringLiteral("상담자"), bar));
     h->addWidget(m_cbTracer);
     h->addWidget(new QLabel(QStringLiteral("추적 구분"), bar));
     h->addWidget(m_cbTgubun);
-    h->addWidget(new QLabel(QStringLiteral("상담일"), bar));
-    h->addWidget(m_edStart);
-    h->addWidget(start.button);
-    h->addWidget(new QLabel(QStringLiteral("일 부터"), bar));
-    h->addWidget(m_edEnd);
-    h->addWidget(end.button);
-    h->addWidget(new QLabel(QStringLiteral("일 까지"), bar));
-    h->addWidget(bcmdSeek);
-    h->addWidget(bitBtn1);
-    h->addWidget(bitBtn2);
-    connect(bcmdSeek, &QPushButton::clicked, this, &FollowUpList::bcmdSeekClick);
-    connect(bitBtn1, &QPushButton::clicked, this, &FollowUpList::bitBtn1Click);
-    connect(bitBtn2, &QPushButton::clicked, this, &FollowUpList::bitBtn2Click);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_edTtitle, m_edStart, m_edEnd})
-        m_entry->addEntryControl(w);
+    addPeriodAndButtons(h, QStringLiteral("상담일"), buttons);
+    connect(buttons.seek, &QPushButton::clicked, this, &FollowUpList::bcmdSeekClick);
+    connect(buttons.reset, &QPushButton::clicked, this, &FollowUpList::bitBtn1Click);
+    connect(buttons.excel, &QPushButton::clicked, this, &FollowUpList::bitBtn2Click);
+    m_entry->addEntryControl(m_edTtitle);
     return bar;
 }
 
@@ -214,15 +166,7 @@ QWidget *FollowUpList::buildEntryPanel()
         m_pcMemo->addTab(m_dbmmMemo[n], captions[n]);
     }
 
-    m_bcmdAppend = make_button(panel, "bcmdAppend", QStringLiteral("추가"));
-    m_bcmdDelete = make_button(panel, "bcmdDelete", QStringLiteral("삭제"));
-    m_bcmdSave = make_button(panel, "bcmdSave", QStringLiteral("저장"));
-    m_bcmdUndo = make_button(panel, "bcmdUndo", QStringLiteral("취소"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_bcmdAppend, m_bcmdDelete, m_bcmdSave, m_bcmdUndo})
-        buttons->addWidget(b);
-    m_entry->setButtons(m_bcmdAppend, m_bcmdDelete, m_bcmdSave, m_bcmdUndo);
+    QHBoxLayout *buttons = makeEntryButtons(panel, m_dbeTtitle);
 
     auto *v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
@@ -231,25 +175,12 @@ QWidget *FollowUpList::buildEntryPanel()
     v->addLayout(buttons);
 
     connect(sbGetmember, &QPushButton::clicked, this, &FollowUpList::sbGetmemberClick);
-    connect(m_bcmdAppend, &QPushButton::clicked, this, &FollowUpList::bcmdAppendClick);
-    connect(m_bcmdDelete, &QPushButton::clicked, this, &FollowUpList::bcmdDeleteClick);
-    connect(m_bcmdSave, &QPushButton::clicked, this, &FollowUpList::bcmdSaveClick);
-    connect(m_bcmdUndo, &QPushButton::clicked, this, &FollowUpList::bcmdUndoClick);
     for (QWidget *w : std::initializer_list<QWidget *>{m_dbeTtitle, m_dbcbTracer, m_dbcbTgubun, m_dbeTdate->lineEdit()})
         m_entry->addEntryControl(w);
     return panel;
 }
 
 // ---------------------------------------------------------------- show and close
-
-void FollowUpList::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        formShow();
-    }
-}
 
 void FollowUpList::formShow()
 {
@@ -272,24 +203,6 @@ void FollowUpList::fillLists(int category)
     for (int i = 0; i < edit->count(); ++i)
         search->addItem(edit->itemText(i));
     search->setCurrentIndex(qMax(0, search->findText(shown)));
-}
-
-void FollowUpList::closeEvent(QCloseEvent *event)
-{
-    if (!m_entry->settle()) {
-        event->ignore();
-        return;
-    }
-    m_rs->close();
-    QWidget::closeEvent(event);
-}
-
-void FollowUpList::showCount()
-{
-    QWidget *top = window();
-    auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
-    if (label && m_rs->isOpen())
-        show_record_count(label, m_rs);
 }
 
 // ---------------------------------------------------------------- list
@@ -315,7 +228,7 @@ bool FollowUpList::openStatement(const QString &text, const QVariantList &binds,
         return false;
     }
     if (m_rs->isCountKnown())
-        showCount();
+        showRowCount();
     return true;
 }
 
@@ -369,26 +282,6 @@ void FollowUpList::newRecord(RecordSet &rows)
     rows.setValue(QStringLiteral("TDATE"), today);
     rows.setValue(QStringLiteral("WDATE"), today);
     rows.setValue(QStringLiteral("EDATE"), today);
-}
-
-void FollowUpList::bcmdAppendClick()
-{
-    m_entry->append(m_dbeTtitle);
-}
-
-void FollowUpList::bcmdDeleteClick()
-{
-    m_entry->removeCurrent(kDeleteQuestion, QStringLiteral("확인"));
-}
-
-void FollowUpList::bcmdSaveClick()
-{
-    m_entry->save();
-}
-
-void FollowUpList::bcmdUndoClick()
-{
-    m_entry->cancel();
 }
 
 void FollowUpList::speedButton1Click()

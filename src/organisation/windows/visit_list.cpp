@@ -35,16 +35,9 @@ namespace quorvic {
 
 namespace {
 
-const QString kDeleteQuestion =
-    QStringLiteral("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? ");
 const QString kBadDate = QStringLiteral("날짜를 정확히 입력해 주십시오. (예: 2026-01-31)");
 constexpr int kCounsellorCategory = 25;
 constexpr int kKindCategory = 26;
-
-QSqlDatabase database()
-{
-    return DataModule::instance() ? DataModule::instance()->db() : QSqlDatabase();
-}
 
 GridColumn column(const char *field, const QString &title, int width, Qt::Alignment align = Qt::AlignHCenter)
 {
@@ -108,22 +101,11 @@ FieldDateEdit *date_field(QWidget *parent, const char *edit, const char *button,
 } // namespace
 
 VisitList::VisitList(QWidget *parent)
-    : QWidget(parent), m_rs(new RecordSet(database(), this)), m_entry(new ListEntry(m_rs, this))
+    : EntryListWindow(QStringLiteral("frmVisit"), QStringLiteral("방문상담 신청"), QStringLiteral("visit"),
+                      QStringLiteral("id"), parent)
 {
-    setObjectName(QStringLiteral("frmVisit"));
-    setWindowTitle(QStringLiteral("방문상담 신청"));
-
-    const SessionUser &user = session_user();
-    m_rs->setTable(QStringLiteral("visit"));
-    m_rs->setKeyColumn(QStringLiteral("id"));
-    m_rs->setCutToColumnWidth(true);
-    m_rs->setNewRecordHandler([this](RecordSet &rows) { newRecord(rows); });
-    m_rs->setKeyMaker([this] { return QVariant(m_oid.next()); });
     m_rs->setBeforePost([this](RecordSet &rows, QString *error) { return beforePost(rows, error); });
-    m_entry->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
-    m_entry->setEscapeKey(EscapeKey::CancelEdit);
-    connect(m_rs, &RecordSet::countKnown, this, [this] { showCount(); });
-    connect(m_rs, &RecordSet::rowRemoved, this, [this] { showCount(); });
+    followRowCount();
 
     buildUi();
     resetSearch();
@@ -133,13 +115,6 @@ VisitList::~VisitList() = default;
 
 void VisitList::buildUi()
 {
-    auto *header = new QLabel(QStringLiteral("방문상담 신청서"), this);
-    header->setObjectName(QStringLiteral("labTitle"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    header->setFont(f);
-
     m_rdgVisit = new DataGrid(this);
     m_rdgVisit->setObjectName(QStringLiteral("rdgVisit"));
     m_rdgVisit->setRecordSet(m_rs);
@@ -149,15 +124,8 @@ void VisitList::buildUi()
     for (const char *field : {"PDATE", "PTIMEH", "PTIMEM"})
         colours->setColumnBackground(m_rdgVisit->columnOfField(QString::fromLatin1(field)), color_from_bgr(0xBCFCFE));
 
-    auto *body = new QHBoxLayout;
-    body->addWidget(m_rdgVisit, 1);
-    body->addWidget(buildEntryPanel());
-
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 4);
-    v->addWidget(header);
-    v->addWidget(buildSearchBar());
-    v->addLayout(body, 1);
+    QWidget *entryPanel = buildEntryPanel();
+    layoutWindow(QStringLiteral("방문상담 신청서"), m_rdgVisit, buildSearchBar(), entryPanel);
 }
 
 QWidget *VisitList::buildSearchBar()
@@ -173,32 +141,16 @@ QWidget *VisitList::buildSearchBar()
     m_edName = new QLineEdit(bar);
     m_edName->setObjectName(QStringLiteral("edName"));
     m_edName->setMaxLength(20);
-    const PeriodInput start = make_period_input(bar, "edStart", "sbStart");
-    const PeriodInput end = make_period_input(bar, "edEnd", "sbEnd");
-    m_edStart = start.edit;
-    m_edEnd = end.edit;
-    auto *bcmdSeek = make_button(bar, "bcmdSeek", QStringLiteral("검색"));
-    auto *bcmdSeekinitial = make_button(bar, "bcmdSeekinitial", QStringLiteral("<< 검색 초기화"));
-    auto *bcmdExcel = make_button(bar, "bcmdExcel", QStringLiteral("자료변환"));
+    const SearchButtons buttons = makePeriodAndButtons(bar, "bcmdSeekinitial", "bcmdExcel");
     h->addWidget(new QLabel(QStringLiteral("상담 구분"), bar));
     h->addWidget(m_cbVmode);
     h->addWidget(new QLabel(QStringLiteral("신청자/조합"), bar));
     h->addWidget(m_edName, 1);
-    h->addWidget(new QLabel(QStringLiteral("예약 일자"), bar));
-    h->addWidget(m_edStart);
-    h->addWidget(start.button);
-    h->addWidget(new QLabel(QStringLiteral("일 부터"), bar));
-    h->addWidget(m_edEnd);
-    h->addWidget(end.button);
-    h->addWidget(new QLabel(QStringLiteral("일 까지"), bar));
-    h->addWidget(bcmdSeek);
-    h->addWidget(bcmdSeekinitial);
-    h->addWidget(bcmdExcel);
-    connect(bcmdSeek, &QPushButton::clicked, this, &VisitList::searchVisits);
-    connect(bcmdSeekinitial, &QPushButton::clicked, this, &VisitList::bcmdSeekinitialClick);
-    connect(bcmdExcel, &QPushButton::clicked, this, &VisitList::bcmdExcelClick);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_edName, m_edStart, m_edEnd})
-        m_entry->addEntryControl(w);
+    addPeriodAndButtons(h, QStringLiteral("예약 일자"), buttons);
+    connect(buttons.seek, &QPushButton::clicked, this, &VisitList::searchVisits);
+    connect(buttons.reset, &QPushButton::clicked, this, &VisitList::bcmdSeekinitialClick);
+    connect(buttons.excel, &QPushButton::clicked, this, &VisitList::bcmdExcelClick);
+    m_entry->addEntryControl(m_edName);
     return bar;
 }
 
@@ -267,15 +219,7 @@ QWidget *VisitList::buildEntryPanel()
     g->setRowStretch(4, 1);
     g->setRowStretch(5, 1);
 
-    m_bcmdAppend = make_button(panel, "bcmdAppend", QStringLiteral("추가"));
-    m_bcmdDelete = make_button(panel, "bcmdDelete", QStringLiteral("삭제"));
-    m_bcmdSave = make_button(panel, "bcmdSave", QStringLiteral("저장"));
-    m_bcmdUndo = make_button(panel, "bcmdUndo", QStringLiteral("취소"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_bcmdAppend, m_bcmdDelete, m_bcmdSave, m_bcmdUndo})
-        buttons->addWidget(b);
-    m_entry->setButtons(m_bcmdAppend, m_bcmdDelete, m_bcmdSave, m_bcmdUndo);
+    QHBoxLayout *buttons = makeEntryButtons(panel, m_dbcbVmode);
 
     auto *v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
@@ -284,10 +228,6 @@ QWidget *VisitList::buildEntryPanel()
 
     connect(sbGetmember, &QPushButton::clicked, this, &VisitList::sbGetmemberClick);
     connect(sbSeekpdate, &QPushButton::clicked, this, &VisitList::sbSeekpdateClick);
-    connect(m_bcmdAppend, &QPushButton::clicked, this, &VisitList::bcmdAppendClick);
-    connect(m_bcmdDelete, &QPushButton::clicked, this, &VisitList::bcmdDeleteClick);
-    connect(m_bcmdSave, &QPushButton::clicked, this, &VisitList::bcmdSaveClick);
-    connect(m_bcmdUndo, &QPushButton::clicked, this, &VisitList::bcmdUndoClick);
     for (QWidget *w : std::initializer_list<QWidget *>{m_dbcbVmode, m_dbeVdate->lineEdit(), m_dbcbVtimeh, m_dbcbVtimem,
                                                        m_dbePdate->lineEdit(), m_dbcbPtimeh, m_dbcbPtimem, m_dbcbVname})
         m_entry->addEntryControl(w);
@@ -296,15 +236,6 @@ QWidget *VisitList::buildEntryPanel()
 
 // ---------------------------------------------------------------- show and close
 
-void VisitList::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        formShow();
-    }
-}
-
 void VisitList::formShow()
 {
     fill_category_lists(kCounsellorCategory, m_dbcbVname, nullptr);
@@ -312,24 +243,6 @@ void VisitList::formShow()
     setup_grid(m_rdgVisit);
     apply_column_widths(m_rdgVisit);
     searchVisits();
-}
-
-void VisitList::closeEvent(QCloseEvent *event)
-{
-    if (!m_entry->settle()) {
-        event->ignore();
-        return;
-    }
-    m_rs->close();
-    QWidget::closeEvent(event);
-}
-
-void VisitList::showCount()
-{
-    QWidget *top = window();
-    auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
-    if (label && m_rs->isOpen())
-        show_record_count(label, m_rs);
 }
 
 // ---------------------------------------------------------------- list
@@ -356,7 +269,7 @@ bool VisitList::searchVisits()
         m_entry->showError(m_rs->lastError());
         return false;
     }
-    showCount();
+    showRowCount();
     return true;
 }
 
@@ -414,26 +327,6 @@ bool VisitList::beforePost(RecordSet &rows, QString *error)
             rows.setValue(name, normal);
     }
     return true;
-}
-
-void VisitList::bcmdAppendClick()
-{
-    m_entry->append(m_dbcbVmode);
-}
-
-void VisitList::bcmdDeleteClick()
-{
-    m_entry->removeCurrent(kDeleteQuestion, QStringLiteral("확인"));
-}
-
-void VisitList::bcmdSaveClick()
-{
-    m_entry->save();
-}
-
-void VisitList::bcmdUndoClick()
-{
-    m_entry->cancel();
 }
 
 void VisitList::sbVdateClick()
