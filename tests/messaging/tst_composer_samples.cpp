@@ -397,6 +397,36 @@ private slots:
         QVERIFY(child<QLineEdit>(*c, "edTitle")->text().isEmpty());
     }
 
+    // A save the database refuses: the reason in the program's words,
+    // nothing copied, and what was typed stays for the next try.
+    void saveRefused()
+    {
+        QVERIFY(m_folder->writeFile(QStringLiteral("outside/행사.jpg"), jpeg(200, 100, Qt::darkCyan)));
+        auto c = composer();
+        QVERIFY(c->sampleQuery()->isOpen());
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE smsexam TO smsexam_away")));
+        child<QLineEdit>(*c, "edTitle")->setText(QStringLiteral("총회 안내"));
+        child<QPlainTextEdit>(*c, "mmData")->setPlainText(QStringLiteral("총회가 열립니다"));
+        c->showMmsImage(m_folder->filePath(QStringLiteral("outside/행사.jpg")));
+        child<QToolButton>(*c, "sbSave")->click();
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE smsexam_away TO smsexam")));
+        QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("문자 샘플을 저장하지 못했습니다.")),
+                 qPrintable(dialogs::last_message()));
+        QVERIFY(rows().isEmpty());
+        QVERIFY(folderFiles().isEmpty());
+        QCOMPARE(titlesShown(*c), QStringList{});
+        QCOMPARE(child<QLineEdit>(*c, "edTitle")->text(), QStringLiteral("총회 안내"));
+        QCOMPARE(child<QPlainTextEdit>(*c, "mmData")->toPlainText(), QStringLiteral("총회가 열립니다"));
+        QCOMPARE(child<QLabel>(*c, "labJpg")->text(), m_folder->filePath(QStringLiteral("outside/행사.jpg")));
+
+        // Once the table is back the same save goes through.
+        dialogs::reset();
+        child<QToolButton>(*c, "sbSave")->click();
+        QVERIFY(dialogs::messages().isEmpty());
+        QCOMPARE(rows().size(), 1);
+        QCOMPARE(folderFiles(), QStringList{QStringLiteral("행사.jpg")});
+    }
+
     // ------------------------------------------------------------ pictures
 
     void pictureFolder()
@@ -441,6 +471,34 @@ private slots:
         QVERIFY(gifImg->isHidden());
         QCOMPARE(img->pixmap().size(), QSize(120, 150));
         QVERIFY(!c->collectImages());
+    }
+
+    // "사진" and a double click on the picture choose a file in the picture
+    // folder; the path is kept as chosen; cancelling changes nothing.
+    void chooseImage()
+    {
+        QVERIFY(m_folder->writeFile(QStringLiteral("outside/Poster.JPG"), jpeg(80, 120, Qt::magenta)));
+        QVERIFY(m_folder->writeFile(QStringLiteral("outside/움직임.GIF"), animated_gif()));
+        const QString still = m_folder->filePath(QStringLiteral("outside/Poster.JPG"));
+        const QString moving = m_folder->filePath(QStringLiteral("outside/움직임.GIF"));
+        auto c = composer();
+        auto *labJpg = child<QLabel>(*c, "labJpg");
+        dialogs::set_next_file(moving);
+        child<QToolButton>(*c, "sbGetimage")->click();
+        QCOMPARE(dialogs::picker_captions(), QStringList{QStringLiteral("이미지 선택( *.jpg,   *.gif )")});
+        QCOMPARE(labJpg->text(), moving);
+        QVERIFY(child<QLabel>(*c, "rxgifImg")->isVisible());
+
+        dialogs::set_next_file(still);
+        QTest::mouseDClick(child<QLabel>(*c, "imgJpg"), Qt::LeftButton);
+        QCOMPARE(labJpg->text(), still);
+        QVERIFY(child<QLabel>(*c, "rxgifImg")->isHidden());
+
+        dialogs::set_next_file(QString());
+        child<QToolButton>(*c, "sbGetimage")->click();
+        QCOMPARE(labJpg->text(), still);
+        QVERIFY(c->collectImages());
+        QCOMPARE(c->pictureList(), QStringList{still});
     }
 
     // A picture whose name (in any case) is in the folder already is
