@@ -445,6 +445,8 @@ private slots:
         QTest::newRow("6-character number: no row") << 1 << "12345" << "" << 0 << 0 << "" << "" << "" << false;
         QTest::newRow("7 characters: a row") << -1 << "123456" << "" << 0 << 1 << "12-3456" << "미확인" << "걸기"
                                              << false;
+        QTest::newRow("path in the number") << 1 << "../../x/0212345678" << "" << 0 << 1 << "02)1234-5678"
+                                            << "미확인" << "수신" << false;
         QTest::newRow("existing by CALLERSID") << 1 << "01012345678" << "callersid" << 0 << 0 << "" << "" << ""
                                                << true;
         QTest::newRow("existing by CALLEESID") << -1 << "01012345678" << "calleesid" << 0 << 0 << "" << "" << ""
@@ -481,8 +483,11 @@ private slots:
         QVERIFY(recorder().startPayloadCapture());
         const QString recName = session().recording_name;
         QVERIFY(recName.startsWith(QStringLiteral("20160102_101540_")));
-        QVERIFY(QFileInfo::exists(payload_file_path(1, recName)));
-        QVERIFY(QFileInfo::exists(payload_file_path(2, recName)));
+        // Whatever the number held, the files are the two of the name in
+        // the voice folder.
+        QCOMPARE(QDir(voiceFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("c1_") + recName + QStringLiteral(".pld"),
+                              QStringLiteral("c2_") + recName + QStringLiteral(".pld")}));
 
         QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt(),
                  1 + (existing.isEmpty() ? 0 : 1) + newRows);
@@ -547,6 +552,45 @@ private slots:
             QCOMPARE(m_w->labState()->text(), text);
         QVERIFY(dialogs::messages().isEmpty());
         recorder().sendRecordStop();
+    }
+
+    // A start that can't open the voice port or can't log the recording
+    // sends nothing, leaves no files and says so on the state line.
+    void startFailures_data()
+    {
+        QTest::addColumn<bool>("portTaken");
+        QTest::addColumn<bool>("databaseClosed");
+        QTest::newRow("voice port in use") << true << false;
+        QTest::newRow("database closed") << false << true;
+    }
+    void startFailures()
+    {
+        QFETCH(bool, portTaken);
+        QFETCH(bool, databaseClosed);
+        ensureWindow();
+        init();
+        clearVoice();
+        useFreePort();
+        QUdpSocket holder;
+        if (portTaken)
+            QVERIFY(holder.bind(QHostAddress(QStringLiteral("127.0.0.1")),
+                                quint16(state().cti.voip_moimstone_port.toInt() + 5),
+                                QAbstractSocket::DontShareAddress));
+        if (databaseClosed)
+            m_dm->db().close();
+        setCall(1, QStringLiteral("01012345678"), QStringLiteral("f1"));
+        session().recording_name.clear();
+        rec_buttons_ready();
+        start_recording(m_w.get(), m_w.get());
+        if (databaseClosed)
+            QVERIFY(m_dm->connectDatabase(false));
+        QVERIFY(!record_blinking(*m_w));
+        QVERIFY(!recorder().writer().anyOpen());
+        QVERIFY(!recorder().idudpRecording()->isOpen());
+        QCOMPARE(QDir(voiceFolder()).entryList(QDir::Files), QStringList());
+        QCOMPARE(session().recording_name, QString());
+        QCOMPARE(m_w->labState()->text(), kRecordStartFailedText);
+        QCOMPARE(buttons(m_w.get()), QStringLiteral("000"));
     }
 
     // ------------------------------------------------------------ against the telephone
