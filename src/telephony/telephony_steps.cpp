@@ -10,6 +10,7 @@
 #include "telephony/exchange_steps.h"
 #include "telephony/outgoing_call.h"
 #include "telephony/netphone/phone_link.h"
+#include "telephony/netphone/phone_recording.h"
 #include "telephony/telephony_hooks.h"
 #include "telephony/telephony_state.h"
 
@@ -43,6 +44,8 @@ void start_network_phone(MainWindow &w)
     if (state.cti.deviceKind() != DeviceKind::Moimstone)
         return;
     PhoneLink &link = network_phone(w, state);
+    // Made before the link's first reset, which hides its record buttons.
+    phone_recorder(w);
     link.setSettingsLoader([&w](CtiSettings &settings) { load_settings_into(settings, w); });
     link.startTelephony();
     auto *timeCtiConnecting = w.findChild<QTimer *>(QStringLiteral("timeCtiConnecting"));
@@ -69,7 +72,8 @@ void stop_network_phone(MainWindow &w)
 
 void finish_leftover_recordings(MainWindow &)
 {
-    // Recordings are not made yet, so none is left from an earlier run.
+    DataModule *dm = DataModule::instance();
+    finish_leftover_recordings(dm ? telephony_state(*dm).cti.cti_codec : QString());
 }
 
 void place_centrex_control(MainWindow &)
@@ -90,6 +94,7 @@ void register_telephony_steps()
                             [](MainWindow &w) { main_telephony(w).afterStartTelephony(); });
     register_centrex_link();
     register_usb_callerid_link();
+    register_phone_recording();
 
     register_exchange_link_steps();
     // The dial window's requests through the central server: nothing is
@@ -111,7 +116,7 @@ void register_telephony_steps()
     // start): the recent calls of the last session.
     register_main_window_step(FirstShowTelephony, [](MainWindow &w) { main_telephony(w).loadCallHistory(); });
     register_main_window_step(FirstShowTelephony, start_network_phone);
-    register_main_window_step(FirstShowLeftoverRecordings, finish_leftover_recordings);
+    register_main_window_step(FirstShowLeftoverRecordings, [](MainWindow &w) { finish_leftover_recordings(w); });
     register_main_window_step(FirstShowCentrex, place_centrex_control);
     register_main_window_step(CloseStopTelephony, stop_network_phone);
     register_main_window_step(CloseStopTelephony,

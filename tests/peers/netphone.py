@@ -50,6 +50,18 @@ answered with "OK <command>" once done:
   proto NAME            a NOTIFY request headed by another protocol name
   foreign CMD SUB       a request sent from --foreign (another address)
   quit
+
+Recording: RECORD with a port number as sub-command is answered OK with that
+port and the codec text in dial (--codec, "G.711A"); the program's address
+and that port become the voice target. RECORD "0" is answered OK "0".
+  codec NAME            the codec text of the next RECORD answers
+  voice SRC N SIZE      N voice datagrams to the voice target, each a 12-byte
+                        header and SIZE bytes of the tone (--tone, an A-law
+                        file; made with sox when not given), continuing
+                        where that source stopped; SRC 1, 2 and 3 are three
+                        source ports of the telephone's address, "foreign"
+                        the other address. Logged as
+  VOICE t=... src=SRC to=address:port len=... (one line per datagram)
 """
 
 import argparse
@@ -58,7 +70,10 @@ import os
 import secrets
 import select
 import socket
+import struct
+import subprocess
 import sys
+import tempfile
 import time
 import urllib.parse
 
@@ -113,6 +128,7 @@ class Phone:
         self.failures = {}
         self.seq = 1000
         self.config = {}
+        self.init_recording()
 
     def say(self, text):
         sys.stdout.write(text + "\n")
@@ -172,6 +188,8 @@ class Phone:
         elif cmd == "SET_CFG":
             self.config[field(data, "sub")] = field(data, "dial")
             self.answer(data)
+        elif cmd == "RECORD":
+            self.on_record(data, sender)
         elif cmd == "QUERYALIVE":
             self.answer(data, dial=self.number, disp="SIMPHONE", smsnum="V1")
         else:
@@ -222,8 +240,65 @@ class Phone:
             self.request("NOTIFY", "PROTO", protocol=" ".join(words[1:]).encode())
         elif op == "foreign":
             self.request(words[1], words[2] if len(words) > 2 else "", sock=self.foreign)
+        elif op in ("codec", "voice"):
+            self.recording_command(op, words[1:])
         self.say("OK " + line.strip())
         return True
+
+    # ------------------------------------------------------------ recording
+
+    def init_recording(self):
+        self.codec = self.args.codec
+        self.voice_target = None
+        self.voice_socks = {}
+        self.voice_offsets = {}
+        self.voice_seq = 0
+        self.tone = None
+
+    def on_record(self, data, sender):
+        sub = field(data, "sub").decode("latin-1")
+        if sub.isdigit() and int(sub) > 0:
+            self.voice_target = (sender[0], int(sub))
+            self.answer(data, dial=self.codec)
+        else:
+            self.answer(data)
+
+    def tone_bytes(self):
+        if self.tone is None:
+            path = self.args.tone
+            if not path:
+                path = os.path.join(tempfile.mkdtemp(), "tone.al")
+                subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", "-e", "a-law", "-t", "raw", path,
+                                "synth", "1", "sine", "1000"], check=True)
+            with open(path, "rb") as f:
+                self.tone = f.read()
+        return self.tone
+
+    def voice_sock(self, src):
+        if src not in self.voice_socks:
+            sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            sock.bind((self.args.foreign if src == "foreign" else self.args.bind, 0))
+            self.voice_socks[src] = sock
+        return self.voice_socks[src]
+
+    def recording_command(self, op, words):
+        if op == "codec":
+            self.codec = words[0] if words else ""
+            return
+        src, count, size = words[0], int(words[1]), int(words[2])
+        tone = self.tone_bytes()
+        sock = self.voice_sock(src)
+        offset = self.voice_offsets.get(src, 0)
+        for _ in range(count):
+            payload = bytes(tone[(offset + i) % len(tone)] for i in range(size))
+            offset = (offset + size) % len(tone)
+            self.voice_seq += 1
+            header = struct.pack("!BBHII", 0x80, 8, self.voice_seq & 0xFFFF, self.voice_seq * 160, 0x51A7E)
+            target = self.voice_target or (self.args.peer, self.port + 5)
+            sock.sendto(header + payload, target)
+            t = time.monotonic() - self.start
+            self.say(f"VOICE t={t:.3f} src={src} to={target[0]}:{target[1]} len={12 + size}")
+        self.voice_offsets[src] = offset
 
     def run(self):
         self.say(f"READY port={self.port}")
@@ -257,6 +332,8 @@ def main():
     p.add_argument("--number", default="2001")
     p.add_argument("--log")
     p.add_argument("--lifetime", type=float, default=240.0)
+    p.add_argument("--codec", default="G.711A")
+    p.add_argument("--tone", default="")
     Phone(p.parse_args()).run()
 
 

@@ -16,6 +16,7 @@
 #include "telephony/devices/cti_server_link.h"
 #include "telephony/main_recording.h"
 #include "telephony/main_telephony.h"
+#include "telephony/netphone/phone_recording.h"
 #include "platform/instance_channel.h"
 #include "telephony/recording.h"
 #include "telephony/recording_playback.h"
@@ -308,7 +309,7 @@ private slots:
         QTest::addColumn<QString>("stateText");
         QTest::newRow("box, not recordable") << 7 << -1 << kNotRecordableText;
         QTest::newRow("box, ready") << 11 << 1 << "";
-        QTest::newRow("network telephone without its link") << 13 << 1 << kRecordingKindNotAvailable;
+        QTest::newRow("network telephone outside a call") << 13 << 1 << kRecordOnlyInCallText;
         QTest::newRow("serial box that records nothing") << 4 << 1 << "";
     }
     void recordCommandByKind()

@@ -22,7 +22,9 @@
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "shell/view_registry.h"
+#include "shell/main_window.h"
 #include "telephony/call_log_rows.h"
+#include "telephony/netphone/phone_recording.h"
 #include "telephony/telephony_state.h"
 #include "telephony/windows/dial_window.h"
 #include "widgets/calendar_dialog.h"
@@ -1230,6 +1232,9 @@ void RecordEditor::sbStopClick()
 {
     if (dm() && dm()->forms().frmListdata)
         fill_dial_target(telephony_state(*dm()).dialTarget, m_members);
+    if (dm() && telephony_state(*dm()).cti.device_offset == 13)
+        if (auto *main = qobject_cast<MainWindow *>(main_window()))
+            stop_phone_recording(*main);
     openCalls();
 }
 

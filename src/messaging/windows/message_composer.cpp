@@ -139,7 +139,6 @@ MessageComposer::MessageComposer(QWidget *owner) : QWidget(owner)
     buildWindow();
 
     m_mmLog->clear();
-    m_sampleKeyCounter = 0;
     m_hosted = 1;
     initComposer();
     m_pcSample->setCurrentIndex(0);
@@ -380,13 +379,29 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
         p.edTitle->setObjectName(named("edTitle"));
         p.edTitle->setValidator(new ByteLengthValidator(50, p.edTitle));
         titleLine->addWidget(p.edTitle, 1);
+        if (index == 0) {
+            auto *sbSave = new QToolButton(message);
+            sbSave->setObjectName(QStringLiteral("sbSave"));
+            sbSave->setText(QStringLiteral("저장"));
+            sbSave->setToolTip(QStringLiteral("데이타 저장"));
+            titleLine->addWidget(sbSave);
+            connect(sbSave, &QToolButton::clicked, this, &MessageComposer::sbSaveClick);
+        }
         msgLayout->addLayout(titleLine);
 
         p.mmData = new ByteLimitedMemo(message);
         p.mmData->setObjectName(named("mmData"));
         p.mmData->setMaxBytes(kTextLimit);
         p.mmData->setMinimumSize(220, 200);
-        msgLayout->addWidget(p.mmData, 1);
+        if (index == 0) {
+            // The text and, beside it, the attached picture.
+            auto *textLine = new QHBoxLayout;
+            textLine->addWidget(p.mmData, 1);
+            textLine->addWidget(buildPicturePanel(message));
+            msgLayout->addLayout(textLine, 1);
+        } else {
+            msgLayout->addWidget(p.mmData, 1);
+        }
 
         auto *counterLine = new QHBoxLayout;
         if (index == 0) {
@@ -486,6 +501,7 @@ QWidget *MessageComposer::buildSendingPage(int index, const QString &suffix, int
         tsMmssample->setObjectName(QStringLiteral("tsMmssample"));
         m_pcSample->addTab(tsSmssample, QStringLiteral("문자"));
         m_pcSample->addTab(tsMmssample, QStringLiteral("사진"));
+        buildSamplePages(tsSmssample, tsMmssample);
         m_pcSample->setMinimumWidth(150);
         layout->addWidget(m_pcSample, 2);
     }
@@ -839,6 +855,7 @@ void MessageComposer::closeEvent(QCloseEvent *event)
     // window frees itself.
     m_voicePlayer->stop();
     m_fqrSms->close();
+    m_fqrExam->close();
     setAttribute(Qt::WA_DeleteOnClose);
     event->accept();
 }
@@ -1051,6 +1068,8 @@ void MessageComposer::fillCallbackNumbers()
     fax->setCurrentIndex(faxNumbers.isEmpty() ? -1 : 0);
     if (faxNumbers.isEmpty())
         fax->setEditText(QString());
+
+    fillSampleTabs(settings);
 }
 
 void MessageComposer::sbLogclearClick()
@@ -1065,12 +1084,6 @@ void MessageComposer::appendLog(const QString &line)
 }
 
 // ---------------------------------------------------------------- steps of other pages
-
-void MessageComposer::showNoImage() {}
-
-void MessageComposer::loadMmsSamples() {}
-
-void MessageComposer::loadSamples() {}
 
 void MessageComposer::fillAutoMessagePage()
 {
@@ -1217,8 +1230,6 @@ void MessageComposer::sbAddhphoneClick()
     QApplication::restoreOverrideCursor();
     updateRecipientCount();
 }
-
-void MessageComposer::layoutSampleGrids() {}
 
 // ---------------------------------------------------------------- openers
 

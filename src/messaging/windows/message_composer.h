@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/oid_text.h"
 #include "messaging/outgoing_message.h"
 #include "messaging/send_road.h"
 
@@ -22,11 +23,13 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMovie;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
+class QTabBar;
 class QTabWidget;
 
 namespace quorvic {
@@ -38,6 +41,9 @@ struct XroshotSendJob;
 class VoicePlayer;
 class DataGrid;
 class RecordSet;
+class SampleGrid;
+class SamplePictureModel;
+struct MessagingSettings;
 
 // The pages of pcSms, by their index.
 enum class ComposerPage : int {
@@ -153,12 +159,46 @@ public:
     QStringList faxDocuments() const { return m_faxDocuments; }
     // The cover file, "Temp/faxcover.txt" under the program folder.
     static QString faxCoverPath();
-    void showNoImage();
-    void loadMmsSamples();
-    void loadSamples();
     void fillAutoMessagePage();
+
+    // --- sample messages and pictures (composer_samples.cpp)
     // The sample grids' columns and rows from their sizes.
     void layoutSampleGrids();
+    // The ten category tabs of the text samples, titled from the settings.
+    void fillSampleTabs(const MessagingSettings &settings);
+    // Reopens the sample query with the samples of the selected category
+    // the user may see. Without a database connection it stays closed.
+    void loadSamples();
+    void tcExamChange();
+    // A click on a sample: its title and text into the message.
+    void dbmmSmssampleClick(int row);
+    // The "x" of a sample: deleted after the confirmation (DELETEOK).
+    void label1Click(int row);
+    // "데이타 저장": the message as a sample of the selected category and its
+    // picture as a sample picture (WRITEOK).
+    void sbSaveClick();
+    // Appends one sample row keyed from the window's counter; false after
+    // showing why it was not saved.
+    bool insertSample(const QString &key, const QString &title, const QString &text);
+    // Lists the pictures of the picture folder (once per window).
+    void loadMmsSamples();
+    // One picture file into the list; false when it can't be read.
+    bool addMmsSample(const QString &path, QString *error = nullptr);
+    // A click on a sample picture attaches it.
+    void mmsImageClick(int row);
+    // "사진" and a double click on the picture: a chosen file attached.
+    void sbGetimageClick();
+    // Attaches the picture and previews it: a JPEG scaled to fit on white,
+    // a GIF animated.
+    void showMmsImage(const QString &path);
+    // Detaches the picture and shows the placeholder.
+    void showNoImage();
+    void sbJpg_clearClick();
+    // "삭제": the current sample picture's file deleted from the picture
+    // folder after the confirmation (DELETEOK).
+    void bcmdDel_mmssampleClick();
+    RecordSet *sampleQuery() const { return m_fqrExam; }
+    SamplePictureModel *samplePictures() const { return m_rmtMmsexam; }
 
     // --- the member search panel (hosted composer only)
     // Rebuilds and opens the member query. A condition given (even empty)
@@ -317,12 +357,15 @@ private:
     // The buttons and texts of the service choice and of both service panels.
     void buildServicePanels(QWidget *page, QBoxLayout *serviceLine);
     void buildLogPage(QWidget *page);
+    void buildSamplePages(QWidget *tsSmssample, QWidget *tsMmssample);
+    QWidget *buildPicturePanel(QWidget *parent);
     void makeClickable(QLabel *label, std::function<void()> onClick);
     void setCounter(QLabel *label, const QString &text, const QColor &colour);
     SendingPage *sendingPage(ComposerPage page);
 
     int m_hosted = 1;
-    int m_sampleKeyCounter = 0;
+    // Keys of the samples this window saves: a random start, one up per row.
+    OidText m_sampleOid;
     bool m_shown = false;
     QString m_memberCondition;
     QVariantList m_memberBinds;
@@ -350,6 +393,18 @@ private:
     QPushButton *m_sbSeekcharge = nullptr;
     QPushButton *m_sbCharge = nullptr;
     QTabWidget *m_pcSample = nullptr;
+    // The samples: the category tabs, the sample query and its grid, the
+    // sample pictures and their grid; the attached picture's preview.
+    QTabBar *m_tcExam = nullptr;
+    RecordSet *m_fqrExam = nullptr;
+    SampleGrid *m_dcgExam = nullptr;
+    SamplePictureModel *m_rmtMmsexam = nullptr;
+    bool m_mmsSamplesOpen = false;
+    SampleGrid *m_dcgMmsexam = nullptr;
+    QWidget *m_pnJpg = nullptr;
+    QLabel *m_imgJpg = nullptr;
+    QLabel *m_rxgifImg = nullptr;
+    QMovie *m_gifMovie = nullptr;
     QButtonGroup *m_rgSmscorporation = nullptr;
     QGroupBox *m_pnSurem = nullptr;
     QGroupBox *m_pnXroshot = nullptr;
