@@ -5,6 +5,7 @@
 #include "standin_folder.h"
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
+#include "support/telephony_stubs.h"
 #include "support/test_db.h"
 #include "telephony/serial_box_peer.h"
 
@@ -26,17 +27,6 @@ using namespace quorvic;
 
 namespace {
 
-// A member list as the telephony sees it: open, so unknown callers get
-// their pop-up.
-class MemberListStub : public QWidget, public MemberListSink
-{
-public:
-    void openMemberBySummary(const MemberSummary &) override {}
-    void appendUnknownCaller(const CallRecord &, const MemberSummary &) override {}
-    void findByPhone(const QString &) override {}
-    void openMemberByOid(const QString &) override {}
-};
-
 QWidget *visible_popup(const char *name)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -55,7 +45,7 @@ class TestAutoMessageRing : public QObject
     std::unique_ptr<qtest::StandinFolder> m_folder;
     qtest::ConnectedDataModule m_dm;
     std::unique_ptr<MainWindow> m_w;
-    std::unique_ptr<MemberListStub> m_list;
+    std::unique_ptr<qtest::MemberListStub> m_list;
 
     TelephonyState &state() { return telephony_state(*m_dm); }
     MainTelephony &tel() { return main_telephony(*m_w); }
@@ -81,7 +71,7 @@ private slots:
         QVERIFY2(m_dm.open(m_folder->folder(), m_db), qPrintable(m_dm.error()));
         m_dm->settings().user.USERID = QStringLiteral("u01");
         m_dm->settings().user.NAME = QStringLiteral("상담원");
-        m_list = std::make_unique<MemberListStub>();
+        m_list = std::make_unique<qtest::MemberListStub>();
         m_dm->forms().frmListdata = m_list.get();
 
         CtiSettings &cti = state().cti;

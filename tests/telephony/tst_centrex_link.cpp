@@ -1,5 +1,6 @@
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
+#include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
@@ -36,24 +37,6 @@ using namespace quorvic;
 
 namespace {
 
-class MemberListStub : public QWidget, public MemberListSink
-{
-public:
-    void openMemberBySummary(const MemberSummary &) override {}
-    void appendUnknownCaller(const CallRecord &, const MemberSummary &) override {}
-    void findByPhone(const QString &) override {}
-    void openMemberByOid(const QString &) override {}
-};
-
-QList<QWidget *> popups(const char *name)
-{
-    QList<QWidget *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            out << w;
-    return out;
-}
-
 QString ring_text(const QString &isdial, const QString &unique, const QString &callerid,
                   const QString &channel = QStringLiteral("SIP/201-0001"),
                   const QString &rechannel = QStringLiteral("SIP/trunk-0002"))
@@ -77,7 +60,7 @@ class TestCentrexLink : public QObject
     std::unique_ptr<qtest::TempProgramFolder> m_home;
     qtest::ConnectedDataModule m_dm;
     std::unique_ptr<MainWindow> m_w;
-    std::unique_ptr<MemberListStub> m_list;
+    std::unique_ptr<qtest::MemberListStub> m_list;
     QHash<QString, QPointer<SimulatedCentrexControl>> m_controls;
     QStringList m_sent; // automatic messages: "after|missed number"
 
@@ -196,7 +179,7 @@ private slots:
         m.autosend_ringafter.on = 0;
         m.autosend_firstcall = 1;
         m_sent.clear();
-        m_list = std::make_unique<MemberListStub>();
+        m_list = std::make_unique<qtest::MemberListStub>();
         m_dm->forms().frmListdata = m_list.get();
         set_internet_connected_override(true);
         dialogs::reset();
@@ -440,7 +423,7 @@ private slots:
         QCOMPARE(r.value("CALLEE").toString(), QStringLiteral("201"));
         QCOMPARE(r.value("CALLERCHANNEL").toString(), QStringLiteral("SIP/201-0001"));
         QCOMPARE(r.value("CALLEECHANNEL").toString(), QStringLiteral("SIP/trunk-0002"));
-        QCOMPARE(popups("frmCtiViewManinfo").size(), 1);
+        QCOMPARE(qtest::visible_windows("frmCtiViewManinfo").size(), 1);
         QCOMPARE(m_w->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("김철수"));
 
         QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:SIP/trunk-0002|CHANNEL2:SIP/201-0001|"
@@ -497,7 +480,7 @@ private slots:
         QCOMPARE(state().phoneSession.direction, 1);
         QCOMPARE(state().phoneSession.incoming.id, QStringLiteral("1702.30"));
         QVERIFY(row(QStringLiteral("1702.30")).isEmpty());
-        QVERIFY(popups("frmCtiViewManinfo").isEmpty());
+        QVERIFY(qtest::visible_windows("frmCtiViewManinfo").isEmpty());
     }
 
     // A ring of a call this line makes logs an outgoing row, not answered
@@ -519,7 +502,7 @@ private slots:
         QCOMPARE(r.value("CALLERCHANNEL").toString(), QStringLiteral("SIP/201-0041"));
         QCOMPARE(r.value("CALLEECHANNEL").toString(), QStringLiteral("SIP/trunk-0042"));
         QCOMPARE(r.value("TRUNKNUM").toString().trimmed(), QStringLiteral("070)1111-2222"));
-        QVERIFY(popups("frmCtiViewManinfo").isEmpty() && popups("frmCtiViewNoManinfo").isEmpty());
+        QVERIFY(qtest::visible_windows("frmCtiViewManinfo").isEmpty() && qtest::visible_windows("frmCtiViewNoManinfo").isEmpty());
         QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:SIP/201-0041|CHANNEL2:SIP/trunk-0042")));
         QCOMPARE(row(QStringLiteral("1702.40")).value("GUBUN").toString(), QStringLiteral("통화"));
         // An outgoing call gets no automatic message.

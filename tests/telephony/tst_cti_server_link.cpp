@@ -2,6 +2,7 @@
 
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
+#include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
@@ -33,25 +34,6 @@ using namespace quorvic;
 
 namespace {
 
-// The member list as the telephony sees it (the pop-ups show while it is open).
-class MemberListStub : public QWidget, public MemberListSink
-{
-public:
-    void openMemberBySummary(const MemberSummary &) override {}
-    void appendUnknownCaller(const CallRecord &, const MemberSummary &) override {}
-    void findByPhone(const QString &) override {}
-    void openMemberByOid(const QString &) override {}
-};
-
-QList<QWidget *> popups(const char *name)
-{
-    QList<QWidget *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            out << w;
-    return out;
-}
-
 QString text_of(QWidget *w, const char *name)
 {
     auto *l = w ? w->findChild<QLabel *>(QLatin1String(name)) : nullptr;
@@ -73,12 +55,12 @@ class TestCtiServerLink : public QObject
     qtest::ConnectedDataModule m_dm;
     std::unique_ptr<MainWindow> m_w;
     std::unique_ptr<qtest::CtiServerPeer> m_server;
-    std::unique_ptr<MemberListStub> m_list;
+    std::unique_ptr<qtest::MemberListStub> m_list;
 
     TelephonyState &state() { return telephony_state(*m_dm); }
     MainTelephony &tel() { return main_telephony(*m_w); }
     CtiServerLink &link() { return *tel().ctiServerLink(); }
-    int callPopups() { return popups("frmCtiViewManinfo").size() + popups("frmCtiViewNoManinfo").size(); }
+    int callPopups() { return qtest::visible_windows("frmCtiViewManinfo").size() + qtest::visible_windows("frmCtiViewNoManinfo").size(); }
     void closeAllPopups()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -146,7 +128,7 @@ private slots:
         cti.auto_recording = 0;
         state().serverDeviceKind = 0;
         m_dm->settings().user.ISLINKMERE.clear();
-        m_list = std::make_unique<MemberListStub>();
+        m_list = std::make_unique<qtest::MemberListStub>();
         m_dm->forms().frmListdata = m_list.get();
         m_server = std::make_unique<qtest::CtiServerPeer>();
         QVERIFY(m_server->ok());
@@ -249,8 +231,8 @@ private slots:
         QTRY_COMPARE(text_of(m_w.get(), "labName"), name);
         QCOMPARE(text_of(m_w.get(), "labTel"), number);
         if (name == QStringLiteral("미확인"))
-            QCOMPARE(popups("frmCtiViewNoManinfo").size(), 1);
-        QWidget *p = popups("frmCtiViewManinfo").value(0);
+            QCOMPARE(qtest::visible_windows("frmCtiViewNoManinfo").size(), 1);
+        QWidget *p = qtest::visible_windows("frmCtiViewManinfo").value(0);
         if (name == QStringLiteral("서버회원")) {
             // The member came from the server, not from addr (it has none).
             QSqlQuery q(m_db.db());

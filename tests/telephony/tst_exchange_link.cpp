@@ -2,6 +2,7 @@
 
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
+#include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
@@ -36,15 +37,6 @@ namespace {
 
 const QString kUser = QStringLiteral("quorvic");
 const QString kSecret = QStringLiteral("s3cr#t-Pw");
-
-class MemberListStub : public QWidget, public MemberListSink
-{
-public:
-    void openMemberBySummary(const MemberSummary &) override {}
-    void appendUnknownCaller(const CallRecord &, const MemberSummary &) override {}
-    void findByPhone(const QString &) override {}
-    void openMemberByOid(const QString &) override {}
-};
 
 int visible_popups()
 {
@@ -84,7 +76,7 @@ class TestExchangeLink : public QObject
     qtest::ConnectedDataModule m_dm;
     std::unique_ptr<MainWindow> m_w;
     std::unique_ptr<qtest::AmiServerPeer> m_pbx;
-    std::unique_ptr<MemberListStub> m_list;
+    std::unique_ptr<qtest::MemberListStub> m_list;
 
     TelephonyState &state() { return telephony_state(*m_dm); }
     ExchangeLink &link() { return exchange_link(*m_w); }
@@ -200,7 +192,7 @@ private slots:
         trunk.PHONENUM = QStringLiteral("070)1234-5678");
         trunk.TITLE = QStringLiteral("대표번호");
         state().phoneList = {trunk};
-        m_list = std::make_unique<MemberListStub>();
+        m_list = std::make_unique<qtest::MemberListStub>();
         m_dm->forms().frmListdata = m_list.get();
         m_pbx = std::make_unique<qtest::AmiServerPeer>(kUser, kSecret);
         QVERIFY(m_pbx->ok());

@@ -1,4 +1,5 @@
 #include "support/dm_fixture.h"
+#include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
@@ -25,24 +26,6 @@ using namespace quorvic;
 
 namespace {
 
-class MemberListStub : public QWidget, public MemberListSink
-{
-public:
-    void openMemberBySummary(const MemberSummary &) override {}
-    void appendUnknownCaller(const CallRecord &, const MemberSummary &) override {}
-    void findByPhone(const QString &) override {}
-    void openMemberByOid(const QString &) override {}
-};
-
-QList<QWidget *> popups(const char *name)
-{
-    QList<QWidget *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            out << w;
-    return out;
-}
-
 const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 5));
 
 } // namespace
@@ -59,7 +42,7 @@ class TestUsbCallerId : public QObject
     std::unique_ptr<qtest::TempProgramFolder> m_home;
     qtest::ConnectedDataModule m_dm;
     std::unique_ptr<MainWindow> m_w;
-    std::unique_ptr<MemberListStub> m_list;
+    std::unique_ptr<qtest::MemberListStub> m_list;
     QPointer<SimulatedUsbCallerIdControl> m_control;
 
     TelephonyState &state() { return telephony_state(*m_dm); }
@@ -132,7 +115,7 @@ private slots:
         cti.cti_popup_mode = 1;
         cti.is_info_save = 1;
         cti.cti_keyphone_cid_mode = 1;
-        m_list = std::make_unique<MemberListStub>();
+        m_list = std::make_unique<qtest::MemberListStub>();
         m_dm->forms().frmListdata = m_list.get();
         dialogs::reset();
         script().clearLog();
@@ -261,7 +244,7 @@ private slots:
         QVERIFY(play(QStringLiteral("OnCidMsgRx 20\\x02\\x0b01012345678")));
         QCOMPARE(rows(QStringLiteral("010)1234-5678")), 1);
         QCOMPARE(state().currentCall.LINE, QStringLiteral("3"));
-        QCOMPARE(popups("frmCtiViewManinfo").size(), 1);
+        QCOMPARE(qtest::visible_windows("frmCtiViewManinfo").size(), 1);
         QCOMPARE(state().cti.cti_is_memory, 1);
         // A message of another kind, and any message without a device kind,
         // makes no call.
@@ -317,7 +300,7 @@ private slots:
             pendingInRing = tel().ringNumber();
             if (readyDuringRing) {
                 script().append(QStringLiteral("OnDialReady"));
-                QTest::qWaitFor([&] { return script().finished(); }, 5000);
+                QVERIFY(QTest::qWaitFor([&] { return script().finished(); }, 5000));
             }
             seenInRing = script().log();
             m->findChild<QPushButton *>(QStringLiteral("bcmdOk"))->click();
