@@ -48,11 +48,9 @@ percent-decoded, so they can hold CR LF.
   quit
 """
 import argparse
-import socket
-import sys
-import threading
-import time
 import urllib.parse
+
+from tcp_peer import TcpPeer
 
 BANNER = b"Asterisk Call Manager/1.1\r\n"
 SHORT = {
@@ -63,32 +61,12 @@ SHORT = {
     "context": "Context",
 }
 
-lock = threading.Lock()
-clients = {}          # socket -> {"logged": bool}
 uniqueids = {}        # channel (lower case) -> unique id last announced
 settings = {"banner_split": 0, "automonitor": True, "user": "", "secret": ""}
 
 
-def out(line):
-    with lock:
-        sys.stdout.write(line + "\n")
-        sys.stdout.flush()
-
-
 def message(headers):
     return b"".join(k.encode() + b": " + v.encode() + b"\r\n" for k, v in headers) + b"\r\n"
-
-
-def write(c, data, split=0):
-    try:
-        if split and 0 < split < len(data):
-            c.sendall(data[:split])
-            time.sleep(0.3)
-            c.sendall(data[split:])
-        else:
-            c.sendall(data)
-    except OSError:
-        pass
 
 
 def parse_action(block):
@@ -101,7 +79,13 @@ def parse_action(block):
     return fields
 
 
+def greet(c, state):
+    state["logged"] = False
+    write(c, BANNER, settings["banner_split"])
+
+
 def answer(c, state, block):
+    out("ACTION " + urllib.parse.quote(block, safe=""))
     f = parse_action(block)
     action = f.get("action", "").lower()
     if action == "login":
@@ -123,50 +107,12 @@ def answer(c, state, block):
         write(c, message([("Response", "Success"),
                           ("Message", "Started monitoring channel" if started else "Stopped monitoring channel")]))
         if settings["automonitor"]:
-            with lock:
+            with peer.lock:
                 uid = uniqueids.get(chan.lower(), "")
             write(c, message([("Event", "MonitorStart" if started else "MonitorStop"), ("Privilege", "call,all"),
                               ("Channel", chan), ("Uniqueid", uid)]))
     else:
         write(c, message([("Response", "Error"), ("Message", "Invalid/unknown command")]))
-
-
-def serve_client(c):
-    out("CONNECT")
-    state = {"logged": False}
-    with lock:
-        clients[c] = state
-    write(c, BANNER, settings["banner_split"])
-    buf = b""
-    while True:
-        try:
-            chunk = c.recv(4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        buf += chunk
-        while b"\r\n\r\n" in buf:
-            block, buf = buf.split(b"\r\n\r\n", 1)
-            block += b"\r\n\r\n"
-            out("ACTION " + urllib.parse.quote(block, safe=""))
-            answer(c, state, block)
-    with lock:
-        clients.pop(c, None)
-    try:
-        c.close()
-    except OSError:
-        pass
-    out("CLOSED")
-
-
-def accept_loop(s):
-    while True:
-        try:
-            c, _ = s.accept()
-        except OSError:
-            return
-        threading.Thread(target=serve_client, args=(c,), daemon=True).start()
 
 
 def opts(words):
@@ -195,7 +141,7 @@ def build(words):
         o, extra = opts(words[2:])
         headers = [("Event", name), ("Privilege", "call,all")] + [(k, v) for k, v in o if k]
         chan = dict((k.lower(), v) for k, v in headers)
-        with lock:
+        with peer.lock:
             for ck, uk in (("channel", "uniqueid"), ("destination", "destuniqueid"),
                            ("channel1", "uniqueid1"), ("channel2", "uniqueid2")):
                 if chan.get(ck) and chan.get(uk):
@@ -204,17 +150,25 @@ def build(words):
     raise ValueError(cmd)
 
 
-def targets():
-    with lock:
-        return list(clients.keys())
+peer = TcpPeer(b"\r\n\r\n", answer, greet)
+out = peer.out
+write = peer.write
 
 
-def close_clients():
-    for c in targets():
-        try:
-            c.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
+def handle(cmd, words):
+    if cmd == "banner":
+        _, extra = opts(words[1:])
+        settings["banner_split"] = extra.get("split", 0)
+    elif cmd == "automonitor":
+        settings["automonitor"] = words[1] == "1"
+    elif cmd == "batch":
+        data = b""
+        for part in " ".join(words[1:]).split("|"):
+            data += build(part.split())[0]
+        peer.send(data)
+    else:
+        data, extra = build(words)
+        peer.send(data, extra.get("split", 0))
 
 
 def main():
@@ -225,45 +179,8 @@ def main():
     a = ap.parse_args()
     settings["user"] = a.user
     settings["secret"] = a.secret
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind(("127.0.0.1", a.port))
-    s.listen(8)
-    threading.Thread(target=accept_loop, args=(s,), daemon=True).start()
-    out("READY port=%d" % s.getsockname()[1])
-    for raw in sys.stdin:
-        line = raw.strip()
-        if not line:
-            continue
-        words = line.split()
-        cmd = words[0]
-        try:
-            if cmd == "quit":
-                out("OK quit")
-                break
-            elif cmd == "close":
-                close_clients()
-            elif cmd == "banner":
-                _, extra = opts(words[1:])
-                settings["banner_split"] = extra.get("split", 0)
-            elif cmd == "automonitor":
-                settings["automonitor"] = words[1] == "1"
-            elif cmd == "batch":
-                data = b""
-                for part in " ".join(words[1:]).split("|"):
-                    data += build(part.split())[0]
-                for c in targets():
-                    write(c, data)
-            else:
-                data, extra = build(words)
-                for c in targets():
-                    write(c, data, extra.get("split", 0))
-        except Exception as e:  # a bad command is reported, never fatal
-            out("ERR %s %s" % (cmd, e))
-            continue
-        out("OK " + cmd)
-    close_clients()
-    s.close()
+    out("READY port=%d" % peer.listen("127.0.0.1", a.port))
+    peer.command_loop(handle)
 
 
 if __name__ == "__main__":

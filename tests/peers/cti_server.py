@@ -34,24 +34,21 @@ The test drives it through stdin, one command per line, each answered with
   quit
 """
 import argparse
-import socket
-import sys
-import threading
 import time
 import urllib.parse
+
+from tcp_peer import TcpPeer
 
 STX = b"\x02"
 ETX = b"\x03"
 
-lock = threading.Lock()
-clients = []
-server = None
+
+def received(c, state, line):
+    out("RX " + urllib.parse.quote(line[:-1], safe=""))
 
 
-def out(line):
-    with lock:
-        sys.stdout.write(line + "\n")
-        sys.stdout.flush()
+peer = TcpPeer(b"\n", received)
+out = peer.out
 
 
 def field(frame, offset, width, value):
@@ -118,124 +115,30 @@ def build(words):
     raise ValueError(cmd)
 
 
-def send(data, split=None):
-    with lock:
-        targets = list(clients)
-    for c in targets:
-        try:
-            if split:
-                c.sendall(data[:split])
-                time.sleep(0.3)
-                c.sendall(data[split:])
-            else:
-                c.sendall(data)
-        except OSError:
-            pass
-
-
-def serve_client(c):
-    out("CONNECT")
-    buf = b""
-    while True:
-        try:
-            chunk = c.recv(4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        buf += chunk
-        while b"\n" in buf:
-            line, buf = buf.split(b"\n", 1)
-            out("RX " + urllib.parse.quote(line, safe=""))
-    with lock:
-        if c in clients:
-            clients.remove(c)
-    try:
-        c.close()
-    except OSError:
-        pass
-    out("CLOSED")
-
-
-def accept_loop(s):
-    while True:
-        try:
-            c, _ = s.accept()
-        except OSError:
-            return
-        with lock:
-            clients.append(c)
-        threading.Thread(target=serve_client, args=(c,), daemon=True).start()
-
-
-def listen(bind, port):
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind((bind, port))
-    s.listen(8)
-    threading.Thread(target=accept_loop, args=(s,), daemon=True).start()
-    return s
-
-
-def close_clients():
-    with lock:
-        targets = list(clients)
-        clients.clear()
-    for c in targets:
-        try:
-            c.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        try:
-            c.close()
-        except OSError:
-            pass
-
-
 def main():
-    global server
     ap = argparse.ArgumentParser()
     ap.add_argument("--bind", default="127.0.0.1")
     ap.add_argument("--port", type=int, default=0)
     a = ap.parse_args()
-    server = listen(a.bind, a.port)
-    port = server.getsockname()[1]
+    port = peer.listen(a.bind, a.port)
     out("READY port=%d" % port)
-    for raw in sys.stdin:
-        line = raw.strip()
-        if not line:
-            continue
-        words = line.split()
-        cmd = words[0]
-        try:
-            if cmd == "quit":
-                out("OK quit")
-                break
-            elif cmd == "close":
-                close_clients()
-            elif cmd == "restart":
-                close_clients()
-                try:
-                    server.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-                server.close()
-                time.sleep(0.2)
-                server = listen(a.bind, port)
-            elif cmd == "batch":
-                data = b""
-                for part in " ".join(words[1:]).split("|"):
-                    data += build(part.split())[0]
-                send(data)
-            else:
-                data, o = build(words)
-                send(data, int(o["split"]) if "split" in o else None)
-        except Exception as e:  # a bad command is reported, never fatal
-            out("ERR %s %s" % (cmd, e))
-            continue
-        out("OK " + cmd)
-    close_clients()
-    server.close()
+
+    def handle(cmd, words):
+        if cmd == "restart":
+            peer.close_clients()
+            peer.stop_listening()
+            time.sleep(0.2)
+            peer.listen(a.bind, port)
+        elif cmd == "batch":
+            data = b""
+            for part in " ".join(words[1:]).split("|"):
+                data += build(part.split())[0]
+            peer.send(data)
+        else:
+            data, o = build(words)
+            peer.send(data, int(o["split"]) if "split" in o else 0)
+
+    peer.command_loop(handle)
 
 
 if __name__ == "__main__":
