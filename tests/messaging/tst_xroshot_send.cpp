@@ -36,6 +36,17 @@ QStringList items(int n)
     return out;
 }
 
+// A short text "안내" to n members, batch by batch.
+XroshotSendJob notice_job(int n, int batch)
+{
+    XroshotSendJob job;
+    job.kind = XroshotKind::ShortText;
+    job.batch = batch;
+    job.items = items(n);
+    job.text = QStringLiteral("안내");
+    return job;
+}
+
 // What the engine showed.
 struct Seen
 {
@@ -245,11 +256,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, refused);
-        XroshotSendJob job;
-        job.kind = XroshotKind::ShortText;
-        job.batch = 2;
-        job.items = items(6);
-        job.text = QStringLiteral("안내");
+        const XroshotSendJob job = notice_job(6, 2);
         OutgoingMessage message;
         Seen seen;
         const bool result = send(
@@ -278,11 +285,7 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QString, logLine);
-        XroshotSendJob job;
-        job.kind = XroshotKind::ShortText;
-        job.batch = 2;
-        job.items = items(6);
-        job.text = QStringLiteral("안내");
+        const XroshotSendJob job = notice_job(6, 2);
         OutgoingMessage message;
         Seen seen;
         QElapsedTimer timer;
@@ -305,11 +308,7 @@ private slots:
     // A response may come before the hand-over returns.
     void responseBeforeSubmitReturns()
     {
-        XroshotSendJob job;
-        job.kind = XroshotKind::ShortText;
-        job.batch = 1;
-        job.items = items(3);
-        job.text = QStringLiteral("안내");
+        const XroshotSendJob job = notice_job(3, 1);
         OutgoingMessage message;
         Seen seen;
         send(serviceScript({{"before_return", QJsonArray{1, 2, 3}}}), job, message, seen, 2s);
@@ -322,11 +321,7 @@ private slots:
     // send's context is gone.
     void lateResponseDropped()
     {
-        XroshotSendJob job;
-        job.kind = XroshotKind::ShortText;
-        job.batch = 1;
-        job.items = items(1);
-        job.text = QStringLiteral("안내");
+        const XroshotSendJob job = notice_job(1, 1);
         OutgoingMessage message;
         Seen seen;
         send(serviceScript({{"delay_ms", 3000}}), job, message, seen, 1s);
