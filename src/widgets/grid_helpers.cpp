@@ -302,4 +302,24 @@ bool fill_grid_picklist(QTableView *grid, const QString &field, int number, QStr
     return true;
 }
 
+QLabel *make_window_title(QWidget *parent, const QString &text)
+{
+    auto *title = new QLabel(text, parent);
+    title->setObjectName(QStringLiteral("labTitle"));
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    title->setFont(f);
+    return title;
+}
+
+void setup_list_grid(DataGrid *grid)
+{
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    grid->horizontalHeader()->setSectionsMovable(true);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+}
+
 } // namespace quorvic

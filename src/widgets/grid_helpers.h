@@ -55,6 +55,13 @@ void undock_form(QWidget *form);
 // controls are not touched.
 void set_editor_readonly(QWidget *form, bool writable);
 
+// The bold title above a list window's grid (objectName "labTitle").
+QLabel *make_window_title(QWidget *parent, const QString &text);
+
+// A read-only list grid: no editing, scrolled a column at a time, columns
+// moved and sorted from their titles, rows 20 pixels high.
+void setup_list_grid(DataGrid *grid);
+
 // " %d 건" with the number of rows of the set's whole result.
 // Sets the label's text to record_count_text(count) (does nothing without a label).
 void show_record_count(QLabel *label, int count);

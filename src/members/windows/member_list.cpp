@@ -325,12 +325,7 @@ void MemberList::buildUi()
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *header = new QLabel(QStringLiteral("◈ 상담자 리스트  ◈"), this);
-    header->setObjectName(QStringLiteral("labTitle"));
-    QFont hf = header->font();
-    hf.setBold(true);
-    hf.setPointSize(hf.pointSize() + 2);
-    header->setFont(hf);
+    QLabel *header = make_window_title(this, QStringLiteral("◈ 상담자 리스트  ◈"));
     column->addWidget(header);
 
     m_split = new QSplitter(Qt::Vertical, this);

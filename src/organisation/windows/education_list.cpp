@@ -224,12 +224,7 @@ EducationList::~EducationList()
 
 void EducationList::buildUi()
 {
-    auto *header = new QLabel(QStringLiteral("◈ 교육일정 리스트  ◈"), this);
-    header->setObjectName(QStringLiteral("labTitle"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    header->setFont(f);
+    QLabel *header = make_window_title(this, QStringLiteral("◈ 교육일정 리스트  ◈"));
 
     m_rdgEducation = new DataGrid(this);
     m_rdgEducation->setObjectName(QStringLiteral("rdgEducation"));

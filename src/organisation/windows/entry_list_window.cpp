@@ -50,12 +50,7 @@ EntryListWindow::~EntryListWindow() = default;
 
 void EntryListWindow::layoutWindow(const QString &title, DataGrid *grid, QWidget *searchBar, QWidget *entryPanel)
 {
-    auto *header = new QLabel(title, this);
-    header->setObjectName(QStringLiteral("labTitle"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    header->setFont(f);
+    QLabel *header = make_window_title(this, title);
 
     auto *body = new QHBoxLayout;
     body->addWidget(grid, 1);

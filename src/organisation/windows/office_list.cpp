@@ -248,22 +248,13 @@ OfficeList::~OfficeList() = default;
 
 void OfficeList::buildUi()
 {
-    auto *header = new QLabel(QStringLiteral("◈ 조합/단체 리스트  ◈"), this);
-    header->setObjectName(QStringLiteral("labTitle"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    header->setFont(f);
+    QLabel *header = make_window_title(this, QStringLiteral("◈ 조합/단체 리스트  ◈"));
 
     m_rdgOffice = new OfficeGrid(this);
     m_rdgOffice->setObjectName(QStringLiteral("rdgOffice"));
     m_rdgOffice->setRecordSet(m_fqrOffice);
     m_rdgOffice->gridModel()->setColumns(office_columns());
-    m_rdgOffice->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_rdgOffice->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-    m_rdgOffice->horizontalHeader()->setSectionsMovable(true);
-    m_rdgOffice->horizontalHeader()->setSectionsClickable(true);
-    m_rdgOffice->verticalHeader()->setDefaultSectionSize(20);
+    setup_list_grid(m_rdgOffice);
     apply_widths(m_rdgOffice);
     draw_grid_row(m_rdgOffice, Qt::white, color_from_bgr(0x408A4F));
     m_rdgOffice->installEventFilter(this);

@@ -170,22 +170,13 @@ CallLogWindow::~CallLogWindow() = default;
 
 void CallLogWindow::buildUi()
 {
-    auto *header = new QLabel(QStringLiteral("◈  통화 / 상담 관리  ◈"), this);
-    header->setObjectName(QStringLiteral("labTitle"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    header->setFont(f);
+    QLabel *header = make_window_title(this, QStringLiteral("◈  통화 / 상담 관리  ◈"));
 
     m_rdgLog = new DataGrid(this);
     m_rdgLog->setObjectName(QStringLiteral("rdgLog"));
     m_rdgLog->setRecordSet(m_fqrLog);
     m_rdgLog->gridModel()->setColumns(log_columns());
-    m_rdgLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_rdgLog->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-    m_rdgLog->horizontalHeader()->setSectionsMovable(true);
-    m_rdgLog->horizontalHeader()->setSectionsClickable(true);
-    m_rdgLog->verticalHeader()->setDefaultSectionSize(20);
+    setup_list_grid(m_rdgLog);
     m_rdgLog->setItemDelegate(new CallRowDelegate(m_rdgLog, CallGridStyle::CallLog, {QStringLiteral("TELNO")}));
     applyWidths();
     m_rdgLog->installEventFilter(this);
