@@ -327,6 +327,23 @@ private slots:
         QCOMPARE(session().incoming.id.right(6).toInt(), first.right(6).toInt() + 1);
     }
 
+    // A call id longer than the log's column is cut the same way for the
+    // ring's row and for the updates that follow; quotes and wildcards in
+    // it are plain text.
+    void longCallIdStillMatches()
+    {
+        const QString id = QStringLiteral("ID'%_") + QString(95, QLatin1Char('x'));
+        QString encoded = id;
+        encoded.replace(QLatin1Char('%'), QStringLiteral("%25")).replace(QLatin1Char('\''), QStringLiteral("%27"));
+        QVERIFY(phoneEvent(QStringLiteral("INVITE RECEIVE dial=01012345678 callid=%1").arg(encoded)));
+        QVERIFY(phoneEvent(QStringLiteral("NOTIFY TALK dial=01012345678 callid=%1").arg(encoded)));
+        const QList<QVariantMap> all = rows();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all[0][QStringLiteral("CALLERSID")].toString(), session().incoming.id);
+        QVERIFY(id.startsWith(session().incoming.id) && session().incoming.id.size() >= 69);
+        QCOMPARE(all[0][QStringLiteral("GUBUN")].toString(), QStringLiteral("통화"));
+    }
+
     // Calls the telephone dials that turn out to be incoming ones: a "*"
     // code with a long number talking, or the directory service "114".
     void talkTurnsIncoming_data()
@@ -371,6 +388,7 @@ private slots:
         QTest::newRow("extension") << "2002" << "" << "내선" << "2002" << false;
         QTest::newRow("member, telephone's id") << "010-1234-5678" << "CALLID-LONG-0001" << "김철수"
                                                 << format_phone(QStringLiteral("01012345678")) << true;
+        QTest::newRow("extension, long id") << "2003" << QString(80, QLatin1Char('L')) << "내선" << "2003" << true;
         QTest::newRow("unknown, short id") << "0311112222" << "SHORT" << "미확인"
                                            << format_phone(QStringLiteral("0311112222")) << false;
     }
@@ -392,7 +410,7 @@ private slots:
         QCOMPARE(all[0][QStringLiteral("TRUNKNUM")].toString(), format_phone(QStringLiteral("2001")));
         const QString id = all[0][QStringLiteral("CALLERSID")].toString();
         if (ownId)
-            QCOMPARE(id, callid);
+            QCOMPARE(id, callid.left(70)); // the column's width
         else
             QVERIFY2(id.contains(QLatin1Char('_')) && id.size() == 26, qPrintable(id));
         QCOMPARE(all[0][QStringLiteral("CALLEESID")].toString(), id);

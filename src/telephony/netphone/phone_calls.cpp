@@ -324,9 +324,11 @@ void PhoneCalls::phoneCallToFrame()
     PhoneSession &s = session();
     const QString madeUp = next_made_up_id();
     const QString callId = s.received_message.callId();
-    // The id is the call's key in the log: cut to the frame's field (and the
-    // column), so the later updates find the row the frame wrote.
-    const QString id = cp949_left(callId.size() >= 6 ? callId : madeUp, DeviceEventFrame::CallerSidWidth).trimmed();
+    // The id is the call's key in the log: cut to what the frame's field
+    // keeps after trimming (its width less the terminator), so the later
+    // updates find the row the frame wrote.
+    const QString id =
+        cp949_left(callId.size() >= 6 ? callId : madeUp, DeviceEventFrame::CallerSidWidth - 1).trimmed();
     s.incoming.id = id;
     DeviceEventFrame frame = phone_call_frame(s, id, Clock::now());
     trim_frame_fields(frame, nullptr);
