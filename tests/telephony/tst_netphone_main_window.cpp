@@ -106,6 +106,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(labSubcmd->text(), QStringLiteral("Ring ..."), 5000);
         QCOMPARE(labState->text(), QStringLiteral("전화가 걸려 왔습니다."));
         QCOMPARE(state.phoneSession.incoming.id, QStringLiteral("WIRED-000001"));
+        QVERIFY(qtest::save_shot(&w, QStringLiteral("netphone_ringing.png")));
 
         w.close();
         QVERIFY(!link->serverActive());

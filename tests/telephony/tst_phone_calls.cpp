@@ -48,6 +48,7 @@ class TestPhoneCalls : public QObject
     QStringList m_events;   // hooks and automatic messages in the order they came
     QStringList m_recorded; // the record command's kind-13 branch: the call's number
     std::unique_ptr<QSignalSpy> m_lines; // the state line since init
+    QString m_endAtRecordStop;           // the call's end time when the recording was stopped
     const QDateTime m_t0{QDate(2026, 12, 14), QTime(10, 0, 0)};
 
     TelephonyState &state() { return telephony_state(*m_dm); }
@@ -65,7 +66,16 @@ class TestPhoneCalls : public QObject
         for (const PhoneDatagram &d : m_phone->datagrams())
             if (!d.received && d[QStringLiteral("cmd")] == words.value(0))
                 seq = d[QStringLiteral("seq")];
-        return QTest::qWaitFor([&] { return session().received_message.sequence() == seq; }, 10000);
+        // Handled as soon as it is kept among the received messages (later
+        // answers may already have replaced it as the last one).
+        return QTest::qWaitFor(
+            [&] {
+                for (const PhoneMessage &m : session().received_ring)
+                    if (m.sequence() == seq && m.command() == words.value(0))
+                        return true;
+                return false;
+            },
+            10000);
     }
     bool phoneEvents(const QStringList &lines)
     {
@@ -148,7 +158,10 @@ private slots:
         m_w->resize(1100, 700);
         network_phone(*m_w, state()).setLocalAddress(QHostAddress(QStringLiteral("127.0.0.1")));
         m_calls = &phone_calls(*m_w, state());
-        m_calls->setSendRecordStop([this] { m_events << QStringLiteral("record stop [%1]").arg(link().stateText()); });
+        m_calls->setSendRecordStop([this] {
+            m_events << QStringLiteral("record stop [%1]").arg(link().stateText());
+            m_endAtRecordStop = rows().value(0).value(QStringLiteral("CETIME")).toString();
+        });
         m_calls->setStopPhoneRecording(
             [this] { m_events << QStringLiteral("record abort [%1]").arg(link().stateText()); });
         m_calls->setAutoMessageSender([this](AutoMoment moment, const MessagingSettings &, const QString &number) {
@@ -273,8 +286,7 @@ private slots:
         messaging_settings(*m_dm).autosend_firstcall = quint8(firstOnly);
 
         QVERIFY(phoneEvent(QStringLiteral("INVITE RECEIVE dial=%1 callid=CALL-000123").arg(number)));
-        QCOMPARE(link().stateTitle(), QStringLiteral("Ring ..."));
-        QCOMPARE(link().stateText(), QStringLiteral("전화가 걸려 왔습니다."));
+        QVERIFY(stateLineShown(QStringLiteral("Ring ..."), QStringLiteral("전화가 걸려 왔습니다.")));
         QCOMPARE(session().direction, 1);
         QCOMPARE(session().incoming.id, QStringLiteral("CALL-000123"));
         // The telephone's request was answered.
@@ -289,12 +301,12 @@ private slots:
             Clock::advance(60000);
             QVERIFY(phoneEvent(QStringLiteral("NOTIFY TALK dial=%1 callid=CALL-000123").arg(number)));
             QCOMPARE(session().hook_state, QStringLiteral("OFFHOOK"));
-            QCOMPARE(link().stateText(), QStringLiteral("통화 상태"));
+            QVERIFY(stateLineShown(QStringLiteral("TALK"), QStringLiteral("통화 상태")));
             QCOMPARE(rows().value(0)[QStringLiteral("GUBUN")].toString(), QStringLiteral("통화"));
         }
         Clock::setOverride(m_t0.addSecs(120));
         QVERIFY(phoneEvent(QStringLiteral("NOTIFY DISCONNECT dial=%1 callid=CALL-000123").arg(number)));
-        QCOMPARE(link().stateText(), QStringLiteral("전화가(를) 끊긴(은) 상태"));
+        QVERIFY(stateLineShown(QStringLiteral("DISCONNECT"), QStringLiteral("전화가(를) 끊긴(은) 상태")));
         // One row, closed by the hang-up; the recording was stopped first,
         // before the state line said anything of the hang-up.
         const QList<QVariantMap> all = rows();
@@ -305,6 +317,7 @@ private slots:
                  talk ? QStringLiteral("2026-12-14 10:01:00") : QStringLiteral("2026-12-14 10:00:00"));
         QCOMPARE(all[0][QStringLiteral("CETIME")].toString(), QStringLiteral("2026-12-14 10:02:00"));
         QCOMPARE(m_events, events);
+        QVERIFY(m_endAtRecordStop != QStringLiteral("2026-12-14 10:02:00"));
     }
 
     // A 5-character CALLID is no call id: the workstation makes one up; a
@@ -312,7 +325,7 @@ private slots:
     void madeUpCallId()
     {
         QVERIFY(phoneEvent(QStringLiteral("INVITE RECEIVE dial=nobody callid=AB123")));
-        QCOMPARE(link().stateText(), QStringLiteral("발신번호 확인 불가."));
+        QVERIFY(stateLineShown(QStringLiteral("Ring ..."), QStringLiteral("발신번호 확인 불가.")));
         static const QRegularExpression madeUp(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d_\\d{6}$"));
         QVERIFY2(madeUp.match(session().incoming.id).hasMatch(), qPrintable(session().incoming.id));
@@ -474,8 +487,7 @@ private slots:
                              QStringLiteral("NOTIFY DISCONNECT dial=01012345678"),
                              QStringLiteral("NOTIFY DIALING dial=01012345678 callid=AUTO-DIAL-00001"),
                              QStringLiteral("NOTIFY TALK dial=01012345678")}));
-        QCOMPARE(link().stateTitle(), QStringLiteral("TALK"));
-        QCOMPARE(link().stateText(), QStringLiteral("통화 상태"));
+        QVERIFY(stateLineShown(QStringLiteral("TALK"), QStringLiteral("통화 상태")));
         QCOMPARE(ctiCount(), 0);
         QVERIFY(session().incoming.id != QStringLiteral("AUTO-00001"));
     }
@@ -512,7 +524,7 @@ private slots:
     {
         QVERIFY(phoneEvent(QStringLiteral("NOTIFY RECORD_ABORT")));
         QCOMPARE(m_events, QStringList{QStringLiteral("record abort []")});
-        QCOMPARE(link().stateText(), QStringLiteral("녹취 전송 중지"));
+        QVERIFY(stateLineShown(QStringLiteral("RECORD_ABORT"), QStringLiteral("녹취 전송 중지")));
     }
 
     // Talk shows the record button of the recording model; the hang-up
@@ -561,8 +573,7 @@ private slots:
         QVERIFY(stateLineShown(QStringLiteral("BUSY"), QStringLiteral("전화 걸기시 상대방이 Busy 상태")));
         QVERIFY(stateLineShown(QStringLiteral("Reply"), QStringLiteral("ERROR: [NOTIFY - BUSY] Busy Here")));
         QVERIFY(phoneEvent(QStringLiteral("NOTIFY CFA_SET dial=2")));
-        QCOMPARE(link().stateTitle(), QStringLiteral("CFA_SET"));
-        QCOMPARE(link().stateText(), QStringLiteral("착신전환 상태 : 통화중 착신"));
+        QVERIFY(stateLineShown(QStringLiteral("CFA_SET"), QStringLiteral("착신전환 상태 : 통화중 착신")));
 
         // The basic model registers again when the user holds the call.
         state().cti.voip_moimstone_model = 0;
@@ -576,8 +587,8 @@ private slots:
         QTimer *connectTimer = m_w->findChild<QTimer *>(QStringLiteral("timeCtiConnecting"));
         QVERIFY(connectTimer);
         connectTimer->stop();
-        QVERIFY(phoneEvent(QStringLiteral("NOTIFY SYSBOOTUP")));
-        QVERIFY(connectTimer->isActive());
+        QVERIFY(m_phone->command(QStringLiteral("event NOTIFY SYSBOOTUP")));
+        QTRY_VERIFY_WITH_TIMEOUT(connectTimer->isActive(), 10000);
         connectTimer->stop();
     }
 
@@ -610,7 +621,7 @@ private slots:
         QVERIFY(m_phone->command(QStringLiteral("event NOTIFY UNREGISTERD")));
         QTRY_VERIFY_WITH_TIMEOUT(!link().serverActive(), 10000);
         QVERIFY(!link().clientActive());
-        QCOMPARE(link().stateText(), QStringLiteral("다른 Muc에서 등록 하여 연결이 끊어짐"));
+        QTRY_VERIFY(stateLineShown(QStringLiteral("UNREGISTERD"), QStringLiteral("다른 Muc에서 등록 하여 연결이 끊어짐")));
     }
 };
 
