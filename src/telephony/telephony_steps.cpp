@@ -49,7 +49,11 @@ void start_network_phone(MainWindow &w)
     // Made before the link's first reset, which hides its record buttons.
     phone_recorder(w);
     link.setSettingsLoader([&w](CtiSettings &settings) { load_settings_into(settings, w); });
-    phone_calls(w, state); // the telephone's calls, notifications and hang-ups
+    // The telephone's calls, notifications and hang-ups; they stop the
+    // recording through the recorder.
+    PhoneCalls &calls = phone_calls(w, state);
+    calls.setSendRecordStop([&w] { send_record_stop(w); });
+    calls.setStopPhoneRecording([&w] { stop_phone_recording(w); });
     link.startTelephony();
     auto *timeCtiConnecting = w.findChild<QTimer *>(QStringLiteral("timeCtiConnecting"));
     if (!timeCtiConnecting) {

@@ -22,7 +22,8 @@ using namespace quorvic;
 // The network telephone in the main window, started by the telephony steps
 // from the settings file the way the program starts it: the connect step
 // 3 s after the first showing registers, the state line shows it, the
-// telephone's calls reach the call events, closing stops the link.
+// telephone's calls reach the call events and the recorder, closing stops
+// the link.
 class TestNetPhoneMainWindow : public QObject
 {
     Q_OBJECT
@@ -107,6 +108,20 @@ private slots:
         QCOMPARE(labState->text(), QStringLiteral("전화가 걸려 왔습니다."));
         QCOMPARE(state.phoneSession.incoming.id, QStringLiteral("WIRED-000001"));
         QVERIFY(qtest::save_shot(&w, QStringLiteral("netphone_ringing.png")));
+
+        // Talk with automatic recording: after the skip time the recorder
+        // asks the telephone for the voice on the control port + 5; the
+        // hang-up stops it.
+        state.cti.auto_recording = 1;
+        state.cti.cti_use_record = 1;
+        state.cti.voip_moimstone_auto_recording_skiptime = QStringLiteral("0.2");
+        QVERIFY(phone.command(QStringLiteral("event NOTIFY TALK dial=01012345678 callid=WIRED-000001")));
+        QVERIFY(phone.waitForReceived(QStringLiteral("RECORD"), 1, 10000));
+        QCOMPARE(phone.received(QStringLiteral("RECORD")).first()[QStringLiteral("sub")],
+                 QString::number(phone.port() + 5));
+        QVERIFY(phone.command(QStringLiteral("event NOTIFY DISCONNECT dial=01012345678 callid=WIRED-000001")));
+        QVERIFY(phone.waitForReceived(QStringLiteral("RECORD"), 2, 10000));
+        QCOMPARE(phone.received(QStringLiteral("RECORD")).last()[QStringLiteral("sub")], QStringLiteral("0"));
 
         w.close();
         QVERIFY(!link->serverActive());
