@@ -9,10 +9,12 @@
 #include "telephony/devices/usb_callerid_link.h"
 #include "telephony/exchange_steps.h"
 #include "telephony/outgoing_call.h"
+#include "telephony/netphone/phone_calls.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/netphone/phone_recording.h"
 #include "telephony/telephony_hooks.h"
 #include "telephony/telephony_state.h"
+#include "telephony/windows/phone_list_window.h"
 
 #include <QTimer>
 
@@ -47,6 +49,11 @@ void start_network_phone(MainWindow &w)
     // Made before the link's first reset, which hides its record buttons.
     phone_recorder(w);
     link.setSettingsLoader([&w](CtiSettings &settings) { load_settings_into(settings, w); });
+    // The telephone's calls, notifications and hang-ups; they stop the
+    // recording through the recorder.
+    PhoneCalls &calls = phone_calls(w, state);
+    calls.setSendRecordStop([&w] { send_record_stop(w); });
+    calls.setStopPhoneRecording([&w] { stop_phone_recording(w); });
     link.startTelephony();
     auto *timeCtiConnecting = w.findChild<QTimer *>(QStringLiteral("timeCtiConnecting"));
     if (!timeCtiConnecting) {
@@ -93,6 +100,7 @@ void register_telephony_steps()
     register_telephony_hook(TelephonyHook::AfterStartTelephony,
                             [](MainWindow &w) { main_telephony(w).afterStartTelephony(); });
     register_centrex_link();
+    register_phone_list_window();
     register_usb_callerid_link();
     register_phone_recording();
 

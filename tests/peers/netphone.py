@@ -49,6 +49,11 @@ answered with "OK <command>" once done:
   size N                a NOTIFY request padded (or cut) to N bytes
   proto NAME            a NOTIFY request headed by another protocol name
   foreign CMD SUB       a request sent from --foreign (another address)
+  event CMD SUB [F=V ...]  a request of the telephone with further fields
+                        (dial, disp, callid, reply, err, sms, smsnum), the
+                        values percent-encoded ("%20" for a blank); the
+                        telephone's calls: "event INVITE RECEIVE dial=...",
+                        "event NOTIFY TALK dial=... callid=..."
   quit
 
 Recording: RECORD with a port number as sub-command is answered OK with that
@@ -62,6 +67,11 @@ and that port become the voice target. RECORD "0" is answered OK "0".
                         source ports of the telephone's address, "foreign"
                         the other address. Logged as
   VOICE t=... src=SRC to=address:port len=... (one line per datagram)
+
+With --broadcast ADDR the telephone also hears what is sent to ADDR (a
+broadcast address such as 127.255.255.255) on its port, as a telephone on a
+network hears a discovery broadcast, and answers from its own address.
+Several telephones may listen on one broadcast address and port.
 """
 
 import argparse
@@ -121,6 +131,7 @@ class Phone:
             self.foreign = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             self.foreign.bind((args.foreign, 0))
         self.peer = (args.peer, args.peer_port or self.port)
+        self.broadcast = self.listen_broadcast(args.broadcast)
         self.password = args.password
         self.number = args.number
         self.nonce = None
@@ -238,6 +249,8 @@ class Phone:
             self.request("NOTIFY", "SIZE" + words[1], size=int(words[1]))
         elif op == "proto":
             self.request("NOTIFY", "PROTO", protocol=" ".join(words[1:]).encode())
+        elif op == "event":
+            self.event(words[1:])
         elif op == "foreign":
             self.request(words[1], words[2] if len(words) > 2 else "", sock=self.foreign)
         elif op in ("codec", "voice"):
@@ -300,16 +313,41 @@ class Phone:
             self.say(f"VOICE t={t:.3f} src={src} to={target[0]}:{target[1]} len={12 + size}")
         self.voice_offsets[src] = offset
 
+    # ---- call events and discovery ----------------------------------------
+
+    def listen_broadcast(self, address):
+        if not address:
+            return None
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind((address, self.port))
+        return sock
+
+    def event(self, words):
+        values = {"cmd": words[0], "sub": words[1] if len(words) > 1 and words[1] != "_" else "",
+                  "seq": self.next_seq()}
+        for word in words[2:]:
+            name, _, value = word.partition("=")
+            if name in FIELDS and name not in ("proto", "version", "seq"):
+                values[name] = urllib.parse.unquote(value)
+        self.send(build(values))
+
+    def sockets(self):
+        return [s for s in (self.sock, self.broadcast) if s is not None]
+
+    # ------------------------------------------------------------------------
+
     def run(self):
         self.say(f"READY port={self.port}")
         buffer = b""
         stdin = sys.stdin.fileno()
         deadline = time.monotonic() + self.args.lifetime
         while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.sock, stdin], [], [], 0.5)
-            if self.sock in ready:
-                data, sender = self.sock.recvfrom(65536)
-                self.on_datagram(data, sender)
+            ready, _, _ = select.select(self.sockets() + [stdin], [], [], 0.5)
+            for sock in self.sockets():
+                if sock in ready:
+                    data, sender = sock.recvfrom(65536)
+                    self.on_datagram(data, sender)
             if stdin in ready:
                 chunk = os.read(stdin, 4096)
                 if not chunk:
@@ -330,6 +368,7 @@ def main():
     p.add_argument("--foreign", default="127.0.0.11")
     p.add_argument("--password", default="")
     p.add_argument("--number", default="2001")
+    p.add_argument("--broadcast", help="also hear this (broadcast) address on the port")
     p.add_argument("--log")
     p.add_argument("--lifetime", type=float, default=240.0)
     p.add_argument("--codec", default="G.711A")

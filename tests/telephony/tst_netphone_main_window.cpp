@@ -21,8 +21,9 @@ using namespace quorvic;
 
 // The network telephone in the main window, started by the telephony steps
 // from the settings file the way the program starts it: the connect step
-// 3 s after the first showing registers, the state line shows it, closing
-// stops the link.
+// 3 s after the first showing registers, the state line shows it, the
+// telephone's calls reach the call events and the recorder, closing stops
+// the link.
 class TestNetPhoneMainWindow : public QObject
 {
     Q_OBJECT
@@ -93,10 +94,34 @@ private slots:
         QCOMPARE(labSubcmd->text(), QString());
         QVERIFY(qtest::save_shot(&w, QStringLiteral("netphone_registered.png")));
 
-        // A telephone request shows its sub-command as the title.
+        // A telephone request shows its sub-command as the title; the call
+        // events explain a notification they don't know as such.
         QVERIFY(phone.command(QStringLiteral("request NOTIFY RING")));
         QTRY_COMPARE_WITH_TIMEOUT(labSubcmd->text(), QStringLiteral("RING"), 5000);
-        QCOMPARE(labState->text(), QString());
+        QCOMPARE(labState->text(), QStringLiteral("알수 없는 명령어 ...."));
+
+        // The telephone's calls reach the call events: a ringing call is
+        // announced on the state line.
+        QVERIFY(w.findChild<QTimer *>(QStringLiteral("timeAutorecording")));
+        QVERIFY(phone.command(QStringLiteral("event INVITE RECEIVE dial=01012345678 callid=WIRED-000001")));
+        QTRY_COMPARE_WITH_TIMEOUT(labSubcmd->text(), QStringLiteral("Ring ..."), 5000);
+        QCOMPARE(labState->text(), QStringLiteral("전화가 걸려 왔습니다."));
+        QCOMPARE(state.phoneSession.incoming.id, QStringLiteral("WIRED-000001"));
+        QVERIFY(qtest::save_shot(&w, QStringLiteral("netphone_ringing.png")));
+
+        // Talk with automatic recording: after the skip time the recorder
+        // asks the telephone for the voice on the control port + 5; the
+        // hang-up stops it.
+        state.cti.auto_recording = 1;
+        state.cti.cti_use_record = 1;
+        state.cti.voip_moimstone_auto_recording_skiptime = QStringLiteral("0.2");
+        QVERIFY(phone.command(QStringLiteral("event NOTIFY TALK dial=01012345678 callid=WIRED-000001")));
+        QVERIFY(phone.waitForReceived(QStringLiteral("RECORD"), 1, 10000));
+        QCOMPARE(phone.received(QStringLiteral("RECORD")).first()[QStringLiteral("sub")],
+                 QString::number(phone.port() + 5));
+        QVERIFY(phone.command(QStringLiteral("event NOTIFY DISCONNECT dial=01012345678 callid=WIRED-000001")));
+        QVERIFY(phone.waitForReceived(QStringLiteral("RECORD"), 2, 10000));
+        QCOMPARE(phone.received(QStringLiteral("RECORD")).last()[QStringLiteral("sub")], QStringLiteral("0"));
 
         w.close();
         QVERIFY(!link->serverActive());

@@ -2,6 +2,7 @@
 
 #include "platform/program_folder.h"
 #include "shell/main_window.h"
+#include "telephony/netphone/phone_discovery.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/telephony_state.h"
 
@@ -68,6 +69,12 @@ PhoneLink &network_phone(QWidget &window, TelephonyState &state)
     QObject::connect(link, &PhoneLink::stateLineChanged, &window,
                      [&window](const QString &title, const QString &text, const QColor &colour) {
                          show_state_line(window, title, text, colour);
+                     });
+    // Discovery answers go into the found-telephone table before anyone
+    // else (the search window) hears of them.
+    QObject::connect(link, &PhoneLink::phoneFound, link,
+                     [&state](const PhoneMessage &message, const QHostAddress &sender, quint16 port) {
+                         add_found_phone(state, message, sender, port);
                      });
     QObject::connect(link, &PhoneLink::stateGlyphChanged, &window,
                      [&window](const QString &picture, const QColor &colour) {

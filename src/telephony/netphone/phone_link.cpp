@@ -7,8 +7,11 @@
 #include "telephony/telephony_state.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 namespace quorvic {
 
@@ -141,7 +144,8 @@ void PhoneLink::connectIpPhone()
 
 void PhoneLink::idudpServerUDPRead()
 {
-    while (m_server->hasPendingDatagrams()) {
+    // A message may close the link (another workstation took the telephone).
+    while (serverActive() && m_server->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_server->receiveDatagram();
         if (!datagram.isValid())
             break;
@@ -153,6 +157,17 @@ bool PhoneLink::fromConfiguredPhone(const QHostAddress &sender) const
 {
     const QHostAddress phone(m_state.cti.voip_moimstone_ip.trimmed());
     return !phone.isNull() && phone.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+bool PhoneLink::isOwnAddress(const QHostAddress &sender) const
+{
+    const QHostAddress bound = m_client->localAddress();
+    if (!bound.isNull() && bound.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4))
+        return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.cbegin(), own.cend(), [&sender](const QHostAddress &a) {
+        return a.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
+    });
 }
 
 bool PhoneLink::takeDatagram(const QByteArray &datagram, const QHostAddress &sender, quint16 senderPort)
@@ -168,8 +183,11 @@ bool PhoneLink::takeDatagram(const QByteArray &datagram, const QHostAddress &sen
         return false;
     // Only the configured telephone is listened to, whatever state the
     // client is in; while a discovery broadcasts, other telephones' answers
-    // to it are let through as well.
-    const bool discoveryAnswer = clientActive() && m_clientBroadcast && code == PhoneQueryAlive;
+    // to it are let through as well. The query itself comes back when it is
+    // sent to the own address or network: a query, or anything from this
+    // host, is no telephone's answer.
+    const bool discoveryAnswer = clientActive() && m_clientBroadcast && code == PhoneQueryAlive
+                                 && !message.reply().isEmpty() && !isOwnAddress(sender);
     if (!discoveryAnswer && !fromConfiguredPhone(sender))
         return false;
     PhoneSession &s = session();

@@ -137,6 +137,8 @@ private:
     void setStateLine(const QString &title, const QString &text, const QColor &colour);
     void handleRegisterAnswer();
     bool fromConfiguredPhone(const QHostAddress &sender) const;
+    // One of this host's addresses (the client's own included).
+    bool isOwnAddress(const QHostAddress &sender) const;
 
     TelephonyState &m_state;
     QUdpSocket *m_server = nullptr;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+namespace quorvic {
+
+class PhoneMessage;
+class TelephonyState;
+
+// Appends a telephone's answer to a discovery to the found-telephone table
+// (mtUTP): the sender's address and port, the next number of the search
+// (found_count) and the message's fields, each cut to its column. Nothing
+// while the table is closed.
+void add_found_phone(TelephonyState &state, const PhoneMessage &message, const QHostAddress &sender,
+                     quint16 senderPort);
+
+} // namespace quorvic
