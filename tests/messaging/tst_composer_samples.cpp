@@ -518,15 +518,7 @@ private slots:
         QVERIFY(rows().isEmpty());
     }
 
-    void deletePicture_data()
-    {
-        QTest::addColumn<int>("del");
-        QTest::addColumn<bool>("yes");
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("yes") << 1 << true << true;
-        QTest::newRow("no") << 1 << false << false;
-        QTest::newRow("no delete right") << 0 << true << false;
-    }
+    void deletePicture_data() { deleteSample_data(); }
     void deletePicture()
     {
         QFETCH(int, del);

@@ -85,3 +85,17 @@ private:
 };
 
 } // namespace qtest
+
+// The start of a test on the program and its database: the per-user values
+// under the temporary folder config, a fresh program folder made in home
+// (a std::unique_ptr<TempProgramFolder>) and dm connected to db through it.
+// The test is skipped when there is no database.
+#define QTEST_OPEN_PROGRAM(config, home, db, dm)                                                   \
+    do {                                                                                           \
+        QVERIFY((config).isValid());                                                               \
+        qputenv("XDG_CONFIG_HOME", (config).path().toLocal8Bit());                                 \
+        (home) = std::make_unique<qtest::TempProgramFolder>();                                     \
+        QVERIFY((home)->isValid());                                                                \
+        QTEST_REQUIRE_DB(db);                                                                      \
+        QVERIFY2((dm).open(*(home), (db)), qPrintable((dm).error()));                              \
+    } while (0)

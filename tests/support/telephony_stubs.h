@@ -29,4 +29,16 @@ inline QList<QWidget *> visible_windows(const char *name)
     return out;
 }
 
+// Which of the recording indicator labRec and the buttons sbRecord and
+// sbStop a window shows, as "101" (shown where its parent is).
+inline QString record_controls_shown(QWidget *w)
+{
+    QString s;
+    for (const char *name : {"labRec", "sbRecord", "sbStop"}) {
+        QWidget *c = w->findChild<QWidget *>(QLatin1String(name));
+        s += c && c->isVisibleTo(c->parentWidget()) ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    return s;
+}
+
 } // namespace qtest

@@ -40,7 +40,8 @@ public:
         if (!m_phone.waitForStarted(30000))
             return;
         static const QRegularExpression ready(QStringLiteral("^READY port=(\\d+)$"));
-        QTest::qWaitFor(
+        // A telephone that never says READY keeps port 0, which the tests check.
+        (void)QTest::qWaitFor(
             [&] {
                 pump();
                 for (const QString &l : std::as_const(m_lines)) {

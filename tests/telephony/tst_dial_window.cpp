@@ -114,12 +114,7 @@ class TestDialWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        m_home = std::make_unique<TempProgramFolder>();
-        QVERIFY(m_home->isValid());
-        QTEST_REQUIRE_DB(m_db);
-        QVERIFY2(m_dm.open(*m_home, m_db), qPrintable(m_dm.error()));
+        QTEST_OPEN_PROGRAM(m_config, m_home, m_db, m_dm);
         m_dm->settings().user.USERID = QStringLiteral("u01");
         m_dm->settings().user.NAME = QStringLiteral("상담원");
         m_w = std::make_unique<MainWindow>();

@@ -46,11 +46,7 @@ class TestNetPhoneMainWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        m_home = std::make_unique<qtest::TempProgramFolder>();
-        QVERIFY(m_home->isValid());
-        QVERIFY2(m_dm.open(*m_home, m_db), qPrintable(m_dm.error()));
+        QTEST_OPEN_PROGRAM(m_config, m_home, m_db, m_dm);
         register_telephony_steps();
     }
     void cleanupTestCase()

@@ -120,12 +120,7 @@ class TestPhoneCalls : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        m_home = std::make_unique<TempProgramFolder>();
-        QVERIFY(m_home->isValid());
-        QTEST_REQUIRE_DB(m_db);
-        QVERIFY2(m_dm.open(*m_home, m_db), qPrintable(m_dm.error()));
+        QTEST_OPEN_PROGRAM(m_config, m_home, m_db, m_dm);
         SessionUser &u = m_dm->settings().user;
         u.USERID = QStringLiteral("u01");
         u.OFFICEID = QStringLiteral("o01");

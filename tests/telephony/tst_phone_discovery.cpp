@@ -99,12 +99,7 @@ class TestPhoneDiscovery : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        m_home = std::make_unique<TempProgramFolder>();
-        QVERIFY(m_home->isValid());
-        QTEST_REQUIRE_DB(m_db);
-        QVERIFY2(m_dm.open(*m_home, m_db), qPrintable(m_dm.error()));
+        QTEST_OPEN_PROGRAM(m_config, m_home, m_db, m_dm);
         const QString broadcast = QStringLiteral("127.255.255.255");
         m_phone1 = std::make_unique<NetPhonePeer>(
             QStringList{QStringLiteral("--broadcast"), broadcast, QStringLiteral("--number"), QStringLiteral("2001")});

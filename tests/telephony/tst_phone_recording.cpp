@@ -2,6 +2,7 @@
 
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
+#include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
@@ -144,19 +145,7 @@ class TestPhoneRecording : public QObject
     QString requestFolder() { return m_home->filePath(kRequestFolder); }
     QStringList requests() { return QDir(requestFolder()).entryList(QDir::Files, QDir::Name); }
     template <typename T> T *child(QWidget *w, const char *name) { return w->findChild<T *>(QLatin1String(name)); }
-    bool shown(QWidget *w, const char *name)
-    {
-        QWidget *c = child<QWidget>(w, name);
-        return c && c->isVisibleTo(c->parentWidget());
-    }
-    // labRec, sbRecord, sbStop shown (1) or not (0).
-    QString buttons(QWidget *w)
-    {
-        QString s;
-        for (const char *name : {"labRec", "sbRecord", "sbStop"})
-            s += shown(w, name) ? QLatin1Char('1') : QLatin1Char('0');
-        return s;
-    }
+    QString buttons(QWidget *w) { return qtest::record_controls_shown(w); }
     QStringList column(const QString &sql)
     {
         QStringList out;

@@ -1,9 +1,10 @@
 #include "cti_server_peer.h"
-#include "support/program_stubs.h"
-
 #include "support/dm_fixture.h"
+
 #include "support/ftp_fixture.h"
+#include "support/program_stubs.h"
 #include "support/screenshots.h"
+#include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
@@ -149,17 +150,9 @@ class TestRecording : public QObject
     QString requestFolder() { return m_home->filePath(kRequestFolder); }
     QStringList requests() { return QDir(requestFolder()).entryList(QDir::Files, QDir::Name); }
     template <typename T> T *child(QWidget *w, const char *name) { return w->findChild<T *>(QLatin1String(name)); }
-    bool shown(QWidget *w, const char *name)
-    {
-        QWidget *c = child<QWidget>(w, name);
-        return c && c->isVisibleTo(c->parentWidget());
-    }
     QString indicator(QWidget *w)
     {
-        QString s;
-        for (const char *name : {"labRec", "sbRecord", "sbStop"})
-            s += shown(w, name) ? QLatin1Char('1') : QLatin1Char('0');
-        return s + QLatin1Char(' ') + child<QLabel>(w, "labRec")->text();
+        return qtest::record_controls_shown(w) + QLatin1Char(' ') + child<QLabel>(w, "labRec")->text();
     }
 
 private slots:
