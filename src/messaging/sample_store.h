@@ -22,8 +22,9 @@ QString sample_category_key(int tab);
 // by title (the key after it keeps the order stable between pages).
 QString sample_statement(int tab, const SessionUser &user, const QSqlDatabase &db, QVariantList *binds);
 
-// The message text as it is kept in DOC (CR LF line breaks, as the text
-// memo of the old platform gave it), and back as a memo shows it ("\n").
+// The message text as it is kept in DOC (CR LF line breaks, as rows
+// written by other workstations have them), and back as a memo shows it
+// ("\n").
 QString sample_doc_from_memo(const QString &memo);
 QString sample_memo_from_doc(const QString &doc);
 
