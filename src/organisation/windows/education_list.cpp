@@ -107,42 +107,6 @@ QList<GridColumn> enrolment_columns()
             column("DOC", QStringLiteral("비고"), 120)};
 }
 
-QComboBox *search_combo(QWidget *parent, const char *name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->lineEdit()->setMaxLength(20);
-    c->setMinimumWidth(90);
-    return c;
-}
-
-FieldComboBox *edit_combo(QWidget *parent, const char *name, const char *field, RecordSet *rs, int maxLength)
-{
-    auto *c = new FieldComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->bind(rs, QString::fromLatin1(field));
-    if (c->lineEdit())
-        c->lineEdit()->setMaxLength(maxLength);
-    return c;
-}
-
-FieldLineEdit *edit_box(QWidget *parent, const char *name, const char *field, RecordSet *rs, int maxLength)
-{
-    auto *e = new FieldLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->bind(rs, QString::fromLatin1(field));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QIcon system_picture(const QString &file)
-{
-    const QString path = system_path(file);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
-}
-
 ProgramSettings *settings()
 {
     return DataModule::instance() ? &DataModule::instance()->settings() : nullptr;
@@ -262,10 +226,10 @@ QWidget *EducationList::buildSearchPanel()
     m_edEtitle = new QLineEdit(panel);
     m_edEtitle->setObjectName(QStringLiteral("edEtitle"));
     m_edEtitle->setMaxLength(40);
-    m_cbInstructor = search_combo(panel, "cbInstructor");
-    m_cbEgubun = search_combo(panel, "cbEgubun");
-    m_cbEwhere = search_combo(panel, "cbEwhere");
-    m_cbEmode = search_combo(panel, "cbEmode");
+    m_cbInstructor = search_combo(panel, "cbInstructor", 90);
+    m_cbEgubun = search_combo(panel, "cbEgubun", 90);
+    m_cbEwhere = search_combo(panel, "cbEwhere", 90);
+    m_cbEmode = search_combo(panel, "cbEmode", 90);
     const PeriodInput start = make_period_input(panel, "edStart", "sbStart");
     const PeriodInput end = make_period_input(panel, "edEnd", "sbEnd");
     m_edStart = start.edit;

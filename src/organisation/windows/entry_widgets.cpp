@@ -1,9 +1,14 @@
 #include "organisation/windows/entry_widgets.h"
 
+#include "platform/program_folder.h"
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
+#include "widgets/field_editors.h"
 #include "widgets/grid_model.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -16,6 +21,42 @@ QPushButton *make_button(QWidget *parent, const char *name, const QString &text)
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
+}
+
+QComboBox *search_combo(QWidget *parent, const char *name, int minimumWidth)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->lineEdit()->setMaxLength(20);
+    c->setMinimumWidth(minimumWidth);
+    return c;
+}
+
+FieldComboBox *edit_combo(QWidget *parent, const char *name, const char *field, RecordSet *rs, int maxLength)
+{
+    auto *c = new FieldComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->bind(rs, QString::fromLatin1(field));
+    if (c->lineEdit())
+        c->lineEdit()->setMaxLength(maxLength);
+    return c;
+}
+
+FieldLineEdit *edit_box(QWidget *parent, const char *name, const char *field, RecordSet *rs, int maxLength)
+{
+    auto *e = new FieldLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->bind(rs, QString::fromLatin1(field));
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+QIcon system_picture(const QString &file)
+{
+    const QString path = system_path(file);
+    return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
 ActionLabel::ActionLabel(const QString &text, const char *name, QWidget *parent, std::function<void()> action)

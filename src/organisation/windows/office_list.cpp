@@ -17,6 +17,7 @@
 #include "organisation/windows/area_editor.h"
 #include "organisation/windows/case_list.h"
 #include "organisation/windows/education_list.h"
+#include "organisation/windows/entry_widgets.h"
 #include "organisation/windows/field_number_edit.h"
 #include "organisation/windows/follow_up_list.h"
 #include "organisation/windows/visit_list.h"
@@ -147,50 +148,6 @@ private:
     std::function<void()> m_action;
 };
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QComboBox *search_combo(QWidget *parent, const char *name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->lineEdit()->setMaxLength(20);
-    c->setMinimumWidth(100);
-    return c;
-}
-
-FieldComboBox *edit_combo(QWidget *parent, const char *name, const char *field, RecordSet *rs, int maxLength)
-{
-    auto *c = new FieldComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->bind(rs, QString::fromLatin1(field));
-    if (c->lineEdit())
-        c->lineEdit()->setMaxLength(maxLength);
-    return c;
-}
-
-FieldLineEdit *edit_box(QWidget *parent, const char *name, const char *field, RecordSet *rs, int maxLength)
-{
-    auto *e = new FieldLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->bind(rs, QString::fromLatin1(field));
-    e->setMaxLength(maxLength);
-    return e;
-}
-
-QIcon system_picture(const QString &file)
-{
-    const QString path = system_path(file);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- building
@@ -319,12 +276,12 @@ QWidget *OfficeList::buildSearchPanel()
     m_edOffice = new QLineEdit(panel);
     m_edOffice->setObjectName(QStringLiteral("edOffice"));
     m_edOffice->setMaxLength(40);
-    m_cbOfficegubun = search_combo(panel, "cbOfficegubun");
-    m_cbYoohung = search_combo(panel, "cbYoohung");
-    m_cbMkgubun = search_combo(panel, "cbMkgubun");
-    m_cbMkstep = search_combo(panel, "cbMkstep");
-    m_cbUptae = search_combo(panel, "cbUptae");
-    m_cbUpjong = search_combo(panel, "cbUpjong");
+    m_cbOfficegubun = search_combo(panel, "cbOfficegubun", 100);
+    m_cbYoohung = search_combo(panel, "cbYoohung", 100);
+    m_cbMkgubun = search_combo(panel, "cbMkgubun", 100);
+    m_cbMkstep = search_combo(panel, "cbMkstep", 100);
+    m_cbUptae = search_combo(panel, "cbUptae", 100);
+    m_cbUpjong = search_combo(panel, "cbUpjong", 100);
     const std::pair<QString, QWidget *> inputs[] = {
         {QStringLiteral("조합명"), m_edOffice},     {QStringLiteral("조합구분"), m_cbOfficegubun},
         {QStringLiteral("조합유형"), m_cbYoohung},  {QStringLiteral("설립구분"), m_cbMkgubun},
@@ -342,9 +299,9 @@ QWidget *OfficeList::buildSearchPanel()
             ++row;
         }
     }
-    auto *bcmdSeek = button(panel, "bcmdSeek", QStringLiteral("검색"));
-    auto *bcmdSeekinitial = button(panel, "bcmdSeekinitial", QStringLiteral("<< 검색 초기화"));
-    auto *bcmdExcel = button(panel, "bcmdExcel", QStringLiteral("자료변환"));
+    auto *bcmdSeek = make_button(panel, "bcmdSeek", QStringLiteral("검색"));
+    auto *bcmdSeekinitial = make_button(panel, "bcmdSeekinitial", QStringLiteral("<< 검색 초기화"));
+    auto *bcmdExcel = make_button(panel, "bcmdExcel", QStringLiteral("자료변환"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(bcmdSeek);
     buttons->addWidget(bcmdSeekinitial);
@@ -465,11 +422,11 @@ QWidget *OfficeList::buildEditPanel()
     g->setColumnStretch(3, 1);
     g->setColumnStretch(5, 1);
 
-    m_sbAppend = button(panel, "sbAppend", QStringLiteral("추가"));
-    m_sbDelete = button(panel, "sbDelete", QStringLiteral("삭제"));
-    m_sbSave = button(panel, "sbSave", QStringLiteral("저장"));
-    m_bcmdUndo = button(panel, "bcmdUndo", QStringLiteral("취소"));
-    m_bcmdSelect = button(panel, "bcmdSelect", QStringLiteral("선택"));
+    m_sbAppend = make_button(panel, "sbAppend", QStringLiteral("추가"));
+    m_sbDelete = make_button(panel, "sbDelete", QStringLiteral("삭제"));
+    m_sbSave = make_button(panel, "sbSave", QStringLiteral("저장"));
+    m_bcmdUndo = make_button(panel, "bcmdUndo", QStringLiteral("취소"));
+    m_bcmdSelect = make_button(panel, "bcmdSelect", QStringLiteral("선택"));
     m_bcmdSelect->setToolTip(QStringLiteral("현재 자료 선택"));
     m_bcmdSelect->hide(); // choosing a cooperative for another window is the picker's task
     auto *bar = new QHBoxLayout;
