@@ -2,6 +2,7 @@
 
 #include "base/profile_file.h"
 #include "members/member_query.h"
+#include "widgets/grid_helpers.h"
 #include "members/windows/field_info_dialog.h"
 #include "platform/program_folder.h"
 #include "widgets/grid_model.h"

@@ -98,17 +98,6 @@ int first_rows_limit(const QString &tabText)
     return ok && n > 0 ? n : 0;
 }
 
-QString strip_sort_mark(const QString &title)
-{
-    const int at = title.indexOf(QStringLiteral(" ["));
-    return at >= 0 ? title.left(at) : title;
-}
-
-QString sort_marked_title(const QString &title, bool descending)
-{
-    return QStringLiteral("%1 [%2]").arg(strip_sort_mark(title), descending ? QStringLiteral("▼") : QStringLiteral("▲"));
-}
-
 void MemberQuery::clearSearch(const SessionUser &user)
 {
     m_condition = scope_where(user, QString(), m_db);

@@ -55,11 +55,6 @@ QString index_tab_condition(const QString &field, int tab);
 // "전체자료" or a text that is no positive number.
 int first_rows_limit(const QString &tabText);
 
-// A column title with its sort mark: "%s [▼]" descending, "%s [▲]" ascending;
-// strip_sort_mark cuts a title at " [".
-QString sort_marked_title(const QString &title, bool descending);
-QString strip_sort_mark(const QString &title);
-
 // The member list's query and its state: the current condition text, the
 // current order text, the sort field and direction. Every search of the list
 // goes through build(), which returns the statement to open.

@@ -45,17 +45,6 @@ QString OfficeListQuery::makeOrderBy(const QString &field, bool toggle)
     return order;
 }
 
-QString OfficeListQuery::markedTitle(const QString &plain, bool descending)
-{
-    return plain + (descending ? QStringLiteral(" [▼]") : QStringLiteral(" [▲]"));
-}
-
-QString OfficeListQuery::plainTitle(const QString &title)
-{
-    const int at = title.indexOf(QStringLiteral(" ["));
-    return at < 0 ? title : title.left(at);
-}
-
 SqlCondition office_members_statement(const std::optional<QString> &officeOid)
 {
     return {QStringLiteral("SELECT * FROM addr \r\nWHERE officeoid = ? \r\nORDER BY name, ID"),

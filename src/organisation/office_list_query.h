@@ -58,8 +58,6 @@ public:
 
     // A column title with the sort mark: "title [▼]" descending, "title [▲]"
     // ascending; plain_title cuts a title at its first " [".
-    static QString markedTitle(const QString &plain, bool descending);
-    static QString plainTitle(const QString &title);
 
 private:
     SqlCondition m_condition; // "WHERE ( ... ) " or empty

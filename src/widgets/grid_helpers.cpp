@@ -9,6 +9,7 @@
 #include "data/db_helpers.h"
 #include "base/text_functions.h"
 #include "platform/program_folder.h"
+#include "base/profile_file.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QUrl>
 
@@ -320,6 +323,68 @@ void setup_list_grid(DataGrid *grid)
     grid->horizontalHeader()->setSectionsMovable(true);
     grid->horizontalHeader()->setSectionsClickable(true);
     grid->verticalHeader()->setDefaultSectionSize(20);
+}
+
+QString strip_sort_mark(const QString &title)
+{
+    const int at = title.indexOf(QStringLiteral(" ["));
+    return at >= 0 ? title.left(at) : title;
+}
+
+QString sort_marked_title(const QString &title, bool descending)
+{
+    return QStringLiteral("%1 [%2]").arg(strip_sort_mark(title), descending ? QStringLiteral("▼") : QStringLiteral("▲"));
+}
+
+void mark_sort_title(GridModel *model, const QString &field, bool descending)
+{
+    const QList<GridColumn> cols = model->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        const QString plain = strip_sort_mark(cols.at(i).title);
+        const QString wanted =
+            cols.at(i).field.compare(field, Qt::CaseInsensitive) == 0 ? sort_marked_title(plain, descending) : plain;
+        if (wanted != cols.at(i).title)
+            model->setColumnTitle(i, wanted);
+    }
+}
+
+namespace {
+
+const QString kLayoutSection = QStringLiteral("NORMAL_DATA");
+const QString kLayoutKey = QStringLiteral("HeaderState");
+
+} // namespace
+
+void save_header_layout(QTableView *grid, const QString &fileName)
+{
+    ProfileFile ini(system_path(fileName));
+    ini.writeString(kLayoutSection, kLayoutKey, QString::fromLatin1(grid->horizontalHeader()->saveState().toBase64()));
+    ini.save();
+}
+
+bool restore_header_layout(QTableView *grid, const QString &fileName)
+{
+    ProfileFile ini(system_path(fileName));
+    if (!ini.exists())
+        return false;
+    const QByteArray state = QByteArray::fromBase64(ini.readString(kLayoutSection, kLayoutKey).toLatin1());
+    if (state.isEmpty())
+        return false;
+    QHeaderView *h = grid->horizontalHeader();
+    const QSignalBlocker block(h);
+    return h->restoreState(state) && h->count() == grid->model()->columnCount();
+}
+
+void scroll_grid_columns(QTableView *grid, int step)
+{
+    QScrollBar *bar = grid->horizontalScrollBar();
+    const int left = bar->value();
+    const int columns = grid->model()->columnCount();
+    if (step < 0 && left <= 0)
+        return;
+    if (step > 0 && left >= columns - 2)
+        return;
+    bar->setValue(left + step);
 }
 
 } // namespace quorvic

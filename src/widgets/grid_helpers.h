@@ -13,6 +13,7 @@ class QWidget;
 namespace quorvic {
 
 class DataGrid;
+class GridModel;
 class FieldMemo;
 class RecordSet;
 
@@ -54,6 +55,23 @@ void undock_form(QWidget *form);
 // the form (exactly those classes) read-only, or writable again. Other
 // controls are not touched.
 void set_editor_readonly(QWidget *form, bool writable);
+
+// A column title with its sort mark: "%s [▼]" descending, "%s [▲]" ascending;
+// strip_sort_mark cuts a title at " [".
+QString sort_marked_title(const QString &title, bool descending);
+QString strip_sort_mark(const QString &title);
+// Marks the title of the column showing the field (in any case) and takes
+// the mark off every other.
+void mark_sort_title(GridModel *model, const QString &field, bool descending);
+
+// The grid's column layout (order and widths) kept in a file of the System
+// folder, section [NORMAL_DATA]. restore_header_layout is false when there
+// was none, it could not be read or it has another number of columns.
+void save_header_layout(QTableView *grid, const QString &fileName);
+bool restore_header_layout(QTableView *grid, const QString &fileName);
+// Scrolls the grid a column left (step -1) or right (1), keeping the last
+// two columns in sight.
+void scroll_grid_columns(QTableView *grid, int step);
 
 // The bold title above a list window's grid (objectName "labTitle").
 QLabel *make_window_title(QWidget *parent, const QString &text);

@@ -852,14 +852,7 @@ void MemberList::rdgDataTitleClick(int column)
 
 void MemberList::markSortTitle(const QString &field, bool descending)
 {
-    GridModel *model = m_rdgData->gridModel();
-    const QList<GridColumn> cols = model->columns();
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString plain = strip_sort_mark(cols.at(i).title);
-        const QString wanted = cols.at(i).field == field ? sort_marked_title(plain, descending) : plain;
-        if (wanted != cols.at(i).title)
-            model->setColumnTitle(i, wanted);
-    }
+    mark_sort_title(m_rdgData->gridModel(), field, descending);
 }
 
 void MemberList::redrawSortTitle()

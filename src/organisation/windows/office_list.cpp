@@ -56,8 +56,6 @@ namespace {
 
 const QString kColumnFile = QStringLiteral("gridoffice.fini");
 const QString kLayoutFile = QStringLiteral("gridoffice.ini");
-const QString kLayoutSection = QStringLiteral("NORMAL_DATA");
-const QString kLayoutKey = QStringLiteral("HeaderState");
 const QString kNameRequired = QStringLiteral("조합명은 필수 입력사항입니다.");
 const QString kDeleteQuestion =
     QStringLiteral("거래처 자료를삭제 합니다.\n삭제된 자료는 복구되지 않습니다. 삭제하시겠습니까 ? ");
@@ -638,14 +636,7 @@ void OfficeList::rdgOfficeTitleClick(int column)
 
 void OfficeList::markSortTitle(const QString &field, bool descending)
 {
-    GridModel *model = m_rdgOffice->gridModel();
-    const QList<GridColumn> cols = model->columns();
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString plain = OfficeListQuery::plainTitle(cols.at(i).title);
-        const QString wanted = cols.at(i).field == field ? OfficeListQuery::markedTitle(plain, descending) : plain;
-        if (wanted != cols.at(i).title)
-            model->setColumnTitle(i, wanted);
-    }
+    mark_sort_title(m_rdgOffice->gridModel(), field, descending);
 }
 
 void OfficeList::loadSortSetting()
@@ -789,23 +780,13 @@ void OfficeList::N1Click()
 
 void OfficeList::saveLayout()
 {
-    ProfileFile ini(system_path(kLayoutFile));
-    ini.writeString(kLayoutSection, kLayoutKey,
-                    QString::fromLatin1(m_rdgOffice->horizontalHeader()->saveState().toBase64()));
-    ini.save();
+    save_header_layout(m_rdgOffice, kLayoutFile);
 }
 
 void OfficeList::restoreLayout()
 {
-    ProfileFile ini(system_path(kLayoutFile));
-    if (!ini.exists())
-        return;
-    const QByteArray state = QByteArray::fromBase64(ini.readString(kLayoutSection, kLayoutKey).toLatin1());
-    if (state.isEmpty())
-        return;
-    QHeaderView *h = m_rdgOffice->horizontalHeader();
-    const QSignalBlocker block(h);
-    if (!h->restoreState(state) || h->count() != m_rdgOffice->gridModel()->columnCount())
+    // Without a layout that fits, the columns take their own widths.
+    if (!restore_header_layout(m_rdgOffice, kLayoutFile))
         apply_widths(m_rdgOffice);
 }
 
@@ -813,14 +794,7 @@ void OfficeList::restoreLayout()
 
 void OfficeList::scrollColumns(int step)
 {
-    QScrollBar *bar = m_rdgOffice->horizontalScrollBar();
-    const int left = bar->value();
-    const int columns = m_rdgOffice->model()->columnCount();
-    if (step < 0 && left <= 0)
-        return;
-    if (step > 0 && left >= columns - 2)
-        return;
-    bar->setValue(left + step);
+    scroll_grid_columns(m_rdgOffice, step);
 }
 
 bool OfficeList::eventFilter(QObject *watched, QEvent *event)

@@ -9,7 +9,6 @@
 #include "data/item_categories.h"
 #include "data/login.h"
 #include "data/session_user.h"
-#include "members/member_query.h"
 #include "members/windows/record_editor.h"
 #include "platform/program_folder.h"
 #include "printing/call_list_print.h"
@@ -59,8 +58,6 @@ namespace quorvic {
 namespace {
 
 const QString kLayoutFile = QStringLiteral("gridctilog.ini");
-const QString kLayoutSection = QStringLiteral("NORMAL_DATA");
-const QString kLayoutKey = QStringLiteral("HeaderState");
 const QString kTitle = QStringLiteral("확인");
 const QStringList kDirections{QStringLiteral("전체"), QStringLiteral("수신"), QStringLiteral("걸기"),
                               QStringLiteral("일반"), QStringLiteral("기타")};
@@ -614,16 +611,7 @@ QString CallLogWindow::buildOrderBy(const QString &field, bool toggle)
 
 void CallLogWindow::markSortColumn(const QString &field, bool descending)
 {
-    GridModel *model = m_rdgLog->gridModel();
-    const QList<GridColumn> cols = model->columns();
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString plain = strip_sort_mark(cols.at(i).title);
-        const QString wanted = cols.at(i).field.compare(field, Qt::CaseInsensitive) == 0
-                                   ? sort_marked_title(plain, descending)
-                                   : plain;
-        if (wanted != cols.at(i).title)
-            model->setColumnTitle(i, wanted);
-    }
+    mark_sort_title(m_rdgLog->gridModel(), field, descending);
 }
 
 void CallLogWindow::rdgLogTitleClick(int column)
@@ -683,35 +671,17 @@ void CallLogWindow::applyWidths()
 
 void CallLogWindow::saveLayout()
 {
-    ProfileFile ini(system_path(kLayoutFile));
-    ini.writeString(kLayoutSection, kLayoutKey,
-                    QString::fromLatin1(m_rdgLog->horizontalHeader()->saveState().toBase64()));
-    ini.save();
+    save_header_layout(m_rdgLog, kLayoutFile);
 }
 
 void CallLogWindow::restoreLayout()
 {
-    ProfileFile ini(system_path(kLayoutFile));
-    if (!ini.exists())
-        return;
-    const QByteArray state = QByteArray::fromBase64(ini.readString(kLayoutSection, kLayoutKey).toLatin1());
-    if (state.isEmpty())
-        return;
-    QHeaderView *h = m_rdgLog->horizontalHeader();
-    const QSignalBlocker block(h);
-    h->restoreState(state);
+    restore_header_layout(m_rdgLog, kLayoutFile);
 }
 
 void CallLogWindow::scrollColumns(int step)
 {
-    QScrollBar *bar = m_rdgLog->horizontalScrollBar();
-    const int left = bar->value();
-    const int columns = m_rdgLog->model()->columnCount();
-    if (step < 0 && left <= 0)
-        return;
-    if (step > 0 && left >= columns - 2)
-        return;
-    bar->setValue(left + step);
+    scroll_grid_columns(m_rdgLog, step);
 }
 
 bool CallLogWindow::eventFilter(QObject *watched, QEvent *event)
