@@ -265,31 +265,10 @@ void CaseList::aboutToClose()
 
 // ---------------------------------------------------------------- list
 
-bool CaseList::openStatement(const QString &text, const QVariantList &binds, bool toLast)
-{
-    if (!m_entry->settle())
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_rs->close();
-    const bool ok = m_rs->open(text, binds);
-    if (ok) {
-        if (toLast) {
-            m_rs->fetchAll();
-            m_rs->last();
-        } else {
-            m_rs->first();
-        }
-    }
-    QApplication::restoreOverrideCursor();
-    if (!ok)
-        m_entry->showError(m_rs->lastError());
-    return ok;
-}
-
 bool CaseList::reopenQuery()
 {
     const SqlCondition s = precedent_all_statement();
-    return openStatement(s.text, s.binds, false);
+    return openRows(s, false);
 }
 
 void CaseList::bcmdSeekClick()
@@ -300,7 +279,7 @@ void CaseList::bcmdSeekClick()
     search.start = m_edStart->text();
     search.end = m_edEnd->text();
     const SqlCondition s = precedent_statement(search);
-    openStatement(s.text, s.binds, true);
+    openRows(s, true);
 }
 
 void CaseList::clearSearch()

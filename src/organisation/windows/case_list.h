@@ -55,7 +55,6 @@ private:
     void buildUi();
     QWidget *buildSearchBar();
     QWidget *buildEntryPanel();
-    bool openStatement(const QString &text, const QVariantList &binds, bool toLast);
     bool beforePost(RecordSet &rows, QString *error);
 
     bool m_closed = false;

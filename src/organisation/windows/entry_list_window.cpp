@@ -7,6 +7,7 @@
 #include "organisation/windows/entry_widgets.h"
 #include "widgets/data_grid.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,8 +116,34 @@ void EntryListWindow::addPeriodAndButtons(QHBoxLayout *row, const QString &capti
     row->addWidget(buttons.excel);
 }
 
+bool EntryListWindow::openRows(const SqlCondition &statement, bool toLast)
+{
+    if (!m_entry->settle())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_rs->close();
+    const bool ok = m_rs->open(statement.text, statement.binds);
+    if (ok) {
+        if (toLast) {
+            m_rs->fetchAll();
+            m_rs->last();
+        } else {
+            m_rs->first();
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        m_entry->showError(m_rs->lastError());
+        return false;
+    }
+    if (m_followCount && m_rs->isCountKnown())
+        showRowCount();
+    return true;
+}
+
 void EntryListWindow::followRowCount()
 {
+    m_followCount = true;
     connect(m_rs, &RecordSet::countKnown, this, [this] { showRowCount(); });
     connect(m_rs, &RecordSet::rowRemoved, this, [this] { showRowCount(); });
 }

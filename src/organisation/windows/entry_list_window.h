@@ -14,6 +14,7 @@ namespace quorvic {
 
 class DataGrid;
 class ListEntry;
+struct SqlCondition;
 
 // The frame shared by the centre's list-and-entry windows (cases,
 // follow-ups, visits): a titled window with the search bar above the grid and
@@ -71,6 +72,11 @@ protected:
     // The caption, "<start> 일 부터 <end> 일 까지" and the buttons, in a row.
     void addPeriodAndButtons(QHBoxLayout *row, const QString &caption, const SearchButtons &buttons);
 
+    // Opens the rows of the statement (the entry settled first), on the
+    // last row with every row fetched when toLast, else on the first. A
+    // failure shows the database's text; false then.
+    bool openRows(const SqlCondition &statement, bool toLast);
+
     // The main window's row count follows the rows.
     void followRowCount();
     // The row count on the main window's labTotalcount, once it is known.
@@ -91,6 +97,7 @@ protected:
 
 private:
     QWidget *m_appendFocus = nullptr;
+    bool m_followCount = false;
 };
 
 } // namespace quorvic

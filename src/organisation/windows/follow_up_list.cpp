@@ -207,35 +207,10 @@ void FollowUpList::fillLists(int category)
 
 // ---------------------------------------------------------------- list
 
-bool FollowUpList::openStatement(const QString &text, const QVariantList &binds, bool toLast)
-{
-    if (!m_entry->settle())
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_rs->close();
-    const bool ok = m_rs->open(text, binds);
-    if (ok) {
-        if (toLast) {
-            m_rs->fetchAll();
-            m_rs->last();
-        } else {
-            m_rs->first();
-        }
-    }
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        m_entry->showError(m_rs->lastError());
-        return false;
-    }
-    if (m_rs->isCountKnown())
-        showRowCount();
-    return true;
-}
-
 bool FollowUpList::reopenQuery()
 {
     const SqlCondition s = trace_all_statement();
-    return openStatement(s.text, s.binds, false);
+    return openRows(s, false);
 }
 
 void FollowUpList::bcmdSeekClick()
@@ -247,7 +222,7 @@ void FollowUpList::bcmdSeekClick()
     search.start = m_edStart->text();
     search.end = m_edEnd->text();
     const SqlCondition s = trace_statement(search);
-    openStatement(s.text, s.binds, true);
+    openRows(s, true);
 }
 
 void FollowUpList::clearSearch()

@@ -47,7 +47,6 @@ private:
     void buildUi();
     QWidget *buildSearchBar();
     QWidget *buildEntryPanel();
-    bool openStatement(const QString &text, const QVariantList &binds, bool toLast);
     void fillLists(int category);
 
     DataGrid *m_rdgTrace = nullptr;

@@ -249,28 +249,12 @@ void VisitList::formShow()
 
 bool VisitList::searchVisits()
 {
-    if (!m_entry->settle())
-        return false;
     VisitSearch search;
     search.name = m_edName->text();
     search.kind = m_cbVmode->currentIndex() > 0 ? m_cbVmode->currentText() : QString();
     search.start = m_edStart->text();
     search.end = m_edEnd->text();
-    const SqlCondition s = visit_statement(search);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_rs->close();
-    const bool ok = m_rs->open(s.text, s.binds);
-    if (ok) {
-        m_rs->fetchAll();
-        m_rs->last();
-    }
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        m_entry->showError(m_rs->lastError());
-        return false;
-    }
-    showRowCount();
-    return true;
+    return openRows(visit_statement(search), true);
 }
 
 void VisitList::resetSearch()
