@@ -85,6 +85,11 @@ void click(MainWindow &w, const char *button)
 // pressing the named button, and remembers that one was shown.
 struct ModalAnswer
 {
+    explicit ModalAnswer(QString buttonName, std::function<void(QWidget *)> filler = {})
+        : button(std::move(buttonName)), fill(std::move(filler))
+    {
+    }
+
     QString button;
     std::function<void(QWidget *)> fill;
     bool shown = false;
@@ -371,15 +376,13 @@ private slots:
         };
         auto setAlarm = [&](bool repeat, const QString &hour, const QString &minute, const QString &second,
                             const QString &button) {
-            ModalAnswer answer;
-            answer.button = button;
-            answer.fill = [=](QWidget *dialog) {
+            ModalAnswer answer(button, [=](QWidget *dialog) {
                 dialog->findChild<QCheckBox *>("cbLoop")->setChecked(repeat);
                 dialog->findChild<QComboBox *>("cbSi")->setCurrentText(hour);
                 dialog->findChild<QComboBox *>("cbBun")->setCurrentText(minute);
                 dialog->findChild<QComboBox *>("cbCho")->setCurrentText(second);
                 dialog->findChild<QLineEdit *>("edAlram_doc")->setText(QStringLiteral("회의 시간"));
-            };
+            });
             answer.arm();
             w->sbClockClick();
             QVERIFY(answer.shown);
