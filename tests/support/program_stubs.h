@@ -4,10 +4,16 @@
 // arguments it was started with, one a line after their count, into a file
 // beside itself ("<program>.args"), so a test sees exactly what arrived.
 
+#include "platform/instance_channel.h"
+#include "telephony/recording.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 namespace qtest {
 
@@ -41,5 +47,33 @@ inline void clear_stub_arguments(const QString &program)
 {
     QFile::remove(program + QStringLiteral(".args"));
 }
+
+// The merge tool's window listening for its messages on the sibling channel,
+// on a thread of its own (the sender waits for its answer): the last message
+// and the number of wake-ups it got.
+class MergerWindow : public QThread
+{
+public:
+    std::atomic<int> received{0};
+    std::atomic<int> wakeUps{0};
+    std::atomic<bool> listening{false};
+    std::atomic<bool> done{false};
+
+protected:
+    void run() override
+    {
+        quorvic::InstanceChannelServer server;
+        if (server.listen(quorvic::kMergeToolWindow)) {
+            QObject::connect(&server, &quorvic::InstanceChannelServer::messageReceived, [this](int m) {
+                received = m;
+                if (m == quorvic::kMergeToolMessage)
+                    ++wakeUps;
+            });
+            listening = true;
+            exec();
+        }
+        done = true;
+    }
+};
 
 } // namespace qtest

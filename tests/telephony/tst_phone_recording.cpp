@@ -1,6 +1,7 @@
 #include "netphone_peer.h"
 
 #include "support/dm_fixture.h"
+#include "support/program_stubs.h"
 #include "support/screenshots.h"
 #include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
@@ -38,30 +39,6 @@
 using namespace quorvic;
 
 namespace {
-
-// The merger's window on a thread of its own, counting the wake-ups.
-class MergerWindow : public QThread
-{
-public:
-    std::atomic<int> wakeUps{0};
-    std::atomic<bool> listening{false};
-    std::atomic<bool> done{false};
-
-protected:
-    void run() override
-    {
-        InstanceChannelServer server;
-        if (server.listen(kMergeToolWindow)) {
-            QObject::connect(&server, &InstanceChannelServer::messageReceived, [this](int m) {
-                if (m == kMergeToolMessage)
-                    ++wakeUps;
-            });
-            listening = true;
-            exec();
-        }
-        done = true;
-    }
-};
 
 QByteArray file_bytes(const QString &path)
 {
@@ -289,7 +266,7 @@ private slots:
         QCOMPARE(names, (QStringList{"20160101_090000_0101_2001", "20160101_091500_0102_2001"}));
 
         Clock::setOverride(QDateTime(QDate(2016, 1, 2), QTime(10, 15, 40)));
-        MergerWindow merger;
+        qtest::MergerWindow merger;
         merger.start();
         QTRY_VERIFY(merger.listening || merger.done);
         QVERIFY(merger.listening);
@@ -644,7 +621,7 @@ private slots:
 
         // The hang-up asks the telephone to stop; its "OK 0" hands the
         // recording over: a request 3 s on, the merger woken.
-        MergerWindow merger;
+        qtest::MergerWindow merger;
         merger.start();
         QTRY_VERIFY(merger.listening || merger.done);
         QVERIFY(merger.listening);

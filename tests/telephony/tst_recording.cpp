@@ -84,28 +84,6 @@ private:
     int m_port = 0;
 };
 
-// A merger's window listening for its messages on the sibling channel, on a
-// thread of its own (the sender waits for its answer).
-class MergerWindow : public QThread
-{
-public:
-    std::atomic<int> received{0};
-    std::atomic<bool> listening{false};
-    std::atomic<bool> done{false};
-
-protected:
-    void run() override
-    {
-        InstanceChannelServer server;
-        if (server.listen(kMergeToolWindow)) {
-            QObject::connect(&server, &InstanceChannelServer::messageReceived, [this](int m) { received = m; });
-            listening = true;
-            exec();
-        }
-        done = true;
-    }
-};
-
 QByteArray file_bytes(const QString &path)
 {
     QFile f(path);
@@ -642,7 +620,7 @@ private slots:
 
         QVERIFY(qtest::write_arguments_stub(stub));
         {
-            MergerWindow merger;
+            qtest::MergerWindow merger;
             merger.start();
             QTRY_VERIFY(merger.listening || merger.done);
             QVERIFY(merger.listening);
