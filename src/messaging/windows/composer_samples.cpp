@@ -388,9 +388,8 @@ void MessageComposer::sbGetimageClick()
         showMmsImage(path);
 }
 
-void MessageComposer::showMmsImage(const QString &path)
+void MessageComposer::clearPicturePreview()
 {
-    m_labJpg->setText(path);
     if (m_gifMovie) {
         m_gifMovie->stop();
         m_rxgifImg->setMovie(nullptr);
@@ -399,6 +398,12 @@ void MessageComposer::showMmsImage(const QString &path)
     }
     m_rxgifImg->clear();
     m_imgJpg->clear();
+}
+
+void MessageComposer::showMmsImage(const QString &path)
+{
+    m_labJpg->setText(path);
+    clearPicturePreview();
     if (is_still_picture(path)) {
         m_rxgifImg->hide();
         const QImage picture(path);
@@ -436,15 +441,8 @@ void MessageComposer::showMmsImage(const QString &path)
 void MessageComposer::showNoImage()
 {
     m_labJpg->clear();
-    if (m_gifMovie) {
-        m_gifMovie->stop();
-        m_rxgifImg->setMovie(nullptr);
-        delete m_gifMovie;
-        m_gifMovie = nullptr;
-    }
-    m_rxgifImg->clear();
+    clearPicturePreview();
     m_rxgifImg->hide();
-    m_imgJpg->clear();
     // The placeholder at its own size.
     const QString placeholder = program_path(QStringLiteral("System/NoMmsPicture.jpg"));
     if (QFileInfo(placeholder).isFile())

@@ -320,6 +320,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The preview emptied: the animation stopped and dropped, both pictures cleared.
+    void clearPicturePreview();
     // The controls that the three sending pages share, named per page.
     struct SendingPage
     {
