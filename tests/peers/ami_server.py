@@ -161,14 +161,9 @@ def handle(cmd, words):
         settings["banner_split"] = extra.get("split", 0)
     elif cmd == "automonitor":
         settings["automonitor"] = words[1] == "1"
-    elif cmd == "batch":
-        data = b""
-        for part in " ".join(words[1:]).split("|"):
-            data += build(part.split())[0]
-        peer.send(data)
     else:
-        data, extra = build(words)
-        peer.send(data, extra.get("split", 0))
+        return False
+    return True
 
 
 def main():
@@ -180,7 +175,7 @@ def main():
     settings["user"] = a.user
     settings["secret"] = a.secret
     out("READY port=%d" % peer.listen("127.0.0.1", a.port))
-    peer.command_loop(handle)
+    peer.command_loop(handle, build)
 
 
 if __name__ == "__main__":

@@ -124,21 +124,15 @@ def main():
     out("READY port=%d" % port)
 
     def handle(cmd, words):
-        if cmd == "restart":
-            peer.close_clients()
-            peer.stop_listening()
-            time.sleep(0.2)
-            peer.listen(a.bind, port)
-        elif cmd == "batch":
-            data = b""
-            for part in " ".join(words[1:]).split("|"):
-                data += build(part.split())[0]
-            peer.send(data)
-        else:
-            data, o = build(words)
-            peer.send(data, int(o["split"]) if "split" in o else 0)
+        if cmd != "restart":
+            return False
+        peer.close_clients()
+        peer.stop_listening()
+        time.sleep(0.2)
+        peer.listen(a.bind, port)
+        return True
 
-    peer.command_loop(handle)
+    peer.command_loop(handle, build)
 
 
 if __name__ == "__main__":

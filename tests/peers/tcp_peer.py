@@ -117,10 +117,13 @@ class TcpPeer:
             pass
         self.out("CLOSED")
 
-    def command_loop(self, handle):
+    def command_loop(self, handle, build):
         """The test's commands from stdin, one a line: "quit" ends, "close"
-        closes every client, anything else goes to handle(cmd, words).
-        Each is answered "OK <cmd>" once done, or "ERR <cmd> <why>"."""
+        closes every client, "batch CMD | CMD ..." sends what the commands
+        build in one write; anything else goes to handle(cmd, words), and
+        when that returns False it is sent as build(words) makes it: the bytes
+        and options, "split" among them. Each command is answered
+        "OK <cmd>" once done, or "ERR <cmd> <why>"."""
         for raw in sys.stdin:
             line = raw.strip()
             if not line:
@@ -133,8 +136,11 @@ class TcpPeer:
                     break
                 elif cmd == "close":
                     self.close_clients()
-                else:
-                    handle(cmd, words)
+                elif cmd == "batch":
+                    self.send(b"".join(build(part.split())[0] for part in " ".join(words[1:]).split("|")))
+                elif not handle(cmd, words):
+                    data, options = build(words)
+                    self.send(data, int(options.get("split", 0)))
             except Exception as e:  # a bad command is reported, never fatal
                 self.out("ERR %s %s" % (cmd, e))
                 continue
