@@ -4,6 +4,7 @@
 // the rights, a click on a sample, the picture folder and its list, the
 // preview, deleting, and a sample picture sent through both services.
 #include "base/clock.h"
+#include "composer_fixture.h"
 #include "data/data_module.h"
 #include "data/record_set.h"
 #include "messaging/sample_store.h"
@@ -102,16 +103,7 @@ class TestComposerSamples : public QObject
         u.READOK = 1;
     }
 
-    std::unique_ptr<MessageComposer> composer()
-    {
-        auto c = std::make_unique<MessageComposer>();
-        c->setHosted(0);
-        c->findChild<QWidget *>(QStringLiteral("pnNames"))->hide();
-        c->setActivePage(ComposerPage::Sms);
-        c->resize(1000, 680);
-        c->show();
-        return c;
-    }
+    std::unique_ptr<MessageComposer> composer() { return qtest::open_composer(ComposerPage::Sms, QSize(1000, 680)); }
 
     QList<SampleRow> rows(const QString &where = QStringLiteral("1=1"))
     {

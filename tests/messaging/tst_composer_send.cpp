@@ -3,6 +3,7 @@
 // page, length and picture take, the balance check, the callback refusal,
 // the batch flags of long messages, the picture size rule, the log, the
 // totals, and the window held while a slow send runs.
+#include "composer_fixture.h"
 #include "messaging/windows/message_composer.h"
 #include "standin_folder.h"
 #include "support/dm_fixture.h"
@@ -70,23 +71,9 @@ class TestComposerSend : public QObject
                                         + "\r\nRTEL1=02-123-4567\r\n"));
     }
 
-    std::unique_ptr<MessageComposer> composer(ComposerPage page)
-    {
-        auto c = std::make_unique<MessageComposer>();
-        c->setHosted(0);
-        c->findChild<QWidget *>(QStringLiteral("pnNames"))->hide();
-        c->setActivePage(page);
-        c->resize(900, 640);
-        c->show();
-        return c;
-    }
+    std::unique_ptr<MessageComposer> composer(ComposerPage page) { return qtest::open_composer(page); }
 
-    void addRecipients(MessageComposer &c, int n)
-    {
-        for (int i = 1; i <= n; ++i)
-            c.addRecipient(QStringLiteral("회원%1").arg(i), QStringLiteral("010-1000-%1").arg(i, 4, 10, QLatin1Char('0')),
-                           true);
-    }
+    void addRecipients(MessageComposer &c, int n) { qtest::add_numbered_recipients(c, n); }
 
     void setText(MessageComposer &c, const QString &text, const char *memo = "mmData")
     {

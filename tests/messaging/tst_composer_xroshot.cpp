@@ -4,6 +4,7 @@
 // the composer closed, the voice file and its playing, the fax cover file
 // byte for byte, the document list and the keypad.
 #include "base/codepage.h"
+#include "composer_fixture.h"
 #include "messaging/voice_player.h"
 #include "messaging/windows/message_composer.h"
 #include "standin_folder.h"
@@ -64,23 +65,9 @@ class TestComposerXroshot : public QObject
                                         + extra));
     }
 
-    std::unique_ptr<MessageComposer> composer(ComposerPage page)
-    {
-        auto c = std::make_unique<MessageComposer>();
-        c->setHosted(0);
-        c->findChild<QWidget *>(QStringLiteral("pnNames"))->hide();
-        c->setActivePage(page);
-        c->resize(900, 640);
-        c->show();
-        return c;
-    }
+    std::unique_ptr<MessageComposer> composer(ComposerPage page) { return qtest::open_composer(page); }
 
-    void addRecipients(MessageComposer &c, int n)
-    {
-        for (int i = 1; i <= n; ++i)
-            c.addRecipient(QStringLiteral("회원%1").arg(i), QStringLiteral("010-1000-%1").arg(i, 4, 10, QLatin1Char('0')),
-                           true);
-    }
+    void addRecipients(MessageComposer &c, int n) { qtest::add_numbered_recipients(c, n); }
 
     SendSeen send(MessageComposer &c, const char *button)
     {

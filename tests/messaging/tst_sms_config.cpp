@@ -2,6 +2,7 @@
 // services' pages opened in a stub viewer that records its arguments, the
 // Xroshot log-in around them, the Surem balance query, and the settings
 // steps of the send road; against the stand-in libraries.
+#include "composer_fixture.h"
 #include "messaging/messaging_settings.h"
 #include "messaging/messaging_state.h"
 #include "messaging/windows/message_composer.h"
@@ -107,16 +108,7 @@ class TestSmsConfig : public QObject
         return out;
     }
 
-    std::unique_ptr<MessageComposer> composer(ComposerPage page)
-    {
-        auto c = std::make_unique<MessageComposer>();
-        c->setHosted(0);
-        c->findChild<QWidget *>(QStringLiteral("pnNames"))->hide();
-        c->setActivePage(page);
-        c->resize(900, 640);
-        c->show();
-        return c;
-    }
+    std::unique_ptr<MessageComposer> composer(ComposerPage page) { return qtest::open_composer(page); }
 
     QPushButton *button(QWidget *w, const char *name)
     {

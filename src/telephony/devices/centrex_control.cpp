@@ -1,7 +1,6 @@
 #include "telephony/devices/centrex_control.h"
 
 #include "base/codepage.h"
-#include "platform/program_folder.h"
 #include "telephony/devices/control_script.h"
 
 namespace quorvic {
@@ -106,17 +105,7 @@ void register_centrex_control_factory(CentrexControlFactory f)
 
 CentrexControl *make_centrex_control(const QString &name, QObject *parent)
 {
-    CentrexControl *c = nullptr;
-    if (factory()) {
-        c = factory()(name, parent);
-    } else {
-        auto *sim = new SimulatedCentrexControl(parent);
-        sim->script().load(system_path(name + QStringLiteral(".script")), system_path(name + QStringLiteral(".log")));
-        c = sim;
-    }
-    if (c)
-        c->setObjectName(name);
-    return c;
+    return make_named_control<CentrexControl, SimulatedCentrexControl>(factory(), name, parent);
 }
 
 } // namespace quorvic

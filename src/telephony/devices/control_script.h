@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/program_folder.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -82,5 +84,24 @@ private:
     QString m_logPath;
     QTimer *m_timer = nullptr;
 };
+
+// A maker's control named `name`: the one the registered factory makes, else
+// the simulated control playing "System/<name>.script" and logging every
+// call into "System/<name>.log". The control carries the name.
+template<typename Control, typename Simulated, typename Factory>
+Control *make_named_control(const Factory &factory, const QString &name, QObject *parent)
+{
+    Control *c = nullptr;
+    if (factory) {
+        c = factory(name, parent);
+    } else {
+        auto *sim = new Simulated(parent);
+        sim->script().load(system_path(name + QStringLiteral(".script")), system_path(name + QStringLiteral(".log")));
+        c = sim;
+    }
+    if (c)
+        c->setObjectName(name);
+    return c;
+}
 
 } // namespace quorvic

@@ -1,6 +1,5 @@
 #include "telephony/devices/usb_callerid_control.h"
 
-#include "platform/program_folder.h"
 #include "telephony/devices/control_script.h"
 
 namespace quorvic {
@@ -61,17 +60,7 @@ void register_usb_callerid_control_factory(UsbCallerIdControlFactory f)
 
 UsbCallerIdControl *make_usb_callerid_control(const QString &name, QObject *parent)
 {
-    UsbCallerIdControl *c = nullptr;
-    if (factory()) {
-        c = factory()(name, parent);
-    } else {
-        auto *sim = new SimulatedUsbCallerIdControl(parent);
-        sim->script().load(system_path(name + QStringLiteral(".script")), system_path(name + QStringLiteral(".log")));
-        c = sim;
-    }
-    if (c)
-        c->setObjectName(name);
-    return c;
+    return make_named_control<UsbCallerIdControl, SimulatedUsbCallerIdControl>(factory(), name, parent);
 }
 
 } // namespace quorvic
