@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/oid_text.h"
+#include "data/member_summary.h"
 #include "data/session_user.h"
 
 #include <QRandomGenerator>
@@ -43,6 +44,17 @@ void new_call_record(CallRecord &record, const QString &direction, const Session
     record.SOSOCK = user.SOSOCK;
     record.CSTIME = call_time_text(now);
     record.CETIME = record.CSTIME;
+}
+
+void take_member_summary(CallRecord &record, const MemberSummary &summary)
+{
+    record.NAME = summary.NAME;
+    record.OFFICE = summary.OFFICE;
+    record.DDNAME = summary.DDNAME;
+    record.SOSOCK = summary.SOSOCK;
+    record.ADDR = summary.ADDR;
+    record.AGE = summary.AGE;
+    record.ADDROID = summary.OID;
 }
 
 } // namespace quorvic

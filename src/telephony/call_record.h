@@ -5,6 +5,7 @@
 
 namespace quorvic {
 
+struct MemberSummary;
 struct SessionUser;
 
 // One telephone call, incoming or outgoing, from any device, as the telephony
@@ -71,5 +72,9 @@ QString new_call_oid(const QDateTime &now);
 // (else empty), the user's name and team as staff member, start and end time
 // now, lengths zero.
 void new_call_record(CallRecord &record, const QString &direction, const SessionUser &user);
+
+// The member's values on the call: name, cooperative, staff member, team,
+// address, age and the member's key.
+void take_member_summary(CallRecord &record, const MemberSummary &summary);
 
 } // namespace quorvic

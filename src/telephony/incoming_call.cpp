@@ -242,13 +242,7 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
     if (r.further) {
         r.recentKind = RecentIncomingKnown;
         r.recentText = format_caller_line(number, summary.NAME, summary.OFFICE);
-        rec.NAME = summary.NAME;
-        rec.OFFICE = summary.OFFICE;
-        rec.DDNAME = summary.DDNAME;
-        rec.SOSOCK = summary.SOSOCK;
-        rec.ADDR = summary.ADDR;
-        rec.AGE = summary.AGE;
-        rec.ADDROID = summary.OID;
+        take_member_summary(rec, summary);
     } else {
         r.recentKind = RecentIncomingUnknown;
         r.recentText = format_caller_line(number);

@@ -30,17 +30,6 @@ CentrexDialerFactory &centrex_factory()
     return factory;
 }
 
-void take_summary(CallRecord &rec, const MemberSummary &s)
-{
-    rec.NAME = s.NAME;
-    rec.OFFICE = s.OFFICE;
-    rec.DDNAME = s.DDNAME;
-    rec.SOSOCK = s.SOSOCK;
-    rec.ADDR = s.ADDR;
-    rec.AGE = s.AGE;
-    rec.ADDROID = s.OID;
-}
-
 // The member row's values of an outgoing call to an unknown number: the name
 // "미확인" and nothing else, the staff member and team included.
 MemberSummary unknown_summary()
@@ -151,7 +140,7 @@ bool start_outgoing_call(DataModule &dm, TelephonyState &state, IncomingCallView
             summary = unknown_summary();
         view.addRecentCall(RecentOutgoing,
                            format_caller_line(rec.TELNO, summary.NAME, summary.OFFICE));
-        take_summary(rec, summary);
+        take_member_summary(rec, summary);
         rec.TELNO = rec.TELNO.trimmed();
     }
     return insert_and_show(dm, state, view, rec, error);
@@ -198,7 +187,7 @@ bool log_outgoing_call(DataModule &dm, TelephonyState &state, IncomingCallView &
         summary = unknown_summary();
     view.addRecentCall(RecentOutgoing,
                        format_caller_line(search, summary.NAME, summary.OFFICE));
-    take_summary(record, summary);
+    take_member_summary(record, summary);
     record.TELNO = search;
     return insert_and_show(dm, state, view, record, error);
 }

@@ -450,13 +450,7 @@ PhoneRecorder::LogRow PhoneRecorder::ensureRecordingLogRow(const RecordingPartie
     find_caller_rows(db, number, summary, &failed);
     if (failed)
         return LogRow::Failed;
-    record.NAME = summary.NAME;
-    record.OFFICE = summary.OFFICE;
-    record.DDNAME = summary.DDNAME;
-    record.SOSOCK = summary.SOSOCK;
-    record.ADDR = summary.ADDR;
-    record.AGE = summary.AGE;
-    record.ADDROID = summary.OID;
+    take_member_summary(record, summary);
     CallLog log(db, user.USERID, user.OFFICEID);
     if (log.writeCallLog(record, CallLog::InsertRecording) != CallLog::Result::Written) {
         qWarning("recording row: %s", qPrintable(log.lastError()));
