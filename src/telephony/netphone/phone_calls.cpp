@@ -40,7 +40,7 @@ int g_callIdCounter = 0;
 
 QString now_text()
 {
-    return Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return call_time_text(Clock::now());
 }
 
 QString next_made_up_id()
@@ -133,7 +133,7 @@ QString phone_notify_explanation(const QString &subcommand, const QString &dial)
 QString made_up_phone_call_id(const QDateTime &now, int counter)
 {
     return QStringLiteral("%1_%2")
-        .arg(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+        .arg(call_time_text(now))
         .arg(counter, 6, 10, QLatin1Char('0'));
 }
 
