@@ -24,7 +24,12 @@ AutoMessageQueue::Tap &tap()
     return t;
 }
 
-const AutoMessageSettings &group_of(const MessagingSettings &s, AutoMoment moment)
+// The largest picture the service takes, in whole kilobytes.
+constexpr qint64 kMaxPictureKilobytes = 250;
+
+} // namespace
+
+AutoMessageSettings &group_of(MessagingSettings &s, AutoMoment moment)
 {
     switch (moment) {
     case AutoMoment::AfterCall:
@@ -37,10 +42,10 @@ const AutoMessageSettings &group_of(const MessagingSettings &s, AutoMoment momen
     return s.autosend_callring;
 }
 
-// The largest picture the service takes, in whole kilobytes.
-constexpr qint64 kMaxPictureKilobytes = 250;
-
-} // namespace
+const AutoMessageSettings &group_of(const MessagingSettings &s, AutoMoment moment)
+{
+    return group_of(const_cast<MessagingSettings &>(s), moment);
+}
 
 QString autosend_result_text(int code)
 {

@@ -54,6 +54,10 @@ enum class AutoMoment : int {
 // A whole copy of the settings for one automatic message. The automatic
 // functions change only the copy's send counter and last result; the data
 // module's record keeps its values.
+// The settings group of the moment: autosend_callring, _callafter, _ringafter.
+const AutoMessageSettings &group_of(const MessagingSettings &settings, AutoMoment moment);
+AutoMessageSettings &group_of(MessagingSettings &settings, AutoMoment moment);
+
 MessagingSettings &copy_sms_settings(MessagingSettings &destination, const MessagingSettings &source);
 MessagingSettings copy_sms_settings(const MessagingSettings &source);
 

@@ -4,6 +4,7 @@
 #include "messaging/messaging_state.h"
 #include "messaging/windows/byte_length_validator.h"
 #include "messaging/windows/byte_limited_memo.h"
+#include "messaging/windows/sample_views.h"
 #include "platform/program_folder.h"
 #include "widgets/dialogs.h"
 
@@ -70,35 +71,6 @@ QString placeholder_of(AutoMoment group)
         return QStringLiteral("noPicture_sorry.jpg");
     }
     return QStringLiteral("NoMmsPicture.jpg");
-}
-
-AutoMessageSettings &group_of(MessagingSettings &s, AutoMoment moment)
-{
-    switch (moment) {
-    case AutoMoment::AfterCall:
-        return s.autosend_callafter;
-    case AutoMoment::MissedCall:
-        return s.autosend_ringafter;
-    case AutoMoment::Ring:
-        break;
-    }
-    return s.autosend_callring;
-}
-
-const AutoMessageSettings &group_of(const MessagingSettings &s, AutoMoment moment)
-{
-    return group_of(const_cast<MessagingSettings &>(s), moment);
-}
-
-// The picture scaled to fit the control, proportions kept, on white.
-QPixmap fitted(const QPixmap &picture, const QSize &box)
-{
-    QPixmap canvas(box);
-    canvas.fill(Qt::white);
-    const QPixmap scaled = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&canvas);
-    painter.drawPixmap((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2, scaled);
-    return canvas;
 }
 
 constexpr std::array<AutoMoment, 3> kGroupOrder = {AutoMoment::Ring, AutoMoment::MissedCall, AutoMoment::AfterCall};
@@ -375,7 +347,7 @@ void ComposerAutoPage::showAutoNotifyImage(const QString &path, QLabel *control)
     }
     control->setProperty(kPathProperty, path);
     control->setToolTip(path);
-    control->setPixmap(fitted(picture, control->size()));
+    control->setPixmap(fitted_on_white(picture.toImage(), control->size()));
 }
 
 void ComposerAutoPage::showAutoNotifyPlaceholder(QLabel *control)

@@ -44,16 +44,6 @@ constexpr QSize kTextCell(170, 125);
 constexpr QSize kPictureCell(135, 120);
 
 // The picture scaled to fit the box, proportions kept, on white.
-QPixmap fitted_on_white(const QImage &picture, const QSize &box)
-{
-    QPixmap canvas(box);
-    canvas.fill(Qt::white);
-    const QImage scaled = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&canvas);
-    painter.drawImage((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2, scaled);
-    return canvas;
-}
-
 bool is_still_picture(const QString &path)
 {
     return path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)

@@ -8,6 +8,16 @@
 
 namespace quorvic {
 
+QPixmap fitted_on_white(const QImage &picture, const QSize &box)
+{
+    QPixmap canvas(box);
+    canvas.fill(Qt::white);
+    const QImage scaled = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.drawImage((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2, scaled);
+    return canvas;
+}
+
 namespace {
 
 constexpr int kMark = 16;        // the "x" square

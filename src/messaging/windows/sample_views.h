@@ -6,9 +6,13 @@
 #include <QImage>
 #include <QList>
 #include <QListView>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 namespace quorvic {
+
+// The picture scaled to fit the box, proportions kept, centred on white.
+QPixmap fitted_on_white(const QImage &picture, const QSize &box);
 
 // A grid of sample cells, filled row by row. The layout step gives it as
 // many columns and rows as cells of the base size fit into its visible area
