@@ -70,6 +70,8 @@ QString autosend_result_text(int code)
         return QStringLiteral("사용자 정보가 일치 하지 않습니다.");
     case AutoSendNoConnection:
         return QStringLiteral("SMS 서버 연결 실패");
+    case AutoSendNoLibrary:
+        return QStringLiteral("발송 모듈 파일이 없습니다");
     default:
         return QStringLiteral("기타 오류");
     }
@@ -136,14 +138,21 @@ int send_auto_message(MessagingSettings &copy, const QString &number, const QStr
     int result = AutoSendOther;
     const ProviderMode mode = copy.providerMode();
     // Mode 3 sends its text messages through Surem, as mode 1 does.
+    QString doc;
     if (mode == ProviderMode::Surem || mode == ProviderMode::Both) {
         const int built = build_auto_message(copy, message, number, text, title, picture);
         if (built == AutoSendNotMobile)
             return built; // a landline caller: nothing for the user to mend
         result = built == 0 ? send_auto_message_surem(copy, message, number) : built;
+        if (result == AutoSendNoLibrary) {
+            // Said once: a start told it already, and it is still so.
+            if (copy.autosend_last_result == AutoSendNoLibraryTold)
+                return result;
+            doc = QStringLiteral("%1 파일이 없거나 쓸 수 없습니다").arg(unusable_auto_library(message.kind));
+        }
     }
     copy.autosend_last_result = result;
-    copy.autosend_last_result_doc = autosend_result_text(result);
+    copy.autosend_last_result_doc = doc.isEmpty() ? autosend_result_text(result) : doc;
     QString error;
     if (!store_autosend_result(copy, &error))
         qWarning("automatic message: %s", qPrintable(error));
@@ -187,8 +196,21 @@ int build_auto_message(const MessagingSettings &copy, OutgoingMessage &message, 
     return 0;
 }
 
+QString unusable_auto_library(int kind)
+{
+    SuremSmsClient sms;
+    if (!sms.usable())
+        return SuremSmsClient::libraryName();
+    SuremMmsClient mms;
+    if (kind != ShortMessageKind && !mms.usable())
+        return SuremMmsClient::libraryName();
+    return {};
+}
+
 int send_auto_message_surem(MessagingSettings &copy, const OutgoingMessage &message, const QString &number)
 {
+    if (!unusable_auto_library(message.kind).isEmpty())
+        return AutoSendNoLibrary;
     SuremSmsClient sms;
     SuremLogin login;
     if (sms.userLogin(copy.XID_SUREM, copy.XPWD_SUREM, login) != surem::Success)

@@ -27,18 +27,23 @@ namespace quorvic {
 // The outcome of one automatic message, kept with its text in smspay.ini
 // (autosend_last_result, autosend_last_result_doc).
 enum AutoSendResult : int {
-    AutoSendSuccess = 0,           // "전송 성공": the library took the message
-    AutoSendOther = -1,            // "기타 오류": refused, or a ProviderMode without automatic messages
-    AutoSendFailed = -3,           // "전송 오류"
-    AutoSendBadPicture = -4,       // picture above 250 kilobytes (recorded)
-    AutoSendBadUrl = -5,           // "홈페이지 URL 오류"
-    AutoSendBadCallback = -6,      // callback number under 7 characters (recorded)
-    AutoSendBadText = -7,          // "전송 메시지 오류"
-    AutoSendBadRecipient = -8,     // "받는분 전화번호 오류"
-    AutoSendNoBalance = -9,        // balance below the message's price
-    AutoSendLoginFailed = -10,     // the Surem log-in failed
-    AutoSendNotMobile = -11,       // no mobile number: nothing sent, nothing recorded
-    AutoSendNoConnection = -12,    // "SMS 서버 연결 실패": no short-message connection
+    AutoSendSuccess = 0,        // "전송 성공": the library took the message
+    AutoSendOther = -1,         // "기타 오류": refused, or a ProviderMode without automatic messages
+    AutoSendFailed = -3,        // "전송 오류"
+    AutoSendBadPicture = -4,    // picture above 250 kilobytes (recorded)
+    AutoSendBadUrl = -5,        // "홈페이지 URL 오류"
+    AutoSendBadCallback = -6,   // callback number under 7 characters (recorded)
+    AutoSendBadText = -7,       // "전송 메시지 오류"
+    AutoSendBadRecipient = -8,  // "받는분 전화번호 오류"
+    AutoSendNoBalance = -9,     // balance below the message's price
+    AutoSendLoginFailed = -10,  // the Surem log-in failed
+    AutoSendNotMobile = -11,    // no mobile number: nothing sent, nothing recorded
+    AutoSendNoConnection = -12, // "SMS 서버 연결 실패": no short-message connection
+    AutoSendNoLibrary = -13,    // a service library is not in the program folder (its name recorded)
+    // Not a failure: AutoSendNoLibrary was told at a start. While the library
+    // stays missing nothing more is recorded, so the notice doesn't come back
+    // at every start; the next message that goes records its result as ever.
+    AutoSendNoLibraryTold = 13,
 };
 
 // The stored text of a result code ("기타 오류" for a code without one).
@@ -93,8 +98,10 @@ int run_auto_message(AutoMoment moment, MessagingSettings &copy, const QString &
 // Builds, sends and records one message. ProviderMode 1 or 3 sends through
 // Surem; 0 and 2 send nothing and record -1. A message that can't be built
 // is not sent: -4 and -6 are recorded (the user has to mend the settings),
-// -11 (the caller has no mobile number) is not. The result is stored in the
-// copy and written to smspay.ini (except -11), and returned.
+// -11 (the caller has no mobile number) is not. A library that isn't there
+// gives -13, recorded with the file's name unless the copy's last result
+// says that was told already (13). The result is stored in the copy and
+// written to smspay.ini (except -11), and returned.
 int send_auto_message(MessagingSettings &copy, const QString &number, const QString &text, const QString &title,
                       const QString &picture);
 
@@ -107,8 +114,12 @@ int build_auto_message(const MessagingSettings &copy, OutgoingMessage &message, 
                        const QString &text, const QString &title, const QString &picture);
 
 // Log-in, balance check and send through the Surem libraries: 0, -1, -9,
-// -10 or -12. Advances the copy's send counter.
+// -10, -12 or -13. Advances the copy's send counter.
 int send_auto_message_surem(MessagingSettings &copy, const OutgoingMessage &message, const QString &number);
+
+// The library a message of the kind needs that can't be used (its file
+// name), or empty when they can.
+QString unusable_auto_library(int kind);
 
 // Writes the copy's autosend_last_result and its text to smspay.ini. Every
 // write of those keys goes through here, one at a time.

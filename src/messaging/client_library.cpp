@@ -29,21 +29,39 @@ ClientLibrary::ClientLibrary(const QString &path) : m_path(path)
     m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
 }
 
+QString ClientLibrary::fileName() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
+bool ClientLibrary::loadLocked()
+{
+    if (m_library.isLoaded())
+        return true;
+    if (!QFileInfo(m_path).isFile()) {
+        m_error = missing_library_text(fileName());
+        return false;
+    }
+    // A full path is loaded as it stands, never searched for elsewhere.
+    m_library.setFileName(m_path);
+    if (!m_library.load()) {
+        m_error = QStringLiteral("%1 을(를) 불러올 수 없습니다.\n%2").arg(m_path, m_library.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ClientLibrary::usable()
+{
+    const std::lock_guard<std::mutex> guard(m_stateLock);
+    return loadLocked();
+}
+
 QFunctionPointer ClientLibrary::resolve(const char *symbol)
 {
     const std::lock_guard<std::mutex> guard(m_stateLock);
-    if (!m_library.isLoaded()) {
-        if (!QFileInfo(m_path).isFile()) {
-            m_error = QStringLiteral("%1: 파일이 없습니다").arg(m_path);
-            return nullptr;
-        }
-        // A full path is loaded as it stands, never searched for elsewhere.
-        m_library.setFileName(m_path);
-        if (!m_library.load()) {
-            m_error = m_library.errorString();
-            return nullptr;
-        }
-    }
+    if (!loadLocked())
+        return nullptr;
     const QFunctionPointer function = m_library.resolve(symbol);
     if (!function)
         m_error = QStringLiteral("%1: %2 함수가 없습니다").arg(m_path, QString::fromLatin1(symbol));
@@ -54,6 +72,13 @@ QString ClientLibrary::errorString() const
 {
     const std::lock_guard<std::mutex> guard(m_stateLock);
     return m_error;
+}
+
+QString missing_library_text(const QString &fileName)
+{
+    return QStringLiteral("발송 모듈 파일 %1 이(가) 없습니다.\n"
+                          "서비스 업체에서 받은 이 파일을 프로그램 폴더(%2)에 넣은 후 다시 해 주세요.")
+        .arg(fileName, program_folder());
 }
 
 } // namespace quorvic

@@ -25,6 +25,13 @@ public:
     ClientLibrary &operator=(const ClientLibrary &) = delete;
 
     QString path() const { return m_path; }
+    // The file's name, without its folder.
+    QString fileName() const;
+
+    // Loads the library when needed; false when it can't be used, with the
+    // reason in errorString() (a missing file named with the folder it goes
+    // into).
+    bool usable();
 
     // The entry point, or null when the library or the entry point is
     // missing (errorString() then says which). Loads the library when needed.
@@ -45,6 +52,7 @@ public:
 
 private:
     explicit ClientLibrary(const QString &path);
+    bool loadLocked(); // m_stateLock held
 
     const QString m_path;
     QLibrary m_library;
@@ -52,5 +60,9 @@ private:
     QString m_error;
     std::mutex m_callLock;
 };
+
+// What the user is told when a service's library is not in the program
+// folder: its name and the folder it goes into. None ships with the program.
+QString missing_library_text(const QString &fileName);
 
 } // namespace quorvic

@@ -50,6 +50,16 @@ QString split_recipient_item(const QString &item, QString *name, QString *number
     return compact;
 }
 
+Recipient make_recipient(const QString &name, const QString &number)
+{
+    Recipient r;
+    r.item = recipient_item(name, number);
+    const QString cut = truncate_dbcs(name, kRecipientNameBytes);
+    r.name = cut.isEmpty() ? QStringLiteral("수신자") : QString(cut).remove(QLatin1Char(' '));
+    r.number = digits_only(number);
+    return r;
+}
+
 QString sms_send_refusal(int mode, const QString &preparedText, bool hasPicture, int recipients)
 {
     const int bytes = message_length(preparedText);

@@ -27,6 +27,19 @@ QString compact_recipient_item(const QString &item);
 // Returns the compact item.
 QString split_recipient_item(const QString &item, QString *name, QString *number);
 
+// One recipient as the send engines take it: the list item shown, and the
+// name and number it was made from. A send never reads the name and number
+// back out of the item text: a name may hold a colon and digits.
+struct Recipient
+{
+    QString item;   // recipient_item(name, number)
+    QString name;   // the name as the item shows it (8 bytes) without blanks
+    QString number; // the digits of the number
+
+    bool operator==(const Recipient &) const = default;
+};
+Recipient make_recipient(const QString &name, const QString &number);
+
 // ---- the check before a send
 
 // Why the text page can't be sent with this provider mode, empty when it

@@ -58,4 +58,9 @@ XroshotChoice choose_xroshot_request(int page, int messageKind, bool voiceFile, 
     }
 }
 
+QString send_stopped_line(int notSent)
+{
+    return QStringLiteral("발송 중지 : 보내지 않은 %1 명은 전송실패로 셉니다").arg(notSent);
+}
+
 } // namespace quorvic

@@ -29,4 +29,8 @@ struct XroshotChoice
 XroshotChoice choose_xroshot_request(int page, int messageKind, bool voiceFile, const QString &memo,
                                      int batchSetting);
 
+// The log line of a send the user stopped: the recipients not sent, which
+// the totals count as failed.
+QString send_stopped_line(int notSent);
+
 } // namespace quorvic

@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "messaging/client_library.h"
+#include "messaging/surem_send.h"
 
 #include <cstring>
 
@@ -70,7 +71,7 @@ int SuremSmsClient::userCashCheck(const QString &id, const QString &accessCode, 
     const std::lock_guard<std::mutex> guard(lib.callLock());
     const auto fn = lib.entry<UserCashCheckFn>("UserCashCheck");
     if (!fn)
-        return surem::ConnectFailed;
+        return surem::LibraryUnusable;
     const QByteArray a = to_cp949(id), b = to_cp949(accessCode);
     I32 cash = 0, each = 0;
     const I32 rc = fn(a.constData(), b.constData(), surem::CashCheckService, &cash, &each);
@@ -86,7 +87,7 @@ int SuremSmsClient::userLogin(const QString &id, const QString &password, SuremL
     const std::lock_guard<std::mutex> guard(lib.callLock());
     const auto fn = lib.entry<UserLoginFn>("UserLogin");
     if (!fn)
-        return surem::ConnectFailed;
+        return surem::LibraryUnusable;
     const QByteArray a = to_cp949(id), b = to_cp949(password);
     QByteArray value(surem::LoginValueSize, '\0');
     std::array<QByteArray, 3> groups;
@@ -110,7 +111,7 @@ int SuremSmsClient::smsConnect(int *handle)
     const std::lock_guard<std::mutex> guard(lib.callLock());
     const auto fn = lib.entry<ConnectFn>("SMSConnect");
     if (!fn)
-        return surem::ConnectFailed;
+        return surem::LibraryUnusable;
     I32 h = surem::InvalidHandle;
     const I32 rc = fn(&h);
     setOut(handle, h);
@@ -123,7 +124,7 @@ int SuremSmsClient::smsSend(int handle, const SuremShortMessage &m, int *balance
     const std::lock_guard<std::mutex> guard(lib.callLock());
     const auto fn = lib.entry<SmsSendFn>("SMSSend");
     if (!fn)
-        return surem::ConnectFailed;
+        return surem::LibraryUnusable;
     const QByteArray id = to_cp949(m.id), access = to_cp949(m.accessCode), company = to_cp949(m.companyCode);
     QByteArray loginValue = m.loginValue; // a copy ends in a zero for the library
     std::array<QByteArray, 3> numbers, callbacks;
@@ -152,9 +153,19 @@ void SuremSmsClient::smsClose(int handle)
         fn(handle);
 }
 
+bool SuremSmsClient::usable()
+{
+    return smsLibrary().usable();
+}
+
 QString SuremSmsClient::errorString() const
 {
     return smsLibrary().errorString();
+}
+
+QString SuremSmsClient::resultText(int code) const
+{
+    return code == surem::LibraryUnusable ? errorString() : sms_result_text(code);
 }
 
 int SuremMmsClient::mmsSend(const SuremLongMessage &m, int *out)
@@ -163,7 +174,7 @@ int SuremMmsClient::mmsSend(const SuremLongMessage &m, int *out)
     const std::lock_guard<std::mutex> guard(lib.callLock());
     const auto fn = lib.entry<MmsSendFn>("MMSSend");
     if (!fn)
-        return surem::ConnectFailed;
+        return surem::LibraryUnusable;
     I32 value = 0;
     const I32 rc = fn(w(m.sequence), w(m.mode), w(m.id), w(m.accessCode), w(m.recipient), w(m.callback),
                       w(m.title), w(m.text), w(m.dateTime), w(m.picture), w(m.extra1), w(m.extra2), &value);
@@ -178,7 +189,7 @@ int SuremMmsClient::mmsConnect(int *handle)
     const std::lock_guard<std::mutex> guard(lib.callLock());
     const auto fn = lib.entry<ConnectFn>("MMSConnect");
     if (!fn)
-        return surem::ConnectFailed;
+        return surem::LibraryUnusable;
     I32 h = surem::InvalidHandle;
     const I32 rc = fn(&h);
     setOut(handle, h);
@@ -191,7 +202,7 @@ int SuremMmsClient::mmsSendDongbo(int handle, bool first, bool last, const Surem
     const std::lock_guard<std::mutex> guard(lib.callLock());
     const auto fn = lib.entry<MmsSendDongboFn>("MMSSendDongbo");
     if (!fn)
-        return surem::ConnectFailed;
+        return surem::LibraryUnusable;
     I32 value = 0;
     const I32 rc = fn(handle, first ? 1 : 0, last ? 1 : 0, w(m.sequence), w(m.mode), w(m.id), w(m.accessCode),
                       w(m.recipient), w(m.callback), w(m.title), w(m.text), w(m.dateTime), w(m.picture),
@@ -210,9 +221,19 @@ void SuremMmsClient::mmsClose(int handle, int *out)
     setOut(out, value);
 }
 
+bool SuremMmsClient::usable()
+{
+    return mmsLibrary().usable();
+}
+
 QString SuremMmsClient::errorString() const
 {
     return mmsLibrary().errorString();
+}
+
+QString SuremMmsClient::resultText(int code) const
+{
+    return code == surem::LibraryUnusable ? errorString() : sms_result_text(code);
 }
 
 } // namespace quorvic

@@ -43,16 +43,16 @@
 // code of UserCashCheck is 83. An adapter to a real service exports these
 // names with the C calling convention.
 //
-// A missing library or entry point is answered here as the service answers
-// a failed connection: code 21, and handle -1 from the connects. Calls into
-// one library never overlap (see ClientLibrary).
+// A library or entry point that can't be used is answered here with
+// surem::LibraryUnusable (and handle -1 from the connects); errorString()
+// then says why. Calls into one library never overlap (see ClientLibrary).
 
 namespace quorvic {
 
 namespace surem {
 constexpr int Success = 1;
 constexpr int CallbackNotRegistered = 220;
-constexpr int ConnectFailed = 21; // also the answer when the library can't be used
+constexpr int LibraryUnusable = -1000; // our code: the library can't be used
 constexpr int InvalidHandle = -1;
 constexpr int CashCheckService = 83;
 constexpr int LoginValueSize = 30;
@@ -119,8 +119,14 @@ public:
     int smsSend(int handle, const SuremShortMessage &message, int *balance, int *price);
     void smsClose(int handle);
 
+    // Loads the library when needed; false when it can't be used (the
+    // reason in errorString(): a missing file names the folder it goes into).
+    bool usable();
     // Why the library could not be used, when it could not.
     QString errorString() const;
+    // The text of a result code of this library: sms_result_text, or the
+    // reason the library could not be used.
+    QString resultText(int code) const;
 };
 
 // libappmmscall.so.
@@ -135,7 +141,9 @@ public:
     int mmsSendDongbo(int handle, bool first, bool last, const SuremLongMessage &message, int *out = nullptr);
     void mmsClose(int handle, int *out = nullptr);
 
+    bool usable();
     QString errorString() const;
+    QString resultText(int code) const;
 };
 
 } // namespace quorvic

@@ -2,7 +2,6 @@
 
 #include "base/codepage.h"
 #include "base/text_functions.h"
-#include "messaging/recipient_items.h"
 
 #include <QHash>
 
@@ -43,14 +42,11 @@ std::array<QString, 3> split_callback_number(const QString &text)
     return split_phone_groups(text).groups;
 }
 
-SuremRecipient prepare_recipient(const QString &text, const QString &item)
+SuremRecipient prepare_recipient(const QString &text, const Recipient &recipient)
 {
     SuremRecipient r;
-    QString name;
-    QString number;
-    split_recipient_item(item, &name, &number);
-    r.name = cp949_left(name, kSuremNameBytes);
-    r.number = split_phone_groups(number);
+    r.name = cp949_left(recipient.name, kSuremNameBytes);
+    r.number = split_phone_groups(recipient.number);
     r.text = text;
     r.text.replace(QStringLiteral("{받는분}"), r.name);
     return r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/phone_numbers.h"
+#include "messaging/recipient_items.h"
 
 #include <QString>
 
@@ -19,9 +20,9 @@ QString sms_result_text(int code);
 // left out).
 std::array<QString, 3> split_callback_number(const QString &text);
 
-// A recipient item taken apart: its name (cut to 19 bytes of the code page
-// without splitting a character, the room the service gives it), its number
-// groups and the text with every "{받는분}" replaced by the name.
+// A recipient as the service takes it: the name (cut to 19 bytes of the
+// code page without splitting a character, the room the service gives it),
+// the number's groups and the text with every "{받는분}" replaced by the name.
 struct SuremRecipient
 {
     QString name;
@@ -30,7 +31,7 @@ struct SuremRecipient
     // The groups joined, as the long-message library takes the number.
     QString digits() const { return number.groups[0] + number.groups[1] + number.groups[2]; }
 };
-SuremRecipient prepare_recipient(const QString &text, const QString &item);
+SuremRecipient prepare_recipient(const QString &text, const Recipient &recipient);
 inline constexpr int kSuremNameBytes = 19;
 
 // The reservation of a send from the boxes' texts (two-digit year, month,

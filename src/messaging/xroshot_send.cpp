@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "base/text_functions.h"
 #include "messaging/recipient_items.h"
+#include "messaging/send_road.h"
 
 #include <cstring>
 #include <memory>
@@ -109,7 +110,7 @@ QString xroshot_sent_line(int done, int successes, int failures, const QString &
 bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, OutgoingMessage &message,
                           const XroshotSendView &view, std::chrono::milliseconds wait)
 {
-    const int total = int(job.items.size());
+    const int total = int(job.recipients.size());
     const int batch = qMax(1, job.batch);
     const int limit = xroshot_text_limit(job.kind);
 
@@ -145,18 +146,19 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
         call(view.state, QStringLiteral("전송 대기중 ..."));
         if (view.pump)
             view.pump();
+        if (view.stopRequested && view.stopRequested()) {
+            const int notSent = total - done;
+            message.failures += notSent;
+            call(view.log, send_stopped_line(notSent));
+            break;
+        }
 
         std::memset(recipients.data(), 0, recipients.size() * sizeof(XroshotRecipient));
         int i = 0;
-        QString firstName;
         for (; i < batch && done + i < total; ++i) {
-            QString name;
-            QString number;
-            split_recipient_item(job.items.at(done + i), &name, &number);
-            if (i == 0)
-                firstName = name;
-            xroshot_put_text(recipients[size_t(i)].name, name);
-            xroshot_put_text(recipients[size_t(i)].number, number);
+            const Recipient &r = job.recipients.at(done + i);
+            xroshot_put_text(recipients[size_t(i)].name, r.name);
+            xroshot_put_text(recipients[size_t(i)].number, r.number);
             if (view.progress)
                 view.progress(done + i + 1);
         }
@@ -165,7 +167,8 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
 
         // The text of the kind: each recipient's own with batch 1, else the
         // page's text cut to the kind's limit for everyone.
-        const QString text = batch == 1 ? personalise_text(firstName, job.text, limit) : cp949_left(job.text, limit);
+        const QString text = batch == 1 ? personalise_text(job.recipients.at(done).name, job.text, limit)
+                                        : cp949_left(job.text, limit);
         Contents &c = *contents;
         switch (job.kind) {
         case XroshotKind::ShortText:
@@ -201,7 +204,7 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
             break;
         }
 
-        const QString line = xroshot_batch_line(job.items.at(done), i, batch);
+        const QString line = xroshot_batch_line(job.recipients.at(done).item, i, batch);
         call(view.state, xroshot_batch_state(total, done + 1, done + i, batch));
         call(view.recipientLine, line);
         if (view.pump)
@@ -209,24 +212,32 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
 
         done += i;
         ++message.requests;
+        // What the responses said before this request: its response may
+        // come before the hand-over returns.
+        const XroshotResponses::Totals before = responses.totals();
         const int rc = client.submit(request);
+        int sent = 0;
         if (rc != 0) {
-            // No response will come for it.
+            // No response will come for it: its recipients failed.
             call(view.log, xroshot_refused_line(rc, line));
         } else {
             ++accepted;
-            if (!responses.waitFor(accepted, wait)) {
+            if (responses.waitFor(accepted, wait)) {
+                // Recipients the response doesn't report as sent failed;
+                // never more than the request carried.
+                sent = qBound(0, responses.totals().successes - before.successes, i);
+            } else {
                 // Given up: the next request waits for its own response only.
                 accepted = responses.totals().responses;
                 const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
                 call(view.log, xroshot_no_response_line(int(seconds), line));
             }
         }
+        message.successes += sent;
+        message.failures += i - sent;
 
         const XroshotResponses::Totals t = responses.totals();
         message.responses = t.responses;
-        message.successes = t.successes;
-        message.failures = t.failures;
         message.lastResultCode = t.lastCode;
         message.lastResultText = cp949_left(t.lastText, kXroshotResultTextBytes);
 
@@ -236,7 +247,7 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
             break;
         }
         message.done = done;
-        call(view.log, xroshot_sent_line(done, t.successes, t.failures, line));
+        call(view.log, xroshot_sent_line(done, message.successes, message.failures, line));
         if (view.pump)
             view.pump();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/outgoing_message.h"
+#include "messaging/recipient_items.h"
 #include "messaging/xroshot_client.h"
 
 #include <QString>
@@ -31,8 +32,8 @@ inline constexpr int kXroshotResultTextBytes = 119;
 struct XroshotSendJob
 {
     XroshotKind kind = XroshotKind::ShortText;
-    int batch = 1;         // recipients per request
-    QStringList items;     // the page's recipient items, in order
+    int batch = 1;               // recipients per request
+    QList<Recipient> recipients; // the page's recipients, in order
     QString callback;      // digits
     QString reservation;   // "20yyMMddhhmm00", or empty to send at once
     QString title;         // cut to the field (67 bytes)
@@ -51,6 +52,7 @@ struct XroshotSendView
     std::function<void(int)> progress;                  // recipients taken so far
     std::function<void(const QString &)> log;           // a line of the send log
     std::function<void()> pump;                         // lets pending window messages run
+    std::function<bool()> stopRequested;                // the user asked to stop the send
 };
 
 // Sends the job through the logged-in client and logs out at the end.
@@ -58,10 +60,17 @@ struct XroshotSendView
 // library while it runs and withdrawn before it returns: a response that
 // comes later is dropped. After each accepted request it waits, running no
 // window messages, for that request's response, at most `wait`; a request the
-// library refuses is logged and not waited for. The counters, the last code
-// (and its text, cut to 119 bytes) and `done` end up in `message`. Returns
-// true when the service refused the callback number (code -1 with a text
-// naming "회신번호"), which ends the send after that request.
+// library refuses is logged and not waited for.
+//
+// Every recipient is counted once, sent or failed: a request's recipients
+// count as the response reports them (those it doesn't report as sent are
+// failed), and all of them as failed when the library refused the request or
+// never answered it. A stop asked for between requests ends the send; the
+// recipients not handed over are counted failed and logged. The counters,
+// the last code (and its text, cut to 119 bytes) and `done` (recipients
+// handed over) end up in `message`. Returns true when the service refused
+// the callback number (code -1 with a text naming "회신번호"), which ends the
+// send after that request.
 bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, OutgoingMessage &message,
                           const XroshotSendView &view, std::chrono::milliseconds wait);
 

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -32,6 +33,25 @@ QHash<QString, MenuCommand> &menu_commands()
 {
     static QHash<QString, MenuCommand> commands;
     return commands;
+}
+
+// The delegated items held off by their owners, and the actions that show
+// each item in the main windows.
+QSet<QString> &held_menu_commands()
+{
+    static QSet<QString> held;
+    return held;
+}
+
+QMultiHash<QString, QPointer<QAction>> &delegated_actions()
+{
+    static QMultiHash<QString, QPointer<QAction>> actions;
+    return actions;
+}
+
+bool menu_command_available(const QString &itemName)
+{
+    return has_menu_command(itemName) && !is_menu_command_held(itemName);
 }
 
 // The items whose windows other subsystems own.
@@ -97,6 +117,28 @@ void register_menu_command(const QString &itemName, MenuCommand command)
 bool has_menu_command(const QString &itemName)
 {
     return menu_commands().contains(itemName);
+}
+
+void set_menu_command_held(const QString &itemName, bool held)
+{
+    if (held)
+        held_menu_commands().insert(itemName);
+    else
+        held_menu_commands().remove(itemName);
+    auto &actions = delegated_actions();
+    for (auto it = actions.find(itemName); it != actions.end() && it.key() == itemName;) {
+        if (!it.value()) {
+            it = actions.erase(it);
+            continue;
+        }
+        it.value()->setEnabled(menu_command_available(itemName));
+        ++it;
+    }
+}
+
+bool is_menu_command_held(const QString &itemName)
+{
+    return held_menu_commands().contains(itemName);
 }
 
 bool start_sibling_program(const QString &exeName, const QStringList &arguments, QString *error)
@@ -229,9 +271,10 @@ void install_main_menu_actions(MainWindow &window)
         QAction *action = window.menuAction(name);
         if (!action)
             continue;
-        action->setEnabled(has_menu_command(name));
+        action->setEnabled(menu_command_available(name));
+        delegated_actions().insert(name, action);
         QObject::connect(action, &QAction::triggered, &window, [w, name] {
-            if (w && has_menu_command(name))
+            if (w && menu_command_available(name))
                 menu_commands().value(name)(*w);
         });
     }

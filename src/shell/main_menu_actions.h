@@ -40,6 +40,11 @@ void register_main_tools_steps();
 using MenuCommand = std::function<void(MainWindow &window)>;
 void register_menu_command(const QString &itemName, MenuCommand command);
 bool has_menu_command(const QString &itemName);
+// The owner of such an item holds it off for a while (its subsystem is busy
+// with something the item's window would disturb): the item is disabled in
+// every main window until it is released, and does nothing if triggered.
+void set_menu_command_held(const QString &itemName, bool held);
+bool is_menu_command_held(const QString &itemName);
 
 // Starts a program of the program folder (found without regard to case, also
 // without its ".exe") with an argument list, the program folder as its

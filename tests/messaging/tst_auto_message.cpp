@@ -392,6 +392,69 @@ private slots:
         clear_main_window_steps();
     }
 
+    // Without the Surem library the automatic sender records that the file
+    // is missing (not a refused log-in), and the notice at the next start
+    // says which file and where it goes, once: later starts stay quiet while
+    // it is still missing, and a message sent once it is back is recorded
+    // as ever.
+    void missingLibraryToldOnce()
+    {
+        qtest::StandinFolder bare;
+        QVERIFY(bare.isValid());
+        const QString library = bare.filePath(QStringLiteral("libappsmscall.so"));
+        const QByteArray standin = bare.readFile(QStringLiteral("libappsmscall.so"));
+        QVERIFY(QFile::remove(library));
+        QVERIFY(bare.setScript("surem", serviceScript(10000)));
+        clear_main_window_steps();
+        register_messaging_steps();
+        DataModule dm;
+        MessagingSettings copy = baseSettings();
+        QCOMPARE(run_auto_message(AutoMoment::Ring, copy, kCaller), int(AutoSendNoLibrary));
+        QVERIFY2(storedDoc().contains(QStringLiteral("libappsmscall.so")), qPrintable(storedDoc()));
+        QCOMPARE(storedCode(), int(AutoSendNoLibrary));
+
+        // A start: the notice names the file and the folder it goes into.
+        QStringList docs;
+        qtest::ModalAnswerer answer([&](QWidget *w) {
+            if (auto *notice = qobject_cast<SmsAutoResult *>(w)) {
+                docs << notice->labDoc()->text();
+                notice->findChild<QPushButton *>(QStringLiteral("sbOk"))->click();
+            }
+        });
+        auto start = [&] {
+            read_sms_settings(messaging_settings(dm));
+            show_auto_send_result_notice(nullptr);
+        };
+        start();
+        QCOMPARE(docs.size(), 1);
+        QVERIFY2(docs.first().contains(QStringLiteral("libappsmscall.so"))
+                     && docs.first().contains(bare.path()),
+                 qPrintable(docs.first()));
+        QVERIFY(!docs.first().contains(autosend_result_text(AutoSendLoginFailed)));
+
+        // Still missing: more calls, more starts, no second notice. A call's
+        // copy holds the session's last result as the notice left it.
+        auto callCopy = [&] {
+            MessagingSettings c = baseSettings();
+            c.autosend_last_result = messaging_settings(dm).autosend_last_result;
+            c.autosend_last_result_doc = messaging_settings(dm).autosend_last_result_doc;
+            return c;
+        };
+        MessagingSettings again = callCopy();
+        QCOMPARE(run_auto_message(AutoMoment::Ring, again, kCaller), int(AutoSendNoLibrary));
+        start();
+        start();
+        QCOMPARE(docs.size(), 1);
+
+        // The library is back: the next message goes and is recorded.
+        QVERIFY(bare.writeFile(QStringLiteral("libappsmscall.so"), standin));
+        again = callCopy();
+        QCOMPARE(run_auto_message(AutoMoment::Ring, again, kCaller), 0);
+        QCOMPARE(storedCode(), 0);
+        QCOMPARE(bare.calls("surem", QStringLiteral("SMSSend")).size(), 1);
+        clear_main_window_steps();
+    }
+
     // Without the check box the notice only closes: it comes again.
     void noticeKeptWithoutTheCheckBox()
     {

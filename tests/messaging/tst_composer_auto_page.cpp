@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -224,6 +225,56 @@ private slots:
         QVERIFY(child<QLabel>(page, "imgUrl_ringafter")->pixmap().isNull());
         QVERIFY(QFile::rename(m_home.filePath(QStringLiteral("system/away.jpg")),
                               m_home.filePath(QStringLiteral("system/noPicture_sorry.jpg"))));
+    }
+
+    // The picture field holds 79 bytes: a chosen picture whose path is
+    // longer is refused with a message (the group keeps what it had), never
+    // kept and cut into another path.
+    void pictureThatDoesntFitItsField_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("79 bytes") << 79 << true;
+        QTest::newRow("80 bytes") << 80 << false;
+        QTest::newRow("80 bytes with Hangul") << 80 << false;
+    }
+    void pictureThatDoesntFitItsField()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, kept);
+        const bool hangul = QByteArray(QTest::currentDataTag()).contains("Hangul");
+        // "<home>/P/<name>.jpg" of exactly `bytes` code-page bytes.
+        const QString folder = m_home.filePath(QStringLiteral("P")) + u'/';
+        const int room = bytes - cp949_length(folder) - 4;
+        QVERIFY(room > 4);
+        const QString name = hangul ? QString(room / 2, QChar(0xC0AC)) + QString(room % 2, QLatin1Char('x'))
+                                    : QString(room, QLatin1Char('x'));
+        const QString path = folder + name + QStringLiteral(".jpg");
+        QCOMPARE(cp949_length(path), bytes);
+        QVERIFY(
+            m_home.writeFile(QStringLiteral("P/") + name + QStringLiteral(".jpg"), jpeg(40, 40, Qt::red)));
+
+        auto c = shownComposer(ComposerPage::Callback);
+        ComposerAutoPage *page = c->autoPage();
+        auto *img = child<QLabel>(page, "imgUrl_ring");
+        const QString before = ComposerAutoPage::picturePath(img);
+        dialogs::set_next_answer(QMessageBox::Ok);
+        dialogs::set_next_file(path);
+        child<QPushButton>(page, "sbUrlGetimage_ring")->click();
+        QCOMPARE(ComposerAutoPage::picturePath(img), kept ? path : before);
+        if (kept) {
+            QVERIFY(dialogs::messages().isEmpty());
+        } else {
+            QCOMPARE(dialogs::messages().size(), 1);
+            QVERIFY2(
+                dialogs::messages().first().startsWith(QStringLiteral("사진 파일의 경로가 너무 깁니다.")),
+                qPrintable(dialogs::messages().first()));
+            QVERIFY(dialogs::messages().first().contains(path));
+        }
+        // What the automatic sender will read names the whole file.
+        c->setActivePage(ComposerPage::Sms);
+        QCOMPARE(callbackValue(QStringLiteral("autosend_callring_img")), kept ? path : before);
+        QVERIFY(QFileInfo(callbackValue(QStringLiteral("autosend_callring_img"))).isFile());
     }
 
     // "지우기" empties its group's title and text only.

@@ -4,12 +4,16 @@
 // the batch flags of long messages, the picture size rule, the log, the
 // totals, and the window held while a slow send runs.
 #include "composer_fixture.h"
+#include "data/data_module.h"
 #include "messaging/windows/message_composer.h"
+#include "shell/main_window.h"
 #include "standin_folder.h"
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
 #include "widgets/dialogs.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -18,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,12 +68,14 @@ class TestComposerSend : public QObject
 
     // The accounts of both services; `password` the Surem password, `xid`
     // the Xroshot account.
-    void writeSettings(int mode, const QByteArray &password = "pw1", const QByteArray &xid = "xr01")
+    void writeSettings(int mode, const QByteArray &password = "pw1", const QByteArray &xid = "xr01",
+                       const qtest::TempProgramFolder *folder = nullptr)
     {
-        QVERIFY(m_folder->writeFile(QStringLiteral("system/smsclient.ini"),
-                                    "[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=" + QByteArray::number(mode) + "\r\nXID="
-                                        + xid + "\r\nXPWD=xpw\r\nXID_SUREM=coop01\r\nXPWD_SUREM=" + password
-                                        + "\r\nRTEL1=02-123-4567\r\n"));
+        QVERIFY((folder ? *folder : m_folder->folder())
+                    .writeFile(QStringLiteral("system/smsclient.ini"),
+                               "[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=" + QByteArray::number(mode) + "\r\nXID="
+                                   + xid + "\r\nXPWD=xpw\r\nXID_SUREM=coop01\r\nXPWD_SUREM=" + password
+                                   + "\r\nRTEL1=02-123-4567\r\nXROSHOT_WAIT_SECONDS=1\r\n"));
     }
 
     std::unique_ptr<MessageComposer> composer(ComposerPage page) { return qtest::open_composer(page); }
@@ -377,7 +384,7 @@ private slots:
         const QList<QJsonObject> calls = m_folder->calls("surem", QStringLiteral("SMSSend"));
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().value(QStringLiteral("numbers")).toArray(), (QJsonArray{"010", "1000", "0001"}));
-        QCOMPARE(seen.totals, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
+        QCOMPARE(seen.totals, (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("1")}));
         QVERIFY(c->findChild<QPlainTextEdit *>(QStringLiteral("mmLog"))
                     ->toPlainText()
                     .startsWith(QStringLiteral("fail no: 1,  wrong number: 긴번호  :01012345678901\n")));
@@ -546,6 +553,321 @@ private slots:
         QPointer<MessageComposer> alive(c.release());
         QVERIFY(alive->close());
         QTRY_VERIFY(!alive);
+    }
+
+    // The progress window closed while a send runs (its close box or Esc):
+    // it asks whether to stop; Yes ends the send after the recipient being
+    // sent, the others counted failed and logged; No lets it run to the end.
+    // The window stays until the send ends.
+    void progressClosedMidSend_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("surem, close box, stop") << 1 << false << true;
+        QTest::newRow("xroshot, escape, stop") << 2 << true << true;
+        QTest::newRow("surem, escape, go on") << 1 << true << false;
+        QTest::newRow("xroshot, close box, go on") << 2 << false << false;
+    }
+    void progressClosedMidSend()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, escape);
+        QFETCH(bool, stop);
+        writeSettings(mode);
+        QVERIFY(m_folder->setScript("surem", suremScript(100000, {{"delay_ms", 100}})));
+        QVERIFY(m_folder->setScript(
+            "xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}}, {"delay_ms", 100}}));
+        auto c = composer(ComposerPage::Sms);
+        addRecipients(*c, 4);
+        // The placeholder makes the Xroshot road send one recipient a request.
+        setText(*c, QStringLiteral("{받는분}님 총회 안내입니다"));
+        QPointer<QWidget> progress;
+        bool acted = false;
+        bool stayed = false;
+        QTimer probe;
+        probe.setInterval(20);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            auto *window = c->findChild<QDialog *>(QStringLiteral("frmSmsSending"));
+            auto *gauge = window ? window->findChild<QProgressBar *>(QStringLiteral("pbIng")) : nullptr;
+            if (acted || !window || !window->isVisible() || gauge->value() < 1)
+                return;
+            acted = true;
+            progress = window;
+            dialogs::set_next_answer(stop ? QMessageBox::Yes : QMessageBox::No);
+            if (escape)
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                window->close();
+            QCoreApplication::processEvents();
+            stayed = progress && progress->isVisible();
+        });
+        probe.start();
+        const SendSeen seen = send(*c);
+        probe.stop();
+        QVERIFY(acted);
+        QVERIFY(stayed);
+        QCOMPARE(dialogs::messages().value(0),
+                 QStringLiteral("발송을 중지할까요?\n지금 보내고 있는 수신자까지 보내고 중지합니다."));
+        const int sent = mode == 1 ? int(m_folder->calls("surem", QStringLiteral("SMSSend")).size())
+                                   : int(m_folder->calls("xroshot", QStringLiteral("submit")).size());
+        const QString log = c->findChild<QPlainTextEdit *>(QStringLiteral("mmLog"))->toPlainText();
+        if (stop) {
+            QVERIFY2(sent >= 1 && sent < 4, qPrintable(QString::number(sent)));
+            QCOMPARE(seen.totals,
+                     (QStringList{QStringLiteral("4"), QString::number(sent), QString::number(4 - sent)}));
+            QVERIFY2(log.contains(
+                         QStringLiteral("발송 중지 : 보내지 않은 %1 명은 전송실패로 셉니다").arg(4 - sent)),
+                     qPrintable(log));
+        } else {
+            QCOMPARE(sent, 4);
+            QCOMPARE(seen.totals,
+                     (QStringList{QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("0")}));
+            QVERIFY(!log.contains(QStringLiteral("발송 중지")));
+        }
+        // Gone with the send's end; the composer stays and sends again.
+        QTRY_VERIFY(!progress);
+        QVERIFY(!c->isSending());
+        QVERIFY(c->findChild<QPushButton *>(QStringLiteral("sbSend"))->isEnabled());
+    }
+
+    // While one composer sends through Xroshot, nothing else reaches a
+    // service: in it and in a second composer the send, result and service
+    // buttons and the whole settings page are off, and so is the main
+    // window's messaging-settings item; the second composer's service page
+    // asked for anyway does nothing. The send keeps its log-in and its
+    // responses to the end; afterwards everything is on again.
+    void serviceHeldDuringSend()
+    {
+        writeSettings(2);
+        QVERIFY(m_folder->setScript(
+            "xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}}, {"delay_ms", 150}}));
+        register_composer_views();
+        DataModule dm;
+        MainWindow window;
+        window.setQuitOnClose(false);
+        window.setCloseWithoutAsking(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAction *menuItem = window.menuAction(QStringLiteral("nnSmsconfig"));
+        QVERIFY(menuItem && menuItem->isEnabled());
+
+        auto sender = composer(ComposerPage::Sms);
+        auto other = composer(ComposerPage::Fax);
+        addRecipients(*sender, 3);
+        setText(*sender, QStringLiteral("{받는분}님 총회 안내입니다"));
+        const char *serviceButtons[]
+            = {"sbSend",       "sbSend1",    "sbSendfax",       "sbResult",     "sbResult1", "sbResult2",
+               "sbGetfaxinfo", "sbShow_web", "sbShow_webimage", "sbSeekcharge", "sbCharge"};
+        // Every service control of a composer, with whether it is on.
+        auto serviceControls = [&](MessageComposer &c) {
+            QStringList on;
+            for (const char *name : serviceButtons) {
+                auto *b = c.findChild<QPushButton *>(QLatin1String(name));
+                if (!b)
+                    on << QStringLiteral("missing %1").arg(QLatin1String(name));
+                else if (b->isEnabled())
+                    on << QLatin1String(name);
+            }
+            QWidget *settingsPage = c.pcSms()->widget(int(ComposerPage::Config));
+            for (QAbstractButton *b : settingsPage->findChildren<QAbstractButton *>())
+                if (b->isEnabled())
+                    on << b->objectName();
+            return on;
+        };
+        QStringList onDuringSend;
+        bool menuOnDuringSend = true;
+        bool probed = false;
+        QTimer probe;
+        probe.setInterval(20);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            auto *progress = sender->findChild<QWidget *>(QStringLiteral("frmSmsSending"));
+            if (probed || !progress || !progress->isVisible())
+                return;
+            probed = true;
+            onDuringSend = serviceControls(*sender) + serviceControls(*other);
+            menuOnDuringSend = menuItem->isEnabled();
+            // Reached another way than by the buttons: nothing happens.
+            other->sbFaxClick();
+            other->sbSendClick();
+            other->sbResultClick();
+            other->sbGetJangumClick();
+        });
+        probe.start();
+        const SendSeen seen = send(*sender);
+        probe.stop();
+        QVERIFY(probed);
+        QVERIFY2(onDuringSend.isEmpty(), qPrintable(onDuringSend.join(u' ')));
+        QVERIFY(!menuOnDuringSend);
+        QStringList calls = fns("xroshot");
+        calls.removeAll(QStringLiteral("delivered"));
+        QCOMPARE(calls, (QStringList{"login", "set_callback", "set_callback", "submit", "submit", "submit",
+                                     "logout"}));
+        QVERIFY(fns("surem").isEmpty());
+        QCOMPARE(seen.totals, (QStringList{QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("0")}));
+
+        QVERIFY(serviceControls(*sender).size() > 10);
+        QVERIFY(serviceControls(*other).contains(QStringLiteral("sbGetfaxinfo")));
+        QVERIFY(menuItem->isEnabled());
+    }
+
+    // ------------------------------------------------------------ the totals
+
+    // Every recipient is counted once: sent, or failed (a number refused
+    // before sending, a request the library refused or never answered), so
+    // that sent and failed make the total. On one long-message connection
+    // the first and last flags go on the first and last recipient sent.
+    void everyRecipientCounted_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<int>("bytes"); // of the text
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QJsonObject>("script"); // added to the service's
+        QTest::addColumn<QStringList>("totals");
+        QTest::addColumn<QString>("flags"); // first and last flag of each long message sent
+        const QString tooLong = QStringLiteral("01012345678901");
+        const QString a = QStringLiteral("010-1000-0001"), b = QStringLiteral("010-1000-0002"),
+                      c = QStringLiteral("010-1000-0003");
+        QTest::newRow("surem short, a number refused before sending")
+            << 1 << QStringList{a, tooLong, b} << 20 << false << QJsonObject() << QStringList{"3", "2", "1"}
+            << "";
+        QTest::newRow("surem long, the first number refused")
+            << 1 << QStringList{tooLong, a, b} << 95 << false << QJsonObject() << QStringList{"3", "2", "1"}
+            << "10 01";
+        QTest::newRow("surem long, the last number refused")
+            << 1 << QStringList{a, b, tooLong} << 95 << false << QJsonObject() << QStringList{"3", "2", "1"}
+            << "10 01";
+        QTest::newRow("surem picture, refused before and by the service")
+            << 1 << QStringList{a, tooLong, b, c} << 20 << true
+            << QJsonObject{{"recipient_codes", QJsonObject{{"01010000002", 90}}}}
+            << QStringList{"4", "2", "2"} << "10 00 01";
+        QTest::newRow("xroshot, a request refused")
+            << 2 << QStringList{a, b, c} << 20 << false << QJsonObject{{"refuse", QJsonArray{2}}}
+            << QStringList{"3", "2", "1"} << "";
+        QTest::newRow("xroshot, a request never answered")
+            << 2 << QStringList{a, b, c} << 20 << false << QJsonObject{{"lose", QJsonArray{1}}}
+            << QStringList{"3", "2", "1"} << "";
+    }
+    void everyRecipientCounted()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, numbers);
+        QFETCH(int, bytes);
+        QFETCH(bool, picture);
+        QFETCH(QJsonObject, script);
+        QFETCH(QStringList, totals);
+        QFETCH(QString, flags);
+        writeSettings(mode);
+        if (mode == 1) {
+            QVERIFY(m_folder->setScript("surem", suremScript(100000, script)));
+        } else {
+            script.insert(QStringLiteral("accounts"), QJsonObject{{"xr01", "xpw"}});
+            QVERIFY(m_folder->setScript("xroshot", script));
+        }
+        auto c = composer(ComposerPage::Sms);
+        for (int i = 0; i < numbers.size(); ++i)
+            c->addRecipient(QStringLiteral("회원%1").arg(i + 1), numbers.at(i), true);
+        QCOMPARE(c->recipientList(ComposerPage::Sms)->count(), numbers.size());
+        // The placeholder sends one recipient a request through Xroshot.
+        setText(*c, QStringLiteral("{받는분}님") + QString(bytes - 4, QLatin1Char('a')));
+        if (picture) {
+            QVERIFY(m_folder->writeFile(QStringLiteral("pic.jpg"), QByteArray(2000, 'j')));
+            c->findChild<QLabel *>(QStringLiteral("labJpg"))
+                ->setText(m_folder->filePath(QStringLiteral("pic.jpg")));
+        }
+        const SendSeen seen = send(*c);
+        QCOMPARE(seen.totals, totals);
+        QStringList sentFlags;
+        for (const QJsonObject &call : m_folder->calls("surem", QStringLiteral("MMSSendDongbo")))
+            sentFlags
+                << QStringLiteral("%1%2").arg(call.value("first").toInt()).arg(call.value("last").toInt());
+        QCOMPARE(sentFlags.join(u' '), flags);
+    }
+
+    // A member's name holding a colon and digits stays a name: the number
+    // sent to is the member's number.
+    void nameWithColonAndDigits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("surem short") << 1 << 20;
+        QTest::newRow("surem long") << 1 << 95;
+        QTest::newRow("xroshot") << 2 << 20;
+    }
+    void nameWithColonAndDigits()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, bytes);
+        writeSettings(mode);
+        auto c = composer(ComposerPage::Sms);
+        c->addRecipient(QStringLiteral("a:123456"), QStringLiteral("010-1000-0001"), true);
+        c->addRecipient(QStringLiteral("b:7"), QStringLiteral("010-1000-0002"), true);
+        setText(*c, QString(bytes, QLatin1Char('a')));
+        const SendSeen seen = send(*c);
+        QCOMPARE(seen.totals, (QStringList{"2", "2", "0"}));
+        QStringList sentTo;
+        if (mode == 2) {
+            for (const QJsonObject &s : m_folder->calls("xroshot", QStringLiteral("submit")))
+                for (const QJsonValue &r : s.value("recipients").toArray())
+                    sentTo << r.toObject().value("name").toString() + u'>'
+                                  + r.toObject().value("number").toString();
+        } else if (bytes <= 90) {
+            for (const QJsonObject &s : m_folder->calls("surem", QStringLiteral("SMSSend"))) {
+                QString digits;
+                for (const QJsonValue &g : s.value("numbers").toArray())
+                    digits += g.toString();
+                sentTo << s.value("name").toString() + u'>' + digits;
+            }
+        } else {
+            for (const QJsonObject &s : m_folder->calls("surem", QStringLiteral("MMSSendDongbo")))
+                sentTo << u'>' + s.value("recipient").toString();
+        }
+        const QString nameA = bytes > 90 ? QString() : QStringLiteral("a:123456");
+        const QString nameB = bytes > 90 ? QString() : QStringLiteral("b:7");
+        QCOMPARE(sentTo, (QStringList{nameA + QStringLiteral(">01010000001"),
+                                      nameB + QStringLiteral(">01010000002")}));
+    }
+
+    // ------------------------------------------------------------ a library missing
+
+    // A service's library that isn't in the program folder is named, with
+    // the folder it goes into, by the send and by the balance query.
+    void missingLibrary_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("file"); // the one missing
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("surem short") << 1 << "libappsmscall.so" << 20 << "sbSend";
+        QTest::newRow("surem long") << 1 << "libappmmscall.so" << 95 << "sbSend";
+        QTest::newRow("xroshot") << 2 << "libxroshotsdk.so" << 20 << "sbSend";
+        QTest::newRow("balance query") << 1 << "libappsmscall.so" << 20 << "sbGetJangum";
+    }
+    void missingLibrary()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, file);
+        QFETCH(int, bytes);
+        QFETCH(QString, button);
+        qtest::StandinFolder bare;
+        QVERIFY(bare.isValid());
+        QVERIFY(QFile::remove(bare.filePath(file)));
+        QVERIFY(bare.setScript("surem", suremScript(100000)));
+        writeSettings(mode, "pw1", "xr01", &bare.folder());
+        auto c = composer(ComposerPage::Sms);
+        addRecipients(*c, 2);
+        setText(*c, QString(bytes, QLatin1Char('a')));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        const SendSeen seen = send(*c, qPrintable(button));
+        QCOMPARE(dialogs::messages().size(), 1);
+        const QString message = dialogs::messages().first();
+        QVERIFY2(message.contains(file) && message.contains(bare.path()), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("네트워크")) && !message.contains(QStringLiteral("Code")),
+                 qPrintable(message));
+        QVERIFY(seen.totals.isEmpty());
+        QVERIFY(bare.calls("surem", QStringLiteral("SMSSend")).isEmpty());
+        QVERIFY(bare.calls("surem", QStringLiteral("MMSSend")).isEmpty());
     }
 
     // ------------------------------------------------------------ Xroshot road

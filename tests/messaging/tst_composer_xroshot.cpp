@@ -209,7 +209,8 @@ private slots:
         QVERIFY(child<QPlainTextEdit>(*c, "mmLog")->toPlainText().contains(QStringLiteral("회신번호")));
     }
 
-    // A response that comes after the composer closed changes nothing.
+    // A response that never came within the wait counts its recipient
+    // failed; when it comes after the composer closed it changes nothing.
     void responseAfterTheComposerClosed()
     {
         QVERIFY(m_folder->setScript("xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}}, {"delay_ms", 4000}}));
@@ -219,7 +220,7 @@ private slots:
         const SendSeen seen = send(*c, "sbSend");
         // The wait ended at its bound, before the response.
         QVERIFY(m_folder->calls("xroshot", QStringLiteral("delivered")).isEmpty());
-        QCOMPARE(seen.totals, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")}));
+        QCOMPARE(seen.totals, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")}));
         QVERIFY(child<QPlainTextEdit>(*c, "mmLog")->toPlainText().contains(QStringLiteral("응답없음 : 1 초")));
         QPointer<MessageComposer> alive(c.release());
         QVERIFY(alive->close());

@@ -307,8 +307,9 @@ private slots:
             QVERIFY(!c.value("overlap").toBool());
     }
 
-    // Without the libraries every call answers as a failed connection, and
-    // the reason names the file; a library put in place later is taken up.
+    // Without the libraries every call answers that the library can't be
+    // used, and the reason names the file and the folder it goes into; a
+    // library put in place later is taken up.
     void missingLibraries()
     {
         qtest::TempProgramFolder empty;
@@ -317,28 +318,31 @@ private slots:
         SuremMmsClient mms;
         int cash = 7, price = 7, handle = 7;
         QCOMPARE(sms.userCashCheck(QStringLiteral("coop01"), QStringLiteral("QD-R3T-K7"), &cash, &price),
-                 surem::ConnectFailed);
-        QVERIFY2(sms.errorString().contains(QStringLiteral("libappsmscall.so")),
+                 surem::LibraryUnusable);
+        QVERIFY(!sms.usable());
+        QVERIFY2(sms.errorString().contains(QStringLiteral("libappsmscall.so"))
+                     && sms.errorString().contains(empty.path()),
                  qPrintable(sms.errorString()));
+        QCOMPARE(sms.resultText(surem::LibraryUnusable), sms.errorString());
         SuremLogin login;
         QCOMPARE(sms.userLogin(QStringLiteral("coop01"), QStringLiteral("비밀1"), login),
-                 surem::ConnectFailed);
-        QCOMPARE(sms.smsConnect(&handle), surem::ConnectFailed);
+                 surem::LibraryUnusable);
+        QCOMPARE(sms.smsConnect(&handle), surem::LibraryUnusable);
         QCOMPARE(handle, -1);
-        QCOMPARE(sms.smsSend(1, shortMessage("010", "1", "2"), &cash, &price), surem::ConnectFailed);
+        QCOMPARE(sms.smsSend(1, shortMessage("010", "1", "2"), &cash, &price), surem::LibraryUnusable);
         sms.smsClose(1);
         handle = 7;
-        QCOMPARE(mms.mmsConnect(&handle), surem::ConnectFailed);
+        QCOMPARE(mms.mmsConnect(&handle), surem::LibraryUnusable);
         QCOMPARE(handle, -1);
-        QCOMPARE(mms.mmsSend(longMessage("01011110000")), surem::ConnectFailed);
-        QCOMPARE(mms.mmsSendDongbo(1, true, true, longMessage("01011110000")), surem::ConnectFailed);
+        QCOMPARE(mms.mmsSend(longMessage("01011110000")), surem::LibraryUnusable);
+        QCOMPARE(mms.mmsSendDongbo(1, true, true, longMessage("01011110000")), surem::LibraryUnusable);
         mms.mmsClose(1);
         QVERIFY2(mms.errorString().contains(QStringLiteral("libappmmscall.so")),
                  qPrintable(mms.errorString()));
 
         // A file that is no library fails the same way.
         QVERIFY(empty.writeFile(QStringLiteral("libappmmscall.so"), "not a library"));
-        QCOMPARE(mms.mmsSend(longMessage("01011110000")), surem::ConnectFailed);
+        QCOMPARE(mms.mmsSend(longMessage("01011110000")), surem::LibraryUnusable);
         QVERIFY(!mms.errorString().isEmpty());
 
         QVERIFY(QFile::copy(m_folder->filePath("libappsmscall.so"), empty.filePath("libappsmscall.so")));

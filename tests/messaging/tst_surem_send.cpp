@@ -99,39 +99,52 @@ private slots:
         QCOMPARE(sms_result_text(code), text);
     }
 
+    // The name and number a list item was made from, as the service takes
+    // them.
     void recipients_data()
     {
-        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("given"); // the recipient's name
+        QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("digits");
         QTest::addColumn<bool>("fits");
         QTest::addColumn<QString>("text");
         QTest::newRow("name and placeholder twice")
-            << QStringLiteral("홍길동  :010)1234-5678") << QStringLiteral("홍길동") << QStringLiteral("01012345678")
-            << true << QStringLiteral("홍길동님 안녕하세요. 홍길동님의 총회");
+            << QStringLiteral("홍길동") << QStringLiteral("01012345678") << QStringLiteral("홍길동")
+            << QStringLiteral("01012345678") << true
+            << QStringLiteral("홍길동님 안녕하세요. 홍길동님의 총회");
         QTest::newRow("name of 24 bytes cut at 19")
-            << QStringLiteral("가나다라마바사아자차카타:01012345678") << QStringLiteral("가나다라마바사아자")
-            << QStringLiteral("01012345678") << true << QStringLiteral("가나다라마바사아자님 안녕하세요. 가나다라마바사아자님의 총회");
-        QTest::newRow("a Latin name of 21 bytes") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTU:0212345678")
-                                                  << QStringLiteral("ABCDEFGHIJKLMNOPQRS") << QStringLiteral("0212345678")
-                                                  << true << QStringLiteral("ABCDEFGHIJKLMNOPQRS님 안녕하세요. ABCDEFGHIJKLMNOPQRS님의 총회");
-        QTest::newRow("fourteen digits") << QStringLiteral("김 :01012345678901") << QStringLiteral("김")
-                                         << QStringLiteral("0101") << false << QStringLiteral("김님 안녕하세요. 김님의 총회");
+            << QStringLiteral("가나다라마바사아자차카타") << QStringLiteral("01012345678")
+            << QStringLiteral("가나다라마바사아자") << QStringLiteral("01012345678") << true
+            << QStringLiteral("가나다라마바사아자님 안녕하세요. 가나다라마바사아자님의 총회");
+        QTest::newRow("a Latin name of 21 bytes")
+            << QStringLiteral("ABCDEFGHIJKLMNOPQRSTU") << QStringLiteral("0212345678")
+            << QStringLiteral("ABCDEFGHIJKLMNOPQRS") << QStringLiteral("0212345678") << true
+            << QStringLiteral("ABCDEFGHIJKLMNOPQRS님 안녕하세요. ABCDEFGHIJKLMNOPQRS님의 총회");
+        QTest::newRow("fourteen digits")
+            << QStringLiteral("김") << QStringLiteral("01012345678901") << QStringLiteral("김")
+            << QStringLiteral("0101") << false << QStringLiteral("김님 안녕하세요. 김님의 총회");
+        QTest::newRow("a name with a colon and digits")
+            << QStringLiteral("a:1") << QStringLiteral("01012345678") << QStringLiteral("a:1")
+            << QStringLiteral("01012345678") << true << QStringLiteral("a:1님 안녕하세요. a:1님의 총회");
     }
     void recipients()
     {
-        QFETCH(QString, item);
+        QFETCH(QString, given);
+        QFETCH(QString, number);
         QFETCH(QString, name);
         QFETCH(QString, digits);
         QFETCH(bool, fits);
         QFETCH(QString, text);
-        const SuremRecipient r = prepare_recipient(QStringLiteral("{받는분}님 안녕하세요. {받는분}님의 총회"), item);
+        const Recipient recipient{QString(), given, number};
+        const SuremRecipient r
+            = prepare_recipient(QStringLiteral("{받는분}님 안녕하세요. {받는분}님의 총회"), recipient);
         QCOMPARE(r.name, name);
         QCOMPARE(r.digits(), digits);
         QCOMPARE(r.number.fits, fits);
         QCOMPARE(r.text, text);
         // A text without the placeholder goes unchanged.
-        QCOMPARE(prepare_recipient(QStringLiteral("총회 안내"), item).text, QStringLiteral("총회 안내"));
+        QCOMPARE(prepare_recipient(QStringLiteral("총회 안내"), recipient).text, QStringLiteral("총회 안내"));
     }
 
     void reservation()

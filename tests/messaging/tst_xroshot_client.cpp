@@ -382,8 +382,8 @@ private slots:
             QVERIFY(!s.value("overlap").toBool());
     }
 
-    // Without the library the log-in fails with a text that names the file;
-    // nothing else crashes or pretends to work.
+    // Without the library the log-in fails with a text that names the file
+    // and the folder it goes into; nothing else crashes or pretends to work.
     void missingLibrary()
     {
         qtest::TempProgramFolder empty;
@@ -394,7 +394,8 @@ private slots:
         QVERIFY(rc != 0);
         QVERIFY(r.code != xroshot::LoggedInAlready);
         const QString text = xroshot_text(r.text);
-        QVERIFY2(text.contains(empty.filePath(QStringLiteral("libxroshotsdk.so"))), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("libxroshotsdk.so")) && text.contains(empty.path()),
+                 qPrintable(text));
         QVERIFY(client.errorString().contains(QStringLiteral("libxroshotsdk.so")));
         XroshotResponses responses;
         client.deliverResultsTo(&responses);

@@ -28,11 +28,12 @@ QJsonObject serviceScript(const QJsonObject &extra = {})
     return s;
 }
 
-QStringList items(int n)
+QList<Recipient> recipients(int n)
 {
-    QStringList out;
+    QList<Recipient> out;
     for (int i = 1; i <= n; ++i)
-        out << recipient_item(QStringLiteral("회원%1").arg(i), QStringLiteral("010-2000-%1").arg(i, 4, 10, QLatin1Char('0')));
+        out << make_recipient(QStringLiteral("회원%1").arg(i),
+                              QStringLiteral("010-2000-%1").arg(i, 4, 10, QLatin1Char('0')));
     return out;
 }
 
@@ -42,7 +43,7 @@ XroshotSendJob notice_job(int n, int batch)
     XroshotSendJob job;
     job.kind = XroshotKind::ShortText;
     job.batch = batch;
-    job.items = items(n);
+    job.recipients = recipients(n);
     job.text = QStringLiteral("안내");
     return job;
 }
@@ -106,7 +107,7 @@ private slots:
         XroshotSendJob job;
         job.kind = XroshotKind::ShortText;
         job.batch = 200;
-        job.items = items(450);
+        job.recipients = recipients(450);
         job.callback = QStringLiteral("021234567");
         job.title = QStringLiteral("정기총회");
         job.text = QStringLiteral("총회 안내");
@@ -139,8 +140,8 @@ private slots:
                 batchStates << state;
         QCOMPARE(batchStates, announced);
         QCOMPARE(seen.states.count(QStringLiteral("전송 대기중 ...")), 3);
-        QCOMPARE(seen.lines.first(), job.items.at(0) + QStringLiteral(" 외  ( 199 명)"));
-        QCOMPARE(seen.lines.last(), job.items.at(400) + QStringLiteral(" 외  ( 49 명)"));
+        QCOMPARE(seen.lines.first(), job.recipients.at(0).item + QStringLiteral(" 외  ( 199 명)"));
+        QCOMPARE(seen.lines.last(), job.recipients.at(400).item + QStringLiteral(" 외  ( 49 명)"));
         QCOMPARE(seen.progress, 450);
         QVERIFY(seen.pumps >= 6);
         QCOMPARE(seen.log, (QStringList{
@@ -196,8 +197,9 @@ private slots:
         XroshotSendJob job;
         job.kind = kind;
         job.batch = batch;
-        job.items = QStringList{recipient_item(QStringLiteral("홍길동"), QStringLiteral("010-1111-2222")),
-                                recipient_item(QStringLiteral("김철수"), QStringLiteral("010-3333-4444"))};
+        job.recipients
+            = QList<Recipient>{make_recipient(QStringLiteral("홍길동"), QStringLiteral("010-1111-2222")),
+                               make_recipient(QStringLiteral("김철수"), QStringLiteral("010-3333-4444"))};
         job.text = text;
         OutgoingMessage message;
         Seen seen;
@@ -215,7 +217,7 @@ private slots:
                                                QStringLiteral("총 2 자료중 1번째 자료를 보내고 있습니다."),
                                                QStringLiteral("전송 대기중 ..."),
                                                QStringLiteral("총 2 자료중 2번째 자료를 보내고 있습니다.")}));
-            QCOMPARE(seen.lines, job.items);
+            QCOMPARE(seen.lines, (QStringList{job.recipients.at(0).item, job.recipients.at(1).item}));
         }
     }
 
@@ -227,7 +229,9 @@ private slots:
         job.kind = XroshotKind::ShortText;
         job.batch = 5;
         job.title = QString(40, u'제');
-        job.items = QStringList{QString(30, u'이') + QStringLiteral(":") + QString(40, QLatin1Char('1'))};
+        job.recipients
+            = QList<Recipient>{{QString(30, u'이') + QStringLiteral(":") + QString(40, QLatin1Char('1')),
+                                QString(30, u'이'), QString(40, QLatin1Char('1'))}};
         job.text = QStringLiteral("안내");
         OutgoingMessage message;
         Seen seen;
@@ -273,7 +277,7 @@ private slots:
     }
 
     // A refused request is logged and not waited for; a lost response ends
-    // the wait at its bound. The counters show what was reported.
+    // the wait at its bound. Either way its recipients count as failed.
     void refusedAndLost_data()
     {
         QTest::addColumn<QString>("fault");
@@ -299,10 +303,13 @@ private slots:
         QCOMPARE(message.requests, 3);
         QCOMPARE(message.responses, 2);
         QCOMPARE(message.successes, 4);
+        // The two recipients of the request are counted failed.
+        QCOMPARE(message.failures, 2);
         QCOMPARE(message.done, 6);
-        QVERIFY2(seen.log.contains(logLine.arg(job.items.at(2))), qPrintable(seen.log.join(u'\n')));
-        QCOMPARE(seen.log.last(), QStringLiteral("전송:      6    성공: 000004 / 실패: 000000       ■ %1 외  ( 1 명)")
-                                      .arg(job.items.at(4)));
+        QVERIFY2(seen.log.contains(logLine.arg(job.recipients.at(2).item)), qPrintable(seen.log.join(u'\n')));
+        QCOMPARE(seen.log.last(),
+                 QStringLiteral("전송:      6    성공: 000004 / 실패: 000002       ■ %1 외  ( 1 명)")
+                     .arg(job.recipients.at(4).item));
     }
 
     // A response may come before the hand-over returns.

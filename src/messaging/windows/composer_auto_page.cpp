@@ -325,8 +325,20 @@ void ComposerAutoPage::sbUrlGetimageClick(AutoMoment moment)
                                         QStringLiteral("JPEG Image File (*.jpg);;Gif Image File (*.gif)"));
     if (path.isEmpty())
         return;
-    // The path is kept as chosen: on this platform another case names
-    // another file.
+    // The path is kept as chosen (on this platform another case names
+    // another file), and whole: the field holds 79 bytes, and a path cut to
+    // fit would name no file, so the message would go without its picture.
+    if (cp949_length(path) > W::AutoPicture - 1) {
+        show_message(this,
+                     QStringLiteral(
+                         "사진 파일의 경로가 너무 깁니다.\n%1\n경로는 %2 바이트(한글은 한 자에 2 바이트)까지 "
+                         "저장할 수 있습니다. 사진을 경로가 짧은 폴더(예: 프로그램 폴더의 MmsSample)로 "
+                         "옮긴 후 다시 선택해 주세요.")
+                         .arg(path)
+                         .arg(W::AutoPicture - 1),
+                     QStringLiteral("확인"), QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     showAutoNotifyImage(path, group(moment).picture);
 }
 

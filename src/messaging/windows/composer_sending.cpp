@@ -7,6 +7,7 @@
 #include "messaging/messaging_state.h"
 #include "messaging/phone_numbers.h"
 #include "messaging/recipient_items.h"
+#include "messaging/send_activity.h"
 #include "messaging/surem_client.h"
 #include "messaging/surem_send.h"
 #include "messaging/windows/balance_dialog.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 
 #include <optional>
+#include <utility>
 
 namespace quorvic {
 
@@ -40,16 +42,6 @@ MessagingSettings &send_settings()
     return session_messaging_settings();
 }
 
-// The items of a list as they stand when a send starts: the lists can be
-// edited while window messages run between recipients.
-QStringList items_of(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 // The memo's text with its line breaks as the services take them (CR LF).
 QString memo_text(const ByteLimitedMemo *memo)
 {
@@ -58,7 +50,8 @@ QString memo_text(const ByteLimitedMemo *memo)
     return text;
 }
 
-// Marks the composer as sending for the life of the guard.
+// Marks the composer as sending for the life of the guard, and holds every
+// other way to the services off meanwhile.
 class SendingGuard
 {
 public:
@@ -69,6 +62,7 @@ public:
 
 private:
     std::function<void(bool)> m_set;
+    SendActivity::Hold m_hold;
 };
 
 class WaitCursor
@@ -85,16 +79,28 @@ public:
 void MessageComposer::setSending(bool on)
 {
     m_sending = on;
+}
+
+void MessageComposer::holdServiceControls(bool held)
+{
     for (QPushButton *b : std::as_const(m_sendButtons))
-        b->setEnabled(!on);
+        b->setEnabled(!held);
+    // The controls elsewhere that log in to a service or call its library.
+    for (const char *name : {"sbGetfaxinfo", "sbShow_web", "sbShow_webimage", "sbSeekcharge", "sbCharge"}) {
+        if (auto *control = findChild<QWidget *>(QLatin1String(name)))
+            control->setEnabled(!held);
+    }
+    if (QWidget *settingsPage = m_pcSms->widget(int(ComposerPage::Config)))
+        settingsPage->setEnabled(!held);
 }
 
 // ---------------------------------------------------------------- the road
 
 void MessageComposer::sbSendClick()
 {
-    // A second send would clear the message under the first.
-    if (m_sending)
+    // A second send, here or in another composer, would clear the message
+    // or log the service out under the first.
+    if (SendActivity::isSending())
         return;
     const int mode = m_rgSmscorporation->checkedId();
     if (mode == 0) {
@@ -105,20 +111,27 @@ void MessageComposer::sbSendClick()
             setActivePage(ComposerPage::Config);
         return;
     }
-    const SendingGuard sending([this](bool on) { setSending(on); });
-    m_mmLog->clear();
-    m_message = OutgoingMessage();
-    if (activePage() == ComposerPage::Sms) {
-        if (mode == 1 || mode == 3) {
-            if (prepareSuremText(m_message))
-                sendViaSurem();
-        } else if (mode == 2) {
-            if (prepareXroshotText(m_message))
-                sendViaXroshot();
+    {
+        const SendingGuard sending([this](bool on) { setSending(on); });
+        m_mmLog->clear();
+        m_message = OutgoingMessage();
+        m_sendEnd.reset();
+        if (activePage() == ComposerPage::Sms) {
+            if (mode == 1 || mode == 3) {
+                if (prepareSuremText(m_message))
+                    sendViaSurem();
+            } else if (mode == 2) {
+                if (prepareXroshotText(m_message))
+                    sendViaXroshot();
+            }
+        } else {
+            sendViaXroshot();
         }
-    } else {
-        sendViaXroshot();
     }
+    // The totals once the send is over and the services are free again (the
+    // totals may ask for the service's result page).
+    if (const std::optional<SendEnd> end = std::exchange(m_sendEnd, std::nullopt))
+        showSendEnd(end->callbackRefused, end->total, end->xroshot);
 }
 
 bool MessageComposer::prepareSuremText(OutgoingMessage &message)
@@ -208,7 +221,7 @@ void MessageComposer::sendViaSurem()
 
 void MessageComposer::sbResultClick()
 {
-    if (m_sending)
+    if (SendActivity::isSending())
         return;
     const int mode = m_rgSmscorporation->checkedId();
     if (mode == 0) {
@@ -267,23 +280,33 @@ void MessageComposer::showSendEnd(bool callbackRefused, int total, bool xroshot)
     }
 }
 
+void MessageComposer::endSend(bool callbackRefused, int total, bool xroshot)
+{
+    m_sendEnd = SendEnd{callbackRefused, total, xroshot};
+}
+
 void MessageComposer::sendSuremSms()
 {
-    const QStringList items = items_of(m_pages[0].lbTels);
-    const int n = int(items.size());
+    const QList<Recipient> recipients = this->recipients(ComposerPage::Sms);
+    const int n = int(recipients.size());
     if (n == 0) {
         show_message(this, QStringLiteral("전송할 대상이 없습니다. 자료를 확인해 주세요"));
         return;
     }
+    SuremSmsClient sms;
+    if (!sms.usable()) {
+        show_message(this, sms.errorString());
+        return;
+    }
     const MessagingSettings settings = send_settings();
     const int parts = qMax(1, m_message.partCount);
-    SuremSmsClient sms;
     int balance = 0;
     int price = 0;
     int rc = sms.userCashCheck(settings.XID_SUREM, settings.SUREM_ACCESS_CODE, &balance, &price);
     if (rc != surem::Success) {
-        show_message(this, QStringLiteral("사용자의 잔액조회에 실패했습니다. \n환경을 확인 후 다시 시도해 주세요.\n%1")
-                               .arg(sms_result_text(rc)));
+        show_message(
+            this, QStringLiteral("사용자의 잔액조회에 실패했습니다. \n환경을 확인 후 다시 시도해 주세요.\n%1")
+                      .arg(sms.resultText(rc)));
         return;
     }
     if (qint64(n) * price * parts > balance) {
@@ -293,31 +316,28 @@ void MessageComposer::sendSuremSms()
     SuremLogin login;
     rc = sms.userLogin(settings.XID_SUREM, settings.XPWD_SUREM, login);
     if (rc != surem::Success) {
-        show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요.\n아이디 / 비밀번호 확인\n%1")
-                               .arg(sms_result_text(rc)));
+        show_message(this,
+                     QStringLiteral(
+                         "서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요.\n아이디 / 비밀번호 확인\n%1")
+                         .arg(sms.resultText(rc)));
         return;
     }
     int handle = surem::InvalidHandle;
     rc = sms.smsConnect(&handle);
     if (handle == surem::InvalidHandle) {
-        show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요.\n%1").arg(sms_result_text(rc)));
+        show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요.\n%1")
+                               .arg(sms.resultText(rc)));
         return;
     }
     const SuremReservation when = reservation();
-
-    auto *progress = new SendProgress(this);
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    progress->lab()->setText(QStringLiteral("휴대폰 문자 발송 중 입니다."));
-    progress->pbIng()->setRange(0, n * parts);
-    progress->pbIng()->setValue(0);
-    progress->show();
+    const int total = n * parts;
 
     const QString callbackBox = m_pages[0].cbSendtel->currentText().trimmed();
     const std::array<QString, 3> callback
         = callbackBox.size() > 7 ? split_callback_number(callbackBox) : login.callbackGroups;
 
     SuremShortMessage message;
-    message.messages = n * parts;
+    message.messages = total;
     message.id = settings.XID_SUREM;
     message.loginValue = login.loginValue;
     message.accessCode = settings.SUREM_ACCESS_CODE;
@@ -328,54 +348,70 @@ void MessageComposer::sendSuremSms()
 
     int sequence = 0;
     int sends = 0;
+    int tried = 0; // sent or refused before sending
     bool callbackRefused = false;
+    bool stopped = false;
     QString lastSent;
-    std::optional<WaitCursor> wait(std::in_place);
-    for (int j = 0; j < n && !callbackRefused; ++j) {
-        for (int part = 0; part < parts && !callbackRefused; ++part) {
-            progress->labState()->setText(
-                QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(n).arg(j + 1));
-            QCoreApplication::processEvents();
-            const SuremRecipient r = prepare_recipient(m_message.text, items.at(j));
-            if (!r.number.fits) {
-                ++m_message.failures;
-                appendLog(surem_number_refused_line(m_message.failures, items.at(j)));
-                continue;
-            }
-            ++sequence;
-            message.index = sequence;
-            message.sequence = sequence;
-            message.numberGroups = r.number.groups;
-            message.name = r.name;
-            message.text = r.text;
-            int left = 0;
-            int each = 0;
-            rc = sms.smsSend(handle, message, &left, &each);
-            ++sends;
-            ++m_message.done;
-            if (rc == surem::Success) {
-                ++m_message.successes;
-            } else {
-                ++m_message.failures;
-                appendLog(surem_sms_fail_line(m_message.failures, rc));
-                if (rc == surem::CallbackNotRegistered) {
-                    callbackRefused = true;
+    {
+        SendProgressHold progress(this, QStringLiteral("휴대폰 문자 발송 중 입니다."), total);
+        const WaitCursor wait;
+        for (int j = 0; j < n && !callbackRefused && !stopped; ++j) {
+            for (int part = 0; part < parts && !callbackRefused; ++part) {
+                progress.setState(QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.")
+                                      .arg(n)
+                                      .arg(j + 1));
+                QCoreApplication::processEvents();
+                if (progress.stopRequested()) {
+                    stopped = true;
                     break;
                 }
+                const SuremRecipient r = prepare_recipient(m_message.text, recipients.at(j));
+                ++tried;
+                if (!r.number.fits) {
+                    ++m_message.failures;
+                    appendLog(surem_number_refused_line(m_message.failures, recipients.at(j).item));
+                    progress.setValue(tried);
+                    continue;
+                }
+                ++sequence;
+                message.index = sequence;
+                message.sequence = sequence;
+                message.numberGroups = r.number.groups;
+                message.name = r.name;
+                message.text = r.text;
+                int left = 0;
+                int each = 0;
+                rc = sms.smsSend(handle, message, &left, &each);
+                ++sends;
+                ++m_message.done;
+                if (rc == surem::Success) {
+                    ++m_message.successes;
+                } else {
+                    ++m_message.failures;
+                    appendLog(surem_sms_fail_line(m_message.failures, rc));
+                    if (rc == surem::CallbackNotRegistered) {
+                        callbackRefused = true;
+                        break;
+                    }
+                }
+                lastSent = surem_last_sent_line(r.number.groups, r.name);
+                progress.setRecipientLine(lastSent);
+                progress.setValue(tried);
             }
-            lastSent = surem_last_sent_line(r.number.groups, r.name);
-            progress->labSendname()->setText(lastSent);
-            progress->pbIng()->setValue(sends);
         }
+        sms.smsClose(handle);
     }
-    sms.smsClose(handle);
-    progress->close();
-    wait.reset();
+    if (stopped) {
+        m_message.failures += total - tried;
+        appendLog(send_stopped_line(total - tried));
+    }
 
     appendLog(surem_rule_line(QLatin1Char('=')));
     appendLog(surem_sms_done_line(m_message.successes, m_message.failures, lastSent));
     appendLog(surem_rule_line(QLatin1Char('-')));
-    showSendEnd(callbackRefused, sends);
+    // Every recipient is in the totals: sent, failed, refused before sending
+    // or not sent after a stop.
+    endSend(callbackRefused, total);
 }
 
 void MessageComposer::sendSuremMms()
@@ -409,19 +445,25 @@ void MessageComposer::sendSuremMms()
             m_labJpg->clear();
         }
     }
-    const QStringList items = items_of(page.lbTels);
-    const int n = int(items.size());
+    const QList<Recipient> recipients = this->recipients(ComposerPage::Sms);
+    const int n = int(recipients.size());
     if (n == 0) {
         show_message(this, QStringLiteral("전송할 대상이 없습니다. 자료를 확인해 주세요"));
         return;
     }
-    const MessagingSettings settings = send_settings();
+    // The log-in is in the short-message library, the sends in the other.
     SuremSmsClient sms;
+    SuremMmsClient mms;
+    if (!sms.usable() || !mms.usable()) {
+        show_message(this, sms.usable() ? mms.errorString() : sms.errorString());
+        return;
+    }
+    const MessagingSettings settings = send_settings();
     SuremLogin login;
     int rc = sms.userLogin(settings.XID_SUREM, settings.XPWD_SUREM, login);
     if (rc != surem::Success) {
-        show_message(this,
-                     QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요\n%1").arg(sms_result_text(rc)));
+        show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요\n%1")
+                               .arg(sms.resultText(rc)));
         return;
     }
     const int parts = qMax(1, m_message.partCount);
@@ -430,13 +472,6 @@ void MessageComposer::sendSuremMms()
         showBalanceDialog(login.balance, n, price, true);
         return;
     }
-
-    auto *progress = new SendProgress(this);
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    progress->lab()->setText(QStringLiteral("휴대폰 컬러문자(이미지) 발송 중 입니다."));
-    progress->pbIng()->setRange(0, n);
-    progress->pbIng()->setValue(0);
-    progress->show();
 
     SuremLongMessage message;
     message.id = settings.XID_SUREM;
@@ -447,62 +482,85 @@ void MessageComposer::sendSuremMms()
     message.picture = m_labJpg->text();
     const QString typed = memo_text(page.mmData);
 
-    SuremMmsClient mms;
-    int handle = surem::InvalidHandle;
-    if (n >= 2) {
-        rc = mms.mmsConnect(&handle);
-        if (handle == surem::InvalidHandle) {
-            progress->close();
-            show_message(this,
-                         QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요\n%1").arg(sms_result_text(rc)));
-            return;
+    // Each recipient as the service takes it; the first and last flags of a
+    // connection go on the first and last recipient actually sent.
+    QList<SuremRecipient> prepared;
+    int firstSent = -1;
+    int lastSent = -1;
+    for (int i = 0; i < n; ++i) {
+        prepared.append(prepare_recipient(typed, recipients.at(i)));
+        if (prepared.last().number.fits) {
+            if (firstSent < 0)
+                firstSent = i;
+            lastSent = i;
         }
     }
+
+    int handle = surem::InvalidHandle;
     int counter = 0;
     bool callbackRefused = false;
-    std::optional<WaitCursor> wait(std::in_place);
-    for (int i = 0; i < n; ++i) {
-        progress->labState()->setText(
-            QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(n).arg(i + 1));
-        QCoreApplication::processEvents();
-        message.sequence = QString::number(counter);
-        ++counter;
-        const SuremRecipient r = prepare_recipient(typed, items.at(i));
-        if (!r.number.fits) {
-            ++m_message.failures;
-            appendLog(surem_number_refused_line(m_message.failures, items.at(i)));
-            progress->pbIng()->setValue(i + 1);
-            continue;
-        }
-        message.recipient = r.digits();
-        message.text = r.text;
-        if (n == 1)
-            rc = mms.mmsSend(message);
-        else
-            rc = mms.mmsSendDongbo(handle, i == 0, i == n - 1, message);
-        ++m_message.done;
-        if (rc == surem::Success) {
-            ++m_message.successes;
-            appendLog(surem_mms_sent_line(counter, r.number.groups, r.name));
-        } else {
-            ++m_message.failures;
-            appendLog(surem_mms_fail_line(counter, m_message.failures, rc));
-            if (rc == surem::CallbackNotRegistered) {
-                callbackRefused = true;
-                break;
+    bool stopped = false;
+    {
+        SendProgressHold progress(this, QStringLiteral("휴대폰 컬러문자(이미지) 발송 중 입니다."), n);
+        if (n >= 2) {
+            rc = mms.mmsConnect(&handle);
+            if (handle == surem::InvalidHandle) {
+                show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요\n%1")
+                                       .arg(mms.resultText(rc)));
+                return;
             }
         }
-        progress->pbIng()->setValue(i + 1);
+        const WaitCursor wait;
+        for (int i = 0; i < n; ++i) {
+            progress.setState(QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.")
+                                  .arg(n)
+                                  .arg(i + 1));
+            QCoreApplication::processEvents();
+            if (progress.stopRequested()) {
+                stopped = true;
+                break;
+            }
+            message.sequence = QString::number(counter);
+            ++counter;
+            const SuremRecipient &r = prepared.at(i);
+            if (!r.number.fits) {
+                ++m_message.failures;
+                appendLog(surem_number_refused_line(m_message.failures, recipients.at(i).item));
+                progress.setValue(i + 1);
+                continue;
+            }
+            message.recipient = r.digits();
+            message.text = r.text;
+            if (n == 1)
+                rc = mms.mmsSend(message);
+            else
+                rc = mms.mmsSendDongbo(handle, i == firstSent, i == lastSent, message);
+            ++m_message.done;
+            if (rc == surem::Success) {
+                ++m_message.successes;
+                appendLog(surem_mms_sent_line(counter, r.number.groups, r.name));
+            } else {
+                ++m_message.failures;
+                appendLog(surem_mms_fail_line(counter, m_message.failures, rc));
+                if (rc == surem::CallbackNotRegistered) {
+                    callbackRefused = true;
+                    break;
+                }
+            }
+            progress.setValue(i + 1);
+        }
+        if (n >= 2)
+            mms.mmsClose(handle);
     }
-    if (n >= 2)
-        mms.mmsClose(handle);
-    progress->close();
-    wait.reset();
+    if (stopped) {
+        m_message.failures += n - counter;
+        appendLog(send_stopped_line(n - counter));
+    }
 
     appendLog(surem_rule_line(QLatin1Char('=')));
     appendLog(surem_mms_done_line(m_message.successes, m_message.failures));
     appendLog(surem_rule_line(QLatin1Char('-')));
-    showSendEnd(callbackRefused, counter);
+    endSend(callbackRefused, n);
 }
 
 // ---------------------------------------------------------------- steps of other pages

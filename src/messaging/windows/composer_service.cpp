@@ -2,6 +2,7 @@
 #include "messaging/windows/message_composer.h"
 
 #include "messaging/messaging_state.h"
+#include "messaging/send_activity.h"
 #include "messaging/service_pages.h"
 #include "messaging/surem_client.h"
 #include "messaging/surem_send.h"
@@ -61,6 +62,10 @@ void MessageComposer::showXroshotPage(const QString &url, bool login)
 
 void MessageComposer::openXroshotPage(const QString &url, bool login)
 {
+    // A send holds the library: a log-in, a log-out or a new result callback
+    // now would break it.
+    if (SendActivity::isSending())
+        return;
     const MessagingSettings &settings = page_settings();
     XroshotClient client;
     // An earlier send's responses that still arrive are dropped from now on.
@@ -118,6 +123,8 @@ void MessageComposer::sbSmsInfoClick()
 
 void MessageComposer::sbGetJangumClick()
 {
+    if (SendActivity::isSending())
+        return;
     MessagingSettings &settings = page_settings();
     if (settings.XID_SUREM.isEmpty()) {
         show_message(this, QStringLiteral("환경설정이 완료 되지 않았습니다.\n잔액조회를 위해서는 [ (1) 회원가입 ▶ (2) "
@@ -126,13 +133,17 @@ void MessageComposer::sbGetJangumClick()
     }
     read_sms_prices(settings);
     SuremSmsClient sms;
+    if (!sms.usable()) {
+        show_message(this, sms.errorString());
+        return;
+    }
     int balance = 0;
     int price = 0;
     const int rc = sms.userCashCheck(settings.XID_SUREM, settings.SUREM_ACCESS_CODE, &balance, &price);
     if (rc == surem::Success)
         show_message(this, balance_message(balance, price, settings.SUREM_LMS_PAY, settings.SUREM_MMS_PAY));
     else
-        show_message(this, QStringLiteral("전송 실패\n%1").arg(sms_result_text(rc)));
+        show_message(this, QStringLiteral("전송 실패\n%1").arg(sms.resultText(rc)));
 }
 
 // ---------------------------------------------------------------- Xroshot pages

@@ -15,8 +15,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QProgressBar>
 #include <QRadioButton>
 
 namespace quorvic {
@@ -63,8 +61,7 @@ XroshotSendJob MessageComposer::xroshotJob(const XroshotChoice &choice) const
     job.kind = choice.kind;
     job.batch = choice.batch;
     const SendingPage &p = m_pages[size_t(page_of(choice.kind))];
-    for (int i = 0; i < p.lbTels->count(); ++i)
-        job.items << p.lbTels->item(i)->text();
+    job.recipients = recipients(page_of(choice.kind));
     job.callback = extract_digits(p.cbSendtel->currentText());
     if (p.rbPro->isChecked()) {
         job.reservation = surem_reservation(true, p.cbYear->currentText(), p.cbMonth->currentText(),
@@ -96,29 +93,28 @@ XroshotSendJob MessageComposer::xroshotJob(const XroshotChoice &choice) const
 void MessageComposer::sendXroshotRequests(const XroshotChoice &choice)
 {
     const XroshotSendJob job = xroshotJob(choice);
-
-    auto *progress = new SendProgress(this);
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    progress->lab()->setText(sending_caption(choice.kind));
-    progress->pbIng()->setRange(0, int(job.items.size()));
-    progress->pbIng()->setValue(0);
-    progress->show();
-
-    XroshotSendView view;
-    view.state = [progress](const QString &text) { progress->labState()->setText(text); };
-    view.recipientLine = [progress](const QString &text) { progress->labSendname()->setText(text); };
-    view.progress = [progress](int value) { progress->pbIng()->setValue(value); };
-    view.log = [this](const QString &line) { appendLog(line); };
-    view.pump = [] { QCoreApplication::processEvents(); };
-
+    const int total = int(job.recipients.size());
     const int seconds = session_messaging_settings().XROSHOT_WAIT_SECONDS;
     XroshotClient client;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool callbackRefused
-        = send_xroshot_batches(client, job, m_message, view, std::chrono::seconds(qMax(1, seconds)));
-    QApplication::restoreOverrideCursor();
-    progress->close();
-    showSendEnd(callbackRefused, m_message.done, true);
+    bool callbackRefused = false;
+    {
+        SendProgressHold progress(this, sending_caption(choice.kind), total);
+        XroshotSendView view;
+        view.state = [&progress](const QString &text) { progress.setState(text); };
+        view.recipientLine = [&progress](const QString &text) { progress.setRecipientLine(text); };
+        view.progress = [&progress](int value) { progress.setValue(value); };
+        view.log = [this](const QString &line) { appendLog(line); };
+        view.pump = [] { QCoreApplication::processEvents(); };
+        view.stopRequested = [&progress] { return progress.stopRequested(); };
+
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        callbackRefused
+            = send_xroshot_batches(client, job, m_message, view, std::chrono::seconds(qMax(1, seconds)));
+        QApplication::restoreOverrideCursor();
+    }
+    // Every recipient of the page is in the totals: sent, failed, or not
+    // sent after a stop (counted failed).
+    endSend(callbackRefused, total, true);
 }
 
 } // namespace quorvic

@@ -10,6 +10,7 @@
 #include "messaging/composer_rules.h"
 #include "messaging/messaging_state.h"
 #include "messaging/recipient_items.h"
+#include "messaging/send_activity.h"
 #include "messaging/voice_player.h"
 #include "messaging/windows/found_numbers_dialog.h"
 #include "messaging/windows/byte_length_validator.h"
@@ -51,6 +52,10 @@
 namespace quorvic {
 
 namespace {
+
+// The name and number a recipient list item was made from.
+constexpr int kRecipientNameRole = Qt::UserRole;
+constexpr int kRecipientNumberRole = Qt::UserRole + 1;
 
 constexpr int kTextLimit = 1000;
 const QString kNamePlaceholder = QStringLiteral("{받는분}");
@@ -149,6 +154,11 @@ MessageComposer::MessageComposer(QWidget *owner) : QWidget(owner)
         m_lastPage = index;
         pcSmsChange();
     });
+    // A composer opened while another sends starts with its service
+    // controls off.
+    connect(&SendActivity::instance(), &SendActivity::sendingChanged, this,
+            &MessageComposer::holdServiceControls);
+    holdServiceControls(SendActivity::isSending());
 }
 
 MessageComposer::~MessageComposer() = default;
@@ -667,17 +677,31 @@ QListWidget *MessageComposer::recipientList(ComposerPage page) const
     return (i >= 0 && i < 3) ? m_pages[size_t(i)].lbTels : nullptr;
 }
 
-bool MessageComposer::addListItem(QListWidget *list, const QString &item, bool bulk)
+bool MessageComposer::addListItem(QListWidget *list, const Recipient &recipient, bool bulk)
 {
     // An item stands once in its list; the same number under another name
     // is another item.
-    if (!list->findItems(item, Qt::MatchExactly).isEmpty()) {
+    if (!list->findItems(recipient.item, Qt::MatchExactly).isEmpty()) {
         if (!bulk)
             show_message(this, QStringLiteral("이미 등록된 번호 입니다"));
         return false;
     }
-    list->addItem(item);
+    auto *item = new QListWidgetItem(recipient.item, list);
+    item->setData(kRecipientNameRole, recipient.name);
+    item->setData(kRecipientNumberRole, recipient.number);
     return true;
+}
+
+QList<Recipient> MessageComposer::recipients(ComposerPage page) const
+{
+    QList<Recipient> out;
+    const QListWidget *list = recipientList(page);
+    for (int i = 0; list && i < list->count(); ++i) {
+        const QListWidgetItem *item = list->item(i);
+        out.append(Recipient{item->text(), item->data(kRecipientNameRole).toString(),
+                             item->data(kRecipientNumberRole).toString()});
+    }
+    return out;
 }
 
 void MessageComposer::addRecipient(const QString &name, const QString &number, bool bulk)
@@ -691,7 +715,7 @@ void MessageComposer::addRecipient(const QString &name, const QString &number, b
         return;
     if (page == ComposerPage::Sms && !digits.startsWith(QStringLiteral("01")))
         return;
-    addListItem(list, recipient_item(name, number), bulk);
+    addListItem(list, make_recipient(name, number), bulk);
     updateRecipientCount();
 }
 
@@ -699,7 +723,7 @@ void MessageComposer::addFaxRecipient(const QString &name, const QString &number
 {
     if (cp949_length(number) < 6)
         return;
-    if (addListItem(m_pages[2].lbTels, recipient_item(name, number), bulk))
+    if (addListItem(m_pages[2].lbTels, make_recipient(name, number), bulk))
         updateRecipientCount();
 }
 
@@ -1290,6 +1314,13 @@ void register_composer_views()
     register_sms_composer(open_composer_for);
     register_menu_command(QStringLiteral("nnSmsconfig"),
                           [](MainWindow &window) { open_free_composer(&window, ComposerPage::Config); });
+    // The settings composer reaches the services: not while a send runs.
+    static const bool followsSends = [] {
+        QObject::connect(&SendActivity::instance(), &SendActivity::sendingChanged, &SendActivity::instance(),
+                         [](bool sending) { set_menu_command_held(QStringLiteral("nnSmsconfig"), sending); });
+        return true;
+    }();
+    Q_UNUSED(followsSends);
 }
 
 } // namespace quorvic

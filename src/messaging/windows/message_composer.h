@@ -2,6 +2,7 @@
 
 #include "base/oid_text.h"
 #include "messaging/outgoing_message.h"
+#include "messaging/recipient_items.h"
 #include "messaging/send_road.h"
 
 #include <QDateTime>
@@ -227,6 +228,9 @@ public:
     // --- recipient lists
     // The recipient list of a sending page (lbTels, lbTels1, lbTels2).
     QListWidget *recipientList(ComposerPage page) const;
+    // Its recipients as they stand now, each with the name and number its
+    // item was made from.
+    QList<Recipient> recipients(ComposerPage page) const;
     // Adds a recipient to the active page's list: numbers of 10 to 14
     // digits, on the text page only mobile numbers ("01..."). A number
     // already listed (the whole item) is skipped, silently in bulk mode,
@@ -263,9 +267,14 @@ public:
     // The Surem engines: short messages, long and picture messages.
     void sendSuremSms();
     void sendSuremMms();
-    // An engine is running: the send and result buttons are disabled and the
-    // window doesn't close (window messages run between recipients).
+    // An engine of this composer is running: the window doesn't close
+    // (window messages run between recipients).
     bool isSending() const { return m_sending; }
+    // While a send runs in any composer (SendActivity), the controls that
+    // reach a service are off in every composer: the send and result
+    // buttons, the settings page, the fax page's received faxes, the web
+    // picture search and the balance and charge buttons.
+    void holdServiceControls(bool held);
     // The Xroshot request of the last Xroshot send (for the engine).
     XroshotChoice lastXroshotChoice() const { return m_xroshotChoice; }
 
@@ -344,10 +353,13 @@ private:
     void buildWindow();
     void buildMemberPanel();
     void updateMemberCount();
-    bool addListItem(QListWidget *list, const QString &item, bool bulk);
+    bool addListItem(QListWidget *list, const Recipient &recipient, bool bulk);
     void setSending(bool on);
     void showBalanceDialog(qint64 balance, int n, int price, bool longMessage);
-    void showSendEnd(bool callbackRefused, int total, bool xroshot = false);
+    // An engine's end: the totals (or the callback notice) are shown once the
+    // send is over.
+    void endSend(bool callbackRefused, int total, bool xroshot = false);
+    void showSendEnd(bool callbackRefused, int total, bool xroshot);
     SuremReservation reservation() const;
     QWidget *buildSendingPage(int index, const QString &suffix, int telBytes, bool withText);
     QWidget *buildReservationBox(SendingPage &page, const QString &suffix);
@@ -374,6 +386,13 @@ private:
     QString m_memberOrder;
     OutgoingMessage m_message;
     bool m_sending = false;
+    struct SendEnd
+    {
+        bool callbackRefused = false;
+        int total = 0;
+        bool xroshot = false;
+    };
+    std::optional<SendEnd> m_sendEnd;
     XroshotChoice m_xroshotChoice;
     QList<QPushButton *> m_sendButtons;
 

@@ -1,5 +1,9 @@
 #include "messaging/windows/send_progress.h"
 
+#include "widgets/dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -51,11 +55,96 @@ void SendProgress::placeAtBottomRight()
     move(area.x() + area.width() - frame.width(), area.y() + area.height() - frame.height());
 }
 
+void SendProgress::finish()
+{
+    m_running = false;
+    close();
+}
+
 void SendProgress::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The frame is known only now that the window is shown.
     placeAtBottomRight();
+}
+
+void SendProgress::closeEvent(QCloseEvent *event)
+{
+    if (!m_running) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    askToStop();
+}
+
+void SendProgress::reject()
+{
+    if (!m_running) {
+        QDialog::reject();
+        return;
+    }
+    askToStop();
+}
+
+void SendProgress::askToStop()
+{
+    // The engine waits while the question is open; a second close meanwhile
+    // asks nothing more.
+    if (m_asking || m_stopRequested)
+        return;
+    m_asking = true;
+    // The send shows the hourglass; the question is answered with the arrow.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool stop = ask_yes_no(
+        this, QStringLiteral("발송을 중지할까요?\n지금 보내고 있는 수신자까지 보내고 중지합니다."),
+        QStringLiteral("확인"));
+    QApplication::restoreOverrideCursor();
+    m_asking = false;
+    if (!stop)
+        return;
+    m_stopRequested = true;
+    m_labCallback->setText(QStringLiteral("발송을 중지하는 중입니다 ..."));
+}
+
+SendProgressHold::SendProgressHold(QWidget *owner, const QString &caption, int maximum)
+    : m_window(new SendProgress(owner))
+{
+    m_window->lab()->setText(caption);
+    m_window->pbIng()->setRange(0, maximum);
+    m_window->pbIng()->setValue(0);
+    m_window->show();
+}
+
+SendProgressHold::~SendProgressHold()
+{
+    if (!m_window)
+        return;
+    m_window->finish();
+    delete m_window.data();
+}
+
+void SendProgressHold::setState(const QString &text)
+{
+    if (m_window)
+        m_window->labState()->setText(text);
+}
+
+void SendProgressHold::setRecipientLine(const QString &text)
+{
+    if (m_window)
+        m_window->labSendname()->setText(text);
+}
+
+void SendProgressHold::setValue(int value)
+{
+    if (m_window)
+        m_window->pbIng()->setValue(value);
+}
+
+bool SendProgressHold::stopRequested() const
+{
+    return m_window && m_window->stopRequested();
 }
 
 } // namespace quorvic

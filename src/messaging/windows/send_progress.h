@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -11,6 +12,10 @@ namespace quorvic {
 // modal at the bottom right corner of the screen's work area. The engines
 // write what is sent (lab), to whom (labState), the current recipient
 // (labSendname) and the gauge (pbIng).
+//
+// While the send runs the window doesn't go: its close box and Esc ask
+// whether to stop the send, and Yes only marks the stop, which the engine
+// takes between recipients. The engine ends it with finish().
 class SendProgress : public QDialog
 {
     Q_OBJECT
@@ -26,15 +31,47 @@ public:
     // Its right and bottom edges on those of the work area.
     void placeAtBottomRight();
 
+    // The user asked to stop the send.
+    bool stopRequested() const { return m_stopRequested; }
+    // The send has ended: the window closes like any other.
+    void finish();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
+    void askToStop();
+
     QLabel *m_lab = nullptr;
     QLabel *m_labState = nullptr;
     QLabel *m_labSendname = nullptr;
     QLabel *m_labCallback = nullptr;
     QProgressBar *m_pbIng = nullptr;
+    bool m_running = true;
+    bool m_asking = false;
+    bool m_stopRequested = false;
+};
+
+// The progress window of one running send, held by its engine: made and
+// shown with the caption and the gauge's maximum, freed when the engine's
+// hold ends. Writing to it is safe whatever became of the window meanwhile.
+class SendProgressHold
+{
+public:
+    SendProgressHold(QWidget *owner, const QString &caption, int maximum);
+    ~SendProgressHold();
+    SendProgressHold(const SendProgressHold &) = delete;
+    SendProgressHold &operator=(const SendProgressHold &) = delete;
+
+    void setState(const QString &text);
+    void setRecipientLine(const QString &text);
+    void setValue(int value);
+    bool stopRequested() const;
+
+private:
+    QPointer<SendProgress> m_window;
 };
 
 } // namespace quorvic

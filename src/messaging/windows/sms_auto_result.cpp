@@ -2,6 +2,7 @@
 
 #include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
+#include "platform/program_folder.h"
 #include "widgets/dialogs.h"
 
 #include <QCheckBox>
@@ -96,12 +97,28 @@ void SmsAutoResult::sbOkClick()
 
 void show_auto_send_result_notice(QWidget *owner)
 {
-    const MessagingSettings &settings = session_messaging_settings();
+    MessagingSettings &settings = session_messaging_settings();
     if (settings.autosend_last_result >= 0)
         return;
-    SmsAutoResult notice(owner);
-    notice.setResult(settings.autosend_last_result, settings.autosend_last_result_doc);
-    notice.exec();
+    const bool noLibrary = settings.autosend_last_result == AutoSendNoLibrary;
+    QString doc = settings.autosend_last_result_doc;
+    if (noLibrary) {
+        doc += QStringLiteral("\n서비스 업체에서 받은 이 파일을 프로그램 폴더(%1)에 넣어 주세요.")
+                   .arg(program_folder());
+    }
+    {
+        SmsAutoResult notice(owner);
+        notice.setResult(settings.autosend_last_result, doc);
+        notice.exec();
+    }
+    // A missing library is told once: not again at every start while it
+    // stays missing (unless the check box cleared the result already).
+    if (noLibrary && settings.autosend_last_result == AutoSendNoLibrary) {
+        settings.autosend_last_result = AutoSendNoLibraryTold;
+        QString error;
+        if (!store_autosend_result(settings, &error))
+            qWarning("automatic message notice: %s", qPrintable(error));
+    }
 }
 
 } // namespace quorvic
