@@ -397,8 +397,15 @@ private slots:
     // says which file and where it goes, once: later starts stay quiet while
     // it is still missing, and a message sent once it is back is recorded
     // as ever.
+    void missingLibraryToldOnce_data()
+    {
+        QTest::addColumn<bool>("ticked"); // "이 메시지는 더 이상 알리지 않습니다."
+        QTest::newRow("closed") << false;
+        QTest::newRow("check box ticked") << true;
+    }
     void missingLibraryToldOnce()
     {
+        QFETCH(bool, ticked);
         qtest::StandinFolder bare;
         QVERIFY(bare.isValid());
         const QString library = bare.filePath(QStringLiteral("libappsmscall.so"));
@@ -418,6 +425,8 @@ private slots:
         qtest::ModalAnswerer answer([&](QWidget *w) {
             if (auto *notice = qobject_cast<SmsAutoResult *>(w)) {
                 docs << notice->labDoc()->text();
+                QVERIFY(qtest::save_shot(notice, QStringLiteral("sms_auto_result_no_library.png")));
+                notice->findChild<QCheckBox *>(QStringLiteral("cbDelete"))->setChecked(ticked);
                 notice->findChild<QPushButton *>(QStringLiteral("sbOk"))->click();
             }
         });

@@ -65,6 +65,16 @@ private:
     SendActivity::Hold m_hold;
 };
 
+// Shows which of the n recipients goes next and lets window messages run;
+// false when the user has asked to stop the send.
+bool next_recipient(SendProgressHold &progress, int n, int index)
+{
+    progress.setState(
+        QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(n).arg(index + 1));
+    QCoreApplication::processEvents();
+    return !progress.stopRequested();
+}
+
 class WaitCursor
 {
 public:
@@ -357,11 +367,7 @@ void MessageComposer::sendSuremSms()
         const WaitCursor wait;
         for (int j = 0; j < n && !callbackRefused && !stopped; ++j) {
             for (int part = 0; part < parts && !callbackRefused; ++part) {
-                progress.setState(QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.")
-                                      .arg(n)
-                                      .arg(j + 1));
-                QCoreApplication::processEvents();
-                if (progress.stopRequested()) {
+                if (!next_recipient(progress, n, j)) {
                     stopped = true;
                     break;
                 }
@@ -512,11 +518,7 @@ void MessageComposer::sendSuremMms()
         }
         const WaitCursor wait;
         for (int i = 0; i < n; ++i) {
-            progress.setState(QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.")
-                                  .arg(n)
-                                  .arg(i + 1));
-            QCoreApplication::processEvents();
-            if (progress.stopRequested()) {
+            if (!next_recipient(progress, n, i)) {
                 stopped = true;
                 break;
             }
