@@ -562,16 +562,19 @@ private slots:
     void progressClosedMidSend_data()
     {
         QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("longText");
         QTest::addColumn<bool>("escape");
         QTest::addColumn<bool>("stop");
-        QTest::newRow("surem, close box, stop") << 1 << false << true;
-        QTest::newRow("xroshot, escape, stop") << 2 << true << true;
-        QTest::newRow("surem, escape, go on") << 1 << true << false;
-        QTest::newRow("xroshot, close box, go on") << 2 << false << false;
+        QTest::newRow("surem short, close box, stop") << 1 << false << false << true;
+        QTest::newRow("surem long, escape, stop") << 1 << true << true << true;
+        QTest::newRow("xroshot, escape, stop") << 2 << false << true << true;
+        QTest::newRow("surem short, escape, go on") << 1 << false << true << false;
+        QTest::newRow("xroshot, close box, go on") << 2 << false << false << false;
     }
     void progressClosedMidSend()
     {
         QFETCH(int, mode);
+        QFETCH(bool, longText);
         QFETCH(bool, escape);
         QFETCH(bool, stop);
         writeSettings(mode);
@@ -581,7 +584,8 @@ private slots:
         auto c = composer(ComposerPage::Sms);
         addRecipients(*c, 4);
         // The placeholder makes the Xroshot road send one recipient a request.
-        setText(*c, QStringLiteral("{받는분}님 총회 안내입니다"));
+        setText(*c,
+                QStringLiteral("{받는분}님 총회 안내입니다") + QString(longText ? 80 : 0, QLatin1Char('.')));
         QPointer<QWidget> progress;
         bool acted = false;
         bool stayed = false;
@@ -609,8 +613,9 @@ private slots:
         QVERIFY(stayed);
         QCOMPARE(dialogs::messages().value(0),
                  QStringLiteral("발송을 중지할까요?\n지금 보내고 있는 수신자까지 보내고 중지합니다."));
-        const int sent = mode == 1 ? int(m_folder->calls("surem", QStringLiteral("SMSSend")).size())
-                                   : int(m_folder->calls("xroshot", QStringLiteral("submit")).size());
+        const int sent = mode == 2  ? int(m_folder->calls("xroshot", QStringLiteral("submit")).size())
+                         : longText ? int(m_folder->calls("surem", QStringLiteral("MMSSendDongbo")).size())
+                                    : int(m_folder->calls("surem", QStringLiteral("SMSSend")).size());
         const QString log = c->findChild<QPlainTextEdit *>(QStringLiteral("mmLog"))->toPlainText();
         if (stop) {
             QVERIFY2(sent >= 1 && sent < 4, qPrintable(QString::number(sent)));
