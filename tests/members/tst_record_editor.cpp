@@ -166,6 +166,35 @@ private slots:
         }
     }
 
+    // The age list's blank item stores no age (NULL); a typed age that is
+    // no number is refused with a message and the edit stays.
+    void emptyAge()
+    {
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m05")));
+        RecordEditor editor(&list);
+        editor.show();
+        auto *age = child<FieldComboBox>(&editor, "dbcbAge");
+        age->setCurrentIndex(age->findText(QStringLiteral("30")));
+        editor.bcmdSaveClick();
+        QCOMPARE(text(QStringLiteral("SELECT IFNULL(AGE, 'null') FROM addr WHERE OID = 'm05'")),
+                 QStringLiteral("30"));
+        age->setCurrentIndex(0);
+        QCOMPARE(list.records()->state(), RecordState::Edit);
+        editor.bcmdSaveClick();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(text(QStringLiteral("SELECT IFNULL(AGE, 'null') FROM addr WHERE OID = 'm05'")),
+                 QStringLiteral("null"));
+        age->setCurrentText(QStringLiteral("서른"));
+        editor.bcmdSaveClick();
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("숫자")),
+                 qPrintable(dialogs::last_message()));
+        QCOMPARE(list.records()->state(), RecordState::Edit);
+        QCOMPARE(age->currentText(), QStringLiteral("서른"));
+        list.records()->cancel();
+    }
+
     // Esc in a field cancels the member edit and a pending enrolment edit;
     // delete while editing only cancels.
     void escAndDeleteWhileEditing()
