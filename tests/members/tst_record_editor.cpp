@@ -1,5 +1,6 @@
 #include "member_fixture.h"
 
+#include "admin/category_editor.h"
 #include "base/clock.h"
 #include "data/db_helpers.h"
 #include "members/attachments.h"
@@ -193,6 +194,52 @@ private slots:
         QCOMPARE(list.records()->state(), RecordState::Edit);
         QCOMPARE(age->currentText(), QStringLiteral("서른"));
         list.records()->cancel();
+    }
+
+    // Every category caption, on the member fields and on the call tab,
+    // opens the category editor of its list; a value added there is offered
+    // by the list afterwards.
+    void categoryCaptions_data()
+    {
+        QTest::addColumn<QByteArray>("label");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QByteArray>("combo");
+        QTest::newRow("district") << QByteArray("Label24") << 24 << QByteArray("dbcbGu");
+        QTest::newRow("consultation way") << QByteArray("labSdmode") << 1 << QByteArray("dbcbSdmode");
+        QTest::newRow("inquiry stage") << QByteArray("labSdstep") << 3 << QByteArray("dbcbSdstep");
+        QTest::newRow("inquiry kind") << QByteArray("labSdyoohung") << 5 << QByteArray("dbcbSdyoohung");
+    }
+    void categoryCaptions()
+    {
+        QFETCH(QByteArray, label);
+        QFETCH(int, category);
+        QFETCH(QByteArray, combo);
+        MemberList list;
+        list.show();
+        RecordEditor editor(&list);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const QString added = QStringLiteral("새 값 %1").arg(category);
+        int opened = -1;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *d = qobject_cast<CategoryEditor *>(w);
+            if (!d || opened >= 0)
+                return;
+            opened = d->category().number;
+            QVERIFY(
+                m_db.exec(QStringLiteral(
+                              "INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('cat-%1', %1, '%2', 99)")
+                              .arg(category)
+                              .arg(added)));
+            d->bcmdCloseClick();
+        });
+        auto *caption = child<QLabel>(&editor, label.constData());
+        QVERIFY(caption);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QTRY_COMPARE(opened, category);
+        auto *box = child<FieldComboBox>(&editor, combo.constData());
+        QVERIFY(box->findText(added) >= 0);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'cat-%1'").arg(category)));
     }
 
     // Esc in a field cancels the member edit and a pending enrolment edit;

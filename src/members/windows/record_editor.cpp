@@ -407,6 +407,7 @@ QWidget *RecordEditor::buildDataPage()
     m_pcMode->setObjectName(QStringLiteral("pcMode"));
     m_callTab = new MemberCallTab(m_fqrCti);
     connect(m_callTab, &MemberCallTab::reloadRequested, this, &RecordEditor::openCalls);
+    connect(m_callTab, &MemberCallTab::categoryClicked, this, &RecordEditor::categoryLabelClick);
     m_pcMode->addTab(m_callTab, QStringLiteral("상담 접수"));
 
     auto *tsEducation = new QWidget;
@@ -1086,7 +1087,7 @@ void RecordEditor::sbGetofficeClick()
 
 void RecordEditor::categoryLabelClick(int category)
 {
-    FieldComboBox *combo = m_categoryCombos.value(category);
+    FieldComboBox *combo = m_categoryCombos.value(category, m_callTab->categoryList(category));
     if (!combo)
         return;
     if (dm()) {
