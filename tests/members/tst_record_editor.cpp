@@ -242,6 +242,74 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'cat-%1'").arg(category)));
     }
 
+    // Every panel follows the member being edited: a new row (추가) shows
+    // no cooperative and no calls, also after it is saved and when the
+    // next one is added; cancelling a new row at the duplicate check
+    // shows the member it returns to.
+    void panelsFollowTheMember()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = 'o1' WHERE OID = 'm03'")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, ADDROID, SUBAL, GUBUN, CSTIME) VALUES "
+                                         "('follow-1', 'm03', '수신', '통화', '2026-03-01 10:00:00'), "
+                                         "('follow-2', 'm03', '걸기', '통화', '2026-03-02 10:00:00')")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO precedent (OID, ADDROID, NAME) VALUES ('follow-p', 'm03', '나비')")));
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m03")));
+        RecordEditor editor(&list);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto panels = [&] {
+            return QStringList{child<QLabel>(&editor, "labYoohung")->text(),
+                               child<QLabel>(&editor, "labMembers")->text(),
+                               child<QLabel>(&editor, "labCase_count")->text(),
+                               QString::number(editor.callSet()->rowCount()),
+                               QString::number(child<DataGrid>(&editor, "rdgCti")->model()->rowCount())};
+        };
+        const QStringList nabi{QStringLiteral("사업자"), QStringLiteral("12"), QStringLiteral("1"),
+                               QStringLiteral("2"), QStringLiteral("2")};
+        const QStringList nobody{QString(), QString(), QStringLiteral("0"), QStringLiteral("0"),
+                                 QStringLiteral("0")};
+        QCOMPARE(panels(), nabi);
+
+        // Added, then cancelled at the duplicate check of its name.
+        editor.bcmdAppendClick();
+        QCOMPARE(list.records()->state(), RecordState::Insert);
+        QCOMPARE(panels(), nobody);
+        type(child<FieldLineEdit>(&editor, "dbeName"), QStringLiteral("나비"));
+        ModalAnswerer cancel([](QWidget *w) {
+            if (auto *d = qobject_cast<DuplicateDialog *>(w))
+                d->bcmdCancelClick();
+        });
+        editor.alreadyChkName();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(list.records()->text(QStringLiteral("OID")), QStringLiteral("m03"));
+        QCOMPARE(panels(), nabi);
+
+        // Added and saved, then the next one added.
+        editor.bcmdAppendClick();
+        QCOMPARE(panels(), nobody);
+        type(child<FieldLineEdit>(&editor, "dbeName"), QStringLiteral("새로운사람"));
+        editor.bcmdSaveClick();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(list.records()->text(QStringLiteral("NAME")), QStringLiteral("새로운사람"));
+        QCOMPARE(panels(), nobody);
+        editor.bcmdAppendClick();
+        QCOMPARE(panels(), nobody);
+        list.records()->cancel();
+        QCOMPARE(list.records()->text(QStringLiteral("NAME")), QStringLiteral("새로운사람"));
+        QCOMPARE(panels(), nobody);
+        // Back on the member with the cooperative: its panels again.
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m03")));
+        QCOMPARE(panels(), nabi);
+        editor.close();
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = '새로운사람'")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID LIKE 'follow-%'")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM precedent WHERE OID = 'follow-p'")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = '' WHERE OID = 'm03'")));
+    }
+
     // Esc in a field cancels the member edit and a pending enrolment edit;
     // delete while editing only cancels.
     void escAndDeleteWhileEditing()

@@ -734,7 +734,7 @@ void RecordEditor::setMemberSet(RecordSet *members)
     set_update_options(members, session_user());
     bindMember();
     m_memberConnections << connect(members, &RecordSet::stateChanged, this, &RecordEditor::dsDataStateChange);
-    m_memberConnections << connect(members, &RecordSet::currentRowChanged, this, [this] { showCaption(); });
+    m_memberConnections << connect(members, &RecordSet::currentRowChanged, this, &RecordEditor::followMember);
     setEditButtons(members->isEditing());
     showCaption();
 }
@@ -927,6 +927,24 @@ void RecordEditor::setEditButtons(bool editing)
                                                    : QStringLiteral("sb_exit_16x16.bmp"))));
 }
 
+void RecordEditor::followMember()
+{
+    showCaption();
+    if (!m_shown)
+        return; // the first showing fills every panel
+    // Every panel shows the member the set now stands on: a new row has no
+    // cooperative and no detail rows yet. A detail row being edited is
+    // stored first (it belongs to the member it was made for).
+    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrCti, m_fqrPic})
+        if (rs->isEditing() && !rs->post())
+            show_message(this, rs->lastError());
+    showOfficeInfo();
+    if (m_pcEdit->currentWidget() == m_tsData)
+        openActiveTab();
+    else if (m_pcEdit->currentWidget() == m_tsPic)
+        openPictures();
+}
+
 void RecordEditor::showCaption()
 {
     if (!m_members || m_members->currentRow() < 0)
@@ -1003,8 +1021,6 @@ void RecordEditor::bcmdDeleteClick()
     }
     if (!m_members->isEmpty() && m_members->currentRow() >= 0 && !m_members->remove())
         show_message(this, m_members->lastError());
-    openActiveTab();
-    showOfficeInfo();
 }
 
 void RecordEditor::dbText2Click()
@@ -1021,15 +1037,13 @@ void RecordEditor::navigate(int step)
 {
     if (!m_members)
         return;
+    // The panels follow the row the set moves to.
     switch (step) {
     case 0: m_members->first(); break;
     case 1: m_members->prior(); break;
     case 2: m_members->next(); break;
     default: m_members->last(); break;
     }
-    if (m_pcEdit->currentWidget() == m_tsData)
-        openActiveTab();
-    showOfficeInfo();
 }
 
 void RecordEditor::showOfficeInfo()
@@ -1047,7 +1061,8 @@ void RecordEditor::showOfficeInfo()
     m_officeLabels[QStringLiteral("labYoohung")]->setText(office.YOOHUNG);
     m_officeLabels[QStringLiteral("labGubun")]->setText(office.MKGUBUN);
     m_officeLabels[QStringLiteral("labStep")]->setText(office.MKSTEP);
-    m_officeLabels[QStringLiteral("labMembers")]->setText(QString::number(office.MEMBERS));
+    m_officeLabels[QStringLiteral("labMembers")]->setText(
+        officeOid.isEmpty() ? QString() : QString::number(office.MEMBERS));
     m_officeLabels[QStringLiteral("labMkdate")]->setText(office.MKDATE);
     const QString oid = sql_literal(db, m_members->text(QStringLiteral("OID")));
     const QString condition = QStringLiteral("WHERE ADDROID = %1 ").arg(oid);
@@ -1160,9 +1175,13 @@ void RecordEditor::detailTabChanging(int from)
 
 QString RecordEditor::detailCondition() const
 {
+    // A key no member has: no row is shown (a new row has no key before its
+    // new-row handler gives it one, and rows without a member have none).
+    const QString none = QStringLiteral("Not found data");
     if (!m_members || !m_members->isOpen() || m_members->isEmpty() || m_members->currentRow() < 0)
-        return QStringLiteral("Not found data");
-    return m_members->text(QStringLiteral("OID"));
+        return none;
+    const QString oid = m_members->text(QStringLiteral("OID"));
+    return oid.isEmpty() ? none : oid;
 }
 
 RecordSet *RecordEditor::activeDetailSet() const
@@ -1557,11 +1576,9 @@ QString RecordEditor::docFolder() const
 
 void RecordEditor::openPictures()
 {
-    if (!m_members || !m_members->isOpen() || m_members->isEmpty() || m_members->currentRow() < 0)
-        return;
     m_fqrPic->close();
     if (!m_fqrPic->open(QStringLiteral("SELECT * FROM pic WHERE addroid = ? ORDER BY oid"),
-                        {m_members->text(QStringLiteral("OID"))})) {
+                        {detailCondition()})) {
         show_message(this, m_fqrPic->lastError());
         return;
     }

@@ -59,6 +59,9 @@ public:
     QString duplicateQuery() const { return m_duplicateQuery; }
 
     void showCaption();
+    // Every panel (caption, cooperative, detail tabs, attachments) shows the
+    // member row the set stands on.
+    void followMember();
     bool saveAll();
     void cancelAll();
     void setEditButtons(bool editing);
