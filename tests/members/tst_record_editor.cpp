@@ -103,6 +103,7 @@ private slots:
         dialogs::reset();
         SessionUser &u = user();
         u.WRITEOK = u.DELETEOK = 1;
+        u.AccessMode = AccessAll;
         telephony_state(*m_dm).pendingCaller = PendingCaller();
         set_attachment_opener({});
     }
@@ -308,6 +309,105 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID LIKE 'follow-%'")));
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM precedent WHERE OID = 'follow-p'")));
         QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = '' WHERE OID = 'm03'")));
+    }
+
+    // A user who sees only his own rows, on another owner's member (reached
+    // through the phone lookup): no enrolment, case, consultation or
+    // attachment of that member is added or deleted, and no attachment's
+    // file; on his own member the same commands work.
+    void detailRowsFollowTheScope()
+    {
+        user().AccessMode = AccessOwnRows;
+        const QString source = m_files.filePath(QStringLiteral("scope-source.pdf"));
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID) VALUES ('sc-e', 'm02', 'c1')")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO precedent (OID, ADDROID) VALUES ('sc-p', 'm02')")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO cti (OID, ADDROID, SUBAL, CSTIME) VALUES ('sc-c', 'm02', '수신', "
+                           "'2026-03-01 10:00:00')")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES ('sc-a', 'm02', "
+                           "'문서', %1, '.PDF')")
+                .arg(sql_literal(m_db.db(), source))));
+        // The keys of the member's detail rows, per table.
+        const auto details = [this](const QString &member) {
+            QStringList rows;
+            for (const char *t : {"edumembers", "precedent", "cti", "pic"})
+                rows << text(
+                    QStringLiteral(
+                        "SELECT IFNULL(GROUP_CONCAT(OID ORDER BY OID), '') FROM %1 WHERE ADDROID = '%2'")
+                        .arg(QLatin1String(t), member));
+            return rows;
+        };
+        const auto tryEverything = [&](const QString &member) {
+            RecordSet members(m_dm->db());
+            members.setTable(QStringLiteral("addr"));
+            members.setKeyColumn(QStringLiteral("ID"));
+            QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE OID = ?"), {member}));
+            RecordEditor editor;
+            editor.setMemberSet(&members);
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            ModalAnswerer answer([&](QWidget *w) {
+                if (auto *p = qobject_cast<EducationPicker *>(w)) {
+                    if (p->courses()->locate(QStringLiteral("OID"), QStringLiteral("c2")))
+                        p->rdgSeekDblClick();
+                } else if (auto *d = qobject_cast<OpenDocumentDialog *>(w)) {
+                    dialogs::set_next_file(source);
+                    d->sbOpenClick();
+                    d->bcmdSaveClick();
+                } else if (auto *d = qobject_cast<CheckDeleteDialog *>(w)) {
+                    child<QCheckBox>(d, "cbFile_delete")->setChecked(true);
+                    d->bcmdOkClick();
+                }
+            });
+            auto *pcMode = child<QTabWidget>(&editor, "pcMode");
+            for (int tab : {0, 1, 2}) {
+                pcMode->setCurrentIndex(tab);
+                editor.bcmdAppendSubClick();
+                editor.bcmdSaveSubClick();
+                RecordSet *rs = tab == 0   ? editor.callSet()
+                                : tab == 1 ? editor.educationSet()
+                                           : editor.precedentSet();
+                if (rs->isEditing())
+                    rs->cancel();
+                if (rs->locate(QStringLiteral("OID"), QStringLiteral("sc-") + QLatin1Char("cep"[tab]))) {
+                    dialogs::set_next_answer(QMessageBox::Yes);
+                    editor.bcmdDeleteSubClick();
+                }
+            }
+            child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+            editor.bcmdDocappendClick();
+            if (editor.pictureSet()->locate(QStringLiteral("OID"), QStringLiteral("sc-a")))
+                editor.bcmdPicdeleteClick();
+            editor.close();
+        };
+
+        const QStringList before = details(QStringLiteral("m02"));
+        const int regcount = count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'"));
+        tryEverything(QStringLiteral("m02"));
+        QCOMPARE(details(QStringLiteral("m02")), before);
+        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'")), regcount);
+        QVERIFY(QFileInfo::exists(source));
+        QVERIFY2(dialogs::messages().contains(kOtherOwnersMember),
+                 qPrintable(dialogs::messages().join(" | ")));
+
+        // His own member: a call, an enrolment, a case and a document are added.
+        tryEverything(QStringLiteral("m01"));
+        for (const QString &keys : details(QStringLiteral("m01")))
+            QVERIFY2(!keys.isEmpty() && !keys.contains(QLatin1Char(',')), qPrintable(keys));
+        user().AccessMode = AccessAll;
+        for (const char *t : {"edumembers", "precedent", "cti", "pic"})
+            QVERIFY(m_db.exec(
+                QStringLiteral("DELETE FROM %1 WHERE ADDROID IN ('m01', 'm02')").arg(QLatin1String(t))));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
+        QVERIFY(
+            m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = %1 WHERE OID = 'c2'").arg(regcount)));
     }
 
     // Esc in a field cancels the member edit and a pending enrolment edit;

@@ -280,8 +280,10 @@ MemberList::MemberList(QWidget *parent)
     const SessionUser &user = session_user();
     // The user's rights and data scope on every set this window writes.
     set_update_options(m_fqrData, user);
-    for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent})
+    for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent}) {
         set_update_options(detail, user);
+        guard_member_details(*detail);
+    }
 
     buildUi();
     // The telephony entries open the editor from this timer, after the

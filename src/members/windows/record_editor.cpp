@@ -181,6 +181,10 @@ RecordEditor::RecordEditor(QWidget *parent) : QDialog(parent)
     });
     m_fqrPic = detailSet("pic", &m_picOid);
     m_fqrPic->setNewRecordHandler([this](RecordSet &r) { newPictureRow(r); });
+    // A member reached outside the user's scope (a phone lookup, a pop-up)
+    // can be read, but its detail rows are not written.
+    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrCti, m_fqrPic})
+        guard_member_details(*rs);
     m_picture = new QPixmap;
 
     buildUi();
@@ -770,6 +774,16 @@ void RecordEditor::bindMember()
 bool RecordEditor::memberWritable() const
 {
     return session_user().WRITEOK == 1 && m_members;
+}
+
+bool RecordEditor::detailsWritable()
+{
+    if (!m_members || m_members->currentRow() < 0 || m_members->state() == RecordState::Insert)
+        return true;
+    if (member_in_write_scope(module_db(), session_user(), m_members->text(QStringLiteral("OID"))))
+        return true;
+    show_message(this, kOtherOwnersMember, {}, QMessageBox::Ok, QMessageBox::Warning);
+    return false;
 }
 
 void RecordEditor::applyRights()
@@ -1383,7 +1397,7 @@ void RecordEditor::bcmdAppendSubClick()
         show_message(this, m_members->lastError());
         return;
     }
-    if (session_user().WRITEOK != 1)
+    if (session_user().WRITEOK != 1 || !detailsWritable())
         return;
     if (m_pcMode->currentIndex() == kTabPrecedent || m_pcMode->currentIndex() == kTabCalls) {
         RecordSet *rs = m_pcMode->currentIndex() == kTabCalls ? m_fqrCti : m_fqrPrecedent;
@@ -1426,7 +1440,8 @@ void RecordEditor::bcmdAppendSubClick()
 void RecordEditor::bcmdDeleteSubClick()
 {
     RecordSet *rs = activeDetailSet();
-    if (!rs || !rs->isOpen() || rs->isEmpty() || rs->currentRow() < 0 || session_user().DELETEOK != 1)
+    if (!rs || !rs->isOpen() || rs->isEmpty() || rs->currentRow() < 0 || session_user().DELETEOK != 1
+        || !detailsWritable())
         return;
     if (!ask_yes_no(this, QStringLiteral("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "),
                     QStringLiteral("확인")))
@@ -1632,7 +1647,7 @@ void RecordEditor::zoomClick(int tag)
 
 void RecordEditor::bcmdDocappendClick()
 {
-    if (!memberWritable() || m_members->isEmpty() || m_members->currentRow() < 0)
+    if (!memberWritable() || m_members->isEmpty() || m_members->currentRow() < 0 || !detailsWritable())
         return;
     int ok = 0;
     QString path, title, password;
@@ -1739,7 +1754,8 @@ void RecordEditor::openStoredLink(const QString &link)
 
 void RecordEditor::bcmdPicdeleteClick()
 {
-    if (!m_fqrPic->isOpen() || m_fqrPic->isEmpty() || m_fqrPic->currentRow() < 0 || session_user().DELETEOK != 1)
+    if (!m_fqrPic->isOpen() || m_fqrPic->isEmpty() || m_fqrPic->currentRow() < 0
+        || session_user().DELETEOK != 1 || !detailsWritable())
         return;
     int ok = 0;
     bool withFile = false;

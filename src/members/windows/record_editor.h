@@ -145,6 +145,9 @@ private:
     void fillCombos();
     void applyRights();
     bool memberWritable() const;
+    // Whether the member's detail rows may be written (the member lies in
+    // the user's write scope); says why not.
+    bool detailsWritable();
     bool pendingCallerSkip() const;
     void handleDuplicateSearch(const std::optional<QStringList> &lines, const QString &fieldWord);
     void placeWindow();
