@@ -629,9 +629,10 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers WHERE OID IN ('en-p1', 'en-p2')")));
     }
 
-    // An enrolment moves the course count by exactly one in the database,
-    // also when another workstation enrolled someone meanwhile; removing it
-    // lowers only its own course.
+    // The course tab counts a course's enrolments and completions from the
+    // table after every enrolment, change of its state and delete: a count
+    // gone wrong earlier, or an enrolment another workstation made
+    // meanwhile, never leaves it off.
     void enrolmentCounts()
     {
         QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("second_workstation"));
@@ -642,6 +643,11 @@ private slots:
         RecordEditor editor(&list);
         editor.show();
         child<QTabWidget>(&editor, "pcMode")->setCurrentIndex(1);
+        const auto counts = [this](const char *course) {
+            return text(
+                QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education WHERE OID = '%1'")
+                    .arg(QLatin1String(course)));
+        };
         auto pickCourse = [&](const QString &course, bool otherEnrols) {
             bool done = false;
             ModalAnswerer answer([&](QWidget *w) {
@@ -654,38 +660,44 @@ private slots:
                     // The other workstation enrols its member after this
                     // picker read the count.
                     QSqlQuery q(other);
-                    QVERIFY(q.exec(QStringLiteral("INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID) VALUES "
-                                                  "('other-1', 'm07', 'c1')")));
-                    QVERIFY(q.exec(QStringLiteral("UPDATE education SET REGCOUNT = REGCOUNT + 1 WHERE OID = 'c1'")));
+                    QVERIFY(q.exec(
+                        QStringLiteral("INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID, ISPASS) VALUES "
+                                       "('other-1', 'm07', 'c1', '이수')")));
                 }
                 p->rdgSeekDblClick();
             });
             editor.bcmdAppendSubClick();
             QVERIFY(done);
         };
+        // c1 says 4 and c2 says 2 with no enrolment in the table.
         pickCourse(QStringLiteral("c1"), true);
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 6);
+        QCOMPARE(counts("c1"), QStringLiteral("2/1"));
         pickCourse(QStringLiteral("c2"), false);
         pickCourse(QStringLiteral("c1"), false);
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 7);
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'")), 3);
+        QCOMPARE(counts("c1"), QStringLiteral("3/1"));
+        QCOMPARE(counts("c2"), QStringLiteral("1/0"));
         RecordSet *enrol = editor.educationSet();
         QCOMPARE(enrol->rowCount(), 3);
         QCOMPARE(text(QStringLiteral("SELECT CONCAT(NAME, '|', ADDROID, '|', ETITLE, '|', EDUTIME) FROM edumembers "
                                      "WHERE ADDROID = 'm06' AND EDUCATIONOID = 'c2'")),
                  QStringLiteral("kim|m06|회계 실무|10:00"));
         save_shot(&editor, QStringLiteral("member_editor_courses.png"));
-        // Remove the enrolment in c2 (the middle one).
+        // The enrolment in c2 (the middle one) completed, then removed.
         QVERIFY(enrol->setCurrentRow(1));
         QCOMPARE(enrol->text(QStringLiteral("EDUCATIONOID")), QStringLiteral("c2"));
+        QVERIFY(set_field_text(enrol, QStringLiteral("ISPASS"), QStringLiteral("이수")));
+        editor.bcmdSaveSubClick();
+        QCOMPARE(counts("c2"), QStringLiteral("1/1"));
         dialogs::set_next_answer(QMessageBox::Yes);
         editor.bcmdDeleteSubClick();
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'")), 2);
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 7);
+        QCOMPARE(counts("c2"), QStringLiteral("0/0"));
+        QCOMPARE(counts("c1"), QStringLiteral("3/1"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM edumembers WHERE ADDROID = 'm06'")), 2);
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers WHERE ADDROID IN ('m06', 'm07')")));
-        QVERIFY(m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 4 WHERE OID = 'c1'")));
-        QVERIFY(m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 2 WHERE OID = 'c2'")));
+        QVERIFY(
+            m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 4, PASSCOUNT = 0 WHERE OID = 'c1'")));
+        QVERIFY(
+            m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 2, PASSCOUNT = 0 WHERE OID = 'c2'")));
     }
 
     // A new case starts with every flag "F" and the default advisors.

@@ -17,6 +17,7 @@
 #include "members/windows/member_call_tab.h"
 #include "members/windows/member_list.h"
 #include "members/windows/small_dialogs.h"
+#include "organisation/course_counts.h"
 #include "organisation/education_picker.h"
 #include "organisation/office_picker.h"
 #include "platform/process_launch.h"
@@ -171,6 +172,9 @@ RecordEditor::RecordEditor(QWidget *parent) : QDialog(parent)
     };
     m_fqrEducation = detailSet("edumembers", &m_detailOid);
     m_fqrEducation->setNewRecordHandler([this](RecordSet &r) { newEducationRow(r); });
+    // An enrolment stored (new, or its state changed) counts again.
+    m_fqrEducation->setAfterPost(
+        [this](RecordSet &r) { recountCourse(r.text(QStringLiteral("EDUCATIONOID"))); });
     m_fqrPrecedent = detailSet("precedent", &m_detailOid);
     m_fqrPrecedent->setNewRecordHandler([this](RecordSet &r) { newPrecedentRow(r); });
     m_fqrCti = detailSet("cti", &m_detailOid);
@@ -1370,24 +1374,12 @@ void RecordEditor::newPictureRow(RecordSet &r)
     r.setValue(QStringLiteral("SOSOCK"), owner && m_members ? m_members->text(QStringLiteral("SOSOCK")) : QString());
 }
 
-namespace {
-
-// Moves a course's enrolment count by `delta` in the database itself, so
-// that enrolments made meanwhile on other workstations are kept.
-bool change_course_count(const QSqlDatabase &db, const QString &courseOid, int delta, QString *error)
+void RecordEditor::recountCourse(const QString &courseOid)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE education SET REGCOUNT = REGCOUNT + ? WHERE OID = ?"));
-    q.addBindValue(delta);
-    q.addBindValue(courseOid);
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
+    QString error;
+    if (!courseOid.isEmpty() && !recount_course(module_db(), courseOid, QString(), &error))
+        show_message(this, QStringLiteral("교육 신청 인원을 고치지 못했습니다.\n") + error);
 }
-
-} // namespace
 
 void RecordEditor::bcmdAppendSubClick()
 {
@@ -1431,9 +1423,6 @@ void RecordEditor::bcmdAppendSubClick()
         show_message(this, m_fqrEducation->lastError());
         return;
     }
-    QString error;
-    if (!change_course_count(module_db(), pick.OID, +1, &error))
-        show_message(this, QStringLiteral("교육 신청 인원을 고치지 못했습니다.\n") + error);
     showOfficeInfo();
 }
 
@@ -1451,9 +1440,8 @@ void RecordEditor::bcmdDeleteSubClick()
         show_message(this, rs->lastError());
         return;
     }
-    QString error;
-    if (rs == m_fqrEducation && !course.isEmpty() && !change_course_count(module_db(), course, -1, &error))
-        show_message(this, QStringLiteral("교육 신청 인원을 고치지 못했습니다.\n") + error);
+    if (rs == m_fqrEducation)
+        recountCourse(course);
     showOfficeInfo();
 }
 

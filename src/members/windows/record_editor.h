@@ -142,6 +142,8 @@ private:
     void newEducationRow(RecordSet &rows);
     void newPrecedentRow(RecordSet &rows);
     void newPictureRow(RecordSet &rows);
+    // The course's counts from the table (a message when that failed).
+    void recountCourse(const QString &courseOid);
     void fillCombos();
     void applyRights();
     bool memberWritable() const;
