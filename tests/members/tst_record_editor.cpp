@@ -843,6 +843,116 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
     }
 
+    // A stored attachment is opened only when it is a regular file that is
+    // neither executable nor a desktop launcher (also behind a link); the
+    // user is told why otherwise.
+    void attachmentOpening_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("refusal"); // empty: opened
+        QTest::newRow("document") << "plan.pdf" << QByteArray("%PDF-1.4") << false << false << QString();
+        QTest::newRow("document behind a link")
+            << "plan.pdf" << QByteArray("%PDF-1.4") << false << true << QString();
+        QTest::newRow("executable") << "report.pdf"
+                                    << QByteArray("\x7f"
+                                                  "ELF")
+                                    << true << false << "실행";
+        QTest::newRow("executable behind a link")
+            << "tool.pdf" << QByteArray("#!/bin/sh\n") << true << true << "실행";
+        QTest::newRow("launcher by name")
+            << "open.desktop" << QByteArray("[Desktop Entry]\nExec=true\n") << false << false << "바탕화면";
+        QTest::newRow("launcher by content")
+            << "readme.txt" << QByteArray("# note\n\n[Desktop Entry]\nExec=true\n") << false << false
+            << "바탕화면";
+        QTest::newRow("launcher name, other case")
+            << "Open.DESKTOP" << QByteArray("x") << false << true << "바탕화면";
+    }
+    void attachmentOpening()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, linked);
+        QFETCH(QString, refusal);
+        const QString folder = m_files.filePath(QStringLiteral("open-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        QString file = QDir(folder).filePath(name);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        if (executable)
+            QVERIFY(
+                QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeGroup));
+        if (linked) {
+            const QString link = QDir(folder).filePath(QStringLiteral("stored.pdf"));
+            QVERIFY(QFile::link(file, link));
+            file = link;
+        }
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES "
+                                         "('open-1', 'm04', 'doc', %1, '.PDF')")
+                              .arg(sql_literal(m_db.db(), file))));
+        QStringList opened;
+        set_attachment_opener([&](const QString &target, bool) {
+            opened << target;
+            return true;
+        });
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m04")));
+        RecordEditor editor(&list);
+        editor.show();
+        child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+        QCOMPARE(editor.pictureSet()->text(QStringLiteral("OID")), QStringLiteral("open-1"));
+        editor.rdgPicDblClick();
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
+        if (refusal.isEmpty()) {
+            QCOMPARE(opened.size(), 1);
+            QVERIFY(dialogs::messages().isEmpty());
+            return;
+        }
+        QVERIFY(opened.isEmpty());
+        QVERIFY(editor.lastOpened().isEmpty());
+        QVERIFY2(dialogs::last_message().contains(refusal), qPrintable(dialogs::last_message()));
+    }
+
+    // Deleting an attachment with its source file names the whole path of
+    // that file in the question.
+    void attachmentDeleteNamesTheFile()
+    {
+        const QString file = m_files.filePath(QStringLiteral("named/계약서 2026.pdf"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES "
+                                         "('del-1', 'm04', 'doc', %1, '.PDF')")
+                              .arg(sql_literal(m_db.db(), file))));
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m04")));
+        RecordEditor editor(&list);
+        editor.show();
+        child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+        QString question;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<CheckDeleteDialog *>(w)) {
+                for (QLabel *l : d->findChildren<QLabel *>())
+                    question += l->text() + QLatin1Char('\n');
+                d->bcmdCancelClick();
+            }
+        });
+        editor.bcmdPicdeleteClick();
+        QVERIFY2(question.contains(file), qPrintable(question));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE OID = 'del-1'")), 1);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
+    }
+
     // The list's edit opens the editor on its current row; a caller's
     // one-row query opens it on that member, and none for an unknown key.
     void openers()

@@ -1713,9 +1713,11 @@ void RecordEditor::rdgPicDblClick()
         openStoredLink(title.trimmed());
         return;
     }
-    const QString target = openable_target(picname);
+    QString why;
+    const QString target = openable_target(picname, &why);
     if (target.isEmpty()) {
-        show_message(this, QStringLiteral("파일을 찾을 수 없습니다.\n%1").arg(picname));
+        show_message(this, why.isEmpty() ? QStringLiteral("파일을 찾을 수 없습니다.\n%1").arg(picname) : why,
+                     {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     if (!open_attachment_target(target, false)) {
@@ -1727,9 +1729,11 @@ void RecordEditor::rdgPicDblClick()
 
 void RecordEditor::openStoredLink(const QString &link)
 {
-    const QString target = openable_target(link);
+    QString why;
+    const QString target = openable_target(link, &why);
     if (target.isEmpty()) {
-        show_message(this, QStringLiteral("열 수 없는 주소입니다.\n%1").arg(link));
+        show_message(this, why.isEmpty() ? QStringLiteral("열 수 없는 주소입니다.\n%1").arg(link) : why, {},
+                     QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     enter_program_folder();
@@ -1745,22 +1749,28 @@ void RecordEditor::bcmdPicdeleteClick()
     if (!m_fqrPic->isOpen() || m_fqrPic->isEmpty() || m_fqrPic->currentRow() < 0
         || session_user().DELETEOK != 1 || !detailsWritable())
         return;
+    const QString picname = m_fqrPic->text(QStringLiteral("PICNAME"));
+    // The stored path as it is (paths keep their case); a picture stored by
+    // name alone is looked for in the photo folder.
+    QString source = picname;
+    if (!picname.isEmpty() && !QFileInfo(picname).isAbsolute()
+        && picname.toLower().contains(QLatin1String(".jpg")))
+        source = QDir(photoFolder()).filePath(picname);
+    if (!source.isEmpty())
+        source = QFileInfo(source).absoluteFilePath();
     int ok = 0;
     bool withFile = false;
     {
         CheckDeleteDialog dialog(this);
+        // The question names the very file that would go.
+        dialog.setSourceFile(QFileInfo(source).isFile() && !QFileInfo(source).isSymLink() ? source
+                                                                                          : QString());
         dialog.exec();
         ok = dialog.okFlag();
         withFile = dialog.deleteFile();
     }
     if (ok != 1)
         return;
-    const QString picname = m_fqrPic->text(QStringLiteral("PICNAME"));
-    // The stored path as it is (paths keep their case); a picture stored by
-    // name alone is looked for in the photo folder.
-    QString source = picname;
-    if (!picname.isEmpty() && !QFileInfo(picname).isAbsolute() && picname.toLower().contains(QLatin1String(".jpg")))
-        source = QDir(photoFolder()).filePath(picname);
     if (!m_fqrPic->remove()) {
         show_message(this, m_fqrPic->lastError());
         return;
