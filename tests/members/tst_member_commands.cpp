@@ -591,7 +591,10 @@ private slots:
         });
         m_list->findChild<QToolButton *>(QStringLiteral("tbToExcel"))->click();
         QVERIFY(!titles);
-        QCOMPARE(file, m_home.filePath(QStringLiteral("excel_temp.htm")));
+        // A file of this export's own, named for the list.
+        QVERIFY2(file.startsWith(m_home.filePath(QStringLiteral("주소 리스트_")))
+                     && file.endsWith(QStringLiteral(".htm")),
+                 qPrintable(file));
         QTRY_VERIFY(QFile::exists(record));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
