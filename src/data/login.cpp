@@ -209,7 +209,8 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
     u.MYDATA = set_flag(col("MYDATA"));
     u.SHARE = col("SHARE").left(SessionUser::ShareWidth).leftJustified(SessionUser::ShareWidth, QLatin1Char(' '));
     u.NAME = cut(col("NAME"), SessionUser::NameSize);
-    u.ownerName = cut(u.NAME, SessionUser::OwnerNameSize);
+    // New rows carry the very text the read and write scopes compare.
+    u.ownerName = u.NAME;
     u.HPHONE = cut(col("HPHONE"), SessionUser::HphoneSize);
     u.ADD11 = cut(col("ADD11"), SessionUser::Add11Size);
     u.ADD12 = cut(col("ADD12"), SessionUser::Add12Size);

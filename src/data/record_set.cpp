@@ -1482,10 +1482,50 @@ QStringList RecordSet::tableColumns()
     return m_tableColumns;
 }
 
+namespace {
+
+bool is_number_column(const QSqlField &field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Why a typed text can't go into a numeric column (empty when it can): a
+// text of blanks is no number (it is stored as NULL), any other text must be
+// one.
+QString number_error(const QSqlField &field, const QVariant &v)
+{
+    if (!is_number_column(field) || v.typeId() != QMetaType::QString)
+        return {};
+    const QString text = v.toString().trimmed();
+    bool ok = text.isEmpty();
+    if (!ok)
+        text.toDouble(&ok);
+    return ok ? QString() : QStringLiteral("%1: 숫자로 입력해 주세요. (%2)").arg(field.name(), text);
+}
+
+} // namespace
+
 QVariant RecordSet::boundValue(int column, const QVariant &v)
 {
     if (!v.isValid())
         return v; // NULL
+    // An emptied numeric field holds no number: NULL, never a text the
+    // server's strict mode refuses.
+    const QSqlField field = m_header.field(column);
+    if (is_number_column(field) && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return QVariant(field.metaType());
     if (v.typeId() == QMetaType::QString) {
         QString s = v.toString();
         if (s.isNull())
@@ -1529,6 +1569,10 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
                 continue;
             if (!columns.contains(fieldName(i), Qt::CaseInsensitive))
                 continue; // a display-only column of the statement
+            if (const QString bad = number_error(m_header.field(i), m_buffer.at(i)); !bad.isEmpty()) {
+                *error = kSaveFailed + QLatin1Char('\n') + bad;
+                return false;
+            }
             names << ident(fieldName(i));
             marks << QStringLiteral("?");
             values << boundValue(i, m_buffer.at(i));
@@ -1591,6 +1635,10 @@ bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow)
     for (int i = 0; i < fieldCount(); ++i) {
         if (!m_modified.value(i) || !columns.contains(fieldName(i), Qt::CaseInsensitive))
             continue;
+        if (const QString bad = number_error(m_header.field(i), m_buffer.at(i)); !bad.isEmpty()) {
+            *error = kSaveFailed + QLatin1Char('\n') + bad;
+            return false;
+        }
         sets << ident(fieldName(i)) + QStringLiteral(" = ?");
         values << boundValue(i, m_buffer.at(i));
         // Only while the row still holds what this workstation read: a

@@ -36,7 +36,6 @@ struct SessionUser
     static constexpr int EmailSize = 82;
     static constexpr int KphoneSize = 22;
     static constexpr int FlagSize = 2; // ISLINKMERE, ISCID, ISREC, ISRECREAD, ISRECDEL
-    static constexpr int OwnerNameSize = 21;
     static constexpr int SosockSize = 24;
 
     int DUTY = 0;       // administrator right, 0/1
@@ -63,7 +62,7 @@ struct SessionUser
     QString ISREC;
     QString ISRECREAD;
     QString ISRECDEL;
-    QString ownerName;  // copy of NAME (cut to 20 bytes) written into DDNAME of new rows
+    QString ownerName;  // copy of NAME written into DDNAME of new rows (the text the scope compares)
     QString SOSOCK;     // ini "sosock"
     int AccessMode = AccessAll; // ini "db_accessmod"
 

@@ -92,7 +92,31 @@ QString copy_into_folder(const QString &source, const QString &folder)
     return QString();
 }
 
-QString openable_target(const QString &pathOrUrl)
+namespace {
+
+// A desktop entry: its name, or its first line that is no comment.
+bool is_desktop_launcher(const QFileInfo &file)
+{
+    if (file.fileName().endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive))
+        return true;
+    QFile f(file.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = f.read(4096).split('\n');
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.mid(3);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        return line == "[Desktop Entry]";
+    }
+    return false;
+}
+
+} // namespace
+
+QString openable_target(const QString &pathOrUrl, QString *why)
 {
     const QString text = pathOrUrl.trimmed();
     const QUrl url(text, QUrl::StrictMode);
@@ -101,12 +125,24 @@ QString openable_target(const QString &pathOrUrl)
                           || scheme == QLatin1String("ftp")) && !url.host().isEmpty())
         return text;
     const QString path = url.isLocalFile() ? url.toLocalFile() : text;
+    if (path.isEmpty())
+        return QString();
     const QFileInfo info(path);
-    if (!path.isEmpty() && info.isFile() && !info.isSymLink())
-        return info.absoluteFilePath();
-    if (!path.isEmpty() && info.isSymLink() && QFileInfo(info.symLinkTarget()).isFile())
-        return info.absoluteFilePath();
-    return QString();
+    // What a link leads to is what would be opened.
+    const QFileInfo target(info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath());
+    if (target.filePath().isEmpty() || !target.isFile())
+        return QString();
+    QString refusal;
+    if (target.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther))
+        refusal = QStringLiteral("실행할 수 있는 파일(실행 권한이 있는 파일)은 열지 않습니다.");
+    else if (is_desktop_launcher(target))
+        refusal = QStringLiteral("바탕화면 실행 항목(.desktop)은 열지 않습니다.");
+    if (!refusal.isEmpty()) {
+        if (why)
+            *why = refusal + QLatin1Char('\n') + QDir::toNativeSeparators(target.filePath());
+        return QString();
+    }
+    return info.absoluteFilePath();
 }
 
 QString preview_file(const QString &picname, const QString &photoFolder, const QString &docFolder,

@@ -32,8 +32,11 @@ QString copy_into_folder(const QString &source, const QString &folder);
 
 // Where an attachment may be opened from: a web address of http, https or
 // ftp as it stands, or an existing regular file (links to folders, devices
-// and missing files are refused). Empty when it may not be opened.
-QString openable_target(const QString &pathOrUrl);
+// and missing files are refused) that is neither executable nor a desktop
+// launcher (named ".desktop" or beginning with "[Desktop Entry]"), also when
+// a link leads to it: the desktop's handler would run those. Empty when it
+// may not be opened; *why then says so for a file that exists but is refused.
+QString openable_target(const QString &pathOrUrl, QString *why = nullptr);
 
 // The picture file to preview for a stored name: the name when it is an
 // existing file, else the same file name in the photo folder, else in the

@@ -5,6 +5,9 @@
 #include "data/login.h"
 #include "data/session_user.h"
 
+#include <QHash>
+#include <QSqlRecord>
+
 namespace quorvic {
 
 QString like_literal(const QSqlDatabase &db, const QString &pattern)
@@ -98,6 +101,50 @@ int first_rows_limit(const QString &tabText)
     return ok && n > 0 ? n : 0;
 }
 
+QString member_select_line(const QSqlDatabase &db)
+{
+    const QSqlRecord columns = db.isValid() ? db.record(kMemberTable) : QSqlRecord();
+    if (columns.isEmpty())
+        return QStringLiteral("SELECT * ");
+    // A stored label column wins; else the member's own address, else the
+    // cooperative's.
+    const auto stored = [](const char *column, const QString &derived) {
+        return QStringLiteral("COALESCE(NULLIF(addr.%1, ''), %2, '') AS %1")
+            .arg(QLatin1String(column), derived);
+    };
+    const auto office = [](const char *column) {
+        return QStringLiteral("(SELECT o.%1 FROM office o WHERE o.OID = addr.OFFICEOID)")
+            .arg(QLatin1String(column));
+    };
+    const QHash<QString, QString> derived{
+        {QStringLiteral("PRN_ADR"),
+         QStringLiteral("CASE WHEN addr.PRN_ADR <> '' THEN addr.PRN_ADR WHEN addr.ADDR <> '' THEN '집' "
+                        "WHEN %1 <> '' THEN '직' ELSE '' END AS PRN_ADR")
+             .arg(office("ADDR"))},
+        {QStringLiteral("ADD11"), stored("ADD11", QStringLiteral("addr.ADDR"))},
+        {QStringLiteral("ADD12"), stored("ADD12", QStringLiteral("addr.ADDRETC"))},
+        {QStringLiteral("ADD21"), stored("ADD21", office("ADDR"))},
+        {QStringLiteral("ADD22"), stored("ADD22", office("ADDRETC"))},
+        {QStringLiteral("ZIP2"), stored("ZIP2", office("ZIP"))}};
+    QStringList list;
+    for (int i = 0; i < columns.count(); ++i) {
+        const QString name = columns.fieldName(i);
+        list << derived.value(name.toUpper(), QStringLiteral("addr.") + name);
+    }
+    return QStringLiteral("SELECT %1 ").arg(list.join(QStringLiteral(", ")));
+}
+
+QString shown_rows_condition(const QString &condition, const QStringList &lines, int firstRows)
+{
+    if (firstRows > 0 && lines.size() > 1) {
+        // The derived table is read whole before the outer statement runs,
+        // so the same table may be changed by it.
+        return QStringLiteral("WHERE ID IN (SELECT ID FROM (SELECT ID %1) AS shown_rows) ")
+            .arg(lines.mid(1).join(QLatin1Char(' ')));
+    }
+    return condition.trimmed().isEmpty() ? QStringLiteral("*") : condition;
+}
+
 void MemberQuery::clearSearch(const SessionUser &user)
 {
     m_condition = scope_where(user, QString(), m_db);
@@ -106,8 +153,10 @@ void MemberQuery::clearSearch(const SessionUser &user)
 QStringList MemberQuery::build(const std::optional<QString> &condition, const std::optional<QString> &order,
                                bool withScope, const SessionUser &user, int firstRows, int sortMode)
 {
+    if (m_select.isEmpty())
+        m_select = member_select_line(m_db);
     QStringList lines;
-    lines << QStringLiteral("SELECT * ");
+    lines << m_select;
     lines << QStringLiteral("FROM %1 ").arg(kMemberTable);
     if (condition) {
         m_condition.clear();

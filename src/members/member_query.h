@@ -55,6 +55,21 @@ QString index_tab_condition(const QString &field, int tab);
 // "전체자료" or a text that is no positive number.
 int first_rows_limit(const QString &tabText);
 
+// The select line of the member list's statement: every column of table
+// addr, the label columns (PRN_ADR, ADD11, ADD12, ADD21, ADD22, ZIP2)
+// derived where the row leaves them empty: PRN_ADR "집" when the member has
+// an address, else "직" when the member's cooperative has one; ADD11/ADD12
+// the member's ADDR/ADDRETC; ADD21/ADD22/ZIP2 the cooperative's address,
+// rest and postal code. A value stored in a label column wins. "SELECT * "
+// when the table's columns can't be read.
+QString member_select_line(const QSqlDatabase &db);
+
+// The condition (" WHERE ... ") that selects the rows of a statement built
+// by MemberQuery::build from its lines: the statement's condition text, or,
+// when the statement is limited to its first rows, those rows by key. A
+// statement without a condition gives "*" (every row).
+QString shown_rows_condition(const QString &condition, const QStringList &lines, int firstRows);
+
 // The member list's query and its state: the current condition text, the
 // current order text, the sort field and direction. Every search of the list
 // goes through build(), which returns the statement to open.
@@ -76,7 +91,7 @@ public:
     // The current condition becomes the user's scope clause of no condition.
     void clearSearch(const SessionUser &user);
 
-    // The statement's lines: "SELECT * ", "FROM addr ", the condition text
+    // The statement's lines: the select line (member_select_line), "FROM addr ", the condition text
     // (a new condition replaces it; none keeps it), with scope the user's
     // scope clause after it, the order text (with sortMode 1 "ORDER BY name"
     // when none was ever set), and "LIMIT n" when firstRows > 0. The order
@@ -94,6 +109,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    QString m_select;
     QString m_condition;
     QString m_order;
     QString m_sortField;

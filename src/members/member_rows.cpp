@@ -3,6 +3,8 @@
 #include "base/clock.h"
 #include "base/phone_text.h"
 #include "data/data_module.h"
+#include "data/db_helpers.h"
+#include "data/login.h"
 #include "data/record_set.h"
 #include "telephony/call_log.h"
 #include "telephony/telephony_state.h"
@@ -20,6 +22,27 @@ void put(RecordSet &records, const QString &column, const QVariant &value)
 }
 
 } // namespace
+
+bool member_in_write_scope(const QSqlDatabase &db, const SessionUser &user, const QString &memberOid)
+{
+    if (scope_condition(user, db).isEmpty())
+        return true;
+    const QString key = QStringLiteral("WHERE OID = %1 ").arg(sql_literal(db, memberOid));
+    return count_rows(db, QStringLiteral("addr"), where_in_scope(user, key, db)) > 0;
+}
+
+void guard_member_details(RecordSet &details)
+{
+    const auto inScope = [](RecordSet &rows, QString *error) {
+        const QString member = rows.text(QStringLiteral("ADDROID"));
+        if (member.isEmpty() || member_in_write_scope(rows.database(), session_user(), member))
+            return true;
+        *error = kOtherOwnersMember;
+        return false;
+    };
+    details.setBeforePost(inScope);
+    details.setBeforeDelete(inScope);
+}
 
 MemberRowRules::MemberRowRules(DataModule *dm) : m_dm(dm) {}
 

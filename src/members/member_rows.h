@@ -2,6 +2,7 @@
 
 #include "base/oid_text.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -10,6 +11,21 @@ namespace quorvic {
 
 class DataModule;
 class RecordSet;
+struct SessionUser;
+
+// Why a member's detail row (enrolment, case, call, attachment) is not
+// written: the member lies outside the user's write scope.
+inline const QString kOtherOwnersMember = QStringLiteral(
+    "다른 담당자의 고객입니다.\n이 고객의 상세 자료는 추가하거나 고치거나 삭제할 수 없습니다.");
+
+// Whether the member row with that key lies in the user's write scope (for
+// a user without a data scope every row does); false on a database error.
+bool member_in_write_scope(const QSqlDatabase &db, const SessionUser &user, const QString &memberOid);
+
+// Makes the set refuse to store or delete a detail row whose member (its
+// ADDROID) lies outside the logged-in user's write scope, with
+// kOtherOwnersMember. A row that belongs to no member is not refused.
+void guard_member_details(RecordSet &details);
 
 // The rules of every member row written through a record set on table addr,
 // whichever window holds the set (the member list, the call log):

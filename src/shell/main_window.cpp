@@ -194,21 +194,20 @@ void MainWindow::buildToolbar(QWidget *parent)
         int view;
         QStyle::StandardPixmap icon;
         QMenu *menu;
-        bool hidden;
     };
     const Button buttons[] = {
-        {"tbData", QStringLiteral("고객관리\n(주소록)"), ViewMemberList, QStyle::SP_FileDialogDetailedView, pmList,
-         false},
-        {"tbOffice", QStringLiteral("조합정보"), ViewOffices, QStyle::SP_DirIcon, nullptr, false},
-        {"tbPrecedent", QStringLiteral("사례"), ViewPrecedents, QStyle::SP_FileDialogContentsView, nullptr, false},
-        {"tbEducation", QStringLiteral("교육"), ViewEducation, QStyle::SP_FileDialogInfoView, nullptr, false},
-        {"tsTrace", QStringLiteral("추적"), ViewTrace, QStyle::SP_ComputerIcon, nullptr, true},
-        {"tbCtilog", QStringLiteral("통화/상담관리"), ViewCallLog, QStyle::SP_FileDialogListView, pmCtilog, false},
-        {"tbSms", QStringLiteral("휴대폰\n문자발송"), ViewSms, QStyle::SP_MessageBoxInformation, nullptr, false},
-        {"tbSmssurvey", QStringLiteral("휴대폰\n설문조사\n(음성메시지)"), ViewVoice, QStyle::SP_MessageBoxQuestion, nullptr,
-         false},
-        {"tbFax", QStringLiteral("FAX\n보내고\n받기"), ViewFax, QStyle::SP_FileIcon, nullptr, false},
-        {"tbVisit", QStringLiteral("방문상담\n신청"), ViewVisit, QStyle::SP_DialogYesButton, nullptr, true},
+        {"tbData", QStringLiteral("고객관리\n(주소록)"), ViewMemberList, QStyle::SP_FileDialogDetailedView,
+         pmList},
+        {"tbOffice", QStringLiteral("조합정보"), ViewOffices, QStyle::SP_DirIcon, nullptr},
+        {"tbPrecedent", QStringLiteral("사례"), ViewPrecedents, QStyle::SP_FileDialogContentsView, nullptr},
+        {"tbEducation", QStringLiteral("교육"), ViewEducation, QStyle::SP_FileDialogInfoView, nullptr},
+        {"tsTrace", QStringLiteral("추적"), ViewTrace, QStyle::SP_ComputerIcon, nullptr},
+        {"tbCtilog", QStringLiteral("통화/상담관리"), ViewCallLog, QStyle::SP_FileDialogListView, pmCtilog},
+        {"tbSms", QStringLiteral("휴대폰\n문자발송"), ViewSms, QStyle::SP_MessageBoxInformation, nullptr},
+        {"tbSmssurvey", QStringLiteral("휴대폰\n설문조사\n(음성메시지)"), ViewVoice,
+         QStyle::SP_MessageBoxQuestion, nullptr},
+        {"tbFax", QStringLiteral("FAX\n보내고\n받기"), ViewFax, QStyle::SP_FileIcon, nullptr},
+        {"tbVisit", QStringLiteral("방문상담\n신청"), ViewVisit, QStyle::SP_DialogYesButton, nullptr},
     };
     for (const Button &b : buttons) {
         auto *button = new QToolButton(tbBase);
@@ -228,7 +227,6 @@ void MainWindow::buildToolbar(QWidget *parent)
         connect(button, &QToolButton::clicked, this, &MainWindow::creatListForm);
         QAction *action = tbBase->addWidget(button);
         action->setObjectName(QLatin1String(b.name) + QStringLiteral("Action"));
-        action->setVisible(!b.hidden);
     }
     auto *tbMainbrowse = new QToolButton(tbBase);
     tbMainbrowse->setObjectName(QStringLiteral("tbMainbrowse"));

@@ -1,5 +1,6 @@
 #include "widgets/excel_export.h"
 
+#include "base/clock.h"
 #include "base/codepage.h"
 #include "base/profile_file.h"
 #include "data/record_set.h"
@@ -59,10 +60,65 @@ ExportColumn::Kind kind_of(const QSqlField &field)
     }
 }
 
-QString desktop_folder()
+// The folder the dialog offers: the desktop folder when there is one, else
+// the home folder.
+QString offered_folder()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return desktop.isEmpty() ? QDir::homePath() : desktop;
+    return !desktop.isEmpty() && QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
+
+// The user's own folder for an export that can't go where it was meant to:
+// made readable by its owner only; empty when it can't be made.
+QString own_export_folder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return {};
+    const QString folder = QDir(data).filePath(QStringLiteral("export"));
+    const QFileInfo info(folder);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return {};
+    constexpr QFileDevice::Permissions ownerOnly
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!info.exists() && !QDir().mkdir(folder, ownerOnly))
+        return {};
+    QFile::setPermissions(folder, ownerOnly);
+    return folder;
+}
+
+// The export's file name without extension: the title (without what a file
+// name can't hold) and the moment of the export.
+QString export_base_name(const QString &title)
+{
+    QString name;
+    for (const QChar c : title.trimmed()) {
+        if (c.isPrint() && !QStringLiteral("/\\:*?\"<>|").contains(c))
+            name += c;
+    }
+    name = name.trimmed().left(40);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("엑셀자료") + name;
+    return name + Clock::now().toString(QStringLiteral("_yyyyMMdd_HHmmss"));
+}
+
+// Opens a file of the export's own in `folder`: a new name, made by this
+// open alone (never a file or link that is already there, whoever's it is).
+bool open_new_file(QFile &out, const QString &folder, const QString &base)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
+        out.setFileName(QDir(folder).filePath(name + QStringLiteral(".htm")));
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        // Taken (also by a dangling link): the next name. Anything else
+        // (no right to write here) ends the tries in this folder.
+        if (!QFileInfo::exists(out.fileName()) && !QFileInfo(out.fileName()).isSymLink())
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -263,7 +319,7 @@ DataToExcelDialog::DataToExcelDialog(QWidget *parent) : QDialog(parent)
     v->addLayout(buttons);
     connect(m_bcmdOk, &QPushButton::clicked, this, [this] { bcmdOkClick(); });
     connect(m_bcmdCancel, &QPushButton::clicked, this, &DataToExcelDialog::bcmdCancelClick);
-    m_tempFolder = desktop_folder();
+    m_tempFolder = offered_folder();
 }
 
 void DataToExcelDialog::setGrids(DataGrid *master, DataGrid *detail)
@@ -356,30 +412,38 @@ bool DataToExcelDialog::bcmdOkClick()
         return false;
     m_running = true;
     m_bcmdOk->setEnabled(false);
-    QString folder = m_tempFolder;
-    if (!QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
-    m_fileName = QDir(folder).filePath(QStringLiteral("excel_temp.htm"));
-    QFile::remove(m_fileName);
-    bool ok = false;
-    {
-        QFile out(m_fileName);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            HtmlExportWriter writer(&out, m_detail != nullptr, m_cbTitle->isChecked(), m_masterTitle);
-            ok = writeTable(out, writer, m_master, m_masterTitle, HtmlExportWriter::Pass::Master);
-            if (ok && m_detail)
-                ok = writeTable(out, writer, m_detail, m_detailTitle, HtmlExportWriter::Pass::Detail);
-            out.close();
-            ok = ok && out.error() == QFileDevice::NoError;
-        }
+    // A new file of this export's own, in the chosen folder or, when it
+    // can't be made there, in the user's own export folder.
+    const QString base = export_base_name(m_masterTitle);
+    QFile out;
+    const bool elsewhere = !open_new_file(out, m_tempFolder, base);
+    bool ok = !elsewhere || open_new_file(out, own_export_folder(), base);
+    m_fileName = ok ? QFileInfo(out.fileName()).absoluteFilePath() : QString();
+    if (ok) {
+        HtmlExportWriter writer(&out, m_detail != nullptr, m_cbTitle->isChecked(), m_masterTitle);
+        ok = writeTable(out, writer, m_master, m_masterTitle, HtmlExportWriter::Pass::Master);
+        if (ok && m_detail)
+            ok = writeTable(out, writer, m_detail, m_detailTitle, HtmlExportWriter::Pass::Detail);
+        out.close();
+        ok = ok && out.error() == QFileDevice::NoError;
     }
-    if (ok)
-        ok = open_in_spreadsheet(m_fileName);
     m_running = false;
-    if (!ok)
+    if (!ok) {
         show_message(this, QStringLiteral("엑셀저장이 실패했습니다"), {}, QMessageBox::Ok, QMessageBox::Warning);
+        accept();
+        return false;
+    }
+    const QString where = QDir::toNativeSeparators(m_fileName);
+    if (elsewhere)
+        show_message(this,
+                     QStringLiteral("선택한 폴더에 저장할 수 없어 다음 위치에 저장했습니다.\n%1").arg(where));
+    if (!open_in_spreadsheet(m_fileName))
+        show_message(
+            this,
+            QStringLiteral("저장한 파일을 열 프로그램을 찾지 못했습니다.\n파일은 다음 위치에 있습니다.\n%1")
+                .arg(where));
     accept();
-    return ok;
+    return true;
 }
 
 // ---------------------------------------------------------------- openers

@@ -70,8 +70,11 @@ private:
 };
 
 // "확인": writes the rows of a grid (or of a master grid's current row and
-// of its detail grid) into "excel_temp.htm" in the chosen folder and opens
-// the file with the spreadsheet program.
+// of its detail grid) into a new file of its own in the chosen folder
+// ("<title>_yyyyMMdd_hhmmss.htm", numbered when that name is taken) and
+// opens it with the spreadsheet program. When the file can't be made in the
+// chosen folder (gone, no right to write) it goes to the user's own export
+// folder, and a message says where.
 class DataToExcelDialog : public QDialog
 {
     Q_OBJECT
@@ -82,15 +85,17 @@ public:
     void setTitles(const QString &master, const QString &detail = QString());
     QCheckBox *cbTitle() const { return m_cbTitle; }
     QCheckBox *cbTomemo() const { return m_cbTomemo; }
-    // The folder the file is written to (the desktop unless chosen).
+    // The folder the file is written to: the desktop folder when there is
+    // one, else the home folder, unless chosen.
     QString tempFolder() const { return m_tempFolder; }
     void setTempFolder(const QString &folder);
-    // The file of the last start.
+    // The file of the last start (its whole path).
     QString fileName() const { return m_fileName; }
     bool cancelled() const { return m_cancel; }
 
     // "시작": writes the file, opens it, closes the dialog; false (after the
-    // message "엑셀저장이 실패했습니다") when writing or opening failed.
+    // message "엑셀저장이 실패했습니다") when the file could not be written.
+    // When nothing could open it, a message says where it is.
     bool bcmdOkClick();
     // "취소": stops a running export, else closes.
     void bcmdCancelClick();

@@ -5,6 +5,8 @@
 #include "base/clock.h"
 #include "widgets/dialogs.h"
 #include "data/login.h"
+#include "data/record_set.h"
+#include "base/oid_text.h"
 #include "shell/startup.h"
 
 #include <QCheckBox>
@@ -157,6 +159,44 @@ private slots:
         QCOMPARE(q.value(0).toString(),
                  mydata == QLatin1String("T") ? QStringLiteral("2026-03-04") : QStringLiteral("2001-01-01"));
         QVERIFY(verify_password(QStringLiteral("pass") + id, q.value(1).toString()));
+    }
+
+    // New rows are stamped with the name the scopes compare: a user whose
+    // name fills its field (13 syllables, 26 bytes) sees and edits the
+    // member he entered.
+    void longNameOwnsItsRows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short") << QStringLiteral("김상담");
+        QTest::newRow("26 bytes") << QStringLiteral("가나다라마바사아자차카타파");
+    }
+    void longNameOwnsItsRows()
+    {
+        QFETCH(QString, name);
+        const QString id = QStringLiteral("own%1").arg(name.size());
+        addUser(id, hash_password(QStringLiteral("pass1")),
+                {{QStringLiteral("NAME"), name}, {QStringLiteral("ACCESSMOD"), QStringLiteral("1")}});
+        ProgramSettings s;
+        QVERIFY(check_login(id, QStringLiteral("pass1"), s));
+        QCOMPARE(s.user.NAME, name);
+
+        RecordSet rs(m_dm->db());
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("ID"));
+        OidText oid;
+        rs.setNewRecordHandler([&](RecordSet &r) { stamp_new_row(r, oid, s.user, true); });
+        set_update_options(&rs, s.user);
+        const QString select = QStringLiteral("SELECT * FROM addr %1 ORDER BY ID")
+                                   .arg(where_in_scope(s.user, QString(), m_dm->db()));
+        QVERIFY(rs.open(select));
+        QVERIFY(rs.append());
+        QVERIFY(rs.setValue(QStringLiteral("NAME"), QStringLiteral("새 회원 ") + id));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QVERIFY(rs.refresh());
+        QVERIFY(rs.locate(QStringLiteral("NAME"), QStringLiteral("새 회원 ") + id));
+        QVERIFY(rs.edit());
+        QVERIFY(rs.setValue(QStringLiteral("DUTY"), QStringLiteral("이사")));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
     }
 
     void scopeWhere_data()

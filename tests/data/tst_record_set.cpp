@@ -228,6 +228,76 @@ private slots:
         QCOMPARE(rs.state(), RecordState::Browse);
     }
 
+    // A blank text in a numeric column (an emptied field, a blank list
+    // item) is stored as NULL, on insert and on edit; a number typed with
+    // blanks is a number; a text that is no number is refused with a
+    // message before it reaches the server, and the edit stays.
+    void blankNumbersAreNull_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("inserting");
+        QTest::addColumn<QString>("stored"); // "<null>" for NULL, empty when refused
+        QTest::newRow("empty int, insert") << "N"
+                                           << "" << true << "<null>";
+        QTest::newRow("empty int, edit") << "N"
+                                         << "" << false << "<null>";
+        QTest::newRow("blanks double, edit") << "D"
+                                             << "   " << false << "<null>";
+        QTest::newRow("number with blanks") << "N"
+                                            << " 42 " << false << "42";
+        QTest::newRow("decimal") << "D"
+                                 << "2.5" << true << "2.5";
+        QTest::newRow("no number, int") << "N"
+                                        << "4x" << false << "";
+        QTest::newRow("no number, double") << "D"
+                                           << "열" << true << "";
+        QTest::newRow("text column keeps empty") << "T"
+                                                 << "" << false << "";
+    }
+    void blankNumbersAreNull()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(bool, inserting);
+        QFETCH(QString, stored);
+        QVERIFY(
+            m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS number_probe (OID VARCHAR(20) PRIMARY KEY, "
+                                     "N INT NULL, D DOUBLE NULL, T VARCHAR(10) DEFAULT 'x')")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM number_probe")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO number_probe VALUES ('old', 5, 1.25, 'x')")));
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("number_probe"));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM number_probe ORDER BY OID")));
+        const QString oid = inserting ? QStringLiteral("new") : QStringLiteral("old");
+        if (inserting) {
+            QVERIFY(rs.append());
+            QVERIFY(rs.setValue(QStringLiteral("OID"), oid));
+        } else {
+            QVERIFY(rs.edit());
+        }
+        QVERIFY(rs.setValue(column, value));
+        const bool refused = stored.isEmpty() && column != QLatin1String("T");
+        if (refused) {
+            QVERIFY(!rs.post());
+            QVERIFY2(rs.lastError().contains(column) && rs.lastError().contains(QStringLiteral("숫자")),
+                     qPrintable(rs.lastError()));
+            QVERIFY(rs.isEditing());
+            QCOMPARE(rs.text(column), value);
+            rs.cancel();
+            return;
+        }
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT IFNULL(%1, '<null>') FROM number_probe WHERE OID = '%2'")
+                            .arg(column, oid)),
+                 stored);
+        // The row as stored, so that the next edit of it is no conflict.
+        QVERIFY(rs.edit());
+        QVERIFY(
+            rs.setValue(column, column == QLatin1String("T") ? QStringLiteral("y") : QStringLiteral("7")));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+    }
+
     void cutToColumnWidthWhenAsked()
     {
         RecordSet rs(m_db.db());

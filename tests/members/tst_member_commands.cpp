@@ -22,6 +22,7 @@
 #include <QLCDNumber>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -333,12 +334,119 @@ private slots:
 
     // ------------------------------------------------------------ deletes
 
-    // Scope 3 after a search: only the user's rows of that search.
-    void deleteSearchedRowsInScope()
+    // The OIDs of the rows the list shows.
+    QStringList shownKeys()
+    {
+        RecordSet *rs = m_list->records();
+        rs->fetchAll();
+        QStringList keys;
+        for (int r = 0; r < rs->rowCount(); ++r)
+            keys << rs->value(r, QStringLiteral("OID")).toString();
+        keys.sort();
+        return keys;
+    }
+    QStringList keysWhere(const QString &where)
+    {
+        QSqlQuery q(m_db.db());
+        QStringList keys;
+        if (q.exec(QStringLiteral("SELECT OID FROM addr WHERE ") + where))
+            while (q.next())
+                keys << q.value(0).toString();
+        keys.sort();
+        return keys;
+    }
+    // A quick search the way a user runs it: the name typed, Enter.
+    void quickSearch(const QString &name)
+    {
+        auto *edName = m_list->findChild<QLineEdit *>(QStringLiteral("edName"));
+        edName->setText(name);
+        QTest::keyClick(edName, Qt::Key_Return);
+    }
+    // A click into a quick-search box.
+    void focusSearchBox(const char *name)
+    {
+        m_host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        QWidget *box = m_list->findChild<QWidget *>(QLatin1String(name));
+        if (auto *combo = qobject_cast<QComboBox *>(box))
+            box = combo->lineEdit();
+        box->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+    }
+
+    // Deleting and marking "every searched row" act on exactly the rows the
+    // grid shows: a search box taking the focus afterwards changes nothing,
+    // and the first-rows tab's rows are its first rows, not the whole scope.
+    void commandsActOnShownRows_data()
+    {
+        QTest::addColumn<QString>("firstRows");
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<QByteArray>("focusBox");
+        QTest::addColumn<bool>("firstRowsTab");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("search, phone box, delete")
+            << kAllRowsTab << true << QByteArray("edTel") << false << true << 15;
+        QTest::newRow("search, district box, mark")
+            << kAllRowsTab << true << QByteArray("cbGu") << false << false << 15;
+        QTest::newRow("search, staff box, delete")
+            << kAllRowsTab << true << QByteArray("cbUser") << false << true << 15;
+        QTest::newRow("first rows, delete")
+            << QStringLiteral("5") << false << QByteArray() << false << true << 5;
+        QTest::newRow("first rows, mark")
+            << QStringLiteral("5") << false << QByteArray() << false << false << 5;
+        QTest::newRow("search, then first-rows tab, mark")
+            << QStringLiteral("7") << true << QByteArray("edName") << true << false << 7;
+    }
+    void commandsActOnShownRows()
+    {
+        QFETCH(QString, firstRows);
+        QFETCH(bool, search);
+        QFETCH(QByteArray, focusBox);
+        QFETCH(bool, firstRowsTab);
+        QFETCH(bool, deleting);
+        QFETCH(int, shown);
+        m_dm->settings().list_starting_maxlist = firstRows;
+        QVERIFY(save_list_settings(m_dm->settings()));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET SELEC = ''")));
+        openList();
+        if (search)
+            quickSearch(QStringLiteral("회원"));
+        if (!focusBox.isEmpty())
+            focusSearchBox(focusBox.constData());
+        if (firstRowsTab)
+            m_list->selectIndexTab(kIndexTabFirstRows);
+        const QStringList keys = shownKeys();
+        QCOMPARE(keys.size(), shown);
+        const QStringList before = keysWhere(QStringLiteral("1"));
+        if (deleting) {
+            dialogs::set_next_answer(QMessageBox::Yes);
+            m_list->deleteRows(DeleteSearchedRows);
+            QStringList gone = before;
+            for (const QString &k : keysWhere(QStringLiteral("1")))
+                gone.removeOne(k);
+            QCOMPARE(gone, keys);
+        } else {
+            m_list->N6Click(true);
+            QCOMPARE(keysWhere(QStringLiteral("SELEC = '☞'")), keys);
+            m_list->N6Click(false);
+            QVERIFY(keysWhere(QStringLiteral("SELEC = '☞'")).isEmpty());
+        }
+    }
+
+    // Scope 3 says how many rows it deletes and deletes nothing when the
+    // answer is no; yes deletes only the user's rows of the search.
+    void deleteSearchedRowsAsksCount()
     {
         openList();
         m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
         QCOMPARE(names_of(m_list->records()).size(), 15);
+        dialogs::set_next_answer(QMessageBox::No);
+        m_list->deleteRows(DeleteSearchedRows);
+        QVERIFY2(dialogs::messages().value(0).contains(QStringLiteral("15건")),
+                 qPrintable(dialogs::messages().value(0)));
+        QCOMPARE(count(QStringLiteral("NAME LIKE '회원%'")), 30);
+        dialogs::set_next_answer(QMessageBox::Yes);
         m_list->deleteRows(DeleteSearchedRows);
         QCOMPARE(dialogs::last_message(), QStringLiteral("자료 삭제를 완료 했습니다. "));
         QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수'")), 0);
@@ -352,6 +460,7 @@ private slots:
     {
         user().AccessMode = AccessAll;
         openList();
+        dialogs::set_next_answer(QMessageBox::Yes);
         m_list->deleteRows(DeleteSearchedRows);
         QCOMPARE(count(QStringLiteral("1")), 0);
     }
@@ -421,26 +530,9 @@ private slots:
         user().DELETEOK = 0;
         const int before = count(QStringLiteral("1"));
         m_list->sbDeleteClick();
+        dialogs::set_next_answer(QMessageBox::Yes);
         m_list->deleteRows(DeleteSearchedRows);
         QCOMPARE(count(QStringLiteral("1")), before);
-    }
-
-    // ------------------------------------------------------------ marks
-
-    // Mark-all reaches rows beyond the first-rows limit, in the scope only.
-    void markAllBeyondFirstRows()
-    {
-        m_dm->settings().list_starting_maxlist = QStringLiteral("5");
-        QVERIFY(save_list_settings(m_dm->settings()));
-        openList();
-        QCOMPARE(names_of(m_list->records()).size(), 5);
-        m_list->N6Click(true);
-        QCOMPARE(dialogs::last_message(), QStringLiteral("작업을 완료 했습니다. "));
-        QCOMPARE(count(QStringLiteral("DDNAME = '김철수' AND SELEC <> '☞'")), 0);
-        QVERIFY(count(QStringLiteral("DDNAME = '이영희' AND SELEC <> '☞'")) > 0);
-        m_list->N6Click(false);
-        QCOMPARE(count(QStringLiteral("DDNAME = '김철수' AND SELEC = '☞'")), 0);
-        QVERIFY(count(QStringLiteral("DDNAME = '이영희' AND SELEC = '☞'")) > 0);
     }
 
     // ------------------------------------------------------------ hand-overs
@@ -499,7 +591,10 @@ private slots:
         });
         m_list->findChild<QToolButton *>(QStringLiteral("tbToExcel"))->click();
         QVERIFY(!titles);
-        QCOMPARE(file, m_home.filePath(QStringLiteral("excel_temp.htm")));
+        // A file of this export's own, named for the list.
+        QVERIFY2(file.startsWith(m_home.filePath(QStringLiteral("주소 리스트_")))
+                     && file.endsWith(QStringLiteral(".htm")),
+                 qPrintable(file));
         QTRY_VERIFY(QFile::exists(record));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -5,6 +5,12 @@
 #include "base/profile_file.h"
 #include "data/login.h"
 #include "members/member_query.h"
+#include "printing/labels/label_printouts.h"
+#include "printing/pdf_reader.h"
+#include "printing/print_dispatch.h"
+#include "printing/print_rows.h"
+#include "printing/report/report_preview.h"
+#include "settings/print_setup.h"
 #include "members/windows/member_list.h"
 #include "platform/program_folder.h"
 #include "shell/view_registry.h"
@@ -17,7 +23,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quorvic;
@@ -71,23 +79,95 @@ private slots:
         SessionUser u;
         u.NAME = QStringLiteral("김철수");
         u.AccessMode = AccessAll;
+        const QString select = member_select_line(m_db.db());
+        QVERIFY(select.startsWith(QStringLiteral("SELECT addr.ID, addr.OID, ")));
+        QCOMPARE(member_select_line(QSqlDatabase()), QStringLiteral("SELECT * "));
         QCOMPARE(q.build(std::nullopt, std::nullopt, true, u, 0, 1),
-                 (QStringList{"SELECT * ", "FROM addr ", "", "ORDER BY name, ID"}));
+                 (QStringList{select, "FROM addr ", "", "ORDER BY name, ID"}));
         u.AccessMode = AccessOwnRows;
         q.clearSearch(u);
         QCOMPARE(q.build(std::nullopt, std::nullopt, true, u, 0, 1),
-                 (QStringList{"SELECT * ", "FROM addr ", " WHERE DDNAME = '김철수' ", " AND DDNAME = '김철수' ",
+                 (QStringList{select, "FROM addr ", " WHERE DDNAME = '김철수' ", " AND DDNAME = '김철수' ",
                               "ORDER BY name, ID"}));
         // A condition replaces the current one; none keeps it.
         q.build(QStringLiteral(" NAME = 'x'"), QStringLiteral("ORDER BY OFFICE DESC"), false, u, 0, 1);
         QCOMPARE(q.conditionText(), QStringLiteral("WHERE (  NAME = 'x' ) "));
         QCOMPARE(q.build(std::nullopt, std::nullopt, false, u, 5, 1),
-                 (QStringList{"SELECT * ", "FROM addr ", "WHERE (  NAME = 'x' ) ", "ORDER BY OFFICE DESC, ID DESC",
+                 (QStringList{select, "FROM addr ", "WHERE (  NAME = 'x' ) ", "ORDER BY OFFICE DESC, ID DESC",
                               "LIMIT 5"}));
         QCOMPARE(index_tab_condition("NAME", 2), QStringLiteral(" NAME >= '가' AND NAME <= '나'"));
         QCOMPARE(index_tab_condition("NAME", 15), QStringLiteral(" NAME >= '하'"));
         QCOMPARE(index_tab_condition("NAME", 16 + 10), QStringLiteral(" NAME LIKE 'k%' OR NAME LIKE 'K%'"));
         QCOMPARE(member_index_tabs("100").size(), kIndexTabCount);
+    }
+
+    // Members entered in the program print on address labels: the label
+    // columns come through the list's query, derived where the row leaves
+    // them empty (home address, else the cooperative's with its postal
+    // code); a stored label address wins; a member with no address at all
+    // prints no label.
+    void labelAddresses()
+    {
+        setUser(AccessAll);
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO office (OID, OFFICE, ZIP, ADDR, ADDRETC) VALUES "
+                           "('lab-o', '라벨조합', '34141', '대전 유성구 대학로 99', '창업관 3층')")));
+        QVERIFY(
+            m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME, ADDR, ADDRETC, OFFICEOID, DDNAME) VALUES "
+                                     "('lab-1', '라벨가정', '서울 마포구 월드컵로 10', '2층', '', '김철수'), "
+                                     "('lab-2', '라벨직장', '', '', 'lab-o', '김철수'), "
+                                     "('lab-4', '라벨없음', '', '', '', '김철수')")));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO addr (OID, NAME, ADDR, PRN_ADR, ADD11, ZIP1, DDNAME) VALUES "
+            "('lab-3', '라벨옮김', '다른 주소', '집', '부산 해운대구 센텀로 5', '48058', '김철수')")));
+        PrintSetup setup;
+        load_print_setup(setup);
+        setup.entries[1].lab_height = 113;
+        QVERIFY(save_print_setup(setup));
+        register_label_printouts();
+        QList<report::ReportJob> jobs;
+        report::set_preview_hook([&](const report::ReportJob &job) { jobs.append(job); });
+
+        MemberList list;
+        list.show();
+        list.openMembers(QStringLiteral("NAME LIKE '라벨%'"), std::nullopt, true);
+        QCOMPARE(names_of(list.records()).size(), 4);
+        print_members(nullptr, member_search_of(*list.records(), {}), 2, PrintTarget::All);
+        report::set_preview_hook({});
+        QCOMPARE(jobs.size(), 1);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+        QVERIFY(report::render_job_pdf(jobs.first(), pdf).ok);
+        QString text = pdf_text(pdf);
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const char *expected :
+             {"라벨가정", "서울마포구월드컵로10", "2층", "라벨직장", "대전유성구대학로99", "창업관3층",
+              "34141", "라벨옮김", "부산해운대구센텀로5", "48058"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(!text.contains(QStringLiteral("다른주소")));
+        QVERIFY(!text.contains(QStringLiteral("라벨없음")));
+        // The stored row keeps its own columns empty.
+        QCOMPARE(m_db.db().isOpen(), true);
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT CONCAT(PRN_ADR, ADD11, ADD21, ZIP2) FROM addr WHERE OID = 'lab-2'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString());
+        // A long list is read by key page by page: its far rows carry the
+        // derived columns too.
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO addr (OID, NAME, ADDR, OFFICEOID) SELECT CONCAT('lab-x', seq), "
+                           "CONCAT('라벨대량', LPAD(seq, 4, '0')), '', 'lab-o' FROM seq_1_to_900")));
+        list.openMembers(QStringLiteral("NAME LIKE '라벨%'"), std::nullopt, true);
+        QTRY_VERIFY(list.records()->isCountKnown());
+        QVERIFY(list.records()->isWindowed());
+        QVERIFY(list.records()->last());
+        QCOMPARE(list.records()->text(QStringLiteral("NAME")), QStringLiteral("라벨직장"));
+        QVERIFY(list.records()->setCurrentRow(800));
+        QCOMPARE(list.records()->text(QStringLiteral("PRN_ADR")), QStringLiteral("직"));
+        QCOMPARE(list.records()->text(QStringLiteral("ADD21")), QStringLiteral("대전 유성구 대학로 99"));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID LIKE 'lab-%'")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM office WHERE OID = 'lab-o'")));
     }
 
     // Rows of the list over the three scopes and the ways to search.

@@ -341,44 +341,52 @@ private slots:
         QVERIFY(result.DDD.isEmpty());
     }
 
-    // An HTTP 500 in the search at show: its message, and the dialog does
-    // not open. A body that is no XML later: the message, no rows, the
-    // dialog stays open and usable; choosing on an empty page does nothing.
+    // An HTTP 500 in the search at show: the lookup opens all the same, the
+    // failure said on its road page, without the service key; the
+    // old-address page works. A body that is no XML later: the message, no
+    // rows, the dialog stays open and usable; choosing on an empty page
+    // does nothing.
     void roadFailures()
     {
-        m_http.replies = {{500, "oops"}};
+        m_http.replies = {{500, "oops"}, {200, road_xml({})}, {200, "<html><body>maintenance"}};
         ZipResult result;
         result.seek = QStringLiteral("세종대로");
-        bool opened = false;
-        {
-            ModalAnswerer answer([&](QWidget *w) {
-                if (qobject_cast<PostalCodeLookup *>(w)) {
-                    opened = true;
-                    w->close();
-                }
-            });
-            QCOMPARE(open_postal_lookup(nullptr, result), 0);
-        }
-        QVERIFY(!opened);
-        QCOMPARE(m_http.targets.size(), 1);
-        QVERIFY(!dialogs::last_message().isEmpty());
-
-        dialogs::reset();
-        m_http.replies = {{200, road_xml({})}, {200, "<html><body>maintenance"}};
+        QString said;
         const int ok = runLookup(result, [&](PostalCodeLookup *d) {
-            QVERIFY(dialogs::last_message().isEmpty());
+            QCOMPARE(m_http.targets.size(), 1);
+            QVERIFY(dialogs::messages().isEmpty());
             QCOMPARE(d->roadRows().size(), 0);
+            said = d->findChild<QLabel *>(QStringLiteral("labRoadError"))->text();
+            QVERIFY(d->findChild<QLabel *>(QStringLiteral("labRoadError"))->isVisible());
+            QVERIFY(qtest::save_shot(d, QStringLiteral("frmGetZip_road_failed.png")));
+            // A search that finds nothing is no failure.
+            d->findChild<QPushButton *>(QStringLiteral("sbSeek_ro"))->click();
+            QVERIFY(dialogs::messages().isEmpty());
+            QVERIFY(!d->findChild<QLabel *>(QStringLiteral("labRoadError"))->isVisible());
             d->findChild<QPushButton *>(QStringLiteral("sbSeek_ro"))->click();
             QVERIFY(!dialogs::last_message().isEmpty());
             QCOMPARE(d->roadRows().size(), 0);
             d->findChild<QPushButton *>(QStringLiteral("bcmdChoice_ro"))->click();
             QVERIFY(d->isVisible());
+            // The next page answers 404: said in a message too, keyless.
+            dialogs::reset();
+            d->findChild<QPushButton *>(QStringLiteral("sbNext"))->click();
+            QVERIFY2(dialogs::last_message().contains(QStringLiteral("404")),
+                     qPrintable(dialogs::last_message()));
             // The old-address page still works.
             d->findChild<QTabWidget *>(QStringLiteral("pcZip"))->setCurrentIndex(1);
             QVERIFY(d->searchOldAddress(QStringLiteral("태평")));
             QCOMPARE(d->oldRows().size(), 1);
             d->findChild<QPushButton *>(QStringLiteral("bcmdChoice"))->click();
         });
+        QVERIFY2(said.contains(QStringLiteral("500")), qPrintable(said));
+        for (const QString &secret :
+             {QStringLiteral("AB%2BC%2Fk%3D%3D"), QStringLiteral("AB+C/k=="), QStringLiteral("ServiceKey")})
+            QVERIFY2(!said.contains(secret, Qt::CaseInsensitive), qPrintable(said));
+        for (const QString &secret :
+             {QStringLiteral("AB%2BC%2Fk%3D%3D"), QStringLiteral("AB+C/k=="), QStringLiteral("ServiceKey")})
+            QVERIFY2(!dialogs::last_message().contains(secret, Qt::CaseInsensitive),
+                     qPrintable(dialogs::last_message()));
         QCOMPARE(ok, 1);
         QCOMPARE(result.ZIP, QStringLiteral("100-100"));
         QCOMPARE(result.address, QStringLiteral("서울 중구 태평로1가"));

@@ -1,5 +1,6 @@
 #include "member_fixture.h"
 
+#include "admin/category_editor.h"
 #include "base/clock.h"
 #include "data/db_helpers.h"
 #include "members/attachments.h"
@@ -102,6 +103,7 @@ private slots:
         dialogs::reset();
         SessionUser &u = user();
         u.WRITEOK = u.DELETEOK = 1;
+        u.AccessMode = AccessAll;
         telephony_state(*m_dm).pendingCaller = PendingCaller();
         set_attachment_opener({});
     }
@@ -164,6 +166,248 @@ private slots:
             editor.bcmdCloseClick(); // closes
             QVERIFY(!editor.isVisible());
         }
+    }
+
+    // The age list's blank item stores no age (NULL); a typed age that is
+    // no number is refused with a message and the edit stays.
+    void emptyAge()
+    {
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m05")));
+        RecordEditor editor(&list);
+        editor.show();
+        auto *age = child<FieldComboBox>(&editor, "dbcbAge");
+        age->setCurrentIndex(age->findText(QStringLiteral("30")));
+        editor.bcmdSaveClick();
+        QCOMPARE(text(QStringLiteral("SELECT IFNULL(AGE, 'null') FROM addr WHERE OID = 'm05'")),
+                 QStringLiteral("30"));
+        age->setCurrentIndex(0);
+        QCOMPARE(list.records()->state(), RecordState::Edit);
+        editor.bcmdSaveClick();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(text(QStringLiteral("SELECT IFNULL(AGE, 'null') FROM addr WHERE OID = 'm05'")),
+                 QStringLiteral("null"));
+        age->setCurrentText(QStringLiteral("서른"));
+        editor.bcmdSaveClick();
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("숫자")),
+                 qPrintable(dialogs::last_message()));
+        QCOMPARE(list.records()->state(), RecordState::Edit);
+        QCOMPARE(age->currentText(), QStringLiteral("서른"));
+        list.records()->cancel();
+    }
+
+    // Every category caption, on the member fields and on the call tab,
+    // opens the category editor of its list; a value added there is offered
+    // by the list afterwards.
+    void categoryCaptions_data()
+    {
+        QTest::addColumn<QByteArray>("label");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QByteArray>("combo");
+        QTest::newRow("district") << QByteArray("Label24") << 24 << QByteArray("dbcbGu");
+        QTest::newRow("consultation way") << QByteArray("labSdmode") << 1 << QByteArray("dbcbSdmode");
+        QTest::newRow("inquiry stage") << QByteArray("labSdstep") << 3 << QByteArray("dbcbSdstep");
+        QTest::newRow("inquiry kind") << QByteArray("labSdyoohung") << 5 << QByteArray("dbcbSdyoohung");
+    }
+    void categoryCaptions()
+    {
+        QFETCH(QByteArray, label);
+        QFETCH(int, category);
+        QFETCH(QByteArray, combo);
+        MemberList list;
+        list.show();
+        RecordEditor editor(&list);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const QString added = QStringLiteral("새 값 %1").arg(category);
+        int opened = -1;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *d = qobject_cast<CategoryEditor *>(w);
+            if (!d || opened >= 0)
+                return;
+            opened = d->category().number;
+            QVERIFY(
+                m_db.exec(QStringLiteral(
+                              "INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('cat-%1', %1, '%2', 99)")
+                              .arg(category)
+                              .arg(added)));
+            d->bcmdCloseClick();
+        });
+        auto *caption = child<QLabel>(&editor, label.constData());
+        QVERIFY(caption);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QTRY_COMPARE(opened, category);
+        auto *box = child<FieldComboBox>(&editor, combo.constData());
+        QVERIFY(box->findText(added) >= 0);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'cat-%1'").arg(category)));
+    }
+
+    // Every panel follows the member being edited: a new row (추가) shows
+    // no cooperative and no calls, also after it is saved and when the
+    // next one is added; cancelling a new row at the duplicate check
+    // shows the member it returns to.
+    void panelsFollowTheMember()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = 'o1' WHERE OID = 'm03'")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, ADDROID, SUBAL, GUBUN, CSTIME) VALUES "
+                                         "('follow-1', 'm03', '수신', '통화', '2026-03-01 10:00:00'), "
+                                         "('follow-2', 'm03', '걸기', '통화', '2026-03-02 10:00:00')")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO precedent (OID, ADDROID, NAME) VALUES ('follow-p', 'm03', '나비')")));
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m03")));
+        RecordEditor editor(&list);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto panels = [&] {
+            return QStringList{child<QLabel>(&editor, "labYoohung")->text(),
+                               child<QLabel>(&editor, "labMembers")->text(),
+                               child<QLabel>(&editor, "labCase_count")->text(),
+                               QString::number(editor.callSet()->rowCount()),
+                               QString::number(child<DataGrid>(&editor, "rdgCti")->model()->rowCount())};
+        };
+        const QStringList nabi{QStringLiteral("사업자"), QStringLiteral("12"), QStringLiteral("1"),
+                               QStringLiteral("2"), QStringLiteral("2")};
+        const QStringList nobody{QString(), QString(), QStringLiteral("0"), QStringLiteral("0"),
+                                 QStringLiteral("0")};
+        QCOMPARE(panels(), nabi);
+
+        // Added, then cancelled at the duplicate check of its name.
+        editor.bcmdAppendClick();
+        QCOMPARE(list.records()->state(), RecordState::Insert);
+        QCOMPARE(panels(), nobody);
+        type(child<FieldLineEdit>(&editor, "dbeName"), QStringLiteral("나비"));
+        ModalAnswerer cancel([](QWidget *w) {
+            if (auto *d = qobject_cast<DuplicateDialog *>(w))
+                d->bcmdCancelClick();
+        });
+        editor.alreadyChkName();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(list.records()->text(QStringLiteral("OID")), QStringLiteral("m03"));
+        QCOMPARE(panels(), nabi);
+
+        // Added and saved, then the next one added.
+        editor.bcmdAppendClick();
+        QCOMPARE(panels(), nobody);
+        type(child<FieldLineEdit>(&editor, "dbeName"), QStringLiteral("새로운사람"));
+        editor.bcmdSaveClick();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(list.records()->text(QStringLiteral("NAME")), QStringLiteral("새로운사람"));
+        QCOMPARE(panels(), nobody);
+        editor.bcmdAppendClick();
+        QCOMPARE(panels(), nobody);
+        list.records()->cancel();
+        QCOMPARE(list.records()->text(QStringLiteral("NAME")), QStringLiteral("새로운사람"));
+        QCOMPARE(panels(), nobody);
+        // Back on the member with the cooperative: its panels again.
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m03")));
+        QCOMPARE(panels(), nabi);
+        editor.close();
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = '새로운사람'")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID LIKE 'follow-%'")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM precedent WHERE OID = 'follow-p'")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = '' WHERE OID = 'm03'")));
+    }
+
+    // A user who sees only his own rows, on another owner's member (reached
+    // through the phone lookup): no enrolment, case, consultation or
+    // attachment of that member is added or deleted, and no attachment's
+    // file; on his own member the same commands work.
+    void detailRowsFollowTheScope()
+    {
+        user().AccessMode = AccessOwnRows;
+        const QString source = m_files.filePath(QStringLiteral("scope-source.pdf"));
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID) VALUES ('sc-e', 'm02', 'c1')")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO precedent (OID, ADDROID) VALUES ('sc-p', 'm02')")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO cti (OID, ADDROID, SUBAL, CSTIME) VALUES ('sc-c', 'm02', '수신', "
+                           "'2026-03-01 10:00:00')")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES ('sc-a', 'm02', "
+                           "'문서', %1, '.PDF')")
+                .arg(sql_literal(m_db.db(), source))));
+        // The keys of the member's detail rows, per table.
+        const auto details = [this](const QString &member) {
+            QStringList rows;
+            for (const char *t : {"edumembers", "precedent", "cti", "pic"})
+                rows << text(
+                    QStringLiteral(
+                        "SELECT IFNULL(GROUP_CONCAT(OID ORDER BY OID), '') FROM %1 WHERE ADDROID = '%2'")
+                        .arg(QLatin1String(t), member));
+            return rows;
+        };
+        const auto tryEverything = [&](const QString &member) {
+            RecordSet members(m_dm->db());
+            members.setTable(QStringLiteral("addr"));
+            members.setKeyColumn(QStringLiteral("ID"));
+            QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE OID = ?"), {member}));
+            RecordEditor editor;
+            editor.setMemberSet(&members);
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            ModalAnswerer answer([&](QWidget *w) {
+                if (auto *p = qobject_cast<EducationPicker *>(w)) {
+                    if (p->courses()->locate(QStringLiteral("OID"), QStringLiteral("c2")))
+                        p->rdgSeekDblClick();
+                } else if (auto *d = qobject_cast<OpenDocumentDialog *>(w)) {
+                    dialogs::set_next_file(source);
+                    d->sbOpenClick();
+                    d->bcmdSaveClick();
+                } else if (auto *d = qobject_cast<CheckDeleteDialog *>(w)) {
+                    child<QCheckBox>(d, "cbFile_delete")->setChecked(true);
+                    d->bcmdOkClick();
+                }
+            });
+            auto *pcMode = child<QTabWidget>(&editor, "pcMode");
+            for (int tab : {0, 1, 2}) {
+                pcMode->setCurrentIndex(tab);
+                editor.bcmdAppendSubClick();
+                editor.bcmdSaveSubClick();
+                RecordSet *rs = tab == 0   ? editor.callSet()
+                                : tab == 1 ? editor.educationSet()
+                                           : editor.precedentSet();
+                if (rs->isEditing())
+                    rs->cancel();
+                if (rs->locate(QStringLiteral("OID"), QStringLiteral("sc-") + QLatin1Char("cep"[tab]))) {
+                    dialogs::set_next_answer(QMessageBox::Yes);
+                    editor.bcmdDeleteSubClick();
+                }
+            }
+            child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+            editor.bcmdDocappendClick();
+            if (editor.pictureSet()->locate(QStringLiteral("OID"), QStringLiteral("sc-a")))
+                editor.bcmdPicdeleteClick();
+            editor.close();
+        };
+
+        const QStringList before = details(QStringLiteral("m02"));
+        const int regcount = count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'"));
+        tryEverything(QStringLiteral("m02"));
+        QCOMPARE(details(QStringLiteral("m02")), before);
+        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'")), regcount);
+        QVERIFY(QFileInfo::exists(source));
+        QVERIFY2(dialogs::messages().contains(kOtherOwnersMember),
+                 qPrintable(dialogs::messages().join(" | ")));
+
+        // His own member: a call, an enrolment, a case and a document are added.
+        tryEverything(QStringLiteral("m01"));
+        for (const QString &keys : details(QStringLiteral("m01")))
+            QVERIFY2(!keys.isEmpty() && !keys.contains(QLatin1Char(',')), qPrintable(keys));
+        user().AccessMode = AccessAll;
+        for (const char *t : {"edumembers", "precedent", "cti", "pic"})
+            QVERIFY(m_db.exec(
+                QStringLiteral("DELETE FROM %1 WHERE ADDROID IN ('m01', 'm02')").arg(QLatin1String(t))));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
+        QVERIFY(
+            m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = %1 WHERE OID = 'c2'").arg(regcount)));
     }
 
     // Esc in a field cancels the member edit and a pending enrolment edit;
@@ -385,9 +629,10 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers WHERE OID IN ('en-p1', 'en-p2')")));
     }
 
-    // An enrolment moves the course count by exactly one in the database,
-    // also when another workstation enrolled someone meanwhile; removing it
-    // lowers only its own course.
+    // The course tab counts a course's enrolments and completions from the
+    // table after every enrolment, change of its state and delete: a count
+    // gone wrong earlier, or an enrolment another workstation made
+    // meanwhile, never leaves it off.
     void enrolmentCounts()
     {
         QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("second_workstation"));
@@ -398,6 +643,11 @@ private slots:
         RecordEditor editor(&list);
         editor.show();
         child<QTabWidget>(&editor, "pcMode")->setCurrentIndex(1);
+        const auto counts = [this](const char *course) {
+            return text(
+                QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education WHERE OID = '%1'")
+                    .arg(QLatin1String(course)));
+        };
         auto pickCourse = [&](const QString &course, bool otherEnrols) {
             bool done = false;
             ModalAnswerer answer([&](QWidget *w) {
@@ -410,38 +660,44 @@ private slots:
                     // The other workstation enrols its member after this
                     // picker read the count.
                     QSqlQuery q(other);
-                    QVERIFY(q.exec(QStringLiteral("INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID) VALUES "
-                                                  "('other-1', 'm07', 'c1')")));
-                    QVERIFY(q.exec(QStringLiteral("UPDATE education SET REGCOUNT = REGCOUNT + 1 WHERE OID = 'c1'")));
+                    QVERIFY(q.exec(
+                        QStringLiteral("INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID, ISPASS) VALUES "
+                                       "('other-1', 'm07', 'c1', '이수')")));
                 }
                 p->rdgSeekDblClick();
             });
             editor.bcmdAppendSubClick();
             QVERIFY(done);
         };
+        // c1 says 4 and c2 says 2 with no enrolment in the table.
         pickCourse(QStringLiteral("c1"), true);
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 6);
+        QCOMPARE(counts("c1"), QStringLiteral("2/1"));
         pickCourse(QStringLiteral("c2"), false);
         pickCourse(QStringLiteral("c1"), false);
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 7);
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'")), 3);
+        QCOMPARE(counts("c1"), QStringLiteral("3/1"));
+        QCOMPARE(counts("c2"), QStringLiteral("1/0"));
         RecordSet *enrol = editor.educationSet();
         QCOMPARE(enrol->rowCount(), 3);
         QCOMPARE(text(QStringLiteral("SELECT CONCAT(NAME, '|', ADDROID, '|', ETITLE, '|', EDUTIME) FROM edumembers "
                                      "WHERE ADDROID = 'm06' AND EDUCATIONOID = 'c2'")),
                  QStringLiteral("kim|m06|회계 실무|10:00"));
         save_shot(&editor, QStringLiteral("member_editor_courses.png"));
-        // Remove the enrolment in c2 (the middle one).
+        // The enrolment in c2 (the middle one) completed, then removed.
         QVERIFY(enrol->setCurrentRow(1));
         QCOMPARE(enrol->text(QStringLiteral("EDUCATIONOID")), QStringLiteral("c2"));
+        QVERIFY(set_field_text(enrol, QStringLiteral("ISPASS"), QStringLiteral("이수")));
+        editor.bcmdSaveSubClick();
+        QCOMPARE(counts("c2"), QStringLiteral("1/1"));
         dialogs::set_next_answer(QMessageBox::Yes);
         editor.bcmdDeleteSubClick();
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c2'")), 2);
-        QCOMPARE(count(QStringLiteral("SELECT REGCOUNT FROM education WHERE OID = 'c1'")), 7);
+        QCOMPARE(counts("c2"), QStringLiteral("0/0"));
+        QCOMPARE(counts("c1"), QStringLiteral("3/1"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM edumembers WHERE ADDROID = 'm06'")), 2);
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers WHERE ADDROID IN ('m06', 'm07')")));
-        QVERIFY(m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 4 WHERE OID = 'c1'")));
-        QVERIFY(m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 2 WHERE OID = 'c2'")));
+        QVERIFY(
+            m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 4, PASSCOUNT = 0 WHERE OID = 'c1'")));
+        QVERIFY(
+            m_db.exec(QStringLiteral("UPDATE education SET REGCOUNT = 2, PASSCOUNT = 0 WHERE OID = 'c2'")));
     }
 
     // A new case starts with every flag "F" and the default advisors.
@@ -584,6 +840,116 @@ private slots:
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE ADDROID = 'm01'")), 2);
         }
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE ADDROID = 'm02'")), 1);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
+    }
+
+    // A stored attachment is opened only when it is a regular file that is
+    // neither executable nor a desktop launcher (also behind a link); the
+    // user is told why otherwise.
+    void attachmentOpening_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("refusal"); // empty: opened
+        QTest::newRow("document") << "plan.pdf" << QByteArray("%PDF-1.4") << false << false << QString();
+        QTest::newRow("document behind a link")
+            << "plan.pdf" << QByteArray("%PDF-1.4") << false << true << QString();
+        QTest::newRow("executable") << "report.pdf"
+                                    << QByteArray("\x7f"
+                                                  "ELF")
+                                    << true << false << "실행";
+        QTest::newRow("executable behind a link")
+            << "tool.pdf" << QByteArray("#!/bin/sh\n") << true << true << "실행";
+        QTest::newRow("launcher by name")
+            << "open.desktop" << QByteArray("[Desktop Entry]\nExec=true\n") << false << false << "바탕화면";
+        QTest::newRow("launcher by content")
+            << "readme.txt" << QByteArray("# note\n\n[Desktop Entry]\nExec=true\n") << false << false
+            << "바탕화면";
+        QTest::newRow("launcher name, other case")
+            << "Open.DESKTOP" << QByteArray("x") << false << true << "바탕화면";
+    }
+    void attachmentOpening()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, linked);
+        QFETCH(QString, refusal);
+        const QString folder = m_files.filePath(QStringLiteral("open-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        QString file = QDir(folder).filePath(name);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        if (executable)
+            QVERIFY(
+                QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeGroup));
+        if (linked) {
+            const QString link = QDir(folder).filePath(QStringLiteral("stored.pdf"));
+            QVERIFY(QFile::link(file, link));
+            file = link;
+        }
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES "
+                                         "('open-1', 'm04', 'doc', %1, '.PDF')")
+                              .arg(sql_literal(m_db.db(), file))));
+        QStringList opened;
+        set_attachment_opener([&](const QString &target, bool) {
+            opened << target;
+            return true;
+        });
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m04")));
+        RecordEditor editor(&list);
+        editor.show();
+        child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+        QCOMPARE(editor.pictureSet()->text(QStringLiteral("OID")), QStringLiteral("open-1"));
+        editor.rdgPicDblClick();
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
+        if (refusal.isEmpty()) {
+            QCOMPARE(opened.size(), 1);
+            QVERIFY(dialogs::messages().isEmpty());
+            return;
+        }
+        QVERIFY(opened.isEmpty());
+        QVERIFY(editor.lastOpened().isEmpty());
+        QVERIFY2(dialogs::last_message().contains(refusal), qPrintable(dialogs::last_message()));
+    }
+
+    // Deleting an attachment with its source file names the whole path of
+    // that file in the question.
+    void attachmentDeleteNamesTheFile()
+    {
+        const QString file = m_files.filePath(QStringLiteral("named/계약서 2026.pdf"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES "
+                                         "('del-1', 'm04', 'doc', %1, '.PDF')")
+                              .arg(sql_literal(m_db.db(), file))));
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m04")));
+        RecordEditor editor(&list);
+        editor.show();
+        child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+        QString question;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<CheckDeleteDialog *>(w)) {
+                for (QLabel *l : d->findChildren<QLabel *>())
+                    question += l->text() + QLatin1Char('\n');
+                d->bcmdCancelClick();
+            }
+        });
+        editor.bcmdPicdeleteClick();
+        QVERIFY2(question.contains(file), qPrintable(question));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE OID = 'del-1'")), 1);
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
     }
 

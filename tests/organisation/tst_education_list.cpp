@@ -255,6 +255,44 @@ private slots:
                  QStringLiteral("11"));
     }
 
+    // The counts are the table's: a user who may delete but not write
+    // deletes an enrolment and the course's counts follow; the count
+    // columns of the course grid can't be typed into.
+    void countsFollowEveryDelete()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM education")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO education (OID, ETITLE, REGCOUNT, PASSCOUNT) VALUES "
+                                         "('c1', '과정', 2, 1)")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO edumembers (OID, EDUCATIONOID, ADDROID, NAME, ISPASS) VALUES "
+                           "('e1', 'c1', 'm1', '가나다', '이수'), ('e2', 'c1', 'm2', '홍길동', '신청')")));
+        {
+            EducationList w;
+            w.show();
+            auto *grid = child<DataGrid>(&w, "rdgEducation");
+            const auto editable = [grid](const char *field) {
+                const QModelIndex cell = grid->model()->index(0, grid->columnOfField(QLatin1String(field)));
+                return bool(grid->model()->flags(cell) & Qt::ItemIsEditable);
+            };
+            QVERIFY(editable("ETITLE"));
+            QVERIFY(!editable("REGCOUNT"));
+            QVERIFY(!editable("PASSCOUNT"));
+        }
+        SessionUser &u = m_dm->settings().user;
+        u.WRITEOK = 0;
+        u.DELETEOK = 1;
+        EducationList w;
+        w.show();
+        QVERIFY(w.fqrEdumembers()->locate(QStringLiteral("OID"), QStringLiteral("e1")));
+        dialogs::set_next_answer(QMessageBox::Yes);
+        w.sbDelete_memberClick();
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM edumembers")), QStringLiteral("1"));
+        QTRY_COMPARE(one(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")),
+                     QStringLiteral("1/0"));
+        QCOMPARE(child<QLabel>(&w, "labEdumember_count")->text(), QStringLiteral("1/0"));
+    }
+
     // The edit panel's height round-trips through address.ini, never below 250.
     void panelHeightKept()
     {

@@ -60,6 +60,12 @@ class VisitList : public QWidget
 public:
     explicit VisitList(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("frmVisit")); }
 };
+class FollowUpList : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FollowUpList(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("frmTrace")); }
+};
 } // namespace stub
 
 namespace {
@@ -150,6 +156,7 @@ private slots:
         for (int page : {ViewSms, ViewVoice, ViewFax})
             register_view(page, [](QWidget *panel, int view) { return new stub::Composer(panel, view); });
         register_view(ViewVisit, [](QWidget *panel, int) { return new stub::VisitList(panel); });
+        register_view(ViewTrace, [](QWidget *panel, int) { return new stub::FollowUpList(panel); });
     }
     void cleanupTestCase()
     {
@@ -201,11 +208,9 @@ private slots:
         QCOMPARE(w->menuAction("Info")->shortcut(), QKeySequence(Qt::Key_F1));
 
         w->show();
-        // Hidden after the first showing; the follow-up and visit buttons too.
+        // Hidden after the first showing.
         for (const char *name : {"nnRestore", "nnSpecdays", "N19", "nnBackup", "nnUser", "nnTools"})
             QVERIFY2(!w->menuAction(QLatin1String(name))->isVisible(), name);
-        QVERIFY(!w->findChild<QToolButton *>("tsTrace")->isVisible());
-        QVERIFY(!w->findChild<QToolButton *>("tbVisit")->isVisible());
         QVERIFY(w->findChild<QToolButton *>("tbData")->isVisible());
         QVERIFY(!w->findChild<QWidget *>("pnDebug")->isVisible());
         QVERIFY(w->findChild<QWidget *>("pnState")->isVisible());
@@ -274,6 +279,27 @@ private slots:
         QCOMPARE(views_of<stub::VisitList>(*w).size(), 1);
         QCOMPARE(views_of<stub::CallLogView>(*w).size(), 1);
         QCOMPARE(views_of<stub::MemberList>(*w).size(), 0);
+        w->setCloseWithoutAsking(true);
+    }
+
+    // The follow-up and visit buttons are on the tool bar with the other
+    // view buttons and open their views.
+    void followUpAndVisitButtons()
+    {
+        auto w = makeWindow();
+        w->show();
+        for (const char *name : {"tbData", "tbOffice", "tbPrecedent", "tbEducation", "tsTrace", "tbCtilog",
+                                 "tbSms", "tbSmssurvey", "tbFax", "tbVisit"}) {
+            auto *action = w->findChild<QAction *>(QLatin1String(name) + QStringLiteral("Action"));
+            QVERIFY2(action && action->isVisible(), name);
+        }
+        click(*w, "tsTrace");
+        QCOMPARE(views_of<stub::FollowUpList>(*w).size(), 1);
+        QVERIFY(views_of<stub::FollowUpList>(*w).first()->isVisible());
+        click(*w, "tbVisit");
+        QCOMPARE(views_of<stub::FollowUpList>(*w).size(), 0);
+        QCOMPARE(views_of<stub::VisitList>(*w).size(), 1);
+        QVERIFY(views_of<stub::VisitList>(*w).first()->isVisible());
         w->setCloseWithoutAsking(true);
     }
 

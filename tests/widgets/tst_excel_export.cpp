@@ -1,6 +1,7 @@
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
 
+#include "base/clock.h"
 #include "base/codepage.h"
 #include "base/profile_file.h"
 #include "data/record_set.h"
@@ -11,6 +12,11 @@
 #include "widgets/grid_model.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QLabel>
 #include <QProcess>
 #include <QSqlError>
@@ -23,6 +29,18 @@
 using namespace quorvic;
 using namespace qtest;
 
+namespace {
+// Takes the URLs the desktop would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+} // namespace
+
 // The spreadsheet export: the file's bytes, the master/detail file, the
 // walk's progress and cancel, the opening and its failure.
 class TestExcelExport : public QObject
@@ -32,6 +50,8 @@ class TestExcelExport : public QObject
     TempProgramFolder m_home;
     ConnectedDataModule m_dm;
     QString m_opened; // what the stub spreadsheet program was given
+    QString m_written; // the file of the last runExport
+    QTemporaryDir m_userHome;
 
     void setProgram(const QString &program)
     {
@@ -66,27 +86,38 @@ class TestExcelExport : public QObject
     // Runs an opener with the dialog started by the answerer; the file written.
     QByteArray runExport(const std::function<void()> &opener, DataToExcelDialog **seen = nullptr)
     {
-        const QString file = m_home.filePath(QStringLiteral("excel_temp.htm"));
-        QFile::remove(file);
         QFile::remove(m_opened);
+        m_written.clear();
         ModalAnswerer answer([&](QWidget *w) {
             if (auto *d = qobject_cast<DataToExcelDialog *>(w)) {
                 if (seen)
                     *seen = d;
                 d->setTempFolder(m_home.path());
                 d->bcmdOkClick();
+                m_written = d->fileName();
             }
         });
         opener();
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return f.readAll();
+        return read_file(m_written);
+    }
+    static QByteArray read_file(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The files of a folder.
+    static QStringList files_in(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     }
 
 private slots:
     void initTestCase()
     {
+        // The user's own folders (home, desktop, data) are this test's.
+        QVERIFY(m_userHome.isValid());
+        qputenv("HOME", QFile::encodeName(m_userHome.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_userHome.filePath(QStringLiteral(".local/share"))));
         QTEST_REQUIRE_DB(m_db);
         QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
         QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE export_probe (ID INT PRIMARY KEY, NAME VARCHAR(40), MEMO TEXT, "
@@ -130,18 +161,15 @@ private slots:
         QFile golden(QStringLiteral(QUORVIC_SOURCE_DIR "/tests/widgets/data/excel_export_golden.htm"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         QCOMPARE(bytes, golden.readAll());
-        QTRY_COMPARE(QString::fromUtf8([&] {
-                         QFile f(m_opened);
-                         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                     }()),
-                     m_home.filePath(QStringLiteral("excel_temp.htm")));
+        QVERIFY(m_written.startsWith(m_home.path() + QLatin1Char('/')));
+        QTRY_COMPARE(QString::fromUtf8(read_file(m_opened)), m_written);
         // The list's current row stays where it was.
         QCOMPARE(g->recordSet()->currentRow(), 1);
 
         // iconv reads it back as the text written.
         QProcess iconv;
-        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP949"), QStringLiteral("-t"),
-                                              QStringLiteral("UTF-8"), m_home.filePath(QStringLiteral("excel_temp.htm"))});
+        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP949"),
+                                              QStringLiteral("-t"), QStringLiteral("UTF-8"), m_written});
         QVERIFY(iconv.waitForFinished(10000));
         QCOMPARE(iconv.exitCode(), 0);
         const QString text = QString::fromUtf8(iconv.readAllStandardOutput());
@@ -207,6 +235,7 @@ private slots:
                 d.setTitles(QStringLiteral("빈 목록"));
                 d.setTempFolder(m_home.path());
                 QVERIFY(d.bcmdOkClick());
+                m_written = d.fileName();
                 seen = &d;
                 gauge = d.findChild<QProgressBar *>(QStringLiteral("cgIng"))->value();
             }));
@@ -240,18 +269,129 @@ private slots:
         QTRY_VERIFY(QFile::exists(m_opened));
     }
 
-    // A spreadsheet program that can't be started: the message, the file
-    // stays.
+    // Nothing could open the file (the configured program is missing, or
+    // the desktop has no handler): a message says where the file is.
+    void openFails_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("configured program missing") << QStringLiteral("no-such-sheet-program");
+        QTest::newRow("no desktop handler") << QString();
+    }
     void openFails()
     {
-        setProgram(QStringLiteral("no-such-sheet-program"));
+        QFETCH(QString, program);
+        setProgram(program);
         auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
         DataToExcelDialog d;
         d.setGrids(g.get());
         d.setTempFolder(m_home.path());
-        QVERIFY(!d.bcmdOkClick());
-        QCOMPARE(dialogs::last_message(), QStringLiteral("엑셀저장이 실패했습니다"));
+        QVERIFY(d.bcmdOkClick());
         QVERIFY(QFile::exists(d.fileName()));
+        QVERIFY2(dialogs::last_message().contains(QDir::toNativeSeparators(d.fileName())),
+                 qPrintable(dialogs::last_message()));
+        QVERIFY(!dialogs::last_message().contains(QStringLiteral("실패")));
+    }
+
+    // Without a configured program the desktop's handler opens the file.
+    void desktopHandlerOpens()
+    {
+        setProgram(QString());
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(m_home.path());
+        const bool ok = d.bcmdOkClick();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(ok);
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(d.fileName())});
+        QVERIFY(dialogs::messages().isEmpty());
+    }
+
+    // The dialog offers the desktop folder when there is one, else home.
+    void offeredFolder_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("desktop") << true;
+        QTest::newRow("no desktop") << false;
+    }
+    void offeredFolder()
+    {
+        QFETCH(bool, desktop);
+        const QString desk = m_userHome.filePath(QStringLiteral("Desktop"));
+        QDir(desk).removeRecursively();
+        if (desktop)
+            QVERIFY(QDir().mkpath(desk));
+        DataToExcelDialog d;
+        QCOMPARE(d.tempFolder(), desktop ? desk : m_userHome.path());
+        QVERIFY(QFileInfo(d.tempFolder()).isDir());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("labTemppath"))->text(),
+                 QDir::toNativeSeparators(d.tempFolder()));
+        QDir(desk).removeRecursively();
+    }
+
+    // Every export writes a new file of its own: two in the same second
+    // into one folder keep both, and a file or a link already standing
+    // under the name (another user's, in a shared folder) is never written
+    // through nor in the way.
+    void uniqueFileNames()
+    {
+        Clock::setOverride(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)));
+        const QString shared = m_home.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
+        const auto exportOnce = [&] {
+            DataToExcelDialog d;
+            d.setGrids(g.get());
+            d.setTitles(QStringLiteral("주소/리스트"));
+            d.setTempFolder(shared);
+            if (!d.bcmdOkClick())
+                return QString();
+            return d.fileName();
+        };
+        const QString first = exportOnce();
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(QFileInfo(first).path(), shared);
+        QVERIFY2(!QFileInfo(first).fileName().contains(QLatin1Char('/')), qPrintable(first));
+        // Someone else's file takes the next name: a link to a file of his.
+        const QString victim = m_home.filePath(QStringLiteral("victim.txt"));
+        QVERIFY(m_home.writeFile(QStringLiteral("victim.txt"), "keep me"));
+        const QString firstName = QFileInfo(first).completeBaseName();
+        QVERIFY(QFile::link(victim, QDir(shared).filePath(firstName + QStringLiteral(" (2).htm"))));
+        const QString second = exportOnce();
+        const QString third = exportOnce();
+        Clock::clearOverride();
+        QVERIFY(!second.isEmpty() && !third.isEmpty());
+        QCOMPARE(QSet<QString>({first, second, third}).size(), 3);
+        QCOMPARE(read_file(victim), QByteArray("keep me"));
+        for (const QString &file : {first, second, third})
+            QVERIFY2(from_cp949(read_file(file)).endsWith(QStringLiteral("</html>\n")), qPrintable(file));
+        QCOMPARE(files_in(shared).size(), 4);
+    }
+
+    // A chosen folder that is gone: the file goes to the user's own export
+    // folder (made owner-only), and the message says where.
+    void missingFolderGoesToOwnFolder()
+    {
+        auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(m_home.filePath(QStringLiteral("gone/away")));
+        QVERIFY(d.bcmdOkClick());
+        const QFileInfo file(d.fileName());
+        QVERIFY(file.isFile());
+        QVERIFY(file.absoluteFilePath().startsWith(m_userHome.path() + QLatin1Char('/')));
+        QCOMPARE(QFileInfo(file.path()).permissions() & QFileDevice::Permissions(0x7077),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("gone"))));
+        QVERIFY2(dialogs::messages()
+                     .join(QLatin1Char('\n'))
+                     .contains(QDir::toNativeSeparators(file.absoluteFilePath())),
+                 qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+        QTRY_VERIFY(QFile::exists(m_opened));
     }
 
     // The folder button takes the picker's folder; a cancelled picker

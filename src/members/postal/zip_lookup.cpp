@@ -115,6 +115,28 @@ QUrl road_search_url(const PostalServiceSettings &settings, const QString &word,
     return QUrl::fromEncoded(url, QUrl::TolerantMode);
 }
 
+QString road_error_text(const QString &transferError, int httpStatus, const QUrl &request,
+                        const PostalServiceSettings &settings)
+{
+    QString detail = transferError;
+    const QString bare = request.adjusted(QUrl::RemoveQuery).toString();
+    for (const QString &form :
+         {request.toString(QUrl::FullyEncoded), request.toString(), request.toDisplayString()})
+        if (!form.isEmpty())
+            detail.replace(form, bare);
+    const QString key = settings.serviceKey.trimmed();
+    if (!key.isEmpty()) {
+        for (const QString &form : {key, QUrl::fromPercentEncoding(key.toLatin1())})
+            detail.replace(form, QStringLiteral("…"), Qt::CaseInsensitive);
+    }
+    QString text = QStringLiteral("도로명 주소 검색 서비스에서 답을 받지 못했습니다.");
+    if (httpStatus > 0)
+        text += QStringLiteral(" (HTTP %1)").arg(httpStatus);
+    if (!detail.trimmed().isEmpty())
+        text += QLatin1Char('\n') + detail.trimmed();
+    return text;
+}
+
 std::optional<QList<RoadAddressRow>> parse_road_reply(const QByteArray &body, QString *error)
 {
     QList<RoadAddressRow> rows;

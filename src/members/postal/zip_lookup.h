@@ -84,6 +84,13 @@ BuildingName split_building_name(const QString &village);
 QUrl road_search_url(const PostalServiceSettings &settings, const QString &word, const QString &countPerPage,
                      int page);
 
+// What the user is told when the road-name service failed: a sentence of
+// ours, then the transfer's own text and the HTTP status (0: none), with
+// the request's query (which holds the service key) and the key itself
+// taken out.
+QString road_error_text(const QString &transferError, int httpStatus, const QUrl &request,
+                        const PostalServiceSettings &settings);
+
 // The rows of a reply; nullopt (with the reason) when the body is no XML.
 // Entities are never resolved from outside the document.
 std::optional<QList<RoadAddressRow>> parse_road_reply(const QByteArray &body, QString *error);

@@ -113,9 +113,15 @@ CheckDeleteDialog::CheckDeleteDialog(QWidget *parent) : QDialog(parent)
     v->addWidget(new QLabel(QStringLiteral("삭제된 자료는 복구가 되지 않습니다.\r\n항목을 목록에서 삭제 후 원본(이미지/문서파일) "
                                            "자료도 삭제 하시겠습니까 ?"),
                             this));
+    m_labSource = new QLabel(this);
+    m_labSource->setObjectName(QStringLiteral("labSource"));
+    m_labSource->setWordWrap(true);
+    m_labSource->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(m_labSource);
     m_cbFileDelete = new QCheckBox(QStringLiteral("목록에서 제거후 원본자료(이미지/문서파일)도 삭제함"), this);
     m_cbFileDelete->setObjectName(QStringLiteral("cbFile_delete"));
     v->addWidget(m_cbFileDelete);
+    setSourceFile(QString());
     auto *bar = new QHBoxLayout;
     bar->addStretch();
     auto *ok = new QPushButton(QStringLiteral("확인"), this);
@@ -129,9 +135,19 @@ CheckDeleteDialog::CheckDeleteDialog(QWidget *parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &CheckDeleteDialog::bcmdCancelClick);
 }
 
+void CheckDeleteDialog::setSourceFile(const QString &path)
+{
+    m_labSource->setText(path.isEmpty()
+                             ? QStringLiteral("원본 파일: (없음)")
+                             : QStringLiteral("원본 파일: %1").arg(QDir::toNativeSeparators(path)));
+    m_cbFileDelete->setEnabled(!path.isEmpty());
+    if (path.isEmpty())
+        m_cbFileDelete->setChecked(false);
+}
+
 bool CheckDeleteDialog::deleteFile() const
 {
-    return m_cbFileDelete->isChecked();
+    return m_cbFileDelete->isEnabled() && m_cbFileDelete->isChecked();
 }
 
 void CheckDeleteDialog::bcmdOkClick()

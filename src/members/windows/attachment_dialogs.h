@@ -40,6 +40,9 @@ class CheckDeleteDialog : public QDialog
 public:
     explicit CheckDeleteDialog(QWidget *parent = nullptr);
     int okFlag() const { return m_ok; }
+    // The attachment's file with its whole path, shown in the question;
+    // empty when there is no file to delete (the box is then off).
+    void setSourceFile(const QString &path);
     bool deleteFile() const;
 
     void bcmdOkClick();
@@ -47,6 +50,7 @@ public:
 
 private:
     QCheckBox *m_cbFileDelete;
+    QLabel *m_labSource;
     int m_ok = 0;
 };
 

@@ -125,11 +125,17 @@ MemberCallTab::MemberCallTab(RecordSet *calls, QWidget *parent) : QWidget(parent
     sbRuncti->setAutoDefault(false);
     connect(sbRuncti, &QPushButton::clicked, this, &MemberCallTab::reloadRequested);
 
-    g->addWidget(label("labSdmode", QStringLiteral("상담방식")), 0, 0);
+    auto categoryLabel = [this, fields](const char *name, const QString &text, int category) {
+        auto *l = new ClickableLabel(text, fields, [this, category] { emit categoryClicked(category); });
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+
+    g->addWidget(categoryLabel("labSdmode", QStringLiteral("상담방식"), 1), 0, 0);
     g->addWidget(m_dbcbSdmode, 0, 1);
-    g->addWidget(label("labSdyoohung", QStringLiteral("문의유형")), 0, 2);
+    g->addWidget(categoryLabel("labSdyoohung", QStringLiteral("문의유형"), 5), 0, 2);
     g->addWidget(m_dbcbSdyoohung, 0, 3);
-    g->addWidget(label("labSdstep", QStringLiteral("문의단계")), 0, 4);
+    g->addWidget(categoryLabel("labSdstep", QStringLiteral("문의단계"), 3), 0, 4);
     g->addWidget(m_dbcbSdstep, 0, 5);
     g->addWidget(label("labDamdang", QStringLiteral("상담자")), 1, 0);
     g->addWidget(m_dbclDamdang, 1, 1);
@@ -161,16 +167,29 @@ void MemberCallTab::applyWidths()
     }
 }
 
+FieldComboBox *MemberCallTab::categoryList(int category) const
+{
+    switch (category) {
+    case 1:
+        return m_dbcbSdmode;
+    case 3:
+        return m_dbcbSdstep;
+    case 5:
+        return m_dbcbSdyoohung;
+    default:
+        return nullptr;
+    }
+}
+
 void MemberCallTab::fillLists()
 {
     DataModule *dm = DataModule::instance();
     if (!dm)
         return;
-    const std::pair<int, FieldComboBox *> lists[3] = {{1, m_dbcbSdmode}, {3, m_dbcbSdstep}, {5, m_dbcbSdyoohung}};
-    for (const auto &[category, box] : lists) {
+    for (int category : {1, 3, 5}) {
         QStringList values;
         if (fill_item_values(dm->db(), values, category, QString()))
-            box->setItems(values);
+            categoryList(category)->setItems(values);
     }
     QStringList staff;
     if (fill_distinct_values(dm->db(), QStringLiteral("userinfo"), QStringLiteral("NAME"), staff, QString()))

@@ -48,9 +48,14 @@ public:
     // The detail grids' menu (pmMenu): play and message, both on the
     // current call row whichever grid it was opened on.
     void attachMenu(DataGrid *grid);
+    // The list of a pick-list category that the tab offers (1 consultation
+    // way, 3 inquiry stage, 5 inquiry kind), else nullptr.
+    FieldComboBox *categoryList(int category) const;
 
 signals:
     void reloadRequested();
+    // A category caption was clicked: its category editor is wanted.
+    void categoryClicked(int category);
 
 private:
     RecordSet *m_fqrCti;

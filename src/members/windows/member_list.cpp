@@ -280,8 +280,10 @@ MemberList::MemberList(QWidget *parent)
     const SessionUser &user = session_user();
     // The user's rights and data scope on every set this window writes.
     set_update_options(m_fqrData, user);
-    for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent})
+    for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent}) {
         set_update_options(detail, user);
+        guard_member_details(*detail);
+    }
 
     buildUi();
     // The telephony entries open the editor from this timer, after the
@@ -714,12 +716,17 @@ void MemberList::initIndexTabs()
 
 void MemberList::clearSearch()
 {
+    clearInputs();
+    m_query.clearSearch(session_user());
+}
+
+void MemberList::clearInputs()
+{
     m_edName->clear();
     m_edTel->clear();
     m_cbUser->clear();
     m_cbUser->addItem(QString());
     m_cbUser->setCurrentIndex(0);
-    m_query.clearSearch(session_user());
 }
 
 void MemberList::fillUsers()
@@ -752,6 +759,8 @@ bool MemberList::openMembers(const std::optional<QString> &condition, const std:
     m_lastLines = m_query.build(condition, order, withScope, session_user(), limit, sortMode);
     const bool ok = m_fqrData->open(MemberQuery::statement(m_lastLines));
     QApplication::restoreOverrideCursor();
+    // The commands on "every searched row" act on the rows of this result.
+    m_shownCondition = ok ? shown_rows_condition(m_query.conditionText(), m_lastLines, limit) : QString();
     if (!ok) {
         show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
@@ -1129,8 +1138,10 @@ bool MemberList::eventFilter(QObject *watched, QEvent *event)
         input = m_cbUser;
     if (input == m_edName || input == m_edTel || input == m_cbGu || input == m_cbUser) {
         if (event->type() == QEvent::FocusIn && !m_searching) {
+            // A new quick search starts from empty inputs; the rows on
+            // screen, and the commands on them, stay as they are.
             const QString district = m_cbGu->currentText();
-            clearSearch();
+            clearInputs();
             m_cbGu->setCurrentText(district);
             if (input == m_cbUser)
                 fillUsers();
@@ -1178,12 +1189,28 @@ void MemberList::deleteRows(int scope)
         return;
     case DeleteMarkedRows:
     case DeleteSearchedRows: {
+        // The marked rows, or the rows on screen; the data scope is added to
+        // the condition, so only the user's rows go.
+        const QString condition
+            = scope == DeleteMarkedRows ? QStringLiteral("WHERE selec = '☞' ") : m_shownCondition;
+        if (condition.isEmpty() || !m_fqrData->isOpen())
+            return;
+        if (scope == DeleteSearchedRows) {
+            const int rows = count_rows(db, kMemberTable, where_in_scope(session_user(), condition, db));
+            if (rows <= 0) {
+                show_message(this, QStringLiteral("삭제할 자료가 없습니다."));
+                return;
+            }
+            if (!ask_yes_no(
+                    this,
+                    QStringLiteral("현재 화면에 검색된 자료 %1건을 삭제합니다.\n삭제된 자료는 복구할 수 "
+                                   "없습니다. 삭제 하시겠습니까 ?")
+                        .arg(rows),
+                    {}, QMessageBox::Warning, false))
+                return;
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_rdgData->setUpdatesEnabled(false);
-        // The marked rows, or the rows of the current search; the data scope
-        // is added to the condition, so only the user's rows go.
-        const QString condition = scope == DeleteMarkedRows ? QStringLiteral("WHERE selec = '☞' ")
-                                                            : m_query.conditionText();
         const bool ok = sql_delete(db, kMemberTable, condition);
         openMembers(std::nullopt, std::nullopt, true);
         m_rdgData->setUpdatesEnabled(true);
@@ -1225,12 +1252,16 @@ void MemberList::deleteRows(int scope)
 
 void MemberList::N6Click(bool mark)
 {
+    if (m_shownCondition.isEmpty() || !m_fqrData->isOpen())
+        return;
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_rdgData->setUpdatesEnabled(false);
-    // Every row of the search, also those beyond the first-rows limit.
-    const bool ok = sql_update_field(db, kMemberTable, m_query.conditionText(),
-                                     mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
+    // Every row of the result on screen (also those the grid has not
+    // fetched yet).
+    const bool ok
+        = sql_update_field(db, kMemberTable, m_shownCondition,
+                           mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
     openMembers(std::nullopt, std::nullopt, true);
     m_rdgData->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();

@@ -66,9 +66,14 @@ public:
     // replaces the current condition and selects the blank index tab.
     bool openMembers(const std::optional<QString> &condition = std::nullopt,
                      const std::optional<QString> &order = std::nullopt, bool withScope = true);
+    // Empties the quick-search inputs and makes the user's scope the
+    // condition of the next query.
     void clearSearch();
     void initIndexTabs();
     void searchByInputs();
+    // The condition of the rows on screen (" WHERE ... ", or empty when the
+    // list is not open), which the commands on every searched row use.
+    QString shownCondition() const { return m_shownCondition; }
     void tsIndexChange(int index);
     // Selects an index tab the way a click does.
     void selectIndexTab(int index);
@@ -150,6 +155,7 @@ private:
     void saveLayout();
     void restoreLayout();
     void fillUsers();
+    void clearInputs();
     // A new row at the end for a caller, named from the caller counter.
     bool appendCallerRow();
     // Remembers the appended row's key and the caller's number when the
@@ -184,6 +190,7 @@ private:
     QTimer *m_timEdit = nullptr;
     QHash<QString, QLabel *> m_officeLabels;
     QStringList m_lastLines;
+    QString m_shownCondition;
     bool m_shown = false;
     bool m_tabSilent = false;
     bool m_columnMoved = false;

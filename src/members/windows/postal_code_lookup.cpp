@@ -244,6 +244,13 @@ PostalCodeLookup::PostalCodeLookup(QWidget *parent) : QDialog(parent), m_net(std
                         {QStringLiteral("지번 주소 (읍/면/동)"), 346}, {QStringLiteral("구분"), 60}});
     m_rdgZip_ro->setColumnHidden(3, true);
     ro->addWidget(m_rdgZip_ro, 1);
+    m_labRoadError = new QLabel(m_tsRo);
+    m_labRoadError->setObjectName(QStringLiteral("labRoadError"));
+    m_labRoadError->setStyleSheet(QStringLiteral("color: #c00000"));
+    m_labRoadError->setWordWrap(true);
+    m_labRoadError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_labRoadError->hide();
+    ro->addWidget(m_labRoadError);
     auto *roButtons = new QHBoxLayout;
     auto *start = button(m_tsRo, "sbStart", QStringLiteral("◀ 처음"));
     auto *next = button(m_tsRo, "sbNext", QStringLiteral("다음 ▶"));
@@ -333,7 +340,9 @@ bool PostalCodeLookup::start()
         return true;
     }
     m_page = 1;
-    return searchRoadAddress(m_result.seek, m_page);
+    // Before the window shows: a failure is said on the road page only, and
+    // the window opens for the old-address page.
+    return runRoadSearch(m_result.seek, m_page, false);
 }
 
 void PostalCodeLookup::showEvent(QShowEvent *event)
@@ -352,6 +361,11 @@ void PostalCodeLookup::done(int result)
 }
 
 bool PostalCodeLookup::searchRoadAddress(const QString &word, int page)
+{
+    return runRoadSearch(word, page, true);
+}
+
+bool PostalCodeLookup::runRoadSearch(const QString &word, int page, bool withMessage)
 {
     m_roadRows.clear();
     m_labPage->setText(QString::number(page));
@@ -373,7 +387,9 @@ bool PostalCodeLookup::searchRoadAddress(const QString &word, int page)
     QString error;
     bool ok = false;
     if (reply->error() != QNetworkReply::NoError) {
-        error = reply->errorString();
+        error = road_error_text(reply->errorString(),
+                                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                m_lastRequest, m_settings);
     } else {
         const auto rows = parse_road_reply(reply->readAll(), &error);
         if (rows) {
@@ -383,8 +399,11 @@ bool PostalCodeLookup::searchRoadAddress(const QString &word, int page)
     }
     reply->deleteLater();
     showRoadRows();
+    m_labRoadError->setText(error);
+    m_labRoadError->setVisible(!ok);
     if (!ok) {
-        show_message(this, error, {}, QMessageBox::Ok, QMessageBox::Warning);
+        if (withMessage)
+            show_message(this, error, {}, QMessageBox::Ok, QMessageBox::Warning);
         m_edDongseek_ro->setFocus();
         return false;
     }
@@ -568,10 +587,11 @@ int open_postal_lookup(QWidget *owner, ZipResult &result)
 {
     PostalCodeLookup dialog(owner);
     dialog.result().seek = cp949_left(result.seek, 40);
-    // The search for the caller's word runs before the window opens: when
-    // the service fails, its message is all the user sees.
-    if (dialog.start())
-        dialog.exec();
+    // The search for the caller's word runs before the window opens; when
+    // the service fails the window opens all the same, saying so on its
+    // road page, for the old-address page.
+    dialog.start();
+    dialog.exec();
     const ZipResult &chosen = dialog.result();
     if (chosen.ok == 1) {
         const QString seek = result.seek;

@@ -64,10 +64,11 @@ public:
     ZipDatabase &database() { return m_db; }
 
     // Opens the local file and runs the road-name search for result().seek;
-    // false (message shown) when that search failed. Runs once.
+    // false when that search failed, which the road page then says (the
+    // old-address page stays usable). Runs once.
     bool start();
-    // Road-name search of a page; false (message shown) when the service
-    // failed or answered no XML.
+    // Road-name search of a page; false (said on the road page and in a
+    // message) when the service failed or answered no XML.
     bool searchRoadAddress(const QString &word, int page);
     // "검색" and Enter: page 1, or an emptied list for an empty word.
     void sbSeek_roClick();
@@ -90,6 +91,7 @@ protected:
 
 private:
     void showRoadRows();
+    bool runRoadSearch(const QString &word, int page, bool withMessage);
     void showOldRows();
     void editOldRow(bool append);
 
@@ -109,6 +111,7 @@ private:
     QLineEdit *m_edDongseek_ro;
     QComboBox *m_cbResult_max;
     QLabel *m_labPage;
+    QLabel *m_labRoadError;
     QTableWidget *m_rdgZip_ro;
     QLineEdit *m_edDongseek_dong;
     QCheckBox *m_cbHit;

@@ -17,6 +17,7 @@
 #include "members/windows/member_call_tab.h"
 #include "members/windows/member_list.h"
 #include "members/windows/small_dialogs.h"
+#include "organisation/course_counts.h"
 #include "organisation/education_picker.h"
 #include "organisation/office_picker.h"
 #include "platform/process_launch.h"
@@ -171,6 +172,9 @@ RecordEditor::RecordEditor(QWidget *parent) : QDialog(parent)
     };
     m_fqrEducation = detailSet("edumembers", &m_detailOid);
     m_fqrEducation->setNewRecordHandler([this](RecordSet &r) { newEducationRow(r); });
+    // An enrolment stored (new, or its state changed) counts again.
+    m_fqrEducation->setAfterPost(
+        [this](RecordSet &r) { recountCourse(r.text(QStringLiteral("EDUCATIONOID"))); });
     m_fqrPrecedent = detailSet("precedent", &m_detailOid);
     m_fqrPrecedent->setNewRecordHandler([this](RecordSet &r) { newPrecedentRow(r); });
     m_fqrCti = detailSet("cti", &m_detailOid);
@@ -181,6 +185,10 @@ RecordEditor::RecordEditor(QWidget *parent) : QDialog(parent)
     });
     m_fqrPic = detailSet("pic", &m_picOid);
     m_fqrPic->setNewRecordHandler([this](RecordSet &r) { newPictureRow(r); });
+    // A member reached outside the user's scope (a phone lookup, a pop-up)
+    // can be read, but its detail rows are not written.
+    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrCti, m_fqrPic})
+        guard_member_details(*rs);
     m_picture = new QPixmap;
 
     buildUi();
@@ -407,6 +415,7 @@ QWidget *RecordEditor::buildDataPage()
     m_pcMode->setObjectName(QStringLiteral("pcMode"));
     m_callTab = new MemberCallTab(m_fqrCti);
     connect(m_callTab, &MemberCallTab::reloadRequested, this, &RecordEditor::openCalls);
+    connect(m_callTab, &MemberCallTab::categoryClicked, this, &RecordEditor::categoryLabelClick);
     m_pcMode->addTab(m_callTab, QStringLiteral("상담 접수"));
 
     auto *tsEducation = new QWidget;
@@ -733,7 +742,7 @@ void RecordEditor::setMemberSet(RecordSet *members)
     set_update_options(members, session_user());
     bindMember();
     m_memberConnections << connect(members, &RecordSet::stateChanged, this, &RecordEditor::dsDataStateChange);
-    m_memberConnections << connect(members, &RecordSet::currentRowChanged, this, [this] { showCaption(); });
+    m_memberConnections << connect(members, &RecordSet::currentRowChanged, this, &RecordEditor::followMember);
     setEditButtons(members->isEditing());
     showCaption();
 }
@@ -769,6 +778,16 @@ void RecordEditor::bindMember()
 bool RecordEditor::memberWritable() const
 {
     return session_user().WRITEOK == 1 && m_members;
+}
+
+bool RecordEditor::detailsWritable()
+{
+    if (!m_members || m_members->currentRow() < 0 || m_members->state() == RecordState::Insert)
+        return true;
+    if (member_in_write_scope(module_db(), session_user(), m_members->text(QStringLiteral("OID"))))
+        return true;
+    show_message(this, kOtherOwnersMember, {}, QMessageBox::Ok, QMessageBox::Warning);
+    return false;
 }
 
 void RecordEditor::applyRights()
@@ -926,6 +945,24 @@ void RecordEditor::setEditButtons(bool editing)
                                                    : QStringLiteral("sb_exit_16x16.bmp"))));
 }
 
+void RecordEditor::followMember()
+{
+    showCaption();
+    if (!m_shown)
+        return; // the first showing fills every panel
+    // Every panel shows the member the set now stands on: a new row has no
+    // cooperative and no detail rows yet. A detail row being edited is
+    // stored first (it belongs to the member it was made for).
+    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrCti, m_fqrPic})
+        if (rs->isEditing() && !rs->post())
+            show_message(this, rs->lastError());
+    showOfficeInfo();
+    if (m_pcEdit->currentWidget() == m_tsData)
+        openActiveTab();
+    else if (m_pcEdit->currentWidget() == m_tsPic)
+        openPictures();
+}
+
 void RecordEditor::showCaption()
 {
     if (!m_members || m_members->currentRow() < 0)
@@ -1002,8 +1039,6 @@ void RecordEditor::bcmdDeleteClick()
     }
     if (!m_members->isEmpty() && m_members->currentRow() >= 0 && !m_members->remove())
         show_message(this, m_members->lastError());
-    openActiveTab();
-    showOfficeInfo();
 }
 
 void RecordEditor::dbText2Click()
@@ -1020,15 +1055,13 @@ void RecordEditor::navigate(int step)
 {
     if (!m_members)
         return;
+    // The panels follow the row the set moves to.
     switch (step) {
     case 0: m_members->first(); break;
     case 1: m_members->prior(); break;
     case 2: m_members->next(); break;
     default: m_members->last(); break;
     }
-    if (m_pcEdit->currentWidget() == m_tsData)
-        openActiveTab();
-    showOfficeInfo();
 }
 
 void RecordEditor::showOfficeInfo()
@@ -1046,7 +1079,8 @@ void RecordEditor::showOfficeInfo()
     m_officeLabels[QStringLiteral("labYoohung")]->setText(office.YOOHUNG);
     m_officeLabels[QStringLiteral("labGubun")]->setText(office.MKGUBUN);
     m_officeLabels[QStringLiteral("labStep")]->setText(office.MKSTEP);
-    m_officeLabels[QStringLiteral("labMembers")]->setText(QString::number(office.MEMBERS));
+    m_officeLabels[QStringLiteral("labMembers")]->setText(
+        officeOid.isEmpty() ? QString() : QString::number(office.MEMBERS));
     m_officeLabels[QStringLiteral("labMkdate")]->setText(office.MKDATE);
     const QString oid = sql_literal(db, m_members->text(QStringLiteral("OID")));
     const QString condition = QStringLiteral("WHERE ADDROID = %1 ").arg(oid);
@@ -1086,7 +1120,7 @@ void RecordEditor::sbGetofficeClick()
 
 void RecordEditor::categoryLabelClick(int category)
 {
-    FieldComboBox *combo = m_categoryCombos.value(category);
+    FieldComboBox *combo = m_categoryCombos.value(category, m_callTab->categoryList(category));
     if (!combo)
         return;
     if (dm()) {
@@ -1159,9 +1193,13 @@ void RecordEditor::detailTabChanging(int from)
 
 QString RecordEditor::detailCondition() const
 {
+    // A key no member has: no row is shown (a new row has no key before its
+    // new-row handler gives it one, and rows without a member have none).
+    const QString none = QStringLiteral("Not found data");
     if (!m_members || !m_members->isOpen() || m_members->isEmpty() || m_members->currentRow() < 0)
-        return QStringLiteral("Not found data");
-    return m_members->text(QStringLiteral("OID"));
+        return none;
+    const QString oid = m_members->text(QStringLiteral("OID"));
+    return oid.isEmpty() ? none : oid;
 }
 
 RecordSet *RecordEditor::activeDetailSet() const
@@ -1336,24 +1374,12 @@ void RecordEditor::newPictureRow(RecordSet &r)
     r.setValue(QStringLiteral("SOSOCK"), owner && m_members ? m_members->text(QStringLiteral("SOSOCK")) : QString());
 }
 
-namespace {
-
-// Moves a course's enrolment count by `delta` in the database itself, so
-// that enrolments made meanwhile on other workstations are kept.
-bool change_course_count(const QSqlDatabase &db, const QString &courseOid, int delta, QString *error)
+void RecordEditor::recountCourse(const QString &courseOid)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE education SET REGCOUNT = REGCOUNT + ? WHERE OID = ?"));
-    q.addBindValue(delta);
-    q.addBindValue(courseOid);
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
+    QString error;
+    if (!courseOid.isEmpty() && !recount_course(module_db(), courseOid, QString(), &error))
+        show_message(this, QStringLiteral("교육 신청 인원을 고치지 못했습니다.\n") + error);
 }
-
-} // namespace
 
 void RecordEditor::bcmdAppendSubClick()
 {
@@ -1363,7 +1389,7 @@ void RecordEditor::bcmdAppendSubClick()
         show_message(this, m_members->lastError());
         return;
     }
-    if (session_user().WRITEOK != 1)
+    if (session_user().WRITEOK != 1 || !detailsWritable())
         return;
     if (m_pcMode->currentIndex() == kTabPrecedent || m_pcMode->currentIndex() == kTabCalls) {
         RecordSet *rs = m_pcMode->currentIndex() == kTabCalls ? m_fqrCti : m_fqrPrecedent;
@@ -1397,16 +1423,14 @@ void RecordEditor::bcmdAppendSubClick()
         show_message(this, m_fqrEducation->lastError());
         return;
     }
-    QString error;
-    if (!change_course_count(module_db(), pick.OID, +1, &error))
-        show_message(this, QStringLiteral("교육 신청 인원을 고치지 못했습니다.\n") + error);
     showOfficeInfo();
 }
 
 void RecordEditor::bcmdDeleteSubClick()
 {
     RecordSet *rs = activeDetailSet();
-    if (!rs || !rs->isOpen() || rs->isEmpty() || rs->currentRow() < 0 || session_user().DELETEOK != 1)
+    if (!rs || !rs->isOpen() || rs->isEmpty() || rs->currentRow() < 0 || session_user().DELETEOK != 1
+        || !detailsWritable())
         return;
     if (!ask_yes_no(this, QStringLiteral("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "),
                     QStringLiteral("확인")))
@@ -1416,9 +1440,8 @@ void RecordEditor::bcmdDeleteSubClick()
         show_message(this, rs->lastError());
         return;
     }
-    QString error;
-    if (rs == m_fqrEducation && !course.isEmpty() && !change_course_count(module_db(), course, -1, &error))
-        show_message(this, QStringLiteral("교육 신청 인원을 고치지 못했습니다.\n") + error);
+    if (rs == m_fqrEducation)
+        recountCourse(course);
     showOfficeInfo();
 }
 
@@ -1556,11 +1579,9 @@ QString RecordEditor::docFolder() const
 
 void RecordEditor::openPictures()
 {
-    if (!m_members || !m_members->isOpen() || m_members->isEmpty() || m_members->currentRow() < 0)
-        return;
     m_fqrPic->close();
     if (!m_fqrPic->open(QStringLiteral("SELECT * FROM pic WHERE addroid = ? ORDER BY oid"),
-                        {m_members->text(QStringLiteral("OID"))})) {
+                        {detailCondition()})) {
         show_message(this, m_fqrPic->lastError());
         return;
     }
@@ -1614,7 +1635,7 @@ void RecordEditor::zoomClick(int tag)
 
 void RecordEditor::bcmdDocappendClick()
 {
-    if (!memberWritable() || m_members->isEmpty() || m_members->currentRow() < 0)
+    if (!memberWritable() || m_members->isEmpty() || m_members->currentRow() < 0 || !detailsWritable())
         return;
     int ok = 0;
     QString path, title, password;
@@ -1692,9 +1713,11 @@ void RecordEditor::rdgPicDblClick()
         openStoredLink(title.trimmed());
         return;
     }
-    const QString target = openable_target(picname);
+    QString why;
+    const QString target = openable_target(picname, &why);
     if (target.isEmpty()) {
-        show_message(this, QStringLiteral("파일을 찾을 수 없습니다.\n%1").arg(picname));
+        show_message(this, why.isEmpty() ? QStringLiteral("파일을 찾을 수 없습니다.\n%1").arg(picname) : why,
+                     {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     if (!open_attachment_target(target, false)) {
@@ -1706,9 +1729,11 @@ void RecordEditor::rdgPicDblClick()
 
 void RecordEditor::openStoredLink(const QString &link)
 {
-    const QString target = openable_target(link);
+    QString why;
+    const QString target = openable_target(link, &why);
     if (target.isEmpty()) {
-        show_message(this, QStringLiteral("열 수 없는 주소입니다.\n%1").arg(link));
+        show_message(this, why.isEmpty() ? QStringLiteral("열 수 없는 주소입니다.\n%1").arg(link) : why, {},
+                     QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     enter_program_folder();
@@ -1721,24 +1746,31 @@ void RecordEditor::openStoredLink(const QString &link)
 
 void RecordEditor::bcmdPicdeleteClick()
 {
-    if (!m_fqrPic->isOpen() || m_fqrPic->isEmpty() || m_fqrPic->currentRow() < 0 || session_user().DELETEOK != 1)
+    if (!m_fqrPic->isOpen() || m_fqrPic->isEmpty() || m_fqrPic->currentRow() < 0
+        || session_user().DELETEOK != 1 || !detailsWritable())
         return;
+    const QString picname = m_fqrPic->text(QStringLiteral("PICNAME"));
+    // The stored path as it is (paths keep their case); a picture stored by
+    // name alone is looked for in the photo folder.
+    QString source = picname;
+    if (!picname.isEmpty() && !QFileInfo(picname).isAbsolute()
+        && picname.toLower().contains(QLatin1String(".jpg")))
+        source = QDir(photoFolder()).filePath(picname);
+    if (!source.isEmpty())
+        source = QFileInfo(source).absoluteFilePath();
     int ok = 0;
     bool withFile = false;
     {
         CheckDeleteDialog dialog(this);
+        // The question names the very file that would go.
+        dialog.setSourceFile(QFileInfo(source).isFile() && !QFileInfo(source).isSymLink() ? source
+                                                                                          : QString());
         dialog.exec();
         ok = dialog.okFlag();
         withFile = dialog.deleteFile();
     }
     if (ok != 1)
         return;
-    const QString picname = m_fqrPic->text(QStringLiteral("PICNAME"));
-    // The stored path as it is (paths keep their case); a picture stored by
-    // name alone is looked for in the photo folder.
-    QString source = picname;
-    if (!picname.isEmpty() && !QFileInfo(picname).isAbsolute() && picname.toLower().contains(QLatin1String(".jpg")))
-        source = QDir(photoFolder()).filePath(picname);
     if (!m_fqrPic->remove()) {
         show_message(this, m_fqrPic->lastError());
         return;

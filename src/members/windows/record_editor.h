@@ -59,6 +59,9 @@ public:
     QString duplicateQuery() const { return m_duplicateQuery; }
 
     void showCaption();
+    // Every panel (caption, cooperative, detail tabs, attachments) shows the
+    // member row the set stands on.
+    void followMember();
     bool saveAll();
     void cancelAll();
     void setEditButtons(bool editing);
@@ -139,9 +142,14 @@ private:
     void newEducationRow(RecordSet &rows);
     void newPrecedentRow(RecordSet &rows);
     void newPictureRow(RecordSet &rows);
+    // The course's counts from the table (a message when that failed).
+    void recountCourse(const QString &courseOid);
     void fillCombos();
     void applyRights();
     bool memberWritable() const;
+    // Whether the member's detail rows may be written (the member lies in
+    // the user's write scope); says why not.
+    bool detailsWritable();
     bool pendingCallerSkip() const;
     void handleDuplicateSearch(const std::optional<QStringList> &lines, const QString &fieldWord);
     void placeWindow();

@@ -1,5 +1,7 @@
 #include "organisation/windows/education_list.h"
 
+#include "organisation/course_counts.h"
+
 #include "admin/category_editor.h"
 #include "base/clock.h"
 #include "data/item_categories.h"
@@ -8,6 +10,7 @@
 #include "data/db_helpers.h"
 #include "data/login.h"
 #include "organisation/case_queries.h"
+#include "organisation/course_counts.h"
 #include "organisation/list_entry.h"
 #include "organisation/member_picker.h"
 #include "organisation/windows/entry_widgets.h"
@@ -70,6 +73,14 @@ GridColumn column(const char *field, const QString &title, int width, Qt::Alignm
     return c;
 }
 
+// A count column: the enrolments give it, nobody types it.
+GridColumn counted(const char *field, const QString &title)
+{
+    GridColumn c = column(field, title, 60, Qt::AlignRight);
+    c.readOnly = true;
+    return c;
+}
+
 QList<GridColumn> course_columns()
 {
     GridColumn memo = column("EMEMO1", QStringLiteral("비고"), 0);
@@ -78,8 +89,8 @@ QList<GridColumn> course_columns()
             column("EGUBUN", QStringLiteral("구분"), 70),
             column("ETITLE", QStringLiteral("강의명"), 200),
             column("EDUCOUNT", QStringLiteral("모집인원"), 60, Qt::AlignRight),
-            column("REGCOUNT", QStringLiteral("신청인원"), 60, Qt::AlignRight),
-            column("PASSCOUNT", QStringLiteral("이수인원"), 60, Qt::AlignRight),
+            counted("REGCOUNT", QStringLiteral("신청인원")),
+            counted("PASSCOUNT", QStringLiteral("이수인원")),
             column("EMODE", QStringLiteral("내방"), 60),
             column("EINSTRUCTOR", QStringLiteral("강사"), 70),
             column("EWHERE", QStringLiteral("장소"), 100),
@@ -589,26 +600,14 @@ bool EducationList::updateCounts()
     m_countsPending = false;
     if (!m_fqrEducation->isOpen() || m_fqrEducation->isEmpty() || m_fqrEducation->currentRow() < 0)
         return false;
-    if (!m_entry->canWrite())
-        return false;
-    // A pending course is stored first, then both counts are taken from the
-    // table in one statement: a number read earlier never overwrites an
-    // enrolment another workstation made meanwhile.
+    // A pending course is stored first (only a user who may write has one),
+    // then both counts are taken from the table, whatever right changed the
+    // enrolments.
     if (m_fqrEducation->isEditing() && !m_entry->save())
         return false;
-    const QString course = m_fqrEducation->text(QStringLiteral("OID"));
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral(
-        "UPDATE education SET "
-        "REGCOUNT = (SELECT count(*) FROM edumembers WHERE EDUCATIONOID = ?), "
-        "PASSCOUNT = (SELECT count(*) FROM edumembers WHERE EDUCATIONOID = ? AND ISPASS LIKE '이수%'), "
-        "EDATE = ? WHERE OID = ?"));
-    q.addBindValue(course);
-    q.addBindValue(course);
-    q.addBindValue(today_text());
-    q.addBindValue(course);
-    if (!q.exec()) {
-        m_entry->showError(QStringLiteral("저장하지 못했습니다.\n%1").arg(q.lastError().text()));
+    QString error;
+    if (!recount_course(database(), m_fqrEducation->text(QStringLiteral("OID")), today_text(), &error)) {
+        m_entry->showError(QStringLiteral("저장하지 못했습니다.\n%1").arg(error));
         return false;
     }
     m_rereading = true;
