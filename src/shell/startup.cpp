@@ -158,12 +158,21 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
 
         // One instance per user: a second start hands the running one the
         // restore message (when its main window listens yet) and ends.
-        if (lock.tryLock() == InstanceLock::Result::HeldElsewhere) {
+        const InstanceLock::Result locked = lock.tryLock();
+        if (locked == InstanceLock::Result::HeldElsewhere) {
             send_window_message(kMainWindowClass, MessageRestore);
             return 0;
         }
-        if (!lock.isLocked())
-            qWarning("single-instance lock not available: %s", qPrintable(lock.errorString()));
+        // Without the lock nothing would keep a second instance from
+        // starting beside this one: the start ends and says why.
+        if (locked == InstanceLock::Result::Failed) {
+            show_message(nullptr,
+                         QStringLiteral("실행 잠금 폴더를 사용할 수 없어 프로그램을 시작하지 않습니다.\n%1\n"
+                                        "폴더를 지우거나 바로잡은 뒤 다시 실행해 주세요.")
+                             .arg(lock.errorString()),
+                         {}, QMessageBox::Ok, QMessageBox::Critical);
+            return 1;
+        }
 
         // The main window frees the splash when it first shows.
         auto *splash = new SplashScreen;

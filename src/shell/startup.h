@@ -26,7 +26,8 @@ struct StartupHooks
 // single instance per user, splash, data module, restructure marker, start
 // options, login, the once-a-day finder, the connection, the main window
 // and the event loop. `arguments` are the program's arguments (the program
-// name first). Returns the process result (always 0).
+// name first). Returns the process result: 1 when the single-instance lock
+// could not be used (the user was told), else 0.
 int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupHooks &hooks = {});
 
 // The steps, also run on their own by tests (they use DataModule::instance()).
