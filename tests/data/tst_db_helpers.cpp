@@ -292,6 +292,13 @@ private slots:
             row("no delete right", 0, 1, 0, both, del ? none : QStringList{"a", "b"});
             row("own rows, no rights", 1, 0, 0, QStringLiteral("*"), none);
             row("own rows, OR with a bracket", 1, 1, 1, QStringLiteral("WHERE (NAME = 'b') OR (1 = 1)"), {"a", "c"});
+            row("own rows, bracket in a value", 1, 1, 1, QStringLiteral("WHERE NAME = ')' OR NAME <> ')'"), {"a", "c"});
+            // Crafted to close the scope's bracket early: such a condition
+            // reaches no row at all.
+            row("own rows, unbalanced bracket", 1, 1, 1, QStringLiteral("WHERE NAME = 'b') OR (1 = 1"), none);
+            row("team rows, unbalanced bracket", 2, 1, 1, QStringLiteral("WHERE NAME = 'b') OR (1 = 1"), none);
+            row("own rows, bracket and comment", 1, 1, 1, QStringLiteral("WHERE NAME = 'b' OR 1 = 1) #"), none);
+            row("own rows, bracket and dashes", 1, 1, 1, QStringLiteral("WHERE NAME = 'b' OR 1 = 1) -- x"), none);
         }
     }
     void restrictedUsersReachOnlyTheirRows()

@@ -166,7 +166,7 @@ RecordEditor::RecordEditor(QWidget *parent) : QDialog(parent)
         rs->setKeyMaker([oid] { return QVariant(oid->next()); });
         // The member row carries the data scope; its detail rows follow the
         // user's write and delete rights.
-        set_update_options(rs, user.WRITEOK == 1, user.DELETEOK == 1);
+        set_update_options(rs, user, DataScope::None);
         return rs;
     };
     m_fqrEducation = detailSet("edumembers", &m_detailOid);
