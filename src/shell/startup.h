@@ -34,9 +34,11 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
 // When the marker exists: connect (with the error dialog), and when that
 // worked, disconnect and delete the marker.
 void apply_restructure_marker(const QString &markerFileName);
-// With "RESETPWD" in the start option, and only for whoever may write the
-// program's system folder: the built-in administrator gets the default
-// password back. True unless the statement failed or no connection was made.
+// With "RESETPWD" in the start option: after a connect (with the error
+// dialog), the database server administrator's account is asked for, and
+// with it the built-in administrator gets the default password back; the
+// user is told the outcome. True when the password was set back, or when the
+// option is not given.
 bool reset_admin_password(const QStringList &arguments);
 // Silent login with the saved credentials where allowed, else the login
 // dialog with three attempts. True when a user is logged in.
