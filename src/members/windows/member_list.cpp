@@ -1229,8 +1229,11 @@ void MemberList::N6Click(bool mark)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_rdgData->setUpdatesEnabled(false);
     // Every row of the search, also those beyond the first-rows limit.
-    const bool ok = sql_update_field(db, kMemberTable, m_query.conditionText(),
-                                     mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
+    // A search without rows has nothing to mark: that is done, too.
+    const WriteResult result = sql_update_field(db, kMemberTable, m_query.conditionText(),
+                                                mark ? QStringLiteral("☞") : QStringLiteral("  "),
+                                                QStringLiteral("SELEC"));
+    const bool ok = result == WriteResult::Written || result == WriteResult::NoRowMatched;
     openMembers(std::nullopt, std::nullopt, true);
     m_rdgData->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();

@@ -812,7 +812,7 @@ void CallLogWindow::label1Click()
         return;
     const QSqlDatabase db = m_fqrLog->database();
     const QString condition = QStringLiteral("WHERE oid = %1 ").arg(sql_literal(db, m_fqrLog->text(QStringLiteral("OID"))));
-    if (!sql_update_field(db, QStringLiteral("cti"), condition, picked, QStringLiteral("CSTIME")))
+    if (sql_update_field(db, QStringLiteral("cti"), condition, picked, QStringLiteral("CSTIME")) != WriteResult::Written)
         show_message(this, QStringLiteral("상담 일시를 바꾸지 못했습니다."), kTitle, QMessageBox::Ok,
                      QMessageBox::Warning);
     rereadCurrentRow();
@@ -919,8 +919,11 @@ void CallLogWindow::rdgLogDblClick()
             return;
         const QSqlDatabase db = m_fqrLog->database();
         // The stale key goes from every log row that carries it.
-        if (!sql_update_field(db, QStringLiteral("cti"), QStringLiteral("WHERE addroid = %1 ").arg(sql_literal(db, addroid)),
-                              QString(), QStringLiteral("ADDROID"))) {
+        // No row left with the key is what was wanted.
+        const WriteResult cleared = sql_update_field(
+            db, QStringLiteral("cti"), QStringLiteral("WHERE addroid = %1 ").arg(sql_literal(db, addroid)), QString(),
+            QStringLiteral("ADDROID"));
+        if (cleared != WriteResult::Written && cleared != WriteResult::NoRowMatched) {
             show_message(this, QStringLiteral("연결 정보를 지우지 못했습니다."), kTitle, QMessageBox::Ok,
                          QMessageBox::Warning);
             return;
