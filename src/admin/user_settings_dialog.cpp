@@ -80,7 +80,8 @@ const ProfileColumn kProfile[] = {
     {"ADD11", &SessionUser::ADD11, SessionUser::Add11Size}, {"ADD12", &SessionUser::ADD12, SessionUser::Add12Size},
 };
 
-const QString kProfileUnread = QStringLiteral("사용자 정보를 데이터베이스에서 읽지 못해 바꿀 수 없습니다.");
+const QString kProfileUnread =
+    QStringLiteral("사용자 정보를 데이터베이스에서 읽지 못해 전화번호, 주소, 메일과 비밀번호는 바꿀 수 없습니다.");
 const QString kProfileGone =
     QStringLiteral("사용자 정보가 데이터베이스에서 삭제되어 저장하지 못했습니다.\n관리자에게 문의해 주세요.");
 
@@ -202,7 +203,6 @@ QWidget *UserSettingsDialog::buildUserPage()
     auto *v = new QVBoxLayout(page);
 
     auto *details = named(new QGroupBox(QStringLiteral("사용자 기본 정보"), page), "gbUserinfo");
-    m_gbUserinfo = details;
     auto *g = new QGridLayout(details);
     m_labId = named(new QLabel(details), "labId");
     m_labId->setStyleSheet(QStringLiteral("font-weight: bold"));
@@ -258,7 +258,6 @@ QWidget *UserSettingsDialog::buildUserPage()
     v->addWidget(details);
 
     auto *pwd = named(new QGroupBox(QStringLiteral("프로그램 비밀번호"), page), "gbPassword");
-    m_gbPassword = pwd;
     auto *pg = new QGridLayout(pwd);
     m_edUserpassword = line_edit(pwd, "edUserpassword", 16);
     m_edUserpassword2 = line_edit(pwd, "edUserpassword2", 16);
@@ -449,6 +448,7 @@ void UserSettingsDialog::loadControls()
     const ProgramSettings &s = m_settings;
     const SessionUser &u = s.user;
     m_labId->setText(u.USERID);
+    m_sbAddrhome->setEnabled(bool(address_lookup()));
     m_edName->setText(u.NAME);
     loadProfile();
     m_edWww->setText(s.www);
@@ -508,7 +508,6 @@ void UserSettingsDialog::loadProfile()
     if (read)
         takeRowProfile(shown);
     showProfile(shown);
-    setProfileEditable(read);
 }
 
 void UserSettingsDialog::showProfile(const SessionUser &user)
@@ -530,18 +529,6 @@ void UserSettingsDialog::takeRowProfile(SessionUser &user) const
 {
     for (const ProfileColumn &c : kProfile)
         user.*c.member = fit(m_fqrUser->text(QLatin1String(c.column)), c.capacity);
-}
-
-void UserSettingsDialog::setProfileEditable(bool on)
-{
-    QList<QWidget *> controls{m_edUserpassword, m_edUserpassword2, m_sbAddrhome};
-    for (QLineEdit *e : profileEdits())
-        controls << e;
-    for (QWidget *w : std::as_const(controls)) {
-        w->setEnabled(on);
-        w->setToolTip(on ? QString() : kProfileUnread);
-    }
-    m_sbAddrhome->setEnabled(on && bool(address_lookup()));
 }
 
 bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
@@ -581,10 +568,8 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
     const WriteConflict conflict = m_fqrUser->lastConflict();
     const QString error = m_fqrUser->lastError();
     m_fqrUser->cancel();
-    if (conflict == WriteConflict::Gone) {
-        setProfileEditable(false);
+    if (conflict == WriteConflict::Gone)
         return refuse(kProfileGone);
-    }
     if (conflict == WriteConflict::Changed) {
         // The row as it stands now is shown for the user to look at again.
         SessionUser now = m_settings.user;

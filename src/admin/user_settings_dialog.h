@@ -7,7 +7,6 @@
 #include <functional>
 
 class QButtonGroup;
-class QGroupBox;
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
@@ -95,7 +94,8 @@ private:
     void updateSample();
     void lookupAddress(bool withWord);
     // The details: read from the user's row (or, when it can't be read,
-    // from the session, and then not editable), and written back.
+    // shown from the session; a change of them is then refused), and
+    // written back.
     void loadProfile();
     void showProfile(const SessionUser &user);
     void rememberShownProfile();
@@ -103,7 +103,6 @@ private:
     void takeRowProfile(SessionUser &user) const;
     bool saveProfile(bool newPassword, const QString &password);
     QList<QLineEdit *> profileEdits() const;
-    void setProfileEditable(bool on);
     // A failed save's message; false, for the caller to return.
     bool refuse(const QString &text);
 
@@ -113,7 +112,6 @@ private:
     // typed.
     QStringList m_profileShown;
     QTabWidget *m_pages;
-    QGroupBox *m_gbUserinfo, *m_gbPassword;
     QLabel *m_labId;
     QLineEdit *m_edName, *m_edUtel, *m_edUphon, *m_edEmail, *m_edWww, *m_edZip, *m_edAddr1, *m_edAddr2;
     QToolButton *m_sbAddrhome;

@@ -313,6 +313,25 @@ private slots:
         }
     }
 
+    // Without the user's row (here: not found) the details can't be written:
+    // a change of them is refused and told, the other settings still save.
+    void unreadRowKeepsDetails()
+    {
+        m_dm->settings().user.USERID = QStringLiteral("nobody");
+        UserSettingsDialog dialog;
+        dialog.show();
+        type(&dialog, "edUtel", QStringLiteral("02-400-0004"));
+        QVERIFY(!dialog.bcmdSaveClick());
+        QVERIFY(dialog.isVisible());
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("읽지 못해")), qPrintable(dialogs::last_message()));
+        QCOMPARE(m_dm->settings().user.TEL1, QString());
+        type(&dialog, "edUtel", QString());
+        child<QCheckBox>(&dialog, "ckFontbold")->setChecked(true);
+        QVERIFY(dialog.bcmdSaveClick());
+        QCOMPARE(m_dm->settings().FONT_BOLD, 1);
+        QCOMPARE(column(QStringLiteral("TEL1")), QString());
+    }
+
     // A settings file or autostart entry that can't be written is told, and
     // the dialog stays open for another try or a cancel.
     void failedWritesTold_data()
