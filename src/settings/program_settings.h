@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/session_user.h"
+#include "settings/session_user.h"
 
 #include <QColor>
 #include <QString>
