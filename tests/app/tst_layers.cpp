@@ -45,6 +45,8 @@ private slots:
         QTest::newRow("settings") << "settings" << QStringList{"data", "widgets"} + top;
         QTest::newRow("data") << "data" << QStringList{"widgets"} + top;
         QTest::newRow("widgets") << "widgets" << top;
+        // The shell knows the others only through what they register.
+        QTest::newRow("shell") << "shell" << top.mid(1);
     }
     void layersPointDown()
     {
