@@ -23,6 +23,12 @@ SmsComposerOpener &composer()
     static SmsComposerOpener open;
     return open;
 }
+
+MemberEditorOpener &editor()
+{
+    static MemberEditorOpener open;
+    return open;
+}
 } // namespace
 
 void register_view(int view, ViewFactory create, ViewRefresher refreshWhenOpen)
@@ -100,6 +106,16 @@ void register_sms_composer(SmsComposerOpener open)
 SmsComposerOpener sms_composer()
 {
     return composer();
+}
+
+void register_member_editor(MemberEditorOpener open)
+{
+    editor() = std::move(open);
+}
+
+MemberEditorOpener member_editor()
+{
+    return editor();
 }
 
 } // namespace quorvic

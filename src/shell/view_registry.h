@@ -9,6 +9,8 @@ class QWidget;
 
 namespace quorvic {
 
+class RecordSet;
+
 // The views that the main window hosts in its view panel, by view number
 // (the tag of the toolbar button or menu item that opens them):
 //   0 member list, 1 cooperatives, 2 cases, 3 courses, 5 follow-ups,
@@ -61,5 +63,12 @@ const QStringList &hosted_view_names();
 using SmsComposerOpener = std::function<void(QWidget *owner, const QString &name, const QString &number)>;
 void register_sms_composer(SmsComposerOpener open);
 SmsComposerOpener sms_composer();
+
+// The record editor (the member records install it): opens modally over
+// `owner` on the current row of `members`, on its call page when `callPage`,
+// and returns when it is closed.
+using MemberEditorOpener = std::function<void(QWidget *owner, RecordSet *members, bool callPage)>;
+void register_member_editor(MemberEditorOpener open);
+MemberEditorOpener member_editor();
 
 } // namespace quorvic

@@ -2,9 +2,9 @@
 
 #include "base/phone_text.h"
 #include "data/db_helpers.h"
+#include "data/like_pattern.h"
 #include "data/login.h"
 #include "data/session_user.h"
-#include "members/member_query.h"
 
 namespace quorvic {
 

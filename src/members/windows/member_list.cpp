@@ -1450,6 +1450,7 @@ void MemberList::sbEditClick()
 
 void register_member_views()
 {
+    register_member_dialogs();
     // The spreadsheet export chooses its folder in the member folder tree.
     set_export_folder_picker(pick_folder_path);
     // The user settings dialog looks its address up in the postal lookup.

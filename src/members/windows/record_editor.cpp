@@ -1803,4 +1803,18 @@ int open_member_editor(QWidget *owner, const QString &memberOid)
     return editor.changed();
 }
 
+void register_member_dialogs()
+{
+    register_member_editor([](QWidget *owner, RecordSet *members, bool callPage) {
+        RecordEditor editor(owner);
+        editor.setMemberSet(members);
+        if (callPage) {
+            if (auto *pages = editor.findChild<QTabWidget *>(QStringLiteral("pcMode")))
+                if (QWidget *tsCti = pages->findChild<QWidget *>(QStringLiteral("tsCti")))
+                    pages->setCurrentWidget(tsCti);
+        }
+        editor.exec();
+    });
+}
+
 } // namespace quorvic

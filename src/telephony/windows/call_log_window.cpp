@@ -9,7 +9,6 @@
 #include "data/item_categories.h"
 #include "data/login.h"
 #include "data/session_user.h"
-#include "members/windows/record_editor.h"
 #include "platform/program_folder.h"
 #include "printing/call_list_print.h"
 #include "settings/program_settings.h"
@@ -888,13 +887,8 @@ int CallLogWindow::openLinkedMember(const QString &key)
         m_fqrData->first();
         if (m_dm && m_dm->forms().frmEditdata) {
             m_dm->forms().frmEditdata->raise();
-        } else {
-            RecordEditor editor(this);
-            editor.setMemberSet(m_fqrData);
-            if (auto *pages = editor.findChild<QTabWidget *>(QStringLiteral("pcMode")))
-                if (QWidget *tsCti = pages->findChild<QWidget *>(QStringLiteral("tsCti")))
-                    pages->setCurrentWidget(tsCti);
-            editor.exec();
+        } else if (const MemberEditorOpener open = member_editor()) {
+            open(this, m_fqrData, true);
         }
         result = 1;
     }
@@ -961,9 +955,8 @@ void CallLogWindow::createMemberFromRow()
     pending.OID = m_fqrData->text(QStringLiteral("OID"));
     pending.TELNO = number;
     if (!m_dm->forms().frmEditdata) {
-        RecordEditor editor(this);
-        editor.setMemberSet(m_fqrData);
-        editor.exec();
+        if (const MemberEditorOpener open = member_editor())
+            open(this, m_fqrData, false);
     }
     if (m_fqrData->isEditing())
         m_fqrData->cancel();
