@@ -29,6 +29,12 @@ MemberEditorOpener &editor()
     static MemberEditorOpener open;
     return open;
 }
+
+MemberSearchOpener &search()
+{
+    static MemberSearchOpener open;
+    return open;
+}
 } // namespace
 
 void register_view(int view, ViewFactory create, ViewRefresher refreshWhenOpen)
@@ -116,6 +122,16 @@ void register_member_editor(MemberEditorOpener open)
 MemberEditorOpener member_editor()
 {
     return editor();
+}
+
+void register_member_search(MemberSearchOpener open)
+{
+    search() = std::move(open);
+}
+
+MemberSearchOpener member_search()
+{
+    return search();
 }
 
 } // namespace quorvic

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -70,5 +71,12 @@ SmsComposerOpener sms_composer();
 using MemberEditorOpener = std::function<void(QWidget *owner, RecordSet *members, bool callPage)>;
 void register_member_editor(MemberEditorOpener open);
 MemberEditorOpener member_editor();
+
+// The member search dialog (the member records install it): shows it
+// modally over `owner`; the condition built over the member table, or
+// nothing when the search was cancelled.
+using MemberSearchOpener = std::function<std::optional<QString>(QWidget *owner)>;
+void register_member_search(MemberSearchOpener open);
+MemberSearchOpener member_search();
 
 } // namespace quorvic

@@ -47,8 +47,10 @@ private slots:
         QTest::newRow("widgets") << "widgets" << top;
         // The shell knows the others only through what they register.
         QTest::newRow("shell") << "shell" << top.mid(1);
-        // Telephony reaches the member records through what they register.
+        // Telephony and messaging reach the member records through what
+        // they register.
         QTest::newRow("telephony") << "telephony" << QStringList{"members"};
+        QTest::newRow("messaging") << "messaging" << QStringList{"members"};
     }
     void layersPointDown()
     {

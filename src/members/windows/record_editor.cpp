@@ -16,6 +16,7 @@
 #include "members/windows/folder_dialogs.h"
 #include "members/windows/member_call_tab.h"
 #include "members/windows/member_list.h"
+#include "members/windows/member_search_dialog.h"
 #include "members/windows/small_dialogs.h"
 #include "organisation/education_picker.h"
 #include "organisation/office_picker.h"
@@ -1814,6 +1815,14 @@ void register_member_dialogs()
                     pages->setCurrentWidget(tsCti);
         }
         editor.exec();
+    });
+    register_member_search([](QWidget *owner) -> std::optional<QString> {
+        MemberSearchDialog dialog(owner);
+        frmSeekdata = &dialog;
+        dialog.exec();
+        frmSeekdata = nullptr;
+        const SearchCondition &result = dialog.condition();
+        return result.ok ? std::optional<QString>(result.text) : std::nullopt;
     });
 }
 
