@@ -26,6 +26,9 @@ namespace quorvic {
 
 namespace {
 
+const QString kNoAdminRight =
+    QStringLiteral("구분 항목의 추가, 수정, 삭제는 관리자 권한이 있는 사용자만 할 수 있습니다.");
+
 QIcon glyph(const QString &file)
 {
     const QString path = program_path(QStringLiteral("System/") + file);
@@ -49,6 +52,7 @@ CategoryEditor::CategoryEditor(const ItemCategory &category, const SessionUser &
     m_items->setPageSize(0); // a category's values are few: read them all
     m_items->setNewRecordHandler([this](RecordSet &rs) { fqrItemsNewRecord(rs); });
     m_items->setBeforePost([this](RecordSet &rs, QString *error) { return fqrItemsBeforePost(rs, error); });
+    m_items->setBeforeDelete([this](RecordSet &, QString *error) { return adminRight(error); });
     m_items->setKeyMaker([this] { return QVariant(m_oid.next()); });
     // Adding and changing values need the write right, deleting the delete
     // right (besides the administrator right that shows the buttons at all),
@@ -232,9 +236,21 @@ void CategoryEditor::fqrItemsNewRecord(RecordSet &rs)
     rs.setValue(QStringLiteral("ITEMOID"), m_category.number);
 }
 
+bool CategoryEditor::adminRight(QString *error) const
+{
+    if (m_user.DUTY == 1)
+        return true;
+    if (error)
+        *error = kNoAdminRight;
+    return false;
+}
+
 bool CategoryEditor::fqrItemsBeforePost(RecordSet &rs, QString *error)
 {
-    Q_UNUSED(error);
+    // Every user may move the values; only administrators add or rename them.
+    const bool inserting = rs.state() == RecordState::Insert;
+    if ((inserting || rs.value(QStringLiteral("DOC")) != m_docRead) && !adminRight(error))
+        return false;
     // A new value goes to the end; a changed one keeps its place.
     if (rs.state() == RecordState::Insert) {
         ++m_nextSortNo;
@@ -245,6 +261,11 @@ bool CategoryEditor::fqrItemsBeforePost(RecordSet &rs, QString *error)
 
 void CategoryEditor::sbAppendClick()
 {
+    QString refused;
+    if (!adminRight(&refused)) {
+        showError(refused);
+        return;
+    }
     m_dbeDoc->setFocus();
     if (!m_items->append())
         showError(m_items->lastError());
@@ -254,6 +275,11 @@ void CategoryEditor::sbSaveClick()
 {
     if (m_dbeDoc->text().isEmpty() || !m_items->isEditing())
         return;
+    QString refused;
+    if (!adminRight(&refused)) {
+        showError(refused);
+        return;
+    }
     if (!m_items->post()) {
         showError(m_items->lastError());
         return;
@@ -265,6 +291,11 @@ void CategoryEditor::sbDeleteClick()
 {
     if (m_items->currentRow() < 0 || m_items->rowCount() == 0)
         return;
+    QString refused;
+    if (!adminRight(&refused)) {
+        showError(refused);
+        return;
+    }
     if (!ask_yes_no(this, QStringLiteral("삭제된 자료는 복구가 불가능합니다. \n삭제 하시겠습니까 ?"),
                     QStringLiteral("확인")))
         return;
@@ -356,6 +387,8 @@ void CategoryEditor::closeEvent(QCloseEvent *event)
 void CategoryEditor::dsItemsStateChange(RecordState state)
 {
     const bool editing = state == RecordState::Edit || state == RecordState::Insert;
+    if (state == RecordState::Edit)
+        m_docRead = m_items->value(QStringLiteral("DOC"));
     const bool write = m_user.WRITEOK == 1;
     m_sbAppend->setEnabled(!editing && write);
     m_sbDelete->setEnabled(!editing && m_user.DELETEOK == 1);

@@ -40,7 +40,8 @@ public:
     // The last database error shown, for tests.
     QString lastError() const { return m_lastError; }
 
-    // Handlers.
+    // Handlers. Append, save and delete refuse a user without the
+    // administrator right with a message, however they are reached.
     void openItems();
     void sbAppendClick();
     void sbSaveClick();
@@ -59,6 +60,9 @@ private:
     void formShow();
     void fqrItemsNewRecord(RecordSet &rs);
     bool fqrItemsBeforePost(RecordSet &rs, QString *error);
+    // Adding, renaming and deleting values need the administrator right
+    // (DUTY); false with the message in *error without it.
+    bool adminRight(QString *error) const;
     void dsItemsStateChange(RecordState state);
     void placeWindow();
     bool reopenAt(int sortNo);
@@ -72,6 +76,7 @@ private:
     bool m_changed = false;
     bool m_shown = false;
     QString m_lastError;
+    QVariant m_docRead; // the value as read, while a row is edited
 
     RecordSet *m_items;
     QLabel *m_labTitle;

@@ -1,6 +1,7 @@
 #include "admin/error_clear_dialog.h"
 
 #include "data/data_module.h"
+#include "shell/main_window.h"
 #include "widgets/calendar_dialog.h"
 #include "widgets/dialogs.h"
 
@@ -126,6 +127,14 @@ void ErrorClearDialog::sbMarrydayClick()
     QString picked;
     if (pick_date(this, m_edDay->text(), &picked))
         m_edDay->setText(picked.left(10));
+}
+
+void open_error_clear_if_asked(MainWindow &window, const QStringList &arguments)
+{
+    if (arguments.size() < 2 || !arguments.at(1).toUpper().contains(QStringLiteral("CLEAR_ERROR_RECORD")))
+        return;
+    ErrorClearDialog dialog(&window);
+    dialog.exec();
 }
 
 } // namespace quorvic

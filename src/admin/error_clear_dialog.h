@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace quorvic {
 
+class MainWindow;
+
 // The damaged-record clearing dialog: deletes one day's rows of one table.
 class ErrorClearDialog : public QDialog
 {
@@ -39,5 +41,11 @@ private:
     QRadioButton *m_rbOid = nullptr;
     ErrorClearOutcome m_lastOutcome = ErrorClearOutcome::NoTable;
 };
+
+// The damaged-record clearing at start: when the first argument holds
+// CLEAR_ERROR_RECORD (any case), shows ErrorClearDialog modally. The
+// administration adds it to the main window's first showing
+// (register_user_window_commands).
+void open_error_clear_if_asked(MainWindow &window, const QStringList &arguments);
 
 } // namespace quorvic

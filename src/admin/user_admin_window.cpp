@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "shell/main_window.h"
+#include "admin/error_clear_dialog.h"
 #include "admin/user_settings_dialog.h"
 #include "admin/user_editor.h"
 #include "base/clock.h"
@@ -317,6 +318,8 @@ void register_user_window_commands()
     // The menu checks the administrator account before it opens the list.
     register_menu_command(QStringLiteral("nnUser"), [](MainWindow &window) { open_user_admin(&window); });
     register_menu_command(QStringLiteral("N33"), [](MainWindow &window) { open_config_dialog(&window); });
+    register_main_window_step(FirstShowErrorClear,
+                              [](MainWindow &w) { open_error_clear_if_asked(w, QCoreApplication::arguments()); });
 }
 
 } // namespace quorvic

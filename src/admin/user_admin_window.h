@@ -83,7 +83,9 @@ private:
 void open_user_admin(QWidget *owner);
 
 // Gives the main window's menu items "nnUser" (user administration) and
-// "N33" (user settings) their windows. Called once at start.
+// "N33" (user settings) their windows, and its first showing the
+// damaged-record clearing (start option CLEAR_ERROR_RECORD). Called once at
+// start.
 void register_user_window_commands();
 
 } // namespace quorvic

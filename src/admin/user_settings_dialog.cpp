@@ -3,7 +3,9 @@
 #include "data/data_module.h"
 #include "shell/login_dialog.h"
 #include "base/codepage.h"
+#include "base/clock.h"
 #include "data/db_helpers.h"
+#include "data/record_set.h"
 #include "widgets/dialogs.h"
 #include "data/login.h"
 #include "settings/program_settings.h"
@@ -27,6 +29,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,6 +66,24 @@ QLineEdit *line_edit(QWidget *parent, const char *name, int maxLength)
         e->setMaxLength(maxLength);
     return e;
 }
+
+// The user's details in the row, in the order of profileEdits().
+struct ProfileColumn
+{
+    const char *column;
+    QString SessionUser::*member;
+    int capacity;
+};
+const ProfileColumn kProfile[] = {
+    {"TEL1", &SessionUser::TEL1, SessionUser::Tel1Size},    {"HPHONE", &SessionUser::HPHONE, SessionUser::HphoneSize},
+    {"EMAIL", &SessionUser::EMAIL, SessionUser::EmailSize}, {"ZIP1", &SessionUser::ZIP1, SessionUser::Zip1Size},
+    {"ADD11", &SessionUser::ADD11, SessionUser::Add11Size}, {"ADD12", &SessionUser::ADD12, SessionUser::Add12Size},
+};
+
+const QString kProfileUnread =
+    QStringLiteral("사용자 정보를 데이터베이스에서 읽지 못해 전화번호, 주소, 메일과 비밀번호는 바꿀 수 없습니다.");
+const QString kProfileGone =
+    QStringLiteral("사용자 정보가 데이터베이스에서 삭제되어 저장하지 못했습니다.\n관리자에게 문의해 주세요.");
 
 // Cut to a settings member's width in code-page bytes (terminator included).
 QString fit(const QString &text, int capacity)
@@ -125,10 +147,21 @@ void set_config_address_lookup(AddressLookup lookup)
 
 // ---------------------------------------------------------------- UserSettingsDialog
 
-UserSettingsDialog::UserSettingsDialog(QWidget *parent) : QDialog(parent), m_settings(dm_settings())
+UserSettingsDialog::UserSettingsDialog(QWidget *parent)
+    : QDialog(parent), m_settings(dm_settings()),
+      m_fqrUser(new RecordSet(DataModule::instance() ? DataModule::instance()->db() : QSqlDatabase(), this))
 {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("환경설정"));
+    // The user's own row, by its key: his own settings, which no right or
+    // data scope limits; nothing is added or deleted.
+    m_fqrUser->setObjectName(QStringLiteral("fqrUser"));
+    m_fqrUser->setTable(QStringLiteral("userinfo"));
+    m_fqrUser->setKeyColumn(QStringLiteral("OID"));
+    m_fqrUser->setPageSize(0);
+    m_fqrUser->setCutToColumnWidth(true);
+    m_fqrUser->setInsertAllowed(false);
+    m_fqrUser->setDeleteAllowed(false);
 
     m_pages = named(new QTabWidget(this), "pcConfig");
     m_pages->addTab(buildUserPage(), QStringLiteral("사용자설정"));
@@ -417,12 +450,7 @@ void UserSettingsDialog::loadControls()
     m_labId->setText(u.USERID);
     m_sbAddrhome->setEnabled(bool(address_lookup()));
     m_edName->setText(u.NAME);
-    m_edAddr1->setText(u.ADD11);
-    m_edAddr2->setText(u.ADD12);
-    m_edZip->setText(u.ZIP1);
-    m_edUtel->setText(u.TEL1);
-    m_edUphon->setText(u.HPHONE);
-    m_edEmail->setText(u.EMAIL);
+    loadProfile();
     m_edWww->setText(s.www);
     // The stored password is never shown: empty fields keep it.
     m_edUserpassword->clear();
@@ -464,6 +492,99 @@ void UserSettingsDialog::loadControls()
     updateSample();
 }
 
+QList<QLineEdit *> UserSettingsDialog::profileEdits() const
+{
+    return {m_edUtel, m_edUphon, m_edEmail, m_edZip, m_edAddr1, m_edAddr2};
+}
+
+void UserSettingsDialog::loadProfile()
+{
+    SessionUser shown = m_settings.user;
+    m_fqrUser->close();
+    const bool read = m_fqrUser->open(QStringLiteral("SELECT OID, USERID, TEL1, HPHONE, EMAIL, ZIP1, ADD11, ADD12, "
+                                                     "USERPWD FROM userinfo WHERE USERID = ?"),
+                                      {m_settings.user.USERID})
+                      && m_fqrUser->rowCount() == 1;
+    if (read)
+        takeRowProfile(shown);
+    showProfile(shown);
+}
+
+void UserSettingsDialog::showProfile(const SessionUser &user)
+{
+    const QList<QLineEdit *> edits = profileEdits();
+    for (qsizetype i = 0; i < edits.size(); ++i)
+        edits[i]->setText(user.*kProfile[i].member);
+    rememberShownProfile();
+}
+
+void UserSettingsDialog::rememberShownProfile()
+{
+    m_profileShown.clear();
+    for (QLineEdit *e : profileEdits())
+        m_profileShown << e->text(); // as the field's length limit left it
+}
+
+void UserSettingsDialog::takeRowProfile(SessionUser &user) const
+{
+    for (const ProfileColumn &c : kProfile)
+        user.*c.member = fit(m_fqrUser->text(QLatin1String(c.column)), c.capacity);
+}
+
+bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
+{
+    const QList<QLineEdit *> edits = profileEdits();
+    QList<qsizetype> typed;
+    for (qsizetype i = 0; i < edits.size(); ++i)
+        if (edits[i]->text() != m_profileShown.value(i))
+            typed << i;
+    if (typed.isEmpty() && !newPassword)
+        return true;
+    if (!m_fqrUser->isOpen() || m_fqrUser->rowCount() != 1)
+        return refuse(kProfileUnread);
+    const QString hash = newPassword ? hash_password(password) : QString();
+    if (newPassword && hash.isEmpty())
+        return refuse(QStringLiteral("새 비밀번호를 저장하지 못했습니다."));
+
+    // Only the fields typed here, and only while the row holds what was
+    // shown: the record set's post compares them with the values it read.
+    bool ok = m_fqrUser->edit();
+    for (qsizetype i : std::as_const(typed))
+        ok = ok
+             && m_fqrUser->setValue(QLatin1String(kProfile[i].column),
+                                    fit(edits[i]->text(), kProfile[i].capacity));
+    if (newPassword)
+        ok = ok && m_fqrUser->setValue(QStringLiteral("USERPWD"), hash);
+    if (ok && m_fqrUser->post()) {
+        QSqlQuery stamp(m_fqrUser->database());
+        stamp.prepare(QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE OID = ?"));
+        stamp.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+        stamp.addBindValue(m_fqrUser->value(QStringLiteral("OID")));
+        if (!stamp.exec())
+            qWarning("the change date of the user's row was not written: %s",
+                     qPrintable(stamp.lastError().text()));
+        return true;
+    }
+    const WriteConflict conflict = m_fqrUser->lastConflict();
+    const QString error = m_fqrUser->lastError();
+    m_fqrUser->cancel();
+    if (conflict == WriteConflict::Gone)
+        return refuse(kProfileGone);
+    if (conflict == WriteConflict::Changed) {
+        // The row as it stands now is shown for the user to look at again.
+        SessionUser now = m_settings.user;
+        takeRowProfile(now);
+        showProfile(now);
+    }
+    return refuse(error);
+}
+
+bool UserSettingsDialog::refuse(const QString &text)
+{
+    show_message(this, text, {}, QMessageBox::Ok, QMessageBox::Warning);
+    return false;
+}
+
 void UserSettingsDialog::updateSample()
 {
     QFont f(m_fontChosen ? m_fcbFont->currentFont().family() : installed_family(m_settings.FONT_NAME));
@@ -482,19 +603,23 @@ bool UserSettingsDialog::bcmdSaveClick()
         return false;
     }
 
-    ProgramSettings &s = m_settings;
-    SessionUser &u = s.user;
-    // The name is not changed here (see edName).
-    u.ADD11 = fit(m_edAddr1->text(), SessionUser::Add11Size);
-    u.ADD12 = fit(m_edAddr2->text(), SessionUser::Add12Size);
-    u.ZIP1 = fit(m_edZip->text(), SessionUser::Zip1Size);
-    u.TEL1 = fit(m_edUtel->text(), SessionUser::Tel1Size);
-    u.HPHONE = fit(m_edUphon->text(), SessionUser::HphoneSize);
-    u.EMAIL = fit(m_edEmail->text(), SessionUser::EmailSize);
-    s.www = fit(m_edWww->text(), 82);
+    // The details and the password go to the user's row first; the session
+    // then holds what the row holds. The name is not changed here (see edName).
     const QString newPassword = m_edUserpassword->text().toLower();
+    if (!saveProfile(change == PasswordChange::Change, newPassword))
+        return false;
+    if (m_fqrUser->isOpen() && m_fqrUser->rowCount() == 1)
+        takeRowProfile(m_settings.user);
     if (change == PasswordChange::Change)
-        u.USERPWD = newPassword;
+        m_settings.user.USERPWD = newPassword;
+    // Saved: a second try after a failed file write writes them no more.
+    rememberShownProfile();
+    m_edUserpassword->clear();
+    m_edUserpassword2->clear();
+
+    // The rest goes to the files; the session takes it once they are written.
+    ProgramSettings s = m_settings;
+    s.www = fit(m_edWww->text(), 82);
     for (int i = 0; i < 5; ++i)
         s.jamoon_gubun_name[size_t(i)] = fit(m_edJmgubun[i]->text(), 42);
 
@@ -520,25 +645,14 @@ bool UserSettingsDialog::bcmdSaveClick()
     s.is_ddname_autoadd = m_cbDdname_autoadd->isChecked() ? 1 : 0;
     s.is_autostart = m_cbAutostart->isChecked() ? 1 : 0;
 
-    save_program_settings(s);
-
-    // The row gets the profile; the password only when a new one was typed,
-    // so that an empty field never writes anything over it.
-    ProgramSettings forRow = s;
-    if (change != PasswordChange::Change)
-        forRow.user.USERPWD.clear();
-    update_own_user(forRow);
-    if (change == PasswordChange::Change) {
-        DataModule *dm = DataModule::instance();
-        if (!dm || !stored_password_matches(dm->db(), u.USERID, newPassword))
-            show_message(this,
-                         QStringLiteral("새 비밀번호를 사용자 정보(데이터베이스)에 저장하지 못했습니다.\n"
-                                        "다음 로그인에는 이전 비밀번호를 사용해 주세요."),
-                         {}, QMessageBox::Ok, QMessageBox::Warning);
-    }
-
-    save_toolbar_settings(s.toolbar_batang_mode, s.toolbar_batang_img, s.toolbar_batang_color);
-    set_autostart(s.is_autostart != 0);
+    QString error;
+    if (!save_program_settings(s, &error))
+        return refuse(QStringLiteral("설정을 저장하지 못했습니다.\n%1").arg(error));
+    m_settings = s;
+    if (!save_toolbar_settings(s.toolbar_batang_mode, s.toolbar_batang_img, s.toolbar_batang_color))
+        return refuse(QStringLiteral("도구 모음 설정을 저장하지 못했습니다. (address.ini)"));
+    if (!set_autostart(s.is_autostart != 0))
+        return refuse(QStringLiteral("프로그램 자동 실행 설정을 바꾸지 못했습니다.\n%1").arg(autostart_entry_path()));
     accept();
     return true;
 }

@@ -19,6 +19,8 @@ class QToolButton;
 namespace quorvic {
 
 struct ProgramSettings;
+struct SessionUser;
+class RecordSet;
 
 // A colour rectangle of the settings dialog: shows a stored colour value and
 // opens the colour dialog when clicked.
@@ -59,9 +61,13 @@ using AddressLookup = std::function<AddressPick(QWidget *owner, const QString &w
 void set_config_address_lookup(AddressLookup lookup);
 
 // The user settings dialog: the user's own details and password and the
-// workstation's personal settings, loaded from the data module's
-// ProgramSettings at every show and written back, to address.ini, to the
-// user's row of userinfo and to the autostart entry on "저장".
+// workstation's personal settings, loaded at every show and written back on
+// "저장". The details and the password are the user's row of userinfo, read
+// at the show: a save writes only the fields typed here, and only while the
+// row still holds what was shown (another workstation's change is told and
+// shown, never overwritten). The rest comes from and goes to the data
+// module's ProgramSettings, address.ini and the autostart entry; a write that
+// fails is told and the dialog stays open.
 class UserSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -69,8 +75,8 @@ public:
     explicit UserSettingsDialog(QWidget *parent = nullptr);
 
     void loadControls();
-    // Checks the passwords, then saves and closes; false (message shown)
-    // when nothing was saved.
+    // Checks the passwords, then saves and closes; false (message shown,
+    // the dialog open) when something could not be saved.
     bool bcmdSaveClick();
     void bcmdCancelClick();
     // The colour dialog for one rectangle.
@@ -87,8 +93,24 @@ private:
     QWidget *buildOtherPage();
     void updateSample();
     void lookupAddress(bool withWord);
+    // The details: read from the user's row (or, when it can't be read,
+    // shown from the session; a change of them is then refused), and
+    // written back.
+    void loadProfile();
+    void showProfile(const SessionUser &user);
+    void rememberShownProfile();
+    // The details of the row read into the user's fields, cut to their widths.
+    void takeRowProfile(SessionUser &user) const;
+    bool saveProfile(bool newPassword, const QString &password);
+    QList<QLineEdit *> profileEdits() const;
+    // A failed save's message; false, for the caller to return.
+    bool refuse(const QString &text);
 
     ProgramSettings &m_settings;
+    RecordSet *m_fqrUser;
+    // The details as shown when they were last read, to tell what the user
+    // typed.
+    QStringList m_profileShown;
     QTabWidget *m_pages;
     QLabel *m_labId;
     QLineEdit *m_edName, *m_edUtel, *m_edUphon, *m_edEmail, *m_edWww, *m_edZip, *m_edAddr1, *m_edAddr2;

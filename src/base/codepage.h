@@ -5,9 +5,9 @@
 
 namespace quorvic {
 
-// Text as bytes of the Korean code page (Windows code page 949), where the old
-// platform counted lengths and cut fields: a Hangul syllable is two bytes, an
-// ASCII character one.
+// Text as bytes of the Korean code page (code page 949), in which the
+// program counts lengths and cuts fields (in files, on the wire, on screen):
+// a Hangul syllable is two bytes, an ASCII character one.
 QByteArray to_cp949(const QString &text);
 QString from_cp949(const QByteArray &bytes);
 

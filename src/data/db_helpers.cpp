@@ -230,35 +230,50 @@ bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, c
                              firstItem, list, QStringLiteral("doc"), error);
 }
 
-bool sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &value,
-                      const QString &field)
+namespace {
+
+// UPDATE table <setLine> <where>, and whether it reached a row.
+WriteResult run_update(const QSqlDatabase &db, const QString &table, const QString &setLine, const QString &where)
 {
-    if (session_user().WRITEOK != 1)
-        return false;
     if (!live_link(db))
-        return false;
-    const QStringList lines{QStringLiteral("UPDATE %1 ").arg(table),
-                            QStringLiteral("SET %1 = %2").arg(field, sql_literal(db, value)),
-                            where_in_scope(condition)};
+        return WriteResult::Failed;
     QSqlQuery q(db);
-    return run(db, q, lines);
+    if (!run(db, q, {QStringLiteral("UPDATE %1 ").arg(table), setLine, where}))
+        return WriteResult::Failed;
+    if (q.numRowsAffected() > 0)
+        return WriteResult::Written;
+    // MariaDB counts the rows it changed: none changed, so the condition
+    // still selects what it selected, and a row it finds held the values.
+    QSqlQuery look(db);
+    if (!run(db, look, {QStringLiteral("SELECT 1 FROM %1 ").arg(table), where, QStringLiteral("LIMIT 1")}))
+        return WriteResult::Failed;
+    return look.next() ? WriteResult::Written : WriteResult::NoRowMatched;
 }
 
-bool sql_update(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &setLine)
+} // namespace
+
+WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition,
+                             const QString &value, const QString &field)
 {
     if (session_user().WRITEOK != 1)
-        return false;
-    if (!live_link(db))
-        return false;
-    QStringList lines{QStringLiteral("UPDATE %1 ").arg(table), setLine};
+        return WriteResult::Refused;
+    return run_update(db, table, QStringLiteral("SET %1 = %2").arg(field, sql_literal(db, value)),
+                      where_in_scope(condition));
+}
+
+WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QString &condition,
+                       const QString &setLine)
+{
+    if (session_user().WRITEOK != 1)
+        return WriteResult::Refused;
     // The call log is updated for every user; the course table has no owner
     // columns, so a scope clause would only make its counter update fail.
+    QString where;
     if (table != QLatin1String("cti") && table != QLatin1String("education"))
-        lines << where_in_scope(condition);
+        where = where_in_scope(condition);
     else if (!condition.isEmpty() && !condition.startsWith(QLatin1Char('*')))
-        lines << condition;
-    QSqlQuery q(db);
-    return run(db, q, lines);
+        where = condition;
+    return run_update(db, table, setLine, where);
 }
 
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition)

@@ -73,15 +73,23 @@ bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, c
 // with '*' stands for no condition. They run nothing and return false without
 // the logged-in user's right: WRITEOK for the updates, DELETEOK for the delete.
 
-// UPDATE table SET field = 'value' <condition and scope>. True when the
-// statement ran.
-bool sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &value,
-                      const QString &field);
+// What an update helper did.
+enum class WriteResult {
+    Written,      // the statement reached at least one row (also one that already held the values)
+    NoRowMatched, // it ran, but no row meets the condition within the scope
+    Refused,      // the user lacks the right: nothing ran
+    Failed,       // the statement failed
+};
+
+// UPDATE table SET field = 'value' <condition and scope>.
+WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition,
+                             const QString &value, const QString &field);
 
 // UPDATE table <setLine> <condition and scope>; the call log ("cti") and the
 // course table ("education", which has no owner columns) are updated without
 // the data scope.
-bool sql_update(const QSqlDatabase &db, const QString &table, const QString &condition, const QString &setLine);
+WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QString &condition,
+                       const QString &setLine);
 
 // DELETE FROM table <condition and scope>.
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition);

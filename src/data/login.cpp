@@ -93,6 +93,45 @@ QString scope_condition(const SessionUser &user, const QSqlDatabase &db)
     }
 }
 
+bool is_sound_condition(const QString &condition)
+{
+    int depth = 0;
+    const qsizetype n = condition.size();
+    auto at = [&](qsizetype i) { return i < n ? condition.at(i) : QChar(); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = condition.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            // To the closing quote, as the server reads it: a doubled quote
+            // stays inside, and a backslash takes the next character (not
+            // in a quoted name).
+            qsizetype j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    return false;
+                if (condition.at(j) == QLatin1Char('\\') && c != QLatin1Char('`')) {
+                    ++j;
+                } else if (condition.at(j) == c) {
+                    if (at(j + 1) != c)
+                        break;
+                    ++j;
+                }
+            }
+            i = j;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            if (--depth < 0)
+                return false;
+        } else if (c == QLatin1Char(';') || c == QLatin1Char('#')
+                   || (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*'))
+                   || (c == QLatin1Char('-') && at(i + 1) == QLatin1Char('-')
+                       && (i + 2 >= n || at(i + 2).unicode() <= ' '))) {
+            return false; // a second statement or a comment
+        }
+    }
+    return depth == 0;
+}
+
 QString where_in_scope(const SessionUser &user, const QString &condition, const QSqlDatabase &db)
 {
     const bool none = condition.trimmed().isEmpty() || condition.startsWith(QLatin1Char('*'));
@@ -106,6 +145,12 @@ QString where_in_scope(const SessionUser &user, const QString &condition, const 
     // A condition that is not a WHERE clause is kept whole inside the
     // brackets: the statement then fails rather than reach past the scope.
     inner.remove(where);
+    // One that could close the bracket early, or hide the scope in a
+    // comment, reaches no row at all.
+    if (!is_sound_condition(inner)) {
+        qWarning("a condition that could reach past the data scope was refused: %s", qPrintable(inner));
+        return QStringLiteral(" WHERE 1 = 0 ");
+    }
     return QStringLiteral(" WHERE (%1) AND %2 ").arg(inner.trimmed(), scope);
 }
 

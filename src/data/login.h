@@ -22,8 +22,9 @@ const SessionUser &session_user();
 QString scope_where(const SessionUser &user, const QString &condition, const QSqlDatabase &db);
 // The same for the data module's user and connection.
 QString scope_where(const QString &condition = QString());
-// Only for a condition of one term: a condition with OR must go through
-// where_in_scope, or the scope binds to its last term only.
+// Only for a condition the program made of constants alone: any other must
+// go through where_in_scope, or an OR in it, or a bracket it closes, would
+// take the rows past the scope.
 
 // The user's data scope as a bare condition ("DDNAME = '<name>'", "SOSOCK =
 // '<team>'"), empty for every other mode.
@@ -31,10 +32,16 @@ QString scope_condition(const SessionUser &user, const QSqlDatabase &db);
 // The statement's whole WHERE clause: the caller's condition (" WHERE ...";
 // empty or beginning with '*' for none) joined with the user's data scope as
 // " WHERE (<condition>) AND <scope> ", so that an OR in the condition never
-// reaches past the scope. Without a scope the condition stays as given
-// (none for '*').
+// reaches past the scope. A condition that is not sound (see
+// is_sound_condition) gives " WHERE 1 = 0 ": no row. Without a scope the
+// condition stays as given (none for '*').
 QString where_in_scope(const SessionUser &user, const QString &condition, const QSqlDatabase &db);
 QString where_in_scope(const QString &condition);
+// True when the condition's brackets pair up outside its quoted values and
+// names (never closing one it did not open), every quote is closed, and it
+// holds no statement separator and no comment: put in brackets, it can't
+// reach past them.
+bool is_sound_condition(const QString &condition);
 
 // Passwords of table userinfo are kept as salted hashes (Argon2id, in the
 // libsodium "$argon2id$..." text form). hash_password gives an empty text only

@@ -1939,21 +1939,14 @@ bool RecordSet::remove()
     return true;
 }
 
-void set_update_options(RecordSet *records, bool writeAllowed, bool deleteAllowed)
+void set_update_options(RecordSet *records, const SessionUser &user, DataScope scope)
 {
     if (!records)
         return;
-    records->setEditAllowed(writeAllowed);
-    records->setInsertAllowed(writeAllowed);
-    records->setDeleteAllowed(deleteAllowed);
-}
-
-void set_update_options(RecordSet *records, const SessionUser &user)
-{
-    if (!records)
-        return;
-    set_update_options(records, user.WRITEOK == 1, user.DELETEOK == 1);
-    switch (user.AccessMode) {
+    records->setEditAllowed(user.WRITEOK == 1);
+    records->setInsertAllowed(user.WRITEOK == 1);
+    records->setDeleteAllowed(user.DELETEOK == 1);
+    switch (scope == DataScope::User ? user.AccessMode : AccessAll) {
     case AccessOwnRows:
         records->setWriteScope(QStringLiteral("DDNAME"), user.NAME);
         break;

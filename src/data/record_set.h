@@ -376,13 +376,19 @@ private:
 class OidText;
 struct SessionUser;
 
-// The window's rights on the set (the callers pass the user's WRITEOK and
-// DELETEOK): without the write right the set is read-only (no edit, insert
-// or post), without the delete right it deletes nothing.
-void set_update_options(RecordSet *records, bool writeAllowed, bool deleteAllowed);
-// The same from the user's rights, and the user's data scope as the set's
-// write scope (own rows: DDNAME = name; team rows: SOSOCK = team).
-void set_update_options(RecordSet *records, const SessionUser &user);
+// Whether the user's data scope limits the rows a set writes.
+enum class DataScope {
+    User, // the user's scope is the set's write scope
+    None, // no scope: rows shared by every user, or rows reached through a
+          // row that carries the scope itself (a member's details)
+};
+
+// The window's rights on the set, from the user's row: without WRITEOK the
+// set is read-only (no edit, insert or post), without DELETEOK it deletes
+// nothing; and, unless the window says DataScope::None, the user's data
+// scope is the set's write scope (own rows: DDNAME = name; team rows:
+// SOSOCK = team).
+void set_update_options(RecordSet *records, const SessionUser &user, DataScope scope = DataScope::User);
 
 // What the windows' new-row handlers write into every new row: OID from the
 // window's key counter, USERID and OFFICEID of the logged-in user, WDATE and

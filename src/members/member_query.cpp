@@ -10,18 +10,6 @@
 
 namespace quorvic {
 
-QString like_literal(const QSqlDatabase &db, const QString &pattern)
-{
-    QString p = pattern;
-    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return sql_literal(db, p);
-}
-
-QString like_contains(const QSqlDatabase &db, const QString &text)
-{
-    return like_literal(db, QLatin1Char('%') + text + QLatin1Char('%'));
-}
-
 namespace {
 
 // " AND " between terms, nothing before the first.
@@ -163,12 +151,7 @@ QStringList MemberQuery::build(const std::optional<QString> &condition, const st
         if (!condition->isEmpty())
             m_condition = QStringLiteral("WHERE ( %1 ) ").arg(*condition);
     }
-    lines << m_condition;
-    if (withScope) {
-        const QString scope = scope_where(user, m_condition, m_db);
-        if (!scope.isEmpty())
-            lines << scope;
-    }
+    lines << (withScope ? where_in_scope(user, m_condition, m_db) : m_condition);
     if (order && !order->isEmpty())
         m_order = *order;
     else if (!order && sortMode == 1 && m_order.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/like_pattern.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,14 +15,6 @@ struct SessionUser;
 // The member table and the text of the index tab that lists every row.
 inline const QString kMemberTable = QStringLiteral("addr");
 inline const QString kAllRowsTab = QStringLiteral("전체자료");
-
-// An SQL literal that LIKE reads as "contains `text`": '%text%', quotes
-// escaped by the driver, a backslash doubled so that LIKE takes it as a
-// backslash and not as its escape character. '%' and '_' typed by the user
-// keep their meaning.
-QString like_contains(const QSqlDatabase &db, const QString &text);
-// The same without the surrounding '%'.
-QString like_literal(const QSqlDatabase &db, const QString &pattern);
 
 // What the quick-search bar of the member list holds.
 struct QuickSearchInputs

@@ -67,8 +67,9 @@ OfficePicker::OfficePicker(QWidget *parent) : QDialog(parent)
     });
     m_fqrOffice->setBeforePost([this](RecordSet &r, QString *error) { return beforePost(r, error); });
     // The cooperatives are shared by every user: no data scope; the write
-    // right still decides.
-    set_update_options(m_fqrOffice, session_user().WRITEOK == 1, false);
+    // right still decides, and the picker deletes none.
+    set_update_options(m_fqrOffice, session_user(), DataScope::None);
+    m_fqrOffice->setDeleteAllowed(false);
 
     auto *v = new QVBoxLayout(this);
     auto *search = new QWidget(this);

@@ -25,17 +25,17 @@ bool ensure_private_folder(const QString &path, QString *error)
     struct stat st {};
     if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (error)
-            *error = QStringLiteral("%1 is not a folder").arg(path);
+            *error = QStringLiteral("%1: 폴더가 아닙니다 (링크 또는 파일).").arg(path);
         return false;
     }
     if (st.st_uid != ::getuid()) {
         if (error)
-            *error = QStringLiteral("%1 belongs to another user").arg(path);
+            *error = QStringLiteral("%1: 다른 사용자의 폴더입니다.").arg(path);
         return false;
     }
     if ((st.st_mode & 077) != 0 && ::chmod(p.constData(), 0700) != 0) {
         if (error)
-            *error = QStringLiteral("%1 can be reached by other users").arg(path);
+            *error = QStringLiteral("%1: 다른 사용자도 쓸 수 있는 폴더입니다.").arg(path);
         return false;
     }
     return true;
@@ -56,7 +56,7 @@ QString user_runtime_folder(QString *error)
         const QString cache = QDir::homePath() + QStringLiteral("/.cache");
         if (!QDir().mkpath(cache)) {
             if (error)
-                *error = QStringLiteral("%1 can't be created").arg(cache);
+                *error = QStringLiteral("%1: 폴더를 만들 수 없습니다.").arg(cache);
             return {};
         }
         folder = cache + QStringLiteral("/quorvic-run");

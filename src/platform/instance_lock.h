@@ -8,8 +8,9 @@ namespace quorvic {
 // local sockets between this program's instances and its sibling programs:
 // "$XDG_RUNTIME_DIR/quorvic" when the session has a runtime folder, else
 // "~/.cache/quorvic-run" (never a shared folder such as /tmp). It is created
-// with mode 0700 and refused (empty result, reason in *error) when it exists
-// but belongs to someone else, is a link, or can be reached by other users.
+// with mode 0700 and refused (empty result, the reason in the user's words
+// in *error) when it exists but belongs to someone else, is a link, or can be
+// reached by other users.
 QString user_runtime_folder(QString *error = nullptr);
 
 // The single-instance guard: an exclusive advisory lock (flock) on

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/session_user.h"
+#include "settings/session_user.h"
 
 #include <QColor>
 #include <QString>
@@ -34,8 +34,8 @@ struct FieldCaptionTable
 // sosock, db_accessmod and name are that record's ZIP1, ADD11, ADD12, TEL1,
 // HPHONE, USERID, USERPWD, EMAIL, SOSOCK, AccessMode and NAME).
 //
-// Widths (in code-page bytes, terminator included) are those of the old
-// record; values read from the file are cut to them.
+// Each text member has a width in code-page bytes, terminator included (the
+// numbers beside the members); values read from the file are cut to it.
 struct ProgramSettings
 {
     FieldCaptionTable fieldCaptions;

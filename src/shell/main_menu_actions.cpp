@@ -3,7 +3,6 @@
 #include "data/data_module.h"
 #include "shell/main_window.h"
 #include "shell/maintenance/backup_progress.h"
-#include "admin/error_clear_dialog.h"
 #include "shell/maintenance/system_info_dialog.h"
 #include "shell/splash_screen.h"
 #include "settings/browser_links.h"
@@ -328,14 +327,6 @@ void handle_update_result(MainWindow &window, const UpdateCheckResult &result)
     }
 }
 
-void open_error_clear_if_asked(MainWindow &window, const QStringList &arguments)
-{
-    if (arguments.size() < 2 || !arguments.at(1).toUpper().contains(QStringLiteral("CLEAR_ERROR_RECORD")))
-        return;
-    ErrorClearDialog dialog(&window);
-    dialog.exec();
-}
-
 std::optional<BackupDumpAccount> backup_dump_account(const ConnectionParameters &params)
 {
     BackupDumpAccount a;
@@ -376,8 +367,6 @@ void run_exit_backup(MainWindow &window)
 void register_main_tools_steps()
 {
     register_main_window_step(FirstShowUpdateCheck, [](MainWindow &w) { start_update_check(w); });
-    register_main_window_step(FirstShowErrorClear,
-                              [](MainWindow &w) { open_error_clear_if_asked(w, QCoreApplication::arguments()); });
     register_main_window_step(CloseAutoBackup, [](MainWindow &w) { run_exit_backup(w); });
 }
 

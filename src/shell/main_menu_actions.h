@@ -27,9 +27,8 @@ inline constexpr const char *kUpgradeToolOld = "Freshet.exe";
 // main window after it built its menus.
 void install_main_menu_actions(MainWindow &window);
 
-// Adds the update check (first showing), the damaged-record clearing (start
-// option CLEAR_ERROR_RECORD) and the backup at exit to the main window's
-// steps. The program's start-up calls it once.
+// Adds the update check (first showing) and the backup at exit to the main
+// window's steps. The program's start-up calls it once.
 void register_main_tools_steps();
 
 // Windows of other subsystems that menu items open: "N7" and "nnPrnconfig"
@@ -75,10 +74,6 @@ void resturctrbdMake1Click(MainWindow &window);
 // the answer is handled by handle_update_result when it arrives.
 void start_update_check(MainWindow &window);
 void handle_update_result(MainWindow &window, const UpdateCheckResult &result);
-
-// The damaged-record clearing at start: when the first argument holds
-// CLEAR_ERROR_RECORD (any case), shows ErrorClearDialog modally.
-void open_error_clear_if_asked(MainWindow &window, const QStringList &arguments);
 
 // The account for the backup's dump, from the parameters of the data
 // module's last connection (nothing when they name no server or database).

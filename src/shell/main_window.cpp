@@ -213,8 +213,8 @@ void MainWindow::buildToolbar(QWidget *parent)
         auto *button = new QToolButton(tbBase);
         button->setObjectName(QLatin1String(b.name));
         button->setToolTip(b.hint);
-        // Without their old pictures the buttons carry their hints as
-        // captions, on the hint's lines, so that they can be told apart.
+        // The buttons have standard icons only, so each also carries its
+        // hint as its caption, on the hint's lines, to tell them apart.
         button->setText(b.hint);
         button->setIcon(style()->standardIcon(b.icon));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

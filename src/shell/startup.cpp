@@ -1,7 +1,9 @@
 #include "shell/startup.h"
 
 #include "shell/connect_error_dialog.h"
+#include "shell/server_admin_dialog.h"
 
+#include "data/admin_reset.h"
 #include "data/data_module.h"
 #include "shell/login_dialog.h"
 #include "shell/splash_screen.h"
@@ -24,20 +26,11 @@
 
 #include <exception>
 
-#include <unistd.h>
-
 namespace quorvic {
 
 namespace {
 
 const QString kMainWindowClass = QStringLiteral("TfrmAddrmain");
-
-// Who may administer this installation: whoever can write its system folder.
-bool can_write_system_folder()
-{
-    const QString folder = program_path(QStringLiteral("system"));
-    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
-}
 
 void default_window_message(QWidget *w, int message)
 {
@@ -73,24 +66,22 @@ bool reset_admin_password(const QStringList &arguments)
 {
     if (!start_option(arguments).contains(QLatin1String("RESETPWD")))
         return true;
-    if (!can_write_system_folder()) {
-        qWarning("RESETPWD ignored: only who may write the program's system folder can reset the password");
-        return false;
-    }
     DataModule *dm = DataModule::instance();
     if (!dm || !dm->connectDatabase(true))
         return false;
-    const QString hash = hash_password(admin_default_password());
-    bool ok = false;
-    if (!hash.isEmpty()) {
-        QSqlQuery q(dm->db());
-        ok = q.prepare(QStringLiteral("UPDATE userinfo SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"));
-        q.addBindValue(hash);
-        ok = ok && q.exec();
-    }
-    if (ok)
-        show_message(nullptr, QStringLiteral("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
+    // The program's own account, and the right to write the program folder,
+    // are every user's: only the database server's administrator proves the
+    // right to take over the administrator account.
+    const ConnectionParameters params = dm->lastConnectionParameters();
     dm->disconnectDatabase();
+    QString user;
+    QString password;
+    if (!ask_server_admin_account(nullptr, &user, &password))
+        return false;
+    const AdminResetResult result = reset_admin_password_as(params, user, password, dm->queryTimeout());
+    const bool ok = result == AdminResetResult::Done;
+    show_message(nullptr, admin_reset_message(result), {}, QMessageBox::Ok,
+                 ok ? QMessageBox::Information : QMessageBox::Warning);
     return ok;
 }
 
@@ -158,12 +149,21 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
 
         // One instance per user: a second start hands the running one the
         // restore message (when its main window listens yet) and ends.
-        if (lock.tryLock() == InstanceLock::Result::HeldElsewhere) {
+        const InstanceLock::Result locked = lock.tryLock();
+        if (locked == InstanceLock::Result::HeldElsewhere) {
             send_window_message(kMainWindowClass, MessageRestore);
             return 0;
         }
-        if (!lock.isLocked())
-            qWarning("single-instance lock not available: %s", qPrintable(lock.errorString()));
+        // Without the lock nothing would keep a second instance from
+        // starting beside this one: the start ends and says why.
+        if (locked == InstanceLock::Result::Failed) {
+            show_message(nullptr,
+                         QStringLiteral("실행 잠금 폴더를 사용할 수 없어 프로그램을 시작하지 않습니다.\n%1\n"
+                                        "폴더를 지우거나 바로잡은 뒤 다시 실행해 주세요.")
+                             .arg(lock.errorString()),
+                         {}, QMessageBox::Ok, QMessageBox::Critical);
+            return 1;
+        }
 
         // The main window frees the splash when it first shows.
         auto *splash = new SplashScreen;

@@ -26,16 +26,19 @@ struct StartupHooks
 // single instance per user, splash, data module, restructure marker, start
 // options, login, the once-a-day finder, the connection, the main window
 // and the event loop. `arguments` are the program's arguments (the program
-// name first). Returns the process result (always 0).
+// name first). Returns the process result: 1 when the single-instance lock
+// could not be used (the user was told), else 0.
 int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupHooks &hooks = {});
 
 // The steps, also run on their own by tests (they use DataModule::instance()).
 // When the marker exists: connect (with the error dialog), and when that
 // worked, disconnect and delete the marker.
 void apply_restructure_marker(const QString &markerFileName);
-// With "RESETPWD" in the start option, and only for whoever may write the
-// program's system folder: the built-in administrator gets the default
-// password back. True unless the statement failed or no connection was made.
+// With "RESETPWD" in the start option: after a connect (with the error
+// dialog), the database server administrator's account is asked for, and
+// with it the built-in administrator gets the default password back; the
+// user is told the outcome. True when the password was set back, or when the
+// option is not given.
 bool reset_admin_password(const QStringList &arguments);
 // Silent login with the saved credentials where allowed, else the login
 // dialog with three attempts. True when a user is logged in.

@@ -18,9 +18,11 @@ QHash<int, Entry> &registry()
     return entries;
 }
 
-SmsComposerOpener &composer()
+// The one opener of each kind that a subsystem installed.
+template<typename Opener>
+Opener &installed()
 {
-    static SmsComposerOpener open;
+    static Opener open;
     return open;
 }
 } // namespace
@@ -94,12 +96,32 @@ const QStringList &hosted_view_names()
 
 void register_sms_composer(SmsComposerOpener open)
 {
-    composer() = std::move(open);
+    installed<SmsComposerOpener>() = std::move(open);
 }
 
 SmsComposerOpener sms_composer()
 {
-    return composer();
+    return installed<SmsComposerOpener>();
+}
+
+void register_member_editor(MemberEditorOpener open)
+{
+    installed<MemberEditorOpener>() = std::move(open);
+}
+
+MemberEditorOpener member_editor()
+{
+    return installed<MemberEditorOpener>();
+}
+
+void register_member_search(MemberSearchOpener open)
+{
+    installed<MemberSearchOpener>() = std::move(open);
+}
+
+MemberSearchOpener member_search()
+{
+    return installed<MemberSearchOpener>();
 }
 
 } // namespace quorvic

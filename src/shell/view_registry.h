@@ -4,10 +4,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 namespace quorvic {
+
+class RecordSet;
 
 // The views that the main window hosts in its view panel, by view number
 // (the tag of the toolbar button or menu item that opens them):
@@ -61,5 +64,19 @@ const QStringList &hosted_view_names();
 using SmsComposerOpener = std::function<void(QWidget *owner, const QString &name, const QString &number)>;
 void register_sms_composer(SmsComposerOpener open);
 SmsComposerOpener sms_composer();
+
+// The record editor (the member records install it): opens modally over
+// `owner` on the current row of `members`, on its call page when `callPage`,
+// and returns when it is closed.
+using MemberEditorOpener = std::function<void(QWidget *owner, RecordSet *members, bool callPage)>;
+void register_member_editor(MemberEditorOpener open);
+MemberEditorOpener member_editor();
+
+// The member search dialog (the member records install it): shows it
+// modally over `owner`; the condition built over the member table, or
+// nothing when the search was cancelled.
+using MemberSearchOpener = std::function<std::optional<QString>(QWidget *owner)>;
+void register_member_search(MemberSearchOpener open);
+MemberSearchOpener member_search();
 
 } // namespace quorvic

@@ -2,9 +2,9 @@
 
 #include "base/phone_text.h"
 #include "data/db_helpers.h"
+#include "data/like_pattern.h"
 #include "data/login.h"
 #include "data/session_user.h"
-#include "members/member_query.h"
 
 namespace quorvic {
 
@@ -70,8 +70,8 @@ QString call_times_columns()
 QString call_log_statement(const QSqlDatabase &db, const SessionUser &user, const QString &where,
                            const QString &orderBy)
 {
-    return QStringLiteral("SELECT cti.*, %1 FROM cti \r\n").arg(call_times_columns()) + where + QStringLiteral("\r\n")
-           + scope_where(user, where, db) + QStringLiteral("\r\n") + orderBy;
+    return QStringLiteral("SELECT cti.*, %1 FROM cti \r\n").arg(call_times_columns()) + where_in_scope(user, where, db)
+           + QStringLiteral("\r\n") + orderBy;
 }
 
 const QStringList &call_log_sort_columns()

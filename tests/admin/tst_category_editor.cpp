@@ -291,6 +291,50 @@ private slots:
         QVERIFY(!child<QPushButton>(editor, "bcmdSelect")->isVisible());
     }
 
+    // Without the administrator right the values can't be added, changed
+    // or deleted, also when the handlers or the record set are reached
+    // without the hidden buttons (Enter in the field, a direct call); they
+    // can still be moved.
+    void withoutDutyNoValueChanges()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE ITEMOID = 13")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES "
+                                         "('d:1', 13, 'a', 2), ('d:2', 13, 'b', 3)")));
+        const QStringList before{QStringLiteral("a:2"), QStringLiteral("b:3")};
+        CategoryEditor editor(category(13), user(QStringLiteral("직원"), 0, 0), m_db.db());
+        editor.show();
+        auto *doc = child<FieldLineEdit>(editor, "dbeDoc");
+        RecordSet *rs = editor.fqrItems();
+
+        editor.sbAppendClick();
+        doc->setText(QStringLiteral("new"));
+        emit doc->textEdited(QStringLiteral("new"));
+        QTest::keyClick(doc, Qt::Key_Return);
+        editor.sbSaveClick();
+        rs->cancel();
+        QCOMPARE(docs(13), before);
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("관리자 권한")), qPrintable(dialogs::last_message()));
+
+        QVERIFY(rs->setCurrentRow(0));
+        QVERIFY(rs->edit());
+        QVERIFY(rs->setValue(QStringLiteral("DOC"), QStringLiteral("changed")));
+        editor.sbSaveClick();
+        QVERIFY(!rs->post());
+        rs->cancel();
+        QCOMPARE(docs(13), before);
+
+        dialogs::reset();
+        dialogs::set_next_answer(QMessageBox::Yes);
+        editor.sbDeleteClick();
+        QVERIFY(!rs->remove());
+        QCOMPARE(docs(13), before);
+        QVERIFY(dialogs::last_message().contains(QStringLiteral("관리자 권한")));
+
+        QVERIFY(rs->setCurrentRow(0));
+        editor.sbDownClick();
+        QCOMPARE(docs(13), (QStringList{QStringLiteral("b:2"), QStringLiteral("a:3")}));
+    }
+
     // Adding, changing and moving values need WRITEOK, deleting needs
     // DELETEOK, besides the administrator right: the buttons follow, and the
     // editor's record set refuses the write even when asked directly.

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -84,12 +85,15 @@ private slots:
     {
         dialogs::reset();
         QFile::remove(m_home.filePath(QStringLiteral("system/address.ini")));
-        // Every test starts from the first password.
+        // Every test starts from the row as made, with the first password.
+        QVERIFY(m_db.exec(QStringLiteral("INSERT IGNORE INTO userinfo (OID, USERID, NAME, SOSOCK, ACCESSMOD) "
+                                         "VALUES ('oid_cfg1', 'cfg1', '설정사용자', '영업팀', '1')")));
         QSqlQuery q(m_db.db());
-        QVERIFY(q.prepare(QStringLiteral("UPDATE userinfo SET USERPWD = ? WHERE USERID = ?")));
+        QVERIFY(q.prepare(QStringLiteral("UPDATE userinfo SET USERPWD = ?, TEL1 = '', HPHONE = '', EMAIL = '', "
+                                         "ZIP1 = '', ADD11 = '', ADD12 = '' WHERE USERID = ?")));
         q.addBindValue(hash_password(QStringLiteral("firstpw")));
         q.addBindValue(m_id);
-        QVERIFY(q.exec());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         m_dm->settings() = ProgramSettings();
         QVERIFY(check_login(m_id, QStringLiteral("firstpw"), m_dm->settings()));
         m_dm->settings().user.loggedIn = true;
@@ -224,6 +228,142 @@ private slots:
         }
         // Reset the row's phone for the next row.
         QVERIFY(q.exec(QStringLiteral("UPDATE userinfo SET TEL1 = '' WHERE USERID = 'cfg1'")));
+    }
+
+    void setColumns(const QString &sets)
+    {
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE userinfo SET %1 WHERE USERID = 'cfg1'").arg(sets)));
+    }
+
+    // The profile in the row is shared with the user administration and
+    // other workstations: a save writes only the fields typed here, and only
+    // while the row still holds what the dialog showed. Others' values,
+    // written before the dialog opened (the session still holding the older
+    // ones from address.ini) or while it was open, stay.
+    void othersEditsKept_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::newRow("before the dialog opened") << false;
+        QTest::newRow("while it was open") << true;
+    }
+    void othersEditsKept()
+    {
+        QFETCH(bool, whileOpen);
+        setColumns(QStringLiteral("TEL1 = '02-100-0001', EMAIL = 'old@mail.kr', ADD11 = '옛 주소'"));
+        QVERIFY(check_login(m_id, QStringLiteral("firstpw"), m_dm->settings()));
+        const QString others = QStringLiteral("EMAIL = 'new@mail.kr', ADD11 = '새 주소', HPHONE = '010-9999-0000'");
+        if (!whileOpen)
+            setColumns(others);
+        UserSettingsDialog dialog;
+        dialog.show();
+        if (whileOpen)
+            setColumns(others);
+        type(&dialog, "edUtel", QStringLiteral("02-100-0002"));
+        QVERIFY(dialog.bcmdSaveClick());
+        QCOMPARE(column(QStringLiteral("TEL1")), QStringLiteral("02-100-0002"));
+        QCOMPARE(column(QStringLiteral("EMAIL")), QStringLiteral("new@mail.kr"));
+        QCOMPARE(column(QStringLiteral("ADD11")), QStringLiteral("새 주소"));
+        QCOMPARE(column(QStringLiteral("HPHONE")), QStringLiteral("010-9999-0000"));
+        // The session and address.ini hold what the row holds now.
+        ProgramSettings fromFile;
+        load_program_settings(fromFile);
+        for (const SessionUser *u : {&m_dm->settings().user, &fromFile.user}) {
+            QCOMPARE(u->TEL1, QStringLiteral("02-100-0002"));
+            QCOMPARE(u->EMAIL, QStringLiteral("new@mail.kr"));
+            QCOMPARE(u->ADD11, QStringLiteral("새 주소"));
+        }
+    }
+
+    // A field typed here that another workstation changed since the dialog
+    // showed it, or a row deleted meanwhile: the save is refused and told,
+    // nothing is stored, the dialog stays open and shows the row as it is.
+    void conflictTold_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shownPhone");
+        QTest::newRow("changed") << "UPDATE userinfo SET TEL1 = '02-300-0003' WHERE USERID = 'cfg1'"
+                                 << "다른 사용자가" << "02-300-0003";
+        QTest::newRow("deleted") << "DELETE FROM userinfo WHERE USERID = 'cfg1'"
+                                 << "사용자 정보" << "02-200-0002";
+    }
+    void conflictTold()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        QFETCH(QString, shownPhone);
+        UserSettingsDialog dialog;
+        dialog.show();
+        QVERIFY(m_db.exec(meanwhile));
+        type(&dialog, "edUtel", QStringLiteral("02-200-0002"));
+        type(&dialog, "edUserpassword", QStringLiteral("otherpw"));
+        type(&dialog, "edUserpassword2", QStringLiteral("otherpw"));
+        child<QCheckBox>(&dialog, "ckFontbold")->setChecked(true);
+        QVERIFY(!dialog.bcmdSaveClick());
+        QVERIFY(dialog.isVisible());
+        QVERIFY2(dialogs::last_message().contains(message), qPrintable(dialogs::last_message()));
+        QCOMPARE(child<QLineEdit>(&dialog, "edUtel")->text(), shownPhone);
+        QCOMPARE(m_dm->settings().user.TEL1, QString());
+        QCOMPARE(m_dm->settings().user.USERPWD, QStringLiteral("firstpw"));
+        QCOMPARE(m_dm->settings().FONT_BOLD, 0);
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("system/address.ini"))));
+        if (!meanwhile.startsWith(QLatin1String("DELETE"))) {
+            QCOMPARE(column(QStringLiteral("TEL1")), QStringLiteral("02-300-0003"));
+            QVERIFY(verify_password(QStringLiteral("firstpw"), column(QStringLiteral("USERPWD"))));
+        }
+    }
+
+    // Without the user's row (here: not found) the details can't be written:
+    // a change of them is refused and told, the other settings still save.
+    void unreadRowKeepsDetails()
+    {
+        m_dm->settings().user.USERID = QStringLiteral("nobody");
+        UserSettingsDialog dialog;
+        dialog.show();
+        type(&dialog, "edUtel", QStringLiteral("02-400-0004"));
+        QVERIFY(!dialog.bcmdSaveClick());
+        QVERIFY(dialog.isVisible());
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("읽지 못해")), qPrintable(dialogs::last_message()));
+        QCOMPARE(m_dm->settings().user.TEL1, QString());
+        type(&dialog, "edUtel", QString());
+        child<QCheckBox>(&dialog, "ckFontbold")->setChecked(true);
+        QVERIFY(dialog.bcmdSaveClick());
+        QCOMPARE(m_dm->settings().FONT_BOLD, 1);
+        QCOMPARE(column(QStringLiteral("TEL1")), QString());
+    }
+
+    // A settings file or autostart entry that can't be written is told, and
+    // the dialog stays open for another try or a cancel.
+    void failedWritesTold_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("address.ini") << "address.ini" << "address.ini";
+        QTest::newRow("autostart entry") << "autostart" << "자동 실행";
+    }
+    void failedWritesTold()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, message);
+        // A folder where the file must go: no write can replace it.
+        const QString path = blocked == QLatin1String("autostart")
+                                 ? autostart_entry_path()
+                                 : m_home.filePath(QStringLiteral("system/address.ini"));
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        auto unblock = qScopeGuard([&] { QDir(path).removeRecursively(); });
+        UserSettingsDialog dialog;
+        dialog.show();
+        child<QCheckBox>(&dialog, "cbAutostart")->setChecked(true);
+        QVERIFY(!dialog.bcmdSaveClick());
+        QVERIFY(dialog.isVisible());
+        QVERIFY2(dialogs::last_message().contains(message), qPrintable(dialogs::last_message()));
+        QCOMPARE(dialogs::last_icon(), QMessageBox::Warning);
+        unblock.dismiss();
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(dialog.bcmdSaveClick());
+        QVERIFY(autostart_enabled());
+        QVERIFY(set_autostart(false));
     }
 
     // The user's own name is shown, not edited: the row, the session and the

@@ -136,11 +136,13 @@ private slots:
         QVERIFY(stopServer());
         QVERIFY(startServer());
         const QString cond = QStringLiteral("WHERE OID = 'link'");
-        QVERIFY(sql_update_field(m_dm->db(), QStringLiteral("items"), cond, QStringLiteral("y"), QStringLiteral("DOC")));
+        QCOMPARE(sql_update_field(m_dm->db(), QStringLiteral("items"), cond, QStringLiteral("y"), QStringLiteral("DOC")),
+                 WriteResult::Written);
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'link'")), QStringLiteral("y"));
         QVERIFY(stopServer());
         QVERIFY(startServer());
-        QVERIFY(sql_update(m_dm->db(), QStringLiteral("items"), cond, QStringLiteral("SET SORTNO = SORTNO + 1")));
+        QCOMPARE(sql_update(m_dm->db(), QStringLiteral("items"), cond, QStringLiteral("SET SORTNO = SORTNO + 1")),
+                 WriteResult::Written);
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'link'")), QStringLiteral("3"));
 
         // Connect finds the open but dead link and makes it again.

@@ -218,8 +218,9 @@ private slots:
         const QString a = addMember(QStringLiteral("a"), QString(), QStringLiteral("나"));
         const QString b = addMember(QStringLiteral("b"), QString(), QStringLiteral("너"));
         for (const QString &v : nastyValues()) {
-            QVERIFY(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(a), v,
-                                     QStringLiteral("MEMO")));
+            QCOMPARE(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(a), v,
+                                      QStringLiteral("MEMO")),
+                     WriteResult::Written);
             QSqlQuery q(m_db.db());
             QVERIFY(q.exec(QStringLiteral("SELECT MEMO FROM addr WHERE OID = '%1'").arg(a)));
             QVERIFY(q.next());
@@ -227,12 +228,14 @@ private slots:
         }
         // Own rows only: the other owner's row is out of reach.
         setUser(1, QStringLiteral("나"), QString(), 0);
-        QVERIFY(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("*all"), QStringLiteral("새 값"),
-                                 QStringLiteral("MEMO")));
+        QCOMPARE(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("*all"), QStringLiteral("새 값"),
+                                  QStringLiteral("MEMO")),
+                 WriteResult::Written);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '새 값'")), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '새 값' AND OID = '%1'").arg(a)), 1);
-        QVERIFY(!sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE"), QStringLiteral("x"),
-                                  QStringLiteral("MEMO")));
+        QCOMPARE(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE"), QStringLiteral("x"),
+                                  QStringLiteral("MEMO")),
+                 WriteResult::Failed);
         Q_UNUSED(b);
     }
 
@@ -240,12 +243,51 @@ private slots:
     {
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, DDNAME, GUBUN) VALUES ('c1', '남', ''), ('c2', '나', '')")));
         setUser(1, QStringLiteral("나"), QString(), 0);
-        QVERIFY(sql_update(m_dm->db(), QStringLiteral("cti"), QString(), QStringLiteral("SET GUBUN = ") + sql_literal(QStringLiteral("부재"))));
+        QCOMPARE(sql_update(m_dm->db(), QStringLiteral("cti"), QString(),
+                            QStringLiteral("SET GUBUN = ") + sql_literal(QStringLiteral("부재"))),
+                 WriteResult::Written);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE GUBUN = '부재'")), 2);
         addMember(QStringLiteral("a"), QString(), QStringLiteral("나"));
         addMember(QStringLiteral("b"), QString(), QStringLiteral("남"));
-        QVERIFY(sql_update(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE AGE = 42"), QStringLiteral("SET AGE = 43")));
+        QCOMPARE(sql_update(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE AGE = 42"), QStringLiteral("SET AGE = 43")),
+                 WriteResult::Written);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE AGE = 43")), 1);
+    }
+
+    // An update that ran tells whether it reached a row: a row that already
+    // held the value counts as reached, a row outside the scope does not.
+    void updateTellsNoRowMatched_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<WriteResult>("result");
+        for (const char *helper : {"update_field", "update"}) {
+            auto row = [&](const char *what, const char *condition, WriteResult result) {
+                QTest::addRow("%s: %s", helper, what)
+                    << QString::fromLatin1(helper) << QString::fromUtf8(condition) << result;
+            };
+            row("no such row", "WHERE NAME = 'nobody'", WriteResult::NoRowMatched);
+            row("another owner's row", "WHERE NAME = 'theirs'", WriteResult::NoRowMatched);
+            row("own row", "WHERE NAME = 'mine'", WriteResult::Written);
+            row("value already there", "WHERE NAME = 'same'", WriteResult::Written);
+            row("statement refused", "WHERE NAME =", WriteResult::Failed);
+        }
+    }
+    void updateTellsNoRowMatched()
+    {
+        QFETCH(QString, helper);
+        QFETCH(QString, condition);
+        addMember(QStringLiteral("mine"), QString(), QStringLiteral("나"));
+        addMember(QStringLiteral("theirs"), QString(), QStringLiteral("남"));
+        addMember(QStringLiteral("same"), QString(), QStringLiteral("나"));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET MEMO = '바뀜' WHERE NAME = 'same'")));
+        setUser(1, QStringLiteral("나"), QString(), 1);
+        const WriteResult result =
+            helper == QLatin1String("update_field")
+                ? sql_update_field(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("바뀜"),
+                                   QStringLiteral("MEMO"))
+                : sql_update(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("SET MEMO = '바뀜'"));
+        QTEST(result, "result");
     }
 
     void deleteNeedsTheRight()
@@ -292,6 +334,13 @@ private slots:
             row("no delete right", 0, 1, 0, both, del ? none : QStringList{"a", "b"});
             row("own rows, no rights", 1, 0, 0, QStringLiteral("*"), none);
             row("own rows, OR with a bracket", 1, 1, 1, QStringLiteral("WHERE (NAME = 'b') OR (1 = 1)"), {"a", "c"});
+            row("own rows, bracket in a value", 1, 1, 1, QStringLiteral("WHERE NAME = ')' OR NAME <> ')'"), {"a", "c"});
+            // Crafted to close the scope's bracket early: such a condition
+            // reaches no row at all.
+            row("own rows, unbalanced bracket", 1, 1, 1, QStringLiteral("WHERE NAME = 'b') OR (1 = 1"), none);
+            row("team rows, unbalanced bracket", 2, 1, 1, QStringLiteral("WHERE NAME = 'b') OR (1 = 1"), none);
+            row("own rows, bracket and comment", 1, 1, 1, QStringLiteral("WHERE NAME = 'b' OR 1 = 1) #"), none);
+            row("own rows, bracket and dashes", 1, 1, 1, QStringLiteral("WHERE NAME = 'b' OR 1 = 1) -- x"), none);
         }
     }
     void restrictedUsersReachOnlyTheirRows()
@@ -307,16 +356,20 @@ private slots:
         addMember(QStringLiteral("c"), QString(), QStringLiteral("나"), QStringLiteral("2팀"));
         addMember(QStringLiteral("d"), QString(), QStringLiteral("남"), QStringLiteral("1팀"));
         setUser(mode, QStringLiteral("나"), QStringLiteral("1팀"), deleteOk, writeOk);
-        bool ok = false;
-        if (helper == QLatin1String("update_field"))
-            ok = sql_update_field(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("바뀜"), QStringLiteral("MEMO"));
-        else if (helper == QLatin1String("update"))
-            ok = sql_update(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("SET MEMO = '바뀜'"));
-        else
-            ok = sql_delete(m_dm->db(), QStringLiteral("addr"), condition);
-        // A helper refused by the rights reports it; one that ran reports success.
+        // A helper refused by the rights reports it; an update tells whether
+        // it reached a row.
         const bool refused = helper == QLatin1String("delete") ? deleteOk != 1 : writeOk != 1;
-        QCOMPARE(ok, !refused);
+        if (helper == QLatin1String("delete")) {
+            QCOMPARE(sql_delete(m_dm->db(), QStringLiteral("addr"), condition), !refused);
+        } else {
+            const WriteResult result =
+                helper == QLatin1String("update_field")
+                    ? sql_update_field(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("바뀜"),
+                                       QStringLiteral("MEMO"))
+                    : sql_update(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("SET MEMO = '바뀜'"));
+            QCOMPARE(result, refused ? WriteResult::Refused
+                                     : expected.isEmpty() ? WriteResult::NoRowMatched : WriteResult::Written);
+        }
         QStringList touched;
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(helper == QLatin1String("delete")

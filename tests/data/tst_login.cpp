@@ -7,11 +7,15 @@
 #include "data/login.h"
 #include "data/record_set.h"
 #include "base/oid_text.h"
+#include "shell/server_admin_dialog.h"
 #include "shell/startup.h"
+#include "data/admin_reset.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -318,13 +322,70 @@ private slots:
         QVERIFY(m_home.readFile(QStringLiteral("system/address.ini")).contains("user_id=admin"));
     }
 
+    // RESETPWD takes the database server administrator's account, asked for
+    // at the start and used for that one statement: cancelled, the program's
+    // own account (every workstation holds it) or a wrong password leave the
+    // administrator's password as it was.
+    void resetAdminPassword_data()
+    {
+        QTest::addColumn<QString>("user");     // empty: the dialog is cancelled
+        QTest::addColumn<QString>("password"); // "*program*": the program's own account
+        QTest::addColumn<QString>("message");
+        const QString adminAccount = QStringLiteral("server admin");
+        QTest::newRow("cancelled") << QString() << QString() << QString();
+        QTest::newRow("program account") << "*program*" << QString()
+                                         << admin_reset_message(AdminResetResult::ProgramAccount);
+        QTest::newRow("wrong password") << adminAccount << "wrong"
+                                        << admin_reset_message(AdminResetResult::NoConnection);
+        QTest::newRow("server administrator") << adminAccount << "s3rv'er"
+                                              << admin_reset_message(AdminResetResult::Done);
+    }
     void resetAdminPassword()
     {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const QString admin = QStringLiteral("adm_%1").arg(QCoreApplication::applicationPid());
+        const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(admin);
+        QVERIFY(m_db.exec(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY 's3rv''er'").arg(account)));
+        QVERIFY(m_db.exec(QStringLiteral("GRANT SELECT, UPDATE ON `%1`.userinfo TO %2").arg(m_db.name(), account)));
+        auto dropAccount = qScopeGuard([&] { m_db.exec(QStringLiteral("DROP USER IF EXISTS %1").arg(account)); });
+        if (user == QLatin1String("server admin"))
+            user = admin;
+        if (user == QLatin1String("*program*")) {
+            user = m_db.user();
+            password = m_db.password();
+        }
         QVERIFY(m_db.exec(QStringLiteral("UPDATE userinfo SET USERID = 'admin', USERPWD = 'forgotten' WHERE OID = 'admin_oid'")));
-        QVERIFY(reset_admin_password({QStringLiteral("quorvic"), QStringLiteral("resetpwd")}));
-        QCOMPARE(dialogs::last_message(), QStringLiteral("admin 계정의 기본 password를 기본 값으로 바꿨습니다."));
-        QVERIFY(verify_password(QStringLiteral("quillmop"), storedPassword(QStringLiteral("admin"))));
+        bool asked = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *d = qobject_cast<ServerAdminDialog *>(w);
+            if (!d || asked)
+                return;
+            asked = true;
+            QCOMPARE(d->objectName(), QStringLiteral("frmServerAdmin"));
+            QCOMPARE(d->edPassword->echoMode(), QLineEdit::Password);
+            d->edUser->setText(user);
+            d->edPassword->setText(password);
+            QMetaObject::invokeMethod(user.isEmpty() ? d->bcmdCancel : d->bcmdOk, &QPushButton::click,
+                                      Qt::QueuedConnection);
+        });
+        const bool done = reset_admin_password({QStringLiteral("quorvic"), QStringLiteral("resetpwd")});
+        QVERIFY(asked);
+        QCOMPARE(done, message == admin_reset_message(AdminResetResult::Done));
+        QCOMPARE(dialogs::last_message(), message);
+        QCOMPARE(verify_password(QStringLiteral("quillmop"), storedPassword(QStringLiteral("admin"))), done);
+        QCOMPARE(storedPassword(QStringLiteral("admin")) == QLatin1String("forgotten"), !done);
         QVERIFY(m_dm->connectDatabase(false)); // it disconnected after its work
+    }
+
+    // Without the option nothing is asked and nothing changes.
+    void noResetWithoutTheOption()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE userinfo SET USERPWD = 'forgotten' WHERE OID = 'admin_oid'")));
+        QVERIFY(reset_admin_password({QStringLiteral("quorvic"), QStringLiteral("recall")}));
+        QCOMPARE(storedPassword(QStringLiteral("admin")), QStringLiteral("forgotten"));
+        QVERIFY(dialogs::messages().isEmpty());
     }
 };
 

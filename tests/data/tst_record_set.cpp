@@ -621,7 +621,10 @@ private slots:
         RecordSet rs(m_db.db());
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 5 ORDER BY SORTNO")));
-        quorvic::set_update_options(&rs, false, false);
+        quorvic::SessionUser noRights;
+        noRights.WRITEOK = 0;
+        noRights.DELETEOK = 0;
+        quorvic::set_update_options(&rs, noRights);
         QVERIFY(!rs.append());
         QVERIFY(!rs.lastError().isEmpty());
         QVERIFY(!rs.remove());

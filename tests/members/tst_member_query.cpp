@@ -87,7 +87,7 @@ private slots:
         u.AccessMode = AccessOwnRows;
         q.clearSearch(u);
         QCOMPARE(q.build(std::nullopt, std::nullopt, true, u, 0, 1),
-                 (QStringList{select, "FROM addr ", " WHERE DDNAME = '김철수' ", " AND DDNAME = '김철수' ",
+                 (QStringList{select, "FROM addr ", " WHERE (DDNAME = '김철수') AND DDNAME = '김철수' ",
                               "ORDER BY name, ID"}));
         // A condition replaces the current one; none keeps it.
         q.build(QStringLiteral(" NAME = 'x'"), QStringLiteral("ORDER BY OFFICE DESC"), false, u, 0, 1);

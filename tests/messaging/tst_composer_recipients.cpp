@@ -6,6 +6,7 @@
 #include "base/phone_text.h"
 #include "data/data_module.h"
 #include "data/record_set.h"
+#include "members/windows/record_editor.h"
 #include "messaging/windows/message_composer.h"
 #include "shell/view_registry.h"
 #include "support/dm_fixture.h"
@@ -119,6 +120,8 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
         register_composer_views();
+        // The member records give the composer their search dialog.
+        register_member_dialogs();
         // Members of two owners; names in Hangul, one with a quote, a home
         // number holding a mobile number, fax numbers of several lengths.
         QVERIFY(m_db.exec(QStringLiteral(

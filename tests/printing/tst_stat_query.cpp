@@ -36,22 +36,23 @@ private slots:
             << 0 << 0 << 0
             << QStringList{"SELECT itemTitle, COUNT(*) as itemCount ", "FROM (",
                            "SELECT SubString( addr From 3 For 4 ) as itemTitle, wdate, '0' as itemCount ",
-                           "  FROM  addr ", cond, "", ") sqlReport", "GROUP BY itemTitle ", "ORDER BY itemCount DESC"};
+                           "  FROM  addr ", cond, ") sqlReport", "GROUP BY itemTitle ", "ORDER BY itemCount DESC"};
         QTest::newRow("edit day own rows")
             << 0 << 9 << 1
             << QStringList{"SELECT itemTitle, COUNT(*) as itemCount ", "FROM (",
-                           "SELECT  edate as itemTitle, edate, '0' as itemCount ", "  FROM  addr ", cond,
-                           " AND DDNAME = 'O\\'Neil' ", ") sqlReport", "GROUP BY itemTitle ", "ORDER BY itemTitle"};
+                           "SELECT  edate as itemTitle, edate, '0' as itemCount ", "  FROM  addr ",
+                           " WHERE (( NAME = 'x' )) AND DDNAME = 'O\\'Neil' ", ") sqlReport", "GROUP BY itemTitle ",
+                           "ORDER BY itemTitle"};
         QTest::newRow("hour team rows")
             << 1 << 9 << 2
             << QStringList{"SELECT itemTitle, COUNT(*) as itemCount ", "FROM (",
                            "SELECT SubString( cstime From 12 For 2) as itemTitle, cstime, '0' as itemCount ",
-                           "  FROM  cti ", cond, " AND SOSOCK = '1팀' ", ") sqlReport ", "GROUP BY itemTitle ",
+                           "  FROM  cti ", " WHERE (( NAME = 'x' )) AND SOSOCK = '1팀' ", ") sqlReport ", "GROUP BY itemTitle ",
                            "ORDER BY itemTitle"};
         QTest::newRow("line trimmed")
             << 1 << 5 << 0
             << QStringList{"SELECT itemTitle, COUNT(*) as itemCount ", "FROM (",
-                           "SELECT TRIM(trunknum) as itemTitle, cstime, '0' as itemCount ", "  FROM  cti ", cond, "",
+                           "SELECT TRIM(trunknum) as itemTitle, cstime, '0' as itemCount ", "  FROM  cti ", cond,
                            ") sqlReport ", "GROUP BY itemTitle ", "ORDER BY itemCount DESC"};
     }
     void queryLines()

@@ -10,6 +10,7 @@
 #include "platform/instance_lock.h"
 #include "platform/program_folder.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -20,6 +21,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace quorvic;
 using namespace qtest;
@@ -155,6 +157,41 @@ private slots:
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = 'admin'")) && q.next());
         QVERIFY(q.value(0).toString().startsWith(QLatin1String("$argon2id$")));
+    }
+
+    // The instance lock's folder is refused (a link to somewhere else, or a
+    // folder of another user): the start says so and ends, even with saved
+    // credentials that would log in, rather than run unguarded.
+    void refusedLockFolderEndsTheStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link") << "link";
+        QTest::newRow("other owner") << "owner";
+    }
+    void refusedLockFolderEndsTheStart()
+    {
+        QFETCH(QString, kind);
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\n");
+        const QString folder = m_runtime.path() + QStringLiteral("/quorvic");
+        QVERIFY(QDir(folder).removeRecursively());
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        } else {
+            QVERIFY(QDir().mkdir(folder));
+            if (::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+                QSKIP("only the superuser can give a folder to another user");
+        }
+        const Run run = start({QStringLiteral("quorvic")});
+        QVERIFY(QFile::remove(folder) || QDir(folder).removeRecursively());
+        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.loginDialogs, 0);
+        QVERIFY2(dialogs::last_message().contains(folder), qPrintable(dialogs::last_message()));
+        QCOMPARE(dialogs::last_icon(), QMessageBox::Critical);
+        QVERIFY(!DataModule::instance());
     }
 
     // RECALL with saved credentials that fail goes to the login dialog, never

@@ -9,6 +9,7 @@
 #include "base/profile_file.h"
 #include "data/data_module.h"
 #include "data/record_set.h"
+#include "members/windows/record_editor.h"
 #include "settings/program_settings.h"
 #include "settings/sort_settings.h"
 #include "telephony/call_log_query.h"
@@ -159,6 +160,8 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY2(m_dm.open(*m_home, m_db), qPrintable(m_dm.error()));
         Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(15, 0)));
+        // The member records give the call log their record editor.
+        register_member_dialogs();
     }
     void cleanupTestCase()
     {

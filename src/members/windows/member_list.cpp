@@ -1258,10 +1258,12 @@ void MemberList::N6Click(bool mark)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_rdgData->setUpdatesEnabled(false);
     // Every row of the result on screen (also those the grid has not
-    // fetched yet).
-    const bool ok
+    // fetched yet). A result without rows has nothing to mark: that is
+    // done, too.
+    const WriteResult result
         = sql_update_field(db, kMemberTable, m_shownCondition,
                            mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
+    const bool ok = result == WriteResult::Written || result == WriteResult::NoRowMatched;
     openMembers(std::nullopt, std::nullopt, true);
     m_rdgData->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
@@ -1478,6 +1480,7 @@ void MemberList::sbEditClick()
 
 void register_member_views()
 {
+    register_member_dialogs();
     // The spreadsheet export chooses its folder in the member folder tree.
     set_export_folder_picker(pick_folder_path);
     // The user settings dialog looks its address up in the postal lookup.

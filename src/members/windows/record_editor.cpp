@@ -16,6 +16,7 @@
 #include "members/windows/folder_dialogs.h"
 #include "members/windows/member_call_tab.h"
 #include "members/windows/member_list.h"
+#include "members/windows/member_search_dialog.h"
 #include "members/windows/small_dialogs.h"
 #include "organisation/course_counts.h"
 #include "organisation/education_picker.h"
@@ -167,7 +168,7 @@ RecordEditor::RecordEditor(QWidget *parent) : QDialog(parent)
         rs->setKeyMaker([oid] { return QVariant(oid->next()); });
         // The member row carries the data scope; its detail rows follow the
         // user's write and delete rights.
-        set_update_options(rs, user.WRITEOK == 1, user.DELETEOK == 1);
+        set_update_options(rs, user, DataScope::None);
         return rs;
     };
     m_fqrEducation = detailSet("edumembers", &m_detailOid);
@@ -1833,6 +1834,28 @@ int open_member_editor(QWidget *owner, const QString &memberOid)
     editor.setMemberSet(&members);
     editor.exec();
     return editor.changed();
+}
+
+void register_member_dialogs()
+{
+    register_member_editor([](QWidget *owner, RecordSet *members, bool callPage) {
+        RecordEditor editor(owner);
+        editor.setMemberSet(members);
+        if (callPage) {
+            if (auto *pages = editor.findChild<QTabWidget *>(QStringLiteral("pcMode")))
+                if (QWidget *tsCti = pages->findChild<QWidget *>(QStringLiteral("tsCti")))
+                    pages->setCurrentWidget(tsCti);
+        }
+        editor.exec();
+    });
+    register_member_search([](QWidget *owner) -> std::optional<QString> {
+        MemberSearchDialog dialog(owner);
+        frmSeekdata = &dialog;
+        dialog.exec();
+        frmSeekdata = nullptr;
+        const SearchCondition &result = dialog.condition();
+        return result.ok ? std::optional<QString>(result.text) : std::nullopt;
+    });
 }
 
 } // namespace quorvic

@@ -230,4 +230,9 @@ private:
 // editor's changed flag; -1 when no such member (no editor is shown).
 int open_member_editor(QWidget *owner, const QString &memberOid);
 
+// Installs the record editor and the member search dialog for the other
+// subsystems (the call log opens the editor on a caller's member, the
+// message composer searches members). Part of register_member_views().
+void register_member_dialogs();
+
 } // namespace quorvic

@@ -6,7 +6,6 @@
 #include "base/text_functions.h"
 #include "data/data_module.h"
 #include "data/record_set.h"
-#include "members/windows/member_search_dialog.h"
 #include "messaging/composer_rules.h"
 #include "messaging/messaging_state.h"
 #include "messaging/recipient_items.h"
@@ -1185,16 +1184,9 @@ void MessageComposer::bcmdAllseekClick()
 void MessageComposer::sbSeekClick()
 {
     clearSeekText();
-    SearchCondition result;
-    {
-        MemberSearchDialog dialog(this);
-        frmSeekdata = &dialog;
-        dialog.exec();
-        result = dialog.condition();
-        frmSeekdata = nullptr;
-    }
-    if (result.ok)
-        openMemberQuery(result.text, QString());
+    const MemberSearchOpener search = member_search();
+    if (const std::optional<QString> condition = search ? search(this) : std::nullopt)
+        openMemberQuery(*condition, QString());
 }
 
 void MessageComposer::rdgSmsDblClick()

@@ -109,8 +109,7 @@ QStringList stat_query_lines(StatTable table, int item, const QString &condition
             QStringLiteral("FROM ("),
             stat_select_line(table, index, range),
             members ? QStringLiteral("  FROM  addr ") : QStringLiteral("  FROM  cti "),
-            condition,
-            scope_where(user, condition, db),
+            where_in_scope(user, condition, db),
             members ? QStringLiteral(") sqlReport") : QStringLiteral(") sqlReport "),
             QStringLiteral("GROUP BY itemTitle "),
             items.at(index).orderLine};

@@ -9,7 +9,6 @@
 #include "data/item_categories.h"
 #include "data/login.h"
 #include "data/session_user.h"
-#include "members/windows/record_editor.h"
 #include "platform/program_folder.h"
 #include "printing/call_list_print.h"
 #include "settings/program_settings.h"
@@ -812,7 +811,7 @@ void CallLogWindow::label1Click()
         return;
     const QSqlDatabase db = m_fqrLog->database();
     const QString condition = QStringLiteral("WHERE oid = %1 ").arg(sql_literal(db, m_fqrLog->text(QStringLiteral("OID"))));
-    if (!sql_update_field(db, QStringLiteral("cti"), condition, picked, QStringLiteral("CSTIME")))
+    if (sql_update_field(db, QStringLiteral("cti"), condition, picked, QStringLiteral("CSTIME")) != WriteResult::Written)
         show_message(this, QStringLiteral("상담 일시를 바꾸지 못했습니다."), kTitle, QMessageBox::Ok,
                      QMessageBox::Warning);
     rereadCurrentRow();
@@ -888,13 +887,8 @@ int CallLogWindow::openLinkedMember(const QString &key)
         m_fqrData->first();
         if (m_dm && m_dm->forms().frmEditdata) {
             m_dm->forms().frmEditdata->raise();
-        } else {
-            RecordEditor editor(this);
-            editor.setMemberSet(m_fqrData);
-            if (auto *pages = editor.findChild<QTabWidget *>(QStringLiteral("pcMode")))
-                if (QWidget *tsCti = pages->findChild<QWidget *>(QStringLiteral("tsCti")))
-                    pages->setCurrentWidget(tsCti);
-            editor.exec();
+        } else if (const MemberEditorOpener open = member_editor()) {
+            open(this, m_fqrData, true);
         }
         result = 1;
     }
@@ -919,8 +913,11 @@ void CallLogWindow::rdgLogDblClick()
             return;
         const QSqlDatabase db = m_fqrLog->database();
         // The stale key goes from every log row that carries it.
-        if (!sql_update_field(db, QStringLiteral("cti"), QStringLiteral("WHERE addroid = %1 ").arg(sql_literal(db, addroid)),
-                              QString(), QStringLiteral("ADDROID"))) {
+        // No row left with the key is what was wanted.
+        const WriteResult cleared = sql_update_field(
+            db, QStringLiteral("cti"), QStringLiteral("WHERE addroid = %1 ").arg(sql_literal(db, addroid)), QString(),
+            QStringLiteral("ADDROID"));
+        if (cleared != WriteResult::Written && cleared != WriteResult::NoRowMatched) {
             show_message(this, QStringLiteral("연결 정보를 지우지 못했습니다."), kTitle, QMessageBox::Ok,
                          QMessageBox::Warning);
             return;
@@ -958,9 +955,8 @@ void CallLogWindow::createMemberFromRow()
     pending.OID = m_fqrData->text(QStringLiteral("OID"));
     pending.TELNO = number;
     if (!m_dm->forms().frmEditdata) {
-        RecordEditor editor(this);
-        editor.setMemberSet(m_fqrData);
-        editor.exec();
+        if (const MemberEditorOpener open = member_editor())
+            open(this, m_fqrData, false);
     }
     if (m_fqrData->isEditing())
         m_fqrData->cancel();

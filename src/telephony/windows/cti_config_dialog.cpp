@@ -172,7 +172,7 @@ CtiConfigDialog::CtiConfigDialog(TelephonyState &state, const QSqlDatabase &db, 
     m_fqrPhonelist->setKeyColumn(QStringLiteral("OID"));
     m_fqrPhonelist->setPageSize(0);
     m_fqrPhonelist->setCutToColumnWidth(true);
-    set_update_options(m_fqrPhonelist, m_user.WRITEOK == 1, m_user.DELETEOK == 1);
+    set_update_options(m_fqrPhonelist, m_user, DataScope::None);
     m_fqrPhonelist->setNewRecordHandler([this](RecordSet &rs) {
         // The key counter of the window; a key that another workstation took
         // in the same second is made again (setKeyMaker).
