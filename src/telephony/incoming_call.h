@@ -115,12 +115,17 @@ public:
     virtual void showUnknownCallerPopup(const QString &number, const QString &callee, const QString &trunkTitle,
                                         const MemberSummary &summary) = 0;
     virtual void showMiniPopup(const MemberSummary &summary, const CallRecord &record) = 0;
+    // The call-start row of this number could not be written (why).
+    virtual void reportCallNotLogged(const QString &number, const QString &reason) = 0;
 };
 
 // The whole handling of one incoming call after the device's gate: extension
 // or outside call, lookup, current call, caller panel, call-start row, ring
-// sound, pop-ups, first-ring message. A database error ends it where it
-// occurs (nothing after it happens). Returns false then.
+// sound, pop-ups, first-ring message. A failed lookup ends it before anything
+// is shown. A call-start row that can't be written is reported to the view
+// and the call goes on (sound, pop-up, message): the caller is never lost
+// with the row. Returns false when the lookup failed or the row was not
+// written.
 bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
                           CallerInfoFrame *info, const ExchangeCallEvent *event);
 

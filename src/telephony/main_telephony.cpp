@@ -804,6 +804,15 @@ void MainTelephony::showUnknownCallerPopup(const QString &number, const QString 
     popup->show();
 }
 
+void MainTelephony::reportCallNotLogged(const QString &number, const QString &reason)
+{
+    setSubStateText(QStringLiteral("통화 기록"), QStringLiteral("수신 통화를 기록하지 못했습니다. %1").arg(reason),
+                    Qt::yellow);
+    show_notice(&m_window, QStringLiteral("msgCallNotLogged"),
+                QStringLiteral("걸려 온 전화 %1 을(를) 통화 목록에 기록하지 못했습니다.\n%2").arg(number, reason),
+                QStringLiteral("통화 기록"));
+}
+
 void MainTelephony::showMiniPopup(const MemberSummary &summary, const CallRecord &record)
 {
     // Owned by the application: it outlives no one, and later calls leave it.

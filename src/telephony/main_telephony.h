@@ -145,6 +145,8 @@ public:
     void showUnknownCallerPopup(const QString &number, const QString &callee, const QString &trunkTitle,
                                 const MemberSummary &summary) override;
     void showMiniPopup(const MemberSummary &summary, const CallRecord &record) override;
+    // The state line and the notice "msgCallNotLogged" say so.
+    void reportCallNotLogged(const QString &number, const QString &reason) override;
 
 private:
     void buildPanel();

@@ -99,6 +99,11 @@ class TestIncomingCall : public QObject
         QSqlQuery q(m_db.db());
         QVERIFY2(q.exec(sql), qPrintable(sql));
     }
+    int ctiRows()
+    {
+        QSqlQuery q(m_db.db());
+        return q.exec(QStringLiteral("SELECT count(*) FROM cti")) && q.next() ? q.value(0).toInt() : -1;
+    }
     int ctiRows(const QString &telno)
     {
         QSqlQuery q(m_db.db());
@@ -411,6 +416,50 @@ private slots:
                 QVERIFY(qtest::save_shot(p, QStringLiteral("incoming_unknown_caller_popup.png")));
         }
         tel().stopTelephony();
+    }
+
+    // A call-start row the database refuses: the caller is still shown,
+    // rung and announced, and the state line and a notice say the call was
+    // not logged.
+    void callThatCannotBeLoggedIsStillShown_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("sound");
+        QTest::newRow("known caller") << QStringLiteral("01012345678") << QStringLiteral("frmCtiViewManinfo")
+                                      << QStringLiteral("/snd/known.wav");
+        QTest::newRow("unknown caller") << QStringLiteral("0319998888") << QStringLiteral("frmCtiViewNoManinfo")
+                                        << QStringLiteral("/snd/unknown.wav");
+        QTest::newRow("extension") << QStringLiteral("1234") << QString() << QStringLiteral("/snd/known.wav");
+    }
+    void callThatCannotBeLoggedIsStillShown()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, popup);
+        QFETCH(QString, sound);
+        state().cti.cti_is_in2in_skip = 0;
+        m_w->show();
+        tel().layoutCallerPanel();
+        const int rowsBefore = ctiRows();
+        exec(QStringLiteral("RENAME TABLE cti TO cti_away"));
+        ring(sent);
+        exec(QStringLiteral("RENAME TABLE cti_away TO cti"));
+        QCOMPARE(text_of(m_w.get(), "labTel"), state().currentCall.TELNO);
+        QVERIFY(!state().currentCall.TELNO.isEmpty());
+        QCOMPARE(tel().lastSound(), sound);
+        if (!popup.isEmpty())
+            QVERIFY(::popup(popup.toLatin1().constData()));
+        QVERIFY2(m_w->labState()->text().contains(QStringLiteral("기록하지 못했습니다")),
+                 qPrintable(m_w->labState()->text()));
+        QVERIFY(!dialogs::messages().isEmpty());
+        QVERIFY(dialogs::last_message().contains(QStringLiteral("기록하지 못했습니다")));
+        QVERIFY(dialogs::last_message().contains(state().currentCall.TELNO));
+        QCOMPARE(ctiRows(), rowsBefore);
+        // The next call that can be logged is logged, with no notice.
+        dialogs::reset();
+        ring(QStringLiteral("0557776666"));
+        QCOMPARE(ctiRows(), rowsBefore + 1);
+        QVERIFY(dialogs::messages().isEmpty());
     }
 
     // maninfo_mode 1: the list opens the member instead of a pop-up.
