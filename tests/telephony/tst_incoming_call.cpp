@@ -428,8 +428,9 @@ private slots:
         QTest::addColumn<QString>("sound");
         QTest::newRow("known caller") << QStringLiteral("01012345678") << QStringLiteral("frmCtiViewManinfo")
                                       << QStringLiteral("/snd/known.wav");
-        QTest::newRow("unknown caller")
-            << QStringLiteral("0319998888") << QStringLiteral("frmCtiViewNoManinfo") << QStringLiteral("/snd/unknown.wav");
+        QTest::newRow("unknown caller") << QStringLiteral("0319998888")
+                                        << QStringLiteral("frmCtiViewNoManinfo")
+                                        << QStringLiteral("/snd/unknown.wav");
         QTest::newRow("extension") << QStringLiteral("1234") << QString() << QStringLiteral("/snd/known.wav");
     }
     void callThatCannotBeLoggedIsStillShown()
