@@ -252,7 +252,7 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
 }
 
 QString caller_known(const QSqlDatabase &db, const QString &number, const MessagingSettings &messaging,
-                     const QDate &today)
+                     const QDate &today, const QString &ringingOid)
 {
     const QString like = sql_literal(db, QLatin1Char('%') + number + QLatin1Char('%'));
     int count = 0;
@@ -275,9 +275,13 @@ QString caller_known(const QSqlDatabase &db, const QString &number, const Messag
             condition += QStringLiteral(" AND cstime > %1")
                              .arg(sql_literal(db, today.addDays(-days).toString(QStringLiteral("yyyy-MM-dd"))
                                                       + QStringLiteral(" 00:00:00")));
+        // The ringing call's own row, written before this count, is no
+        // earlier call.
+        if (!ringingOid.isEmpty())
+            condition += QStringLiteral(" AND oid <> %1").arg(sql_literal(db, ringingOid));
         count = count_rows(db, QStringLiteral("cti"), condition);
     }
-    return count >= kCallerKnownThreshold ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
+    return count >= 1 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
 }
 
 PopupChoice choose_popup(const PopupInputs &in)
@@ -393,7 +397,7 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     }
 
     const MessagingSettings &messaging = messaging_settings(dm);
-    const QString knownText = caller_known(dm.db(), number, messaging, Clock::today());
+    const QString knownText = caller_known(dm.db(), number, messaging, Clock::today(), state.currentCall.OID);
     state.phoneSession.caller_known_result = knownText;
     const bool ring = messaging.autosend_callring.on == 1;
     const bool send = knownText == QStringLiteral("FOUND") ? ring && messaging.autosend_firstcall != 1 : ring;

@@ -6,6 +6,7 @@
 #include "support/test_db.h"
 
 #include "base/clock.h"
+#include "base/phone_text.h"
 #include "data/data_module.h"
 #include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
@@ -576,28 +577,32 @@ private slots:
                 t->close();
     }
 
-    // A number that has called before: by the member records or the log.
+    // A number that has called before: by the member records (one member
+    // is enough) or by an earlier call in the log (the ringing call's own
+    // row never counts).
     void callerKnown_data()
     {
         QTest::addColumn<int>("seekMode");
         QTest::addColumn<QString>("days");
         QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("ringing"); // the ringing call's row
         QTest::addColumn<QString>("result");
-        QTest::newRow("three members") << 0 << QString() << QStringLiteral("02) 555-0101") << QStringLiteral("FOUND");
-        QTest::newRow("one member") << 0 << QString() << QStringLiteral("010)1234-5678") << QStringLiteral("NOTFOUND");
-        QTest::newRow("no member") << 0 << QString() << QStringLiteral("099) 000-0000") << QStringLiteral("NOTFOUND");
-        QTest::newRow("log, two rows in 60 days") << 1 << QStringLiteral("60") << QStringLiteral("055) 100-2000")
-                                                  << QStringLiteral("FOUND");
-        QTest::newRow("log, only its own row in 5 days") << 1 << QStringLiteral("5")
-                                                         << QStringLiteral("055) 100-2000") << QStringLiteral("NOTFOUND");
-        QTest::newRow("log, no period") << 1 << QStringLiteral("x") << QStringLiteral("055) 100-2000")
-                                        << QStringLiteral("FOUND");
+        const char *logged = "055) 100-2000";
+        QTest::newRow("three members") << 0 << "" << "02) 555-0101" << "" << "FOUND";
+        QTest::newRow("one member") << 0 << "" << "010)1234-5678" << "" << "FOUND";
+        QTest::newRow("no member") << 0 << "" << "099) 000-0000" << "" << "NOTFOUND";
+        QTest::newRow("log, an earlier call in 60 days") << 1 << "60" << logged << "k2" << "FOUND";
+        QTest::newRow("log, only its own row in 5 days") << 1 << "5" << logged << "k2" << "NOTFOUND";
+        QTest::newRow("log, an earlier call, no own row") << 1 << "5" << logged << "" << "FOUND";
+        QTest::newRow("log, no period") << 1 << "x" << logged << "k2" << "FOUND";
+        QTest::newRow("log, never called") << 1 << "" << "099) 000-0000" << "k9" << "NOTFOUND";
     }
     void callerKnown()
     {
         QFETCH(int, seekMode);
         QFETCH(QString, days);
         QFETCH(QString, number);
+        QFETCH(QString, ringing);
         QFETCH(QString, result);
         QSqlQuery q(m_db.db());
         q.exec(QStringLiteral("DELETE FROM cti WHERE TELNO = '055) 100-2000'"));
@@ -607,28 +612,44 @@ private slots:
         MessagingSettings m;
         m.autosend_already_seek_mode = quint8(seekMode);
         m.autosend_already_seek_days = days;
-        QCOMPARE(caller_known(m_db.db(), number, m, QDate(2026, 3, 2)), result);
+        QCOMPARE(caller_known(m_db.db(), number, m, QDate(2026, 3, 2), ringing), result);
     }
 
     // The first-ring message: first-time callers only, or every caller.
     void ringMessage_data()
     {
         QTest::addColumn<int>("firstCall");
+        QTest::addColumn<int>("seekMode");
+        QTest::addColumn<int>("infoSave");
         QTest::addColumn<QString>("sent");
+        QTest::addColumn<bool>("earlier"); // an earlier call of the number in the log
         QTest::addColumn<bool>("expected");
-        QTest::newRow("first-time only, known member") << 1 << QStringLiteral("025550101") << false;
-        QTest::newRow("first-time only, new caller") << 1 << QStringLiteral("0319998888") << true;
-        QTest::newRow("every caller, known member") << 0 << QStringLiteral("025550101") << true;
+        QTest::newRow("first-time only, three members") << 1 << 0 << 1 << "025550101" << false << false;
+        QTest::newRow("first-time only, one member") << 1 << 0 << 1 << "01012345678" << false << false;
+        QTest::newRow("first-time only, new caller") << 1 << 0 << 1 << "0319998888" << false << true;
+        QTest::newRow("every caller, known member") << 0 << 0 << 1 << "025550101" << false << true;
+        QTest::newRow("first-time only, first call in the log") << 1 << 1 << 1 << "0613334444" << false << true;
+        QTest::newRow("first-time only, called before") << 1 << 1 << 1 << "0615556666" << true << false;
+        QTest::newRow("called before, no call-start rows") << 1 << 1 << 0 << "0617778888" << true << false;
     }
     void ringMessage()
     {
         QFETCH(int, firstCall);
+        QFETCH(int, seekMode);
+        QFETCH(int, infoSave);
         QFETCH(QString, sent);
+        QFETCH(bool, earlier);
+        state().cti.is_info_save = infoSave;
         QFETCH(bool, expected);
+        if (earlier)
+            exec(QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES "
+                                "('before-%1', '%2', '2026-01-02 10:00:00')")
+                     .arg(sent.right(4), format_phone(sent)));
         MessagingSettings &m = messaging_settings(*m_dm);
         m.autosend_callring.on = 1;
         m.autosend_firstcall = quint8(firstCall);
-        m.autosend_already_seek_mode = 0;
+        m.autosend_already_seek_mode = quint8(seekMode);
+        m.autosend_already_seek_days = QString();
         QStringList numbers;
         AutoMessageQueue::setTap([&numbers](AutoMoment moment, const MessagingSettings &, const QString &n) {
             if (moment == AutoMoment::Ring)
@@ -636,7 +657,8 @@ private slots:
         });
         ring(sent);
         QCOMPARE(!numbers.isEmpty(), expected);
-        QVERIFY(!state().phoneSession.caller_known_result.isEmpty());
+        QCOMPARE(state().phoneSession.caller_known_result,
+                 expected == (firstCall == 1) ? QStringLiteral("NOTFOUND") : QStringLiteral("FOUND"));
     }
 
     // A port that cannot be opened: the message once, no retry.
