@@ -628,7 +628,8 @@ private slots:
         QTest::newRow("first-time only, one member") << 1 << 0 << 1 << "01012345678" << false << false;
         QTest::newRow("first-time only, new caller") << 1 << 0 << 1 << "0319998888" << false << true;
         QTest::newRow("every caller, known member") << 0 << 0 << 1 << "025550101" << false << true;
-        QTest::newRow("first-time only, first call in the log") << 1 << 1 << 1 << "0613334444" << false << true;
+        QTest::newRow("first-time only, first call in the log")
+            << 1 << 1 << 1 << "0613334444" << false << true;
         QTest::newRow("first-time only, called before") << 1 << 1 << 1 << "0615556666" << true << false;
         QTest::newRow("called before, no call-start rows") << 1 << 1 << 0 << "0617778888" << true << false;
     }
