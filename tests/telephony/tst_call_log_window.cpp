@@ -710,7 +710,8 @@ private slots:
         m_log->bcmdCtideleteClick();
         QVERIFY(m_db.exec(QStringLiteral("DROP TRIGGER cti_refused")));
         QVERIFY(dialogs::last_message() != kDeleteDone);
-        QCOMPARE(column(QStringLiteral("r-quote"), QStringLiteral("RECFILE")), QStringLiteral("20261214_0001"));
+        QCOMPARE(column(QStringLiteral("r-quote"), QStringLiteral("RECFILE")),
+                 QStringLiteral("20261214_0001"));
         QVERIFY(QFile::exists(recordingPath(QStringLiteral("20261214_0001"))));
 
         QVERIFY(locate(QStringLiteral("r-quote")));
