@@ -687,6 +687,7 @@ void MainTelephony::recentCallMenu(const QPoint &at)
 
 void MainTelephony::loadCallHistory()
 {
+    m_historyLoaded = true;
     m_cbTel->clear();
     m_cbTel->addItems(load_call_history());
     if (m_cbTel->count() > 0)
@@ -695,6 +696,10 @@ void MainTelephony::loadCallHistory()
 
 void MainTelephony::saveCallHistory()
 {
+    // The telephony stops before its first start, ahead of the load: the
+    // empty list must not replace the file it has not read yet.
+    if (!m_historyLoaded)
+        return;
     QStringList lines;
     for (int i = 0; i < m_cbTel->count(); ++i)
         lines << m_cbTel->itemText(i);

@@ -111,6 +111,8 @@ public:
     void nnCti_delete_allClick();
 
     void loadCallHistory();
+    // Writes the list over history_temp.txt; nothing before the list was
+    // loaded.
     void saveCallHistory();
 
     // dial_number: the dial string of the number dialled by the device kind
@@ -170,6 +172,7 @@ private:
     QFrame *m_spState = nullptr;
     QString m_lastSound;
     QString m_ringNumber;
+    bool m_historyLoaded = false;
 };
 
 // The main window's telephony part, made on first use.
