@@ -493,6 +493,11 @@ void MainTelephony::timeCtiConnectingTimer()
     const CtiSettings &cti = m_state->cti;
     if (cti.autorun != 1)
         return;
+    // The caller-ID right decides whether any device is linked for this user.
+    if (DataModule *dm = DataModule::instance(); dm && dm->settings().user.ISCID == QLatin1String("F")) {
+        setStateText(kNoCallerIdRightText, Qt::yellow);
+        return;
+    }
     const int kind = cti.device_offset;
     if (is_box_kind(kind)) {
         openCidDevice();

@@ -55,6 +55,10 @@ inline const QString kCidDeviceFailedText = QStringLiteral(
     "발신자 표시(녹취) 장치를 초기화 하지 못했습니다!\n장치가 연결되어 있지 않다면 먼져 연결을 한 후\n"
     "[환경]-[발신자 표시 (녹취) 환경설정]에서 \n(COM 포트:자동찾기) 및 (사용자 지역번호)를 확인해 주세요 !");
 
+// The state line of a user without the caller-ID right (ISCID "F"): the
+// connect step opens no device for him.
+inline const QString kNoCallerIdRightText = QStringLiteral("발신자 표시 사용 권한이 없습니다.");
+
 // The connect step of a device kind whose link lives elsewhere (centrex,
 // network telephone, IP exchange): run by the one-shot connect timer.
 using DeviceLinkConnector = std::function<void(MainWindow &)>;

@@ -464,6 +464,37 @@ private slots:
         QVERIFY(dialogs::messages().isEmpty());
     }
 
+    // The caller-ID right: only exactly "F" keeps the connect step from
+    // opening the device, and the state line says why.
+    void callerIdRight_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("denied") << "F" << false;
+        QTest::newRow("granted") << "T" << true;
+        QTest::newRow("not set") << "" << true;
+    }
+    void callerIdRight()
+    {
+        QFETCH(QString, right);
+        QFETCH(bool, opened);
+        qtest::SerialBoxPeer box;
+        QVERIFY(box.ok());
+        state().cti.com_port = box.programEnd();
+        m_dm->settings().user.ISCID = right;
+        m_w->show();
+        tel().layoutCallerPanel();
+        tel().timeCtiConnectingTimer();
+        m_dm->settings().user.ISCID.clear();
+        QCOMPARE(tel().inPort()->isOpen(), opened);
+        QVERIFY(dialogs::messages().isEmpty());
+        if (opened)
+            QVERIFY(box.waitForReceived(1));
+        else
+            QCOMPARE(m_w->labState()->text(), kNoCallerIdRightText);
+        tel().stopTelephony();
+    }
+
     // maninfo_mode 1: the list opens the member instead of a pop-up.
     void maninfoModeOpensTheMemberInTheList()
     {
