@@ -220,11 +220,11 @@ MainTelephony::MainTelephony(MainWindow &window)
             // Nothing is read from the clients or sent to them; an error is
             // swallowed.
             connect(s, &QTcpSocket::disconnected, this, [this, s] {
-                showShareClients(-1);
                 m_shareClients.removeAll(s);
                 s->deleteLater();
+                showShareClients();
             });
-            showShareClients(0);
+            showShareClients();
         }
     });
 
@@ -477,10 +477,12 @@ void MainTelephony::stopTelephony()
     m_ctiServer->stop();
     if (auto *exchange = findChild<ExchangeLink *>(QString(), Qt::FindDirectChildrenOnly))
         exchange->stop();
-    for (QTcpSocket *s : std::as_const(m_shareClients))
+    // Aborting a client runs its disconnect handler, which takes it out of
+    // the list: the list is taken over first and walked as a copy.
+    const QList<QPointer<QTcpSocket>> clients = std::exchange(m_shareClients, {});
+    for (const QPointer<QTcpSocket> &s : clients)
         if (s)
             s->abort();
-    m_shareClients.clear();
     m_ssCtiServer->close();
     m_in->close();
     m_out->close();
@@ -601,7 +603,7 @@ QString MainTelephony::trunkTitleOf(const QString &number) const
     return phone_list_title(m_state->phoneList, number);
 }
 
-void MainTelephony::showShareClients(int delta)
+void MainTelephony::showShareClients()
 {
     QLabel *l = label("labSockets");
     if (!l)
@@ -613,7 +615,7 @@ void MainTelephony::showShareClients(int delta)
     if (active == 0)
         l->clear();
     else
-        l->setText(QStringLiteral("S◀C [%1]").arg(active + delta));
+        l->setText(QStringLiteral("S◀C [%1]").arg(active));
 }
 
 void MainTelephony::showCallOnMain(const CallRecord &record)

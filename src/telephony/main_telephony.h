@@ -106,7 +106,8 @@ public:
     void clearCallerPanel();
     void showLineState(int icon);
     QString trunkTitleOf(const QString &number) const;
-    void showShareClients(int delta);
+    // "S◀C [n]" with the sharing server's connected clients, empty for none.
+    void showShareClients();
 
     int recentLineNumber(QString *number) const;
     void sbGoClick();

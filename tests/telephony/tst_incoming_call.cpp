@@ -739,7 +739,8 @@ private slots:
         QCOMPARE(tel().recentCalls()->count(), 0);
     }
 
-    // The sharing server counts its clients on the link label.
+    // The sharing server counts its clients on the link label, also after
+    // one of three leaves, and a stop with clients still there ends them all.
     void sharingServerCountsClients()
     {
         qtest::SerialBoxPeer box;
@@ -753,15 +754,22 @@ private slots:
         state().cti.main_port = port;
         QVERIFY(tel().openCidDevice());
         QVERIFY(tel().shareServer()->isListening());
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(client.waitForConnected(3000));
         auto *labSockets = m_w->findChild<QLabel *>(QStringLiteral("labSockets"));
-        QTRY_COMPARE(labSockets->text(), QStringLiteral("S◀C [1]"));
-        client.disconnectFromHost();
-        QTRY_COMPARE(labSockets->text(), QString());
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 1; i <= 3; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(clients.back()->waitForConnected(3000));
+            QTRY_COMPARE(labSockets->text(), QStringLiteral("S◀C [%1]").arg(i));
+        }
+        clients.front()->disconnectFromHost();
+        QTRY_COMPARE(labSockets->text(), QStringLiteral("S◀C [2]"));
+
         tel().stopTelephony();
         QVERIFY(!tel().shareServer()->isListening());
+        for (size_t i = 1; i < clients.size(); ++i)
+            QTRY_COMPARE(clients[i]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(labSockets->text(), QString());
         state().cti.is_public = 0;
     }
 
