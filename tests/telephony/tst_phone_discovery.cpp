@@ -265,7 +265,8 @@ private slots:
             QVERIFY(search(w, QStringLiteral("127.0.0.10"), 1));
             for (int i = 0; i < 600; ++i) {
                 const QHostAddress sender(QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200));
-                link().takeDatagram(queryAnswer(QStringLiteral("OK"), QString::number(3000 + i)), sender, port);
+                const QByteArray answer = queryAnswer(QStringLiteral("OK"), QString::number(3000 + i));
+                link().takeDatagram(answer, sender, port);
             }
             QCOMPARE(int(state().mtUTP.size()), kFoundPhoneLimit);
             auto *grid = child<QTableView>(&w, "rdgMoimston");
@@ -275,8 +276,8 @@ private slots:
         });
         // The window is closed; the link still points at the search target.
         const size_t listed = state().mtUTP.size();
-        QVERIFY(!link().takeDatagram(queryAnswer(QStringLiteral("OK")), QHostAddress(QStringLiteral("127.0.0.12")),
-                                     port));
+        const QHostAddress other(QStringLiteral("127.0.0.12"));
+        QVERIFY(!link().takeDatagram(queryAnswer(QStringLiteral("OK")), other, port));
         QCOMPARE(state().mtUTP.size(), listed);
     }
 

@@ -187,7 +187,8 @@ bool PhoneLink::takeDatagram(const QByteArray &datagram, const QHostAddress &sen
     // query itself comes back when it is sent to the own address or
     // network: a query, or anything from this host, is no telephone's answer.
     const bool discoveryAnswer = m_state.discoveryWindowOpen && clientActive() && m_clientBroadcast
-                                 && code == PhoneQueryAlive && !message.reply().isEmpty() && !isOwnAddress(sender);
+                                 && code == PhoneQueryAlive && !message.reply().isEmpty()
+                                 && !isOwnAddress(sender);
     if (!discoveryAnswer && !fromConfiguredPhone(sender))
         return false;
     PhoneSession &s = session();
