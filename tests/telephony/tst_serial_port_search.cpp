@@ -61,8 +61,8 @@ private slots:
         // end inside a syllable, which is left out.
         QTest::newRow("Korean model") << reply22("ABCDEF" + to_cp949(QStringLiteral("큐비-13"))) << true
                                       << QStringLiteral("큐비-13");
-        QTest::newRow("cut inside a syllable") << reply22("ABCDEF" + to_cp949(QStringLiteral("CTI-12큐"))) << true
-                                               << QStringLiteral("CTI-12");
+        QTest::newRow("cut inside a syllable")
+            << reply22("ABCDEF" + to_cp949(QStringLiteral("CTI-12큐"))) << true << QStringLiteral("CTI-12");
     }
     void replyModel()
     {
