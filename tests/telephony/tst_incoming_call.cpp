@@ -579,7 +579,7 @@ private slots:
     // ticks, then slides 2 pixels a tick and closes below the work area.
     void toastsStackAndSlide()
     {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QList<QPointer<CallToast>> toasts;
         for (int i = 0; i < 3; ++i) {
             auto *t = new CallToast(state().cti);
@@ -587,10 +587,10 @@ private slots:
             t->timer()->stop(); // ticks driven here
             toasts << t;
         }
-        QCOMPARE(toasts[0]->y(), screen.height() - 120);
-        QCOMPARE(toasts[1]->y(), screen.height() - 240);
-        QCOMPARE(toasts[2]->y(), screen.height() - 360);
-        QCOMPARE(toasts[2]->x(), QGuiApplication::primaryScreen()->availableGeometry().width() - 237);
+        QCOMPARE(toasts[0]->y(), area.y() + area.height() - 120);
+        QCOMPARE(toasts[1]->y(), area.y() + area.height() - 240);
+        QCOMPARE(toasts[2]->y(), area.y() + area.height() - 360);
+        QCOMPARE(toasts[2]->x(), area.x() + area.width() - 237);
         CallToast *top = toasts[2];
         const int y0 = top->y();
         for (int i = 0; i < 60; ++i)
@@ -598,14 +598,35 @@ private slots:
         QCOMPARE(top->y(), y0);
         top->timTimeTimer();
         QCOMPARE(top->y(), y0 + 2);
-        // The lowest toast already reaches below the work area when the
-        // screen has a task bar; offscreen the work area is the screen.
         for (int i = 0; i < 1000 && toasts[0]; ++i)
             toasts[0]->timTimeTimer();
         QTRY_VERIFY(toasts[0].isNull());
         for (auto &t : toasts)
             if (t)
                 t->close();
+    }
+
+    // The toasts stand in the work area, whichever edge the task bar takes.
+    void toastPlacement_data()
+    {
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<QPoint>("at");
+        const int w = CallToast::PanelWidth, h = CallToast::PanelHeight;
+        QTest::newRow("no task bar") << QRect(0, 0, 1280, 1024) << 1 << QPoint(1280 - w, 1024 - h);
+        QTest::newRow("task bar below") << QRect(0, 0, 1280, 984) << 1 << QPoint(1280 - w, 984 - h);
+        QTest::newRow("task bar below, third") << QRect(0, 0, 1280, 984) << 3
+                                               << QPoint(1280 - w, 984 - 3 * h);
+        QTest::newRow("task bar above") << QRect(0, 40, 1280, 984) << 1 << QPoint(1280 - w, 1024 - h);
+        QTest::newRow("task bar left") << QRect(60, 0, 1220, 1024) << 1 << QPoint(1280 - w, 1024 - h);
+        QTest::newRow("task bar right") << QRect(0, 0, 1220, 1024) << 1 << QPoint(1220 - w, 1024 - h);
+    }
+    void toastPlacement()
+    {
+        QFETCH(QRect, workArea);
+        QFETCH(int, open);
+        QFETCH(QPoint, at);
+        QCOMPARE(CallToast::placement(workArea, open), at);
     }
 
     // A number that has called before: by the member records (one member
