@@ -495,6 +495,32 @@ private slots:
         tel().stopTelephony();
     }
 
+    // top_show 1: both caller pop-ups stay on top of every window, not only
+    // of the main window; 0: neither does.
+    void popupsStayOnTop_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("topShow");
+        QTest::newRow("known caller, on top") << "01012345678" << "frmCtiViewManinfo" << 1;
+        QTest::newRow("unknown caller, on top") << "0319998888" << "frmCtiViewNoManinfo" << 1;
+        QTest::newRow("known caller, normal") << "01012345678" << "frmCtiViewManinfo" << 0;
+        QTest::newRow("unknown caller, normal") << "0319998888" << "frmCtiViewNoManinfo" << 0;
+    }
+    void popupsStayOnTop()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, form);
+        QFETCH(int, topShow);
+        state().cti.top_show = topShow;
+        m_w->show();
+        ring(sent);
+        QWidget *p = popup(form.toLatin1().constData());
+        QVERIFY(p);
+        QCOMPARE(p->windowFlags().testFlag(Qt::WindowStaysOnTopHint), topShow == 1);
+        QVERIFY(p->isWindow());
+    }
+
     // maninfo_mode 1: the list opens the member instead of a pop-up.
     void maninfoModeOpensTheMemberInTheList()
     {
