@@ -364,9 +364,9 @@ void MainTelephony::buildPanel()
     m_spState->setObjectName(QStringLiteral("spState"));
     m_spState->setFixedSize(12, 12);
     m_spState->setAutoFillBackground(true);
-    auto *labRec = new QLabel(QStringLiteral("Rec ON"), pnState);
+    auto *labRec = new QLabel(pnState);
     labRec->setObjectName(QStringLiteral("labRec"));
-    labRec->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    show_rec_label_idle(labRec);
     auto *sbRecord = new QToolButton(pnState);
     sbRecord->setObjectName(QStringLiteral("sbRecord"));
     sbRecord->setText(QStringLiteral("●"));
@@ -434,7 +434,8 @@ void MainTelephony::layoutCallerPanel()
     show("sbCticonfig", l.cticonfig);
     show("sbRecord", l.record);
     show("sbStop", l.record);
-    show("labRec", l.record);
+    // The recording label shows only while a recording runs.
+    show_rec_label_idle(label("labRec"));
     show("cgDownload", l.download);
     if (l.serverKindLine)
         setSubStateText(QStringLiteral("CTI-MODEL"), device_kind_name(m_state->serverDeviceKind), kLime);

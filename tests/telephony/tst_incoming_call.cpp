@@ -293,7 +293,9 @@ private slots:
         };
         QCOMPARE(visible("pnCallerinfo"), l.callerInfo);
         QCOMPARE(visible("sbRecord"), l.record);
-        QCOMPARE(visible("labRec"), l.record);
+        // Nothing records yet: the recording label waits hidden, off.
+        QVERIFY(!visible("labRec"));
+        QCOMPARE(m_w->findChild<QLabel *>(QStringLiteral("labRec"))->text(), QStringLiteral("Rec Off"));
         QCOMPARE(visible("cgDownload"), l.download);
         QCOMPARE(visible("mmlLeft"), l.meters);
         QCOMPARE(visible("labSubcmd"), l.subcmd);
