@@ -7,6 +7,7 @@
 #include "platform/program_folder.h"
 #include "shell/main_window.h"
 #include "telephony/call_log.h"
+#include "telephony/cti_config.h"
 #include "telephony/cti_settings.h"
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/cti_server_link.h"
@@ -531,6 +532,13 @@ bool MainTelephony::openCidDevice()
 {
     m_timeCtiConnecting->stop();
     const CtiSettings &cti = m_state->cti;
+    // No port chosen for a serial box: the settings dialog warned when it
+    // was saved so; the state line says it again, without a message box.
+    const bool usb = cti.device_offset == 11 || cti.device_offset == 12;
+    if (!usb && cti.com_port.trimmed().isEmpty()) {
+        setStateText(kNoComPortText, Qt::yellow);
+        return false;
+    }
     if (openCtiDevice()) {
         setStateText(cti.cti_device_in_model, Qt::white);
         if (cti.is_public == 1 && !m_ssCtiServer->isListening())

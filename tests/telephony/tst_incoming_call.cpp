@@ -11,6 +11,7 @@
 #include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
+#include "telephony/cti_config.h"
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/incoming_call.h"
@@ -760,6 +761,19 @@ private slots:
         QTest::qWait(3500);
         QCOMPARE(dialogs::messages().size(), 1);
         QFile::remove(m_home->filePath(QStringLiteral("system/cti.ini")));
+    }
+
+    // No port chosen: the connect step says so on the state line, no
+    // message box (the settings dialog warned at the save).
+    void noPortChosen()
+    {
+        state().cti.com_port.clear();
+        m_w->show();
+        tel().layoutCallerPanel();
+        tel().timeCtiConnectingTimer();
+        QVERIFY(dialogs::messages().isEmpty());
+        QCOMPARE(m_w->labState()->text(), kNoComPortText);
+        QVERIFY(!tel().inPort()->isOpen());
     }
 
     // "▶": the list searches by the selected line's number; with the record
