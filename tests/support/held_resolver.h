@@ -44,6 +44,16 @@ public:
 
     // Lets one held lookup (or one still to come) answer.
     void release() { m_release.release(); }
+    // Lets one lookup answer and hands its answer to whoever still waits
+    // for it; false when the lookup did not end in time.
+    bool releaseAndDeliver()
+    {
+        release();
+        if (!QThreadPool::globalInstance()->waitForDone(10000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
     int calls() const { return m_calls.load(); }
     bool ranOnGuiThread() const { return m_onGuiThread.load(); }
 

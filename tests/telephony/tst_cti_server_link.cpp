@@ -26,7 +26,6 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -373,9 +372,7 @@ private slots:
         link().timeCtireadconnectionTimer();
         QVERIFY(!link().isActive());
         tel().stopTelephony();
-        resolver.release();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(resolver.releaseAndDeliver());
         QCOMPARE(link().findChild<QTcpSocket *>(QStringLiteral("csCtiRead"))->state(),
                  QAbstractSocket::UnconnectedState);
         QCOMPARE(resolver.calls(), 2);

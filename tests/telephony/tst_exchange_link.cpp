@@ -29,7 +29,6 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QTcpSocket>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -171,6 +170,9 @@ private slots:
     void init()
     {
         Clock::clearOverride();
+        // Shown first: the first showing loads the settings file over what
+        // the test sets.
+        m_w->show();
         CtiSettings &cti = state().cti;
         cti.device_offset = 16;
         cti.autorun = 1;
@@ -199,7 +201,6 @@ private slots:
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(QStringLiteral("DELETE FROM cti")));
         dialogs::reset();
-        m_w->show();
         main_telephony(*m_w).layoutCallerPanel();
     }
     void cleanup()
@@ -559,6 +560,7 @@ private slots:
     {
         qtest::HeldResolver resolver(QStringLiteral("127.0.0.1"));
         state().cti.cti_mypbx_ip = QStringLiteral("mypbx.test");
+        state().cti.cti_mypbx_pwd = kSecret;
         link().connectPbx();
         QCOMPARE(stateText(), QStringLiteral("(*) IP-PBX 주소를 찾는 중 : mypbx.test"));
         QCOMPARE(m_pbx->connects(), 0);
@@ -569,9 +571,7 @@ private slots:
         link().connectPbx();
         QVERIFY(!link().isActive());
         main_telephony(*m_w).stopTelephony();
-        resolver.release();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(resolver.releaseAndDeliver());
         QCOMPARE(link().findChild<QTcpSocket *>(QStringLiteral("csCtiClient"))->state(),
                  QAbstractSocket::UnconnectedState);
         QCOMPARE(resolver.calls(), 2);
