@@ -16,7 +16,6 @@
 #include "telephony/telephony_state.h"
 #include "telephony/windows/phone_list_window.h"
 
-
 namespace quorvic {
 
 namespace {
