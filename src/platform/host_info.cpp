@@ -1,9 +1,11 @@
 #include "platform/host_info.h"
 
+#include <QFutureWatcher>
 #include <QHostInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkInterface>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorvic {
 
@@ -51,7 +53,7 @@ void set_host_resolver(HostResolver resolver)
     g_resolver = std::move(resolver);
 }
 
-QString resolve_host(const QString &text, int max_chars)
+QString host_part(const QString &text, int max_chars)
 {
     const int limit = qBound(0, max_chars, 39);
     QString part;
@@ -62,10 +64,37 @@ QString resolve_host(const QString &text, int max_chars)
             break;
         part += c;
     }
-    if (part.isEmpty() || !is_ascii_letter(part.at(0)))
+    return part;
+}
+
+bool is_host_name(const QString &part)
+{
+    return !part.isEmpty() && is_ascii_letter(part.at(0));
+}
+
+QString resolve_host(const QString &text, int max_chars)
+{
+    const QString part = host_part(text, max_chars);
+    if (!is_host_name(part))
         return part;
     const QHostAddress a = first_ipv4(lookup(part));
     return a.isNull() ? part : a.toString();
+}
+
+void resolve_host_later(const QString &name, QObject *context, std::function<void(const QString &)> done)
+{
+    // The watcher lives with the context: when the context goes first, the
+    // answer goes nowhere.
+    auto *watcher = new QFutureWatcher<QString>(context);
+    QObject::connect(watcher, &QFutureWatcher<QString>::finished, context, [watcher, done = std::move(done)] {
+        const QString address = watcher->result();
+        watcher->deleteLater();
+        done(address);
+    });
+    watcher->setFuture(QtConcurrent::run([name] {
+        const QHostAddress a = first_ipv4(lookup(name));
+        return a.isNull() ? QString() : a.toString();
+    }));
 }
 
 QString local_ip_address()

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+class QObject;
+
 #include <functional>
 
 namespace quorvic {
@@ -19,6 +21,17 @@ void set_host_resolver(HostResolver resolver);
 // ASCII letter it is looked up and its first IPv4 address returned in dotted
 // form; otherwise, or when the name does not resolve, the part unchanged.
 QString resolve_host(const QString &text, int max_chars = 39);
+
+// The leading part of the text that resolve_host works on, and whether it
+// is a name that resolve_host would look up (it begins with an ASCII letter).
+QString host_part(const QString &text, int max_chars = 39);
+bool is_host_name(const QString &part);
+
+// The lookup of a name on a worker thread, so that a slow or absent name
+// server never holds up the windows: done gets the name's first IPv4
+// address in dotted form (empty when it does not resolve) on the context's
+// thread, and is never called once the context is gone.
+void resolve_host_later(const QString &name, QObject *context, std::function<void(const QString &)> done);
 
 // The workstation's IPv4 address in dotted form: the first IPv4 address of
 // the local host name, or, when that is a loopback address (Debian maps the

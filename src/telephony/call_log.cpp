@@ -222,7 +222,8 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
 
 bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun)
 {
-    if (!connected())
+    // Rows written for extension calls by the old platform have no key.
+    if (!connected() || oid.isEmpty())
         return false;
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE OID = :oid AND CIDOID = :cidoid").arg(kTable)))
@@ -235,6 +236,9 @@ bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const 
 
 void CallLog::setStatusByCallersid(const QString &callersid, const QString &gubun)
 {
+    // Rows of other devices carry no call id: an empty one would match them all.
+    if (callersid.isEmpty())
+        return;
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g WHERE CALLERSID = :sid").arg(kTable)))
         return;
@@ -266,6 +270,8 @@ void CallLog::setRecordingFile(const QString &callersid, const QString &channel,
 void CallLog::updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
                                        const QString &gubun)
 {
+    if (callerchannel.isEmpty() && calleechannel.isEmpty())
+        return;
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE COALESCE(USERID, '') != 'together'\n AND %2")
                        .arg(kTable, kChannelPair)))
@@ -280,6 +286,8 @@ void CallLog::updateStatusByChannel(const QString &callerchannel, const QString 
 
 void CallLog::closeCallByChannel(const QString &callerchannel, const QString &calleechannel)
 {
+    if (callerchannel.isEmpty() && calleechannel.isEmpty())
+        return;
     QSqlQuery sel(m_db);
     if (!sel.prepare(QStringLiteral("SELECT CSTIME, CETIME FROM %1\nWHERE %2\n AND %3").arg(kTable, kNotAuto, kChannelPair)))
         return;
@@ -308,7 +316,7 @@ void CallLog::closeCallByChannel(const QString &callerchannel, const QString &ca
 void CallLog::backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
                                        const QStringList &numbers, int age, int autorun)
 {
-    if (autorun != 1)
+    if (autorun != 1 || addroid.isEmpty())
         return;
     QStringList terms;
     QStringList patterns;

@@ -40,23 +40,26 @@ public:
     // caller abandons its remaining steps (lastError() says why).
     Result writeCallLog(CallRecord &record, int mode);
 
-    // GUBUN of the row with this OID and CIDOID; false when not connected or
-    // the statement failed.
+    // GUBUN of the row with this OID and CIDOID; false when not connected, the
+    // OID is empty or the statement failed.
     bool updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun);
-    // GUBUN of the rows of one call identifier.
+    // GUBUN of the rows of one call identifier; nothing for an empty one.
     void setStatusByCallersid(const QString &callersid, const QString &gubun);
     // The file name (after the last "\" or "/") of a recording, on the rows
     // of one leg; nothing when the identifier or the path is empty.
     void setRecordingFile(const QString &callersid, const QString &channel, const QString &path);
     // GUBUN of the rows of one channel pair (either order), rows of the user
-    // "together" excepted.
+    // "together" excepted. A pair of two empty channels updates nothing: the
+    // rows of every other device have none.
     void updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
                                   const QString &gubun);
-    // End time now and length of the rows of one channel pair (either order).
+    // End time now and length of the rows of one channel pair (either order);
+    // nothing for a pair of two empty channels.
     void closeCallByChannel(const QString &callerchannel, const QString &calleechannel);
     // Links earlier unlinked rows whose number contains one of the member's
     // numbers (those longer than 7 characters) to the member, then sets the
-    // age on every row of the member. Only when autorun is 1.
+    // age on every row of the member. Only when autorun is 1 and the member
+    // has a key.
     void backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
                                   const QStringList &numbers, int age, int autorun);
     // Reads the snapshot of one row; 1 when the row was found, else 0.

@@ -102,6 +102,10 @@ CtiSaveWarning cti_save_warning(const CtiSaveInputs &in)
         return CtiSaveWarning::NetworkPhone;
     if (in.loadedKind == 17 && (in.mainIp.isEmpty() || in.mainPort.isEmpty()))
         return CtiSaveWarning::CentralServer;
+    // The telephony restarts with the saved settings at once: a serial box
+    // without a port would only fail there.
+    if ((in.chosenKind == 3 || in.chosenKind == 4 || in.chosenKind == 7) && in.comPort.trimmed().isEmpty())
+        return CtiSaveWarning::SerialPort;
     return CtiSaveWarning::None;
 }
 
@@ -116,6 +120,8 @@ QString cti_save_warning_text(CtiSaveWarning warning)
         return QStringLiteral("모임스톤 PHONE 연결을 위한 환경 설정이 되어 있지 않습니다.");
     case CtiSaveWarning::CentralServer:
         return QStringLiteral("CTI-SERVER 와의 연결을 위한 환경 설정이 되어 있지 않습니다.");
+    case CtiSaveWarning::SerialPort:
+        return kNoComPortText + QStringLiteral("\n[COM 포트] 의 [자동찾기]로 장치가 연결된 포트를 찾아 주세요.");
     case CtiSaveWarning::None:
         break;
     }

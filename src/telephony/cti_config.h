@@ -39,7 +39,7 @@ int leading_number(const QString &text);
 
 // The warning the save shows (at most one, and only while the link is to
 // start with the program). None of them stops the save.
-enum class CtiSaveWarning { None, Centrex, IpPbx, NetworkPhone, CentralServer };
+enum class CtiSaveWarning { None, Centrex, IpPbx, NetworkPhone, CentralServer, SerialPort };
 struct CtiSaveInputs
 {
     bool autorun = false;
@@ -49,8 +49,16 @@ struct CtiSaveInputs
     QString mypbxIp, mypbxPort, mypbxId, mypbxPassword;
     QString voipIp, voipPort, voipPassword;
     QString mainIp, mainPort;
+    QString comPort; // the serial boxes' port
 };
 CtiSaveWarning cti_save_warning(const CtiSaveInputs &in);
+// What the settings dialog says after a save: the telephony restarts with
+// the new settings at once.
+inline const QString kCtiSavedText =
+    QStringLiteral("새로운 환경을 저장했습니다.\n발신자 표시 (녹취) 장치를 새 환경으로 다시 시작합니다.");
+// A serial box with no port chosen (the save's warning, the connect step's
+// state line).
+inline const QString kNoComPortText = QStringLiteral("발신자 표시 장치의 통신 포트가 선택되어 있지 않습니다.");
 QString cti_save_warning_text(CtiSaveWarning warning);
 
 } // namespace quorvic

@@ -252,7 +252,7 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
 }
 
 QString caller_known(const QSqlDatabase &db, const QString &number, const MessagingSettings &messaging,
-                     const QDate &today)
+                     const QDate &today, const QString &ringingOid)
 {
     const QString like = sql_literal(db, QLatin1Char('%') + number + QLatin1Char('%'));
     int count = 0;
@@ -275,9 +275,13 @@ QString caller_known(const QSqlDatabase &db, const QString &number, const Messag
             condition += QStringLiteral(" AND cstime > %1")
                              .arg(sql_literal(db, today.addDays(-days).toString(QStringLiteral("yyyy-MM-dd"))
                                                       + QStringLiteral(" 00:00:00")));
+        // The ringing call's own row, written before this count, is no
+        // earlier call.
+        if (!ringingOid.isEmpty())
+            condition += QStringLiteral(" AND oid <> %1").arg(sql_literal(db, ringingOid));
         count = count_rows(db, QStringLiteral("cti"), condition);
     }
-    return count >= kCallerKnownThreshold ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
+    return count >= 1 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
 }
 
 PopupChoice choose_popup(const PopupInputs &in)
@@ -305,6 +309,26 @@ void close_caller_popups(DataModule &dm)
     }
 }
 
+namespace {
+
+// The call-start row; a row that can't be written is said to the view.
+bool insert_call_start(CallLog &log, CallRecord &record, IncomingCallView &view)
+{
+    switch (log.writeCallLog(record, CallLog::InsertCall)) {
+    case CallLog::Result::Written:
+        return true;
+    case CallLog::Result::Skipped:
+        view.reportCallNotLogged(record.TELNO, QStringLiteral("데이터베이스에 연결되어 있지 않습니다."));
+        return false;
+    case CallLog::Result::Failed:
+        view.reportCallNotLogged(record.TELNO, log.lastError());
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
                           CallerInfoFrame *info, const ExchangeCallEvent *event)
 {
@@ -327,11 +351,10 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
         state.currentCall = rec;
         view.showCallOnMain(state.currentCall);
         const bool skip = cti.cti_is_in2in_skip == 1 || (cti.is_autoip == 1 && cti.is_info_save == 0);
-        if (!skip && log.writeCallLog(state.currentCall, CallLog::InsertCall) == CallLog::Result::Failed)
-            return false;
+        const bool logged = skip || insert_call_start(log, state.currentCall, view);
         if (cti.cti_connect_sound == 1)
             view.playSound(cti.cti_connect_sound_file);
-        return true;
+        return logged;
     }
 
     CallerLookup found = lookup_caller(dm.db(), frame, info, event, state.phoneList, user);
@@ -341,9 +364,7 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     const bool known = found.further.has_value();
     state.currentCall = found.record;
     view.showCallOnMain(state.currentCall);
-    if (cti.is_info_save == 1
-        && log.writeCallLog(state.currentCall, CallLog::InsertCall) == CallLog::Result::Failed)
-        return false;
+    const bool logged = cti.is_info_save != 1 || insert_call_start(log, state.currentCall, view);
     if (cti.cti_connect_sound == 1)
         view.playSound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
     close_caller_popups(dm);
@@ -376,7 +397,7 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     }
 
     const MessagingSettings &messaging = messaging_settings(dm);
-    const QString knownText = caller_known(dm.db(), number, messaging, Clock::today());
+    const QString knownText = caller_known(dm.db(), number, messaging, Clock::today(), state.currentCall.OID);
     state.phoneSession.caller_known_result = knownText;
     const bool ring = messaging.autosend_callring.on == 1;
     const bool send = knownText == QStringLiteral("FOUND") ? ring && messaging.autosend_firstcall != 1 : ring;
@@ -384,7 +405,7 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
         // Queued: the send runs off this thread and never holds up the call.
         send_ring_message(copy_sms_settings(messaging), number);
     }
-    return true;
+    return logged;
 }
 
 } // namespace quorvic

@@ -67,19 +67,13 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
                            const ExchangeCallEvent *event, const QList<PhoneListEntry> &phoneList,
                            const SessionUser &user);
 
-// A caller counts as known from this many matching rows on, in both tests:
-// in the call log the ringing call's own start row (written first while
-// is_info_save is 1) is one of them, so one earlier call within the period
-// makes a caller known; in the member records a number of exactly one
-// member still counts as a first-time caller.
-inline constexpr int kCallerKnownThreshold = 2;
-
-// "FOUND" or "NOTFOUND": whether the number has called before, by the member
-// records (autosend_already_seek_mode 0) or by the call log within
-// autosend_already_seek_days days before today. A failed count is
-// "NOTFOUND".
+// "FOUND" or "NOTFOUND": whether the number has called before. By the member
+// records (autosend_already_seek_mode 0): at least one member holds the
+// number. By the call log: at least one call within
+// autosend_already_seek_days days before today, the ringing call's own row
+// (its OID) not counted. A failed count is "NOTFOUND".
 QString caller_known(const QSqlDatabase &db, const QString &number, const MessagingSettings &messaging,
-                     const QDate &today);
+                     const QDate &today, const QString &ringingOid = {});
 
 // Which pop-up an outside call gets.
 enum class PopupChoice {
@@ -115,12 +109,17 @@ public:
     virtual void showUnknownCallerPopup(const QString &number, const QString &callee, const QString &trunkTitle,
                                         const MemberSummary &summary) = 0;
     virtual void showMiniPopup(const MemberSummary &summary, const CallRecord &record) = 0;
+    // The call-start row of this number could not be written (why).
+    virtual void reportCallNotLogged(const QString &number, const QString &reason) = 0;
 };
 
 // The whole handling of one incoming call after the device's gate: extension
 // or outside call, lookup, current call, caller panel, call-start row, ring
-// sound, pop-ups, first-ring message. A database error ends it where it
-// occurs (nothing after it happens). Returns false then.
+// sound, pop-ups, first-ring message. A failed lookup ends it before anything
+// is shown. A call-start row that can't be written is reported to the view
+// and the call goes on (sound, pop-up, message): the caller is never lost
+// with the row. Returns false when the lookup failed or the row was not
+// written.
 bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
                           CallerInfoFrame *info, const ExchangeCallEvent *event);
 

@@ -91,12 +91,21 @@ QToolButton *MainRecording::button(const char *name) const
     return m_window.findChild<QToolButton *>(QLatin1String(name));
 }
 
-void MainRecording::setLabRecColour(QLabel *label, const QColor &colour)
+void set_rec_label_colour(QLabel *label, const QColor &colour)
 {
     if (!label)
         return;
     label->setProperty("fontColour", colour);
     label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour.name()));
+}
+
+void show_rec_label_idle(QLabel *label)
+{
+    if (!label)
+        return;
+    label->setText(QStringLiteral("Rec Off"));
+    set_rec_label_colour(label, QColor(0xc0, 0xc0, 0xc0));
+    label->hide();
 }
 
 int MainRecording::state() const
@@ -132,7 +141,7 @@ void MainRecording::showRecordState(int code)
     if (label) {
         label->setText(after.labRecText);
         if (after.labRecColour.isValid())
-            setLabRecColour(label, after.labRecColour);
+            set_rec_label_colour(label, after.labRecColour);
         label->setVisible(after.labRecVisible);
     }
     if (stop)
@@ -151,12 +160,12 @@ void MainRecording::timeRecTimer()
         return;
     const int tag = label->property("tag").toInt() == 0 ? 1 : 0;
     label->setProperty("tag", tag);
-    setLabRecColour(label, tag == 0 ? QColor(Qt::red) : QColor(Qt::yellow));
+    set_rec_label_colour(label, tag == 0 ? QColor(Qt::red) : QColor(Qt::yellow));
     DataModule *dm = DataModule::instance();
     if (QWidget *editor = dm ? dm->forms().frmEditdata.data() : nullptr)
         if (auto *theirs = editor->findChild<QLabel *>(QStringLiteral("labRec"))) {
             theirs->setProperty("tag", tag);
-            setLabRecColour(theirs, label->property("fontColour").value<QColor>());
+            set_rec_label_colour(theirs, label->property("fontColour").value<QColor>());
         }
 }
 
@@ -171,7 +180,7 @@ void MainRecording::mirrorOnEditor()
         theirs->setText(mine->text());
         const QColor colour = mine->property("fontColour").value<QColor>();
         if (colour.isValid())
-            setLabRecColour(theirs, colour);
+            set_rec_label_colour(theirs, colour);
         theirs->setVisible(shown(mine));
     }
     for (const char *name : {"sbRecord", "sbStop"}) {

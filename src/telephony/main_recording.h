@@ -43,13 +43,17 @@ public:
 private:
     QLabel *labRec() const;
     QToolButton *button(const char *name) const;
-    void setLabRecColour(QLabel *label, const QColor &colour);
 
     MainWindow &m_window;
     MainTelephony &m_telephony;
     QTimer *m_timeRec = nullptr;
     int m_gaugeShift = 0; // sizes beyond the gauge's int range are shown in KiB
 };
+
+// The recording label's font colour (kept in its "fontColour" property).
+void set_rec_label_colour(QLabel *label, const QColor &colour);
+// The label as it stands while nothing records: hidden, "Rec Off", silver.
+void show_rec_label_idle(QLabel *label);
 
 MainRecording *find_main_recording(MainWindow &window);
 MainRecording &main_recording(MainWindow &window);

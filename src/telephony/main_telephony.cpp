@@ -7,6 +7,7 @@
 #include "platform/program_folder.h"
 #include "shell/main_window.h"
 #include "telephony/call_log.h"
+#include "telephony/cti_config.h"
 #include "telephony/cti_settings.h"
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/cti_server_link.h"
@@ -220,11 +221,11 @@ MainTelephony::MainTelephony(MainWindow &window)
             // Nothing is read from the clients or sent to them; an error is
             // swallowed.
             connect(s, &QTcpSocket::disconnected, this, [this, s] {
-                showShareClients(-1);
                 m_shareClients.removeAll(s);
                 s->deleteLater();
+                showShareClients();
             });
-            showShareClients(0);
+            showShareClients();
         }
     });
 
@@ -364,9 +365,9 @@ void MainTelephony::buildPanel()
     m_spState->setObjectName(QStringLiteral("spState"));
     m_spState->setFixedSize(12, 12);
     m_spState->setAutoFillBackground(true);
-    auto *labRec = new QLabel(QStringLiteral("Rec ON"), pnState);
+    auto *labRec = new QLabel(pnState);
     labRec->setObjectName(QStringLiteral("labRec"));
-    labRec->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    show_rec_label_idle(labRec);
     auto *sbRecord = new QToolButton(pnState);
     sbRecord->setObjectName(QStringLiteral("sbRecord"));
     sbRecord->setText(QStringLiteral("●"));
@@ -434,7 +435,8 @@ void MainTelephony::layoutCallerPanel()
     show("sbCticonfig", l.cticonfig);
     show("sbRecord", l.record);
     show("sbStop", l.record);
-    show("labRec", l.record);
+    // The recording label shows only while a recording runs.
+    show_rec_label_idle(label("labRec"));
     show("cgDownload", l.download);
     if (l.serverKindLine)
         setSubStateText(QStringLiteral("CTI-MODEL"), device_kind_name(m_state->serverDeviceKind), kLime);
@@ -477,10 +479,12 @@ void MainTelephony::stopTelephony()
     m_ctiServer->stop();
     if (auto *exchange = findChild<ExchangeLink *>(QString(), Qt::FindDirectChildrenOnly))
         exchange->stop();
-    for (QTcpSocket *s : std::as_const(m_shareClients))
+    // Aborting a client runs its disconnect handler, which takes it out of
+    // the list: the list is taken over first and walked as a copy.
+    const QList<QPointer<QTcpSocket>> clients = std::exchange(m_shareClients, {});
+    for (const QPointer<QTcpSocket> &s : clients)
         if (s)
             s->abort();
-    m_shareClients.clear();
     m_ssCtiServer->close();
     m_in->close();
     m_out->close();
@@ -493,6 +497,11 @@ void MainTelephony::timeCtiConnectingTimer()
     const CtiSettings &cti = m_state->cti;
     if (cti.autorun != 1)
         return;
+    // The caller-ID right decides whether any device is linked for this user.
+    if (DataModule *dm = DataModule::instance(); dm && dm->settings().user.ISCID == QLatin1String("F")) {
+        setStateText(kNoCallerIdRightText, Qt::yellow);
+        return;
+    }
     const int kind = cti.device_offset;
     if (is_box_kind(kind)) {
         openCidDevice();
@@ -523,6 +532,13 @@ bool MainTelephony::openCidDevice()
 {
     m_timeCtiConnecting->stop();
     const CtiSettings &cti = m_state->cti;
+    // No port chosen for a serial box: the settings dialog warned when it
+    // was saved so; the state line says it again, without a message box.
+    const bool usb = cti.device_offset == 11 || cti.device_offset == 12;
+    if (!usb && cti.com_port.trimmed().isEmpty()) {
+        setStateText(kNoComPortText, Qt::yellow);
+        return false;
+    }
     if (openCtiDevice()) {
         setStateText(cti.cti_device_in_model, Qt::white);
         if (cti.is_public == 1 && !m_ssCtiServer->isListening())
@@ -596,7 +612,7 @@ QString MainTelephony::trunkTitleOf(const QString &number) const
     return phone_list_title(m_state->phoneList, number);
 }
 
-void MainTelephony::showShareClients(int delta)
+void MainTelephony::showShareClients()
 {
     QLabel *l = label("labSockets");
     if (!l)
@@ -608,7 +624,7 @@ void MainTelephony::showShareClients(int delta)
     if (active == 0)
         l->clear();
     else
-        l->setText(QStringLiteral("S◀C [%1]").arg(active + delta));
+        l->setText(QStringLiteral("S◀C [%1]").arg(active));
 }
 
 void MainTelephony::showCallOnMain(const CallRecord &record)
@@ -687,6 +703,7 @@ void MainTelephony::recentCallMenu(const QPoint &at)
 
 void MainTelephony::loadCallHistory()
 {
+    m_historyLoaded = true;
     m_cbTel->clear();
     m_cbTel->addItems(load_call_history());
     if (m_cbTel->count() > 0)
@@ -695,6 +712,10 @@ void MainTelephony::loadCallHistory()
 
 void MainTelephony::saveCallHistory()
 {
+    // The telephony stops before its first start, ahead of the load: the
+    // empty list must not replace the file it has not read yet.
+    if (!m_historyLoaded)
+        return;
     QStringList lines;
     for (int i = 0; i < m_cbTel->count(); ++i)
         lines << m_cbTel->itemText(i);
@@ -802,6 +823,15 @@ void MainTelephony::showUnknownCallerPopup(const QString &number, const QString 
     auto *popup = new UnknownCallerPopup(*dm, m_state->cti, &m_window);
     popup->fill(number, callee, trunkTitle, summary, m_state->currentCall);
     popup->show();
+}
+
+void MainTelephony::reportCallNotLogged(const QString &number, const QString &reason)
+{
+    setSubStateText(QStringLiteral("통화 기록"), QStringLiteral("수신 통화를 기록하지 못했습니다. %1").arg(reason),
+                    Qt::yellow);
+    show_notice(&m_window, QStringLiteral("msgCallNotLogged"),
+                QStringLiteral("걸려 온 전화 %1 을(를) 통화 목록에 기록하지 못했습니다.\n%2").arg(number, reason),
+                QStringLiteral("통화 기록"));
 }
 
 void MainTelephony::showMiniPopup(const MemberSummary &summary, const CallRecord &record)

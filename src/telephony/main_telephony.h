@@ -55,6 +55,10 @@ inline const QString kCidDeviceFailedText = QStringLiteral(
     "발신자 표시(녹취) 장치를 초기화 하지 못했습니다!\n장치가 연결되어 있지 않다면 먼져 연결을 한 후\n"
     "[환경]-[발신자 표시 (녹취) 환경설정]에서 \n(COM 포트:자동찾기) 및 (사용자 지역번호)를 확인해 주세요 !");
 
+// The state line of a user without the caller-ID right (ISCID "F"): the
+// connect step opens no device for him.
+inline const QString kNoCallerIdRightText = QStringLiteral("발신자 표시 사용 권한이 없습니다.");
+
 // The connect step of a device kind whose link lives elsewhere (centrex,
 // network telephone, IP exchange): run by the one-shot connect timer.
 using DeviceLinkConnector = std::function<void(MainWindow &)>;
@@ -102,7 +106,8 @@ public:
     void clearCallerPanel();
     void showLineState(int icon);
     QString trunkTitleOf(const QString &number) const;
-    void showShareClients(int delta);
+    // "S◀C [n]" with the sharing server's connected clients, empty for none.
+    void showShareClients();
 
     int recentLineNumber(QString *number) const;
     void sbGoClick();
@@ -111,6 +116,8 @@ public:
     void nnCti_delete_allClick();
 
     void loadCallHistory();
+    // Writes the list over history_temp.txt; nothing before the list was
+    // loaded.
     void saveCallHistory();
 
     // dial_number: the dial string of the number dialled by the device kind
@@ -145,6 +152,8 @@ public:
     void showUnknownCallerPopup(const QString &number, const QString &callee, const QString &trunkTitle,
                                 const MemberSummary &summary) override;
     void showMiniPopup(const MemberSummary &summary, const CallRecord &record) override;
+    // The state line and the notice "msgCallNotLogged" say so.
+    void reportCallNotLogged(const QString &number, const QString &reason) override;
 
 private:
     void buildPanel();
@@ -168,6 +177,7 @@ private:
     QFrame *m_spState = nullptr;
     QString m_lastSound;
     QString m_ringNumber;
+    bool m_historyLoaded = false;
 };
 
 // The main window's telephony part, made on first use.

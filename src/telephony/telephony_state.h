@@ -66,6 +66,7 @@ public:
     PhoneSession phoneSession;  // the network telephone link's whole state
     LgEvent lgEvent;            // the carrier centrex line's state
     quint8 discoveryFlag = 1;   // a telephone discovery is under way
+    bool discoveryWindowOpen = false; // the search window lists answers
     QString discoveryAddress;   // its target (text 40), empty: the subnet's broadcast
     CallRecord currentCall;  // the call in progress
     CallRecord dialTarget;   // the call being dialled

@@ -16,8 +16,6 @@
 #include "telephony/telephony_state.h"
 #include "telephony/windows/phone_list_window.h"
 
-#include <QTimer>
-
 namespace quorvic {
 
 namespace {
@@ -35,18 +33,11 @@ void load_settings_into(CtiSettings &settings, MainWindow &w)
         qWarning("telephony settings: %s", qPrintable(error));
 }
 
-// The network telephone: the link is reset when the telephony starts, and
-// the one-shot connect step registers with the telephone 3 s later.
-void start_network_phone(MainWindow &w)
+// The network telephone's link with its calls and recorder (the recorder
+// made before the link's first reset, which hides its record buttons).
+PhoneLink &network_phone_link(MainWindow &w, TelephonyState &state)
 {
-    DataModule *dm = DataModule::instance();
-    if (!dm)
-        return;
-    TelephonyState &state = telephony_state(*dm);
-    if (state.cti.deviceKind() != DeviceKind::Moimstone)
-        return;
     PhoneLink &link = network_phone(w, state);
-    // Made before the link's first reset, which hides its record buttons.
     phone_recorder(w);
     link.setSettingsLoader([&w](CtiSettings &settings) { load_settings_into(settings, w); });
     // The telephone's calls, notifications and hang-ups; they stop the
@@ -54,25 +45,25 @@ void start_network_phone(MainWindow &w)
     PhoneCalls &calls = phone_calls(w, state);
     calls.setSendRecordStop([&w] { send_record_stop(w); });
     calls.setStopPhoneRecording([&w] { stop_phone_recording(w); });
-    link.startTelephony();
-    auto *timeCtiConnecting = w.findChild<QTimer *>(QStringLiteral("timeCtiConnecting"));
-    if (!timeCtiConnecting) {
-        timeCtiConnecting = new QTimer(&w);
-        timeCtiConnecting->setObjectName(QStringLiteral("timeCtiConnecting"));
-        timeCtiConnecting->setSingleShot(true);
-    }
-    timeCtiConnecting->setInterval(3000);
-    QObject::connect(timeCtiConnecting, &QTimer::timeout, &link, [timeCtiConnecting, &link] {
-        timeCtiConnecting->stop();
-        link.connectIpPhone();
-    });
-    timeCtiConnecting->start();
+    return link;
 }
 
 void stop_network_phone(MainWindow &w)
 {
     if (PhoneLink *link = find_network_phone(w))
         link->stopTelephony();
+}
+
+// The telephony start: the network telephone's link is reset when it is the
+// device (the connect step registers it, with autorun only); a link left
+// from another kind stays down.
+void start_telephony(MainWindow &w)
+{
+    stop_network_phone(w);
+    MainTelephony &tel = main_telephony(w);
+    tel.startTelephony();
+    if (tel.state().cti.deviceKind() == DeviceKind::Moimstone)
+        network_phone_link(w, tel.state()).startTelephony();
 }
 
 } // namespace
@@ -91,18 +82,23 @@ void place_centrex_control(MainWindow &)
 
 void register_telephony_steps()
 {
-    register_telephony_hook(TelephonyHook::StopTelephony,
-                            [](MainWindow &w) { main_telephony(w).stopTelephony(); });
+    register_telephony_hook(TelephonyHook::StopTelephony, [](MainWindow &w) {
+        main_telephony(w).stopTelephony();
+        stop_network_phone(w);
+    });
     register_telephony_hook(TelephonyHook::LayoutCallerPanel,
                             [](MainWindow &w) { main_telephony(w).layoutCallerPanel(); });
-    register_telephony_hook(TelephonyHook::StartTelephony,
-                            [](MainWindow &w) { main_telephony(w).startTelephony(); });
+    register_telephony_hook(TelephonyHook::StartTelephony, start_telephony);
     register_telephony_hook(TelephonyHook::AfterStartTelephony,
                             [](MainWindow &w) { main_telephony(w).afterStartTelephony(); });
     register_centrex_link();
     register_phone_list_window();
     register_usb_callerid_link();
     register_phone_recording();
+    register_device_link(13, [](MainWindow &w) {
+        if (DataModule *dm = DataModule::instance())
+            network_phone_link(w, telephony_state(*dm)).connectIpPhone();
+    });
 
     register_exchange_link_steps();
     // The dial window's requests through the central server: nothing is
@@ -123,10 +119,8 @@ void register_telephony_steps()
     // After the settings command's part of the step (panel layout and
     // start): the recent calls of the last session.
     register_main_window_step(FirstShowTelephony, [](MainWindow &w) { main_telephony(w).loadCallHistory(); });
-    register_main_window_step(FirstShowTelephony, start_network_phone);
     register_main_window_step(FirstShowLeftoverRecordings, [](MainWindow &w) { finish_leftover_recordings(w); });
     register_main_window_step(FirstShowCentrex, place_centrex_control);
-    register_main_window_step(CloseStopTelephony, stop_network_phone);
     register_main_window_step(CloseStopTelephony,
                               [](MainWindow &w) { run_telephony_hook(TelephonyHook::StopTelephony, w); });
     register_main_window_step(DestroySaveCallHistory, [](MainWindow &w) {

@@ -90,6 +90,28 @@ QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, c
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+void show_notice(QWidget *parent, const QString &name, const QString &text, const QString &title)
+{
+    State &s = state();
+    {
+        QMutexLocker lock(&s.mutex);
+        s.messages << text;
+        s.lastTitle = title;
+        s.lastIcon = QMessageBox::Warning;
+    }
+    QMessageBox *box = parent ? parent->findChild<QMessageBox *>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Warning, title_or(title), QString(), QMessageBox::Ok, parent);
+        box->setObjectName(name);
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    box->setText(text);
+    box->show();
+}
+
 bool ask_yes_no(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon,
                 bool defaultYes)
 {

@@ -25,6 +25,12 @@ QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, c
                                          QMessageBox::Icon icon = QMessageBox::Information,
                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+// A notice that waits for no one: a message box shown without blocking, for
+// what the user must learn while the program goes on (a call that could not
+// be logged). A notice of the same name that is still open takes the new
+// text instead of a second box opening. Recorded like a message box.
+void show_notice(QWidget *parent, const QString &name, const QString &text, const QString &title = {});
+
 // A Yes/No question; true for Yes.
 bool ask_yes_no(QWidget *parent, const QString &text, const QString &title = {},
                 QMessageBox::Icon icon = QMessageBox::Question, bool defaultYes = true);

@@ -45,6 +45,9 @@ answered with "OK <command>" once done:
   number NUM            the own number of the OK answer to REGISTER
   request CMD SUB [dup] send a request of the telephone (sequence of its own
                         counter); dup sends the very same datagram twice
+  seq N                 the telephone's next request carries sequence number
+                        N (its counter goes on from there): a request can
+                        carry the number of one of the program's requests
   bcnotify              a BC_NOTIFY request
   size N                a NOTIFY request padded (or cut) to N bytes
   proto NAME            a NOTIFY request headed by another protocol name
@@ -243,6 +246,8 @@ class Phone:
         elif op == "request":
             self.request(words[1], words[2] if len(words) > 2 and words[2] != "_" else "",
                          times=2 if "dup" in words[3:] else 1)
+        elif op == "seq":
+            self.seq = int(words[1]) - 1
         elif op == "bcnotify":
             self.request("BC_NOTIFY", "")
         elif op == "size":

@@ -245,6 +245,80 @@ private slots:
         QCOMPARE(row(QStringLiteral("OID = 'ch1'")).value("GUBUN").toString(), QStringLiteral("종료"));
     }
 
+    // Rows of serial boxes, manual entries and network telephones carry no
+    // call id and no channels, and rows the old platform wrote for
+    // extension calls no key: an update that names none of these must leave
+    // every such row of every user as it was.
+    void emptyKeysUpdateNothing_data()
+    {
+        QTest::addColumn<int>("update");
+        QTest::newRow("state by empty call id") << 0;
+        QTest::newRow("state by empty channel pair") << 1;
+        QTest::newRow("end by empty channel pair") << 2;
+        QTest::newRow("state by empty key") << 3;
+        QTest::newRow("age of no member") << 4;
+    }
+    void emptyKeysUpdateNothing()
+    {
+        QFETCH(int, update);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti")));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO cti (OID, CIDOID, USERID, ADDROID, SUBAL, GUBUN, TELNO, CSTIME, CETIME, CTIMES, "
+            "AGE, CALLERSID, CALLERCHANNEL, CALLEECHANNEL) VALUES "
+            "('box-u1', '', 'u1', '', '수신', '부재', '02) 555-0101', '2026-12-13 09:00:00', "
+            "'2026-12-13 09:00:00', 0, 0, '', '', ''),"
+            "('manual-u2', '', 'u2', '', '저장', '', '031) 777-1212', '2026-12-13 09:10:00', "
+            "'2026-12-13 09:12:00', 120, 0, '', '', ''),"
+            "('phone-u3', '', 'u3', '', '수신', '통화', '010)1234-5678', '2026-12-13 09:20:00', "
+            "'2026-12-13 09:21:00', 60, 0, '', '', ''),"
+            "('', '', 'u1', '', '', '', '', '2026-12-13 09:30:00', '2026-12-13 09:30:00', 0, 0, '', '', ''),"
+            "('pbx-u2', '', 'u2', 'm1', '수신', '통화', '02) 111-2222', '2026-12-13 09:40:00', "
+            "'2026-12-13 09:40:00', 0, 7, '1765000000.1', 'SIP/100-1', 'SIP/200-1')")));
+        auto snapshot = [this] {
+            QSqlQuery q(m_db.db());
+            QStringList rows;
+            if (!q.exec(QStringLiteral("SELECT OID, GUBUN, CETIME, CTIMES, AGE FROM cti ORDER BY ID")))
+                return QStringList{q.lastError().text()};
+            while (q.next())
+                rows << QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                 q.value(3).toString(), q.value(4).toString());
+            return rows;
+        };
+        const QStringList before = snapshot();
+        Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0)));
+        CallLog cl = log();
+        // Keys read from devices are empty texts, never null ones.
+        const QString none = QStringLiteral("");
+        switch (update) {
+        case 0:
+            cl.setStatusByCallersid(none, QStringLiteral("종료"));
+            break;
+        case 1:
+            cl.updateStatusByChannel(none, none, QStringLiteral("종료"));
+            break;
+        case 2:
+            cl.closeCallByChannel(none, none);
+            break;
+        case 3:
+            QVERIFY(!cl.updateCallStatus(none, none, QStringLiteral("종료")));
+            break;
+        case 4:
+            cl.backfillCallLogMember(none, QStringLiteral("x"), QStringLiteral("y"),
+                                     {QStringLiteral("099-9999-9999")}, 55, 1);
+            break;
+        }
+        QCOMPARE(snapshot(), before);
+        // The row of the exchange call is still found by its own keys.
+        cl.setStatusByCallersid(QStringLiteral("1765000000.1"), QStringLiteral("종료"));
+        cl.closeCallByChannel(QStringLiteral("SIP/200-1"), QStringLiteral("SIP/100-1"));
+        const QVariantMap pbx = row(QStringLiteral("OID = 'pbx-u2'"));
+        QCOMPARE(pbx.value("GUBUN").toString(), QStringLiteral("종료"));
+        QCOMPARE(pbx.value("CTIMES").toInt(), 20 * 60);
+        QCOMPARE(snapshot().mid(0, 4), before.mid(0, 4));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti")));
+    }
+
     void backfillMember()
     {
         QVERIFY(m_db.exec(QStringLiteral(

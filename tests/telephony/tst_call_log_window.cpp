@@ -681,6 +681,50 @@ private slots:
         QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0002"))));
     }
 
+    // A row the database refuses to delete keeps its recording, in each of
+    // the three scopes; once the delete goes through, the file goes too.
+    void recordingStaysWhenItsRowDoes_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::newRow("current row") << "rbAlone";
+        QTest::newRow("marked rows") << "rbBlock";
+        QTest::newRow("found rows") << "rbSelect";
+    }
+    void recordingStaysWhenItsRowDoes()
+    {
+        QFETCH(QString, scope);
+        makeRecording(QStringLiteral("20261214_0001")); // r-quote
+        openLog();
+        telephony_state(*m_dm).cti.rec_path = m_recordings.path();
+        RecordSet *rs = m_log->fqrLog();
+        rs->fetchAll();
+        rs->clearMarks();
+        QVERIFY(locate(QStringLiteral("r-quote")));
+        rs->setMarked(rs->currentRow(), true);
+        ModalAnswerer answer([scope](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmCtilogdelete_mode"))
+                return;
+            w->findChild<QRadioButton *>(scope)->setChecked(true);
+            w->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
+        });
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TRIGGER cti_refused BEFORE DELETE ON cti FOR EACH ROW "
+                                         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'")));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        m_log->bcmdCtideleteClick();
+        QVERIFY(m_db.exec(QStringLiteral("DROP TRIGGER cti_refused")));
+        QVERIFY(dialogs::last_message() != kDeleteDone);
+        QCOMPARE(column(QStringLiteral("r-quote"), QStringLiteral("RECFILE")),
+                 QStringLiteral("20261214_0001"));
+        QVERIFY(QFile::exists(recordingPath(QStringLiteral("20261214_0001"))));
+
+        QVERIFY(locate(QStringLiteral("r-quote")));
+        rs->setMarked(rs->currentRow(), true);
+        dialogs::set_next_answer(QMessageBox::Ok);
+        m_log->bcmdCtideleteClick();
+        QCOMPARE(column(QStringLiteral("r-quote"), QStringLiteral("OID")), QStringLiteral("<none>"));
+        QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0001"))));
+    }
+
     void recordingPaths_data()
     {
         QTest::addColumn<QString>("recfile");

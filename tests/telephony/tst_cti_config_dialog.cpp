@@ -283,7 +283,7 @@ private slots:
         dialogs::set_next_answer(QMessageBox::Ok);
         c<QPushButton>(w, "bcmdSave")->click();
         QCOMPARE(dialogs::last_message(),
-                 QStringLiteral("새로운 환경을 적용 하시려면 프로그램을 종료한 후 다시 실행해 주세요 !"));
+                 kCtiSavedText);
         QCOMPARE(saved, 1);
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(c<QLineEdit>(w, "edCtimainport")->text(), QStringLiteral("3060"));
@@ -371,7 +371,7 @@ private slots:
         c<QPushButton>(d.get(), "bcmdSave")->click();
         QCOMPARE(dialogs::messages(),
                  (QStringList{QStringLiteral("LG 인터넷전화를 위한 환경 설정이 되어 있지 않습니다."),
-                              QStringLiteral("새로운 환경을 적용 하시려면 프로그램을 종료한 후 다시 실행해 주세요 !")}));
+                              kCtiSavedText}));
         CtiSettings s;
         load_cti_file(s);
         QCOMPARE(s.device_offset, 16);
@@ -390,6 +390,43 @@ private slots:
         server.loadedKind = server.chosenKind = 17;
         server.mainIp = QStringLiteral("1.2.3.4");
         QCOMPARE(cti_save_warning(server), CtiSaveWarning::CentralServer);
+    }
+
+    // A serial box switched on without a port: the dialog says so before
+    // the telephony restarts with it, and says the settings are applied now
+    // (nothing asks for a restart of the program).
+    void boxWithoutPortWarns_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("autorun");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("box, no port") << 4 << "" << true << true;
+        QTest::newRow("box telephone, no port") << 7 << "" << true << true;
+        QTest::newRow("box, a port") << 4 << "COM3" << true << false;
+        QTest::newRow("box, not run") << 4 << "" << false << false;
+        QTest::newRow("USB box needs no port") << 11 << "" << true << false;
+    }
+    void boxWithoutPortWarns()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, port);
+        QFETCH(bool, autorun);
+        QFETCH(bool, warned);
+        write_cti_ini({{"CTI_INFO/device_offset", QString::number(kind)},
+                       {"CTI_INFO/autorun", "0"},
+                       {"CTI_INFO/com_port", port}});
+        auto d = open();
+        QCOMPARE(c<QComboBox>(d.get(), "combPort")->currentText(), port);
+        c<QCheckBox>(d.get(), "cbAutorun")->setChecked(autorun);
+        dialogs::set_next_answer(QMessageBox::Ok);
+        dialogs::set_next_answer(QMessageBox::Ok);
+        c<QPushButton>(d.get(), "bcmdSave")->click();
+        QStringList expected{kCtiSavedText};
+        if (warned)
+            expected.prepend(cti_save_warning_text(CtiSaveWarning::SerialPort));
+        QCOMPARE(dialogs::messages(), expected);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
     }
 
     // A font size that is no number stops the save before anything changes.

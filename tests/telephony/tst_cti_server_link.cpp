@@ -1,6 +1,7 @@
 #include "cti_server_peer.h"
 
 #include "support/dm_fixture.h"
+#include "support/held_resolver.h"
 #include "support/screenshots.h"
 #include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
@@ -347,6 +348,35 @@ private slots:
                  QSet<QString>({QStringLiteral("CTI-Server: 127.0.0.1 : %1").arg(port),
                                 QStringLiteral("CTI-Server 연결 실패. 환경 확인")}));
         QVERIFY(dialogs::messages().isEmpty());
+    }
+
+    // A server named by its host name: the name is looked up off the GUI
+    // thread while the state line says so; a stop meanwhile drops the answer.
+    void hostNameLookedUpInTheBackground()
+    {
+        qtest::HeldResolver resolver(QStringLiteral("127.0.0.1"));
+        m_w->show(); // the first showing loads the settings file
+        CtiSettings &cti = state().cti;
+        cti.is_autoip = 1;
+        cti.autorun = 1;
+        cti.main_ip = QStringLiteral("ctiserver.test");
+        cti.main_port = m_server->port();
+        tel().layoutCallerPanel();
+        link().timeCtireadconnectionTimer();
+        QCOMPARE(m_w->labState()->text(), QStringLiteral("CTI-Server 주소를 찾는 중 : ctiserver.test"));
+        QCOMPARE(m_server->connects(), 0);
+        resolver.release();
+        QTRY_VERIFY(link().isActive());
+        QVERIFY(m_server->waitForReceived(1));
+
+        link().timeCtireadconnectionTimer();
+        QVERIFY(!link().isActive());
+        tel().stopTelephony();
+        QVERIFY(resolver.releaseAndDeliver());
+        QCOMPARE(link().findChild<QTcpSocket *>(QStringLiteral("csCtiRead"))->state(),
+                 QAbstractSocket::UnconnectedState);
+        QCOMPARE(resolver.calls(), 2);
+        QVERIFY(!resolver.ranOnGuiThread());
     }
 
     // A user without the right to the server link is never connected; so is

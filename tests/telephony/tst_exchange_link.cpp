@@ -1,6 +1,7 @@
 #include "ami_server_peer.h"
 
 #include "support/dm_fixture.h"
+#include "support/held_resolver.h"
 #include "support/screenshots.h"
 #include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -168,6 +170,9 @@ private slots:
     void init()
     {
         Clock::clearOverride();
+        // Shown first: the first showing loads the settings file over what
+        // the test sets.
+        m_w->show();
         CtiSettings &cti = state().cti;
         cti.device_offset = 16;
         cti.autorun = 1;
@@ -196,7 +201,6 @@ private slots:
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(QStringLiteral("DELETE FROM cti")));
         dialogs::reset();
-        m_w->show();
         main_telephony(*m_w).layoutCallerPanel();
     }
     void cleanup()
@@ -548,6 +552,30 @@ private slots:
         QCOMPARE(m_pbx->actions().at(1), m_pbx->actions().at(0));
         QTRY_VERIFY(link().loggedIn());
         QCOMPARE(m_pbx->connects(), 2);
+    }
+
+    // An exchange named by its host name: the name is looked up off the GUI
+    // thread while the state line says so; a stop meanwhile drops the answer.
+    void hostNameLookedUpInTheBackground()
+    {
+        qtest::HeldResolver resolver(QStringLiteral("127.0.0.1"));
+        state().cti.cti_mypbx_ip = QStringLiteral("mypbx.test");
+        state().cti.cti_mypbx_pwd = kSecret;
+        link().connectPbx();
+        QCOMPARE(stateText(), QStringLiteral("(*) IP-PBX 주소를 찾는 중 : mypbx.test"));
+        QCOMPARE(m_pbx->connects(), 0);
+        resolver.release();
+        QTRY_VERIFY(link().loggedIn());
+        QCOMPARE(m_pbx->connects(), 1);
+
+        link().connectPbx();
+        QVERIFY(!link().isActive());
+        main_telephony(*m_w).stopTelephony();
+        QVERIFY(resolver.releaseAndDeliver());
+        QCOMPARE(link().findChild<QTcpSocket *>(QStringLiteral("csCtiClient"))->state(),
+                 QAbstractSocket::UnconnectedState);
+        QCOMPARE(resolver.calls(), 2);
+        QVERIFY(!resolver.ranOnGuiThread());
     }
 
     // The dial window of the exchange sends Originate with the digits.

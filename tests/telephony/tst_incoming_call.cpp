@@ -6,10 +6,12 @@
 #include "support/test_db.h"
 
 #include "base/clock.h"
+#include "base/phone_text.h"
 #include "data/data_module.h"
 #include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
+#include "telephony/cti_config.h"
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/incoming_call.h"
@@ -98,6 +100,11 @@ class TestIncomingCall : public QObject
     {
         QSqlQuery q(m_db.db());
         QVERIFY2(q.exec(sql), qPrintable(sql));
+    }
+    int ctiRows()
+    {
+        QSqlQuery q(m_db.db());
+        return q.exec(QStringLiteral("SELECT count(*) FROM cti")) && q.next() ? q.value(0).toInt() : -1;
     }
     int ctiRows(const QString &telno)
     {
@@ -287,7 +294,9 @@ private slots:
         };
         QCOMPARE(visible("pnCallerinfo"), l.callerInfo);
         QCOMPARE(visible("sbRecord"), l.record);
-        QCOMPARE(visible("labRec"), l.record);
+        // Nothing records yet: the recording label waits hidden, off.
+        QVERIFY(!visible("labRec"));
+        QCOMPARE(m_w->findChild<QLabel *>(QStringLiteral("labRec"))->text(), QStringLiteral("Rec Off"));
         QCOMPARE(visible("cgDownload"), l.download);
         QCOMPARE(visible("mmlLeft"), l.meters);
         QCOMPARE(visible("labSubcmd"), l.subcmd);
@@ -413,6 +422,108 @@ private slots:
         tel().stopTelephony();
     }
 
+    // A call-start row the database refuses: the caller is still shown,
+    // rung and announced, and the state line and a notice say the call was
+    // not logged.
+    void callThatCannotBeLoggedIsStillShown_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("sound");
+        QTest::newRow("known caller") << QStringLiteral("01012345678") << QStringLiteral("frmCtiViewManinfo")
+                                      << QStringLiteral("/snd/known.wav");
+        QTest::newRow("unknown caller") << QStringLiteral("0319998888")
+                                        << QStringLiteral("frmCtiViewNoManinfo")
+                                        << QStringLiteral("/snd/unknown.wav");
+        QTest::newRow("extension") << QStringLiteral("1234") << QString() << QStringLiteral("/snd/known.wav");
+    }
+    void callThatCannotBeLoggedIsStillShown()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, popup);
+        QFETCH(QString, sound);
+        state().cti.cti_is_in2in_skip = 0;
+        m_w->show();
+        tel().layoutCallerPanel();
+        const int rowsBefore = ctiRows();
+        exec(QStringLiteral("RENAME TABLE cti TO cti_away"));
+        ring(sent);
+        exec(QStringLiteral("RENAME TABLE cti_away TO cti"));
+        QCOMPARE(text_of(m_w.get(), "labTel"), state().currentCall.TELNO);
+        QVERIFY(!state().currentCall.TELNO.isEmpty());
+        QCOMPARE(tel().lastSound(), sound);
+        if (!popup.isEmpty())
+            QVERIFY(::popup(popup.toLatin1().constData()));
+        QVERIFY2(m_w->labState()->text().contains(QStringLiteral("기록하지 못했습니다")),
+                 qPrintable(m_w->labState()->text()));
+        QVERIFY(!dialogs::messages().isEmpty());
+        QVERIFY(dialogs::last_message().contains(QStringLiteral("기록하지 못했습니다")));
+        QVERIFY(dialogs::last_message().contains(state().currentCall.TELNO));
+        QCOMPARE(ctiRows(), rowsBefore);
+        // The next call that can be logged is logged, with no notice.
+        dialogs::reset();
+        ring(QStringLiteral("0557776666"));
+        QCOMPARE(ctiRows(), rowsBefore + 1);
+        QVERIFY(dialogs::messages().isEmpty());
+    }
+
+    // The caller-ID right: only exactly "F" keeps the connect step from
+    // opening the device, and the state line says why.
+    void callerIdRight_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("denied") << "F" << false;
+        QTest::newRow("granted") << "T" << true;
+        QTest::newRow("not set") << "" << true;
+    }
+    void callerIdRight()
+    {
+        QFETCH(QString, right);
+        QFETCH(bool, opened);
+        qtest::SerialBoxPeer box;
+        QVERIFY(box.ok());
+        state().cti.com_port = box.programEnd();
+        m_dm->settings().user.ISCID = right;
+        m_w->show();
+        tel().layoutCallerPanel();
+        tel().timeCtiConnectingTimer();
+        m_dm->settings().user.ISCID.clear();
+        QCOMPARE(tel().inPort()->isOpen(), opened);
+        QVERIFY(dialogs::messages().isEmpty());
+        if (opened)
+            QVERIFY(box.waitForReceived(1));
+        else
+            QCOMPARE(m_w->labState()->text(), kNoCallerIdRightText);
+        tel().stopTelephony();
+    }
+
+    // top_show 1: both caller pop-ups stay on top of every window, not only
+    // of the main window; 0: neither does.
+    void popupsStayOnTop_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("topShow");
+        QTest::newRow("known caller, on top") << "01012345678" << "frmCtiViewManinfo" << 1;
+        QTest::newRow("unknown caller, on top") << "0319998888" << "frmCtiViewNoManinfo" << 1;
+        QTest::newRow("known caller, normal") << "01012345678" << "frmCtiViewManinfo" << 0;
+        QTest::newRow("unknown caller, normal") << "0319998888" << "frmCtiViewNoManinfo" << 0;
+    }
+    void popupsStayOnTop()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, form);
+        QFETCH(int, topShow);
+        state().cti.top_show = topShow;
+        m_w->show();
+        ring(sent);
+        QWidget *p = popup(form.toLatin1().constData());
+        QVERIFY(p);
+        QCOMPARE(p->windowFlags().testFlag(Qt::WindowStaysOnTopHint), topShow == 1);
+        QVERIFY(p->isWindow());
+    }
+
     // maninfo_mode 1: the list opens the member instead of a pop-up.
     void maninfoModeOpensTheMemberInTheList()
     {
@@ -497,7 +608,7 @@ private slots:
     // ticks, then slides 2 pixels a tick and closes below the work area.
     void toastsStackAndSlide()
     {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QList<QPointer<CallToast>> toasts;
         for (int i = 0; i < 3; ++i) {
             auto *t = new CallToast(state().cti);
@@ -505,10 +616,10 @@ private slots:
             t->timer()->stop(); // ticks driven here
             toasts << t;
         }
-        QCOMPARE(toasts[0]->y(), screen.height() - 120);
-        QCOMPARE(toasts[1]->y(), screen.height() - 240);
-        QCOMPARE(toasts[2]->y(), screen.height() - 360);
-        QCOMPARE(toasts[2]->x(), QGuiApplication::primaryScreen()->availableGeometry().width() - 237);
+        QCOMPARE(toasts[0]->y(), area.y() + area.height() - 120);
+        QCOMPARE(toasts[1]->y(), area.y() + area.height() - 240);
+        QCOMPARE(toasts[2]->y(), area.y() + area.height() - 360);
+        QCOMPARE(toasts[2]->x(), area.x() + area.width() - 237);
         CallToast *top = toasts[2];
         const int y0 = top->y();
         for (int i = 0; i < 60; ++i)
@@ -516,8 +627,6 @@ private slots:
         QCOMPARE(top->y(), y0);
         top->timTimeTimer();
         QCOMPARE(top->y(), y0 + 2);
-        // The lowest toast already reaches below the work area when the
-        // screen has a task bar; offscreen the work area is the screen.
         for (int i = 0; i < 1000 && toasts[0]; ++i)
             toasts[0]->timTimeTimer();
         QTRY_VERIFY(toasts[0].isNull());
@@ -526,28 +635,55 @@ private slots:
                 t->close();
     }
 
-    // A number that has called before: by the member records or the log.
+    // The toasts stand in the work area, whichever edge the task bar takes.
+    void toastPlacement_data()
+    {
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<int>("open");
+        QTest::addColumn<QPoint>("at");
+        const int w = CallToast::PanelWidth, h = CallToast::PanelHeight;
+        QTest::newRow("no task bar") << QRect(0, 0, 1280, 1024) << 1 << QPoint(1280 - w, 1024 - h);
+        QTest::newRow("task bar below") << QRect(0, 0, 1280, 984) << 1 << QPoint(1280 - w, 984 - h);
+        QTest::newRow("task bar below, third") << QRect(0, 0, 1280, 984) << 3
+                                               << QPoint(1280 - w, 984 - 3 * h);
+        QTest::newRow("task bar above") << QRect(0, 40, 1280, 984) << 1 << QPoint(1280 - w, 1024 - h);
+        QTest::newRow("task bar left") << QRect(60, 0, 1220, 1024) << 1 << QPoint(1280 - w, 1024 - h);
+        QTest::newRow("task bar right") << QRect(0, 0, 1220, 1024) << 1 << QPoint(1220 - w, 1024 - h);
+    }
+    void toastPlacement()
+    {
+        QFETCH(QRect, workArea);
+        QFETCH(int, open);
+        QFETCH(QPoint, at);
+        QCOMPARE(CallToast::placement(workArea, open), at);
+    }
+
+    // A number that has called before: by the member records (one member
+    // is enough) or by an earlier call in the log (the ringing call's own
+    // row never counts).
     void callerKnown_data()
     {
         QTest::addColumn<int>("seekMode");
         QTest::addColumn<QString>("days");
         QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("ringing"); // the ringing call's row
         QTest::addColumn<QString>("result");
-        QTest::newRow("three members") << 0 << QString() << QStringLiteral("02) 555-0101") << QStringLiteral("FOUND");
-        QTest::newRow("one member") << 0 << QString() << QStringLiteral("010)1234-5678") << QStringLiteral("NOTFOUND");
-        QTest::newRow("no member") << 0 << QString() << QStringLiteral("099) 000-0000") << QStringLiteral("NOTFOUND");
-        QTest::newRow("log, two rows in 60 days") << 1 << QStringLiteral("60") << QStringLiteral("055) 100-2000")
-                                                  << QStringLiteral("FOUND");
-        QTest::newRow("log, only its own row in 5 days") << 1 << QStringLiteral("5")
-                                                         << QStringLiteral("055) 100-2000") << QStringLiteral("NOTFOUND");
-        QTest::newRow("log, no period") << 1 << QStringLiteral("x") << QStringLiteral("055) 100-2000")
-                                        << QStringLiteral("FOUND");
+        const char *logged = "055) 100-2000";
+        QTest::newRow("three members") << 0 << "" << "02) 555-0101" << "" << "FOUND";
+        QTest::newRow("one member") << 0 << "" << "010)1234-5678" << "" << "FOUND";
+        QTest::newRow("no member") << 0 << "" << "099) 000-0000" << "" << "NOTFOUND";
+        QTest::newRow("log, an earlier call in 60 days") << 1 << "60" << logged << "k2" << "FOUND";
+        QTest::newRow("log, only its own row in 5 days") << 1 << "5" << logged << "k2" << "NOTFOUND";
+        QTest::newRow("log, an earlier call, no own row") << 1 << "5" << logged << "" << "FOUND";
+        QTest::newRow("log, no period") << 1 << "x" << logged << "k2" << "FOUND";
+        QTest::newRow("log, never called") << 1 << "" << "099) 000-0000" << "k9" << "NOTFOUND";
     }
     void callerKnown()
     {
         QFETCH(int, seekMode);
         QFETCH(QString, days);
         QFETCH(QString, number);
+        QFETCH(QString, ringing);
         QFETCH(QString, result);
         QSqlQuery q(m_db.db());
         q.exec(QStringLiteral("DELETE FROM cti WHERE TELNO = '055) 100-2000'"));
@@ -557,28 +693,45 @@ private slots:
         MessagingSettings m;
         m.autosend_already_seek_mode = quint8(seekMode);
         m.autosend_already_seek_days = days;
-        QCOMPARE(caller_known(m_db.db(), number, m, QDate(2026, 3, 2)), result);
+        QCOMPARE(caller_known(m_db.db(), number, m, QDate(2026, 3, 2), ringing), result);
     }
 
     // The first-ring message: first-time callers only, or every caller.
     void ringMessage_data()
     {
         QTest::addColumn<int>("firstCall");
+        QTest::addColumn<int>("seekMode");
+        QTest::addColumn<int>("infoSave");
         QTest::addColumn<QString>("sent");
+        QTest::addColumn<bool>("earlier"); // an earlier call of the number in the log
         QTest::addColumn<bool>("expected");
-        QTest::newRow("first-time only, known member") << 1 << QStringLiteral("025550101") << false;
-        QTest::newRow("first-time only, new caller") << 1 << QStringLiteral("0319998888") << true;
-        QTest::newRow("every caller, known member") << 0 << QStringLiteral("025550101") << true;
+        QTest::newRow("first-time only, three members") << 1 << 0 << 1 << "025550101" << false << false;
+        QTest::newRow("first-time only, one member") << 1 << 0 << 1 << "01012345678" << false << false;
+        QTest::newRow("first-time only, new caller") << 1 << 0 << 1 << "0319998888" << false << true;
+        QTest::newRow("every caller, known member") << 0 << 0 << 1 << "025550101" << false << true;
+        QTest::newRow("first-time only, first call in the log")
+            << 1 << 1 << 1 << "0613334444" << false << true;
+        QTest::newRow("first-time only, called before") << 1 << 1 << 1 << "0615556666" << true << false;
+        QTest::newRow("called before, no call-start rows") << 1 << 1 << 0 << "0617778888" << true << false;
     }
     void ringMessage()
     {
         QFETCH(int, firstCall);
+        QFETCH(int, seekMode);
+        QFETCH(int, infoSave);
         QFETCH(QString, sent);
+        QFETCH(bool, earlier);
+        state().cti.is_info_save = infoSave;
         QFETCH(bool, expected);
+        if (earlier)
+            exec(QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES "
+                                "('before-%1', '%2', '2026-01-02 10:00:00')")
+                     .arg(sent.right(4), format_phone(sent)));
         MessagingSettings &m = messaging_settings(*m_dm);
         m.autosend_callring.on = 1;
         m.autosend_firstcall = quint8(firstCall);
-        m.autosend_already_seek_mode = 0;
+        m.autosend_already_seek_mode = quint8(seekMode);
+        m.autosend_already_seek_days = QString();
         QStringList numbers;
         AutoMessageQueue::setTap([&numbers](AutoMoment moment, const MessagingSettings &, const QString &n) {
             if (moment == AutoMoment::Ring)
@@ -586,7 +739,8 @@ private slots:
         });
         ring(sent);
         QCOMPARE(!numbers.isEmpty(), expected);
-        QVERIFY(!state().phoneSession.caller_known_result.isEmpty());
+        QCOMPARE(state().phoneSession.caller_known_result,
+                 expected == (firstCall == 1) ? QStringLiteral("NOTFOUND") : QStringLiteral("FOUND"));
     }
 
     // A port that cannot be opened: the message once, no retry.
@@ -607,6 +761,19 @@ private slots:
         QTest::qWait(3500);
         QCOMPARE(dialogs::messages().size(), 1);
         QFile::remove(m_home->filePath(QStringLiteral("system/cti.ini")));
+    }
+
+    // No port chosen: the connect step says so on the state line, no
+    // message box (the settings dialog warned at the save).
+    void noPortChosen()
+    {
+        state().cti.com_port.clear();
+        m_w->show();
+        tel().layoutCallerPanel();
+        tel().timeCtiConnectingTimer();
+        QVERIFY(dialogs::messages().isEmpty());
+        QCOMPARE(m_w->labState()->text(), kNoComPortText);
+        QVERIFY(!tel().inPort()->isOpen());
     }
 
     // "▶": the list searches by the selected line's number; with the record
@@ -635,7 +802,8 @@ private slots:
         QCOMPARE(tel().recentCalls()->count(), 0);
     }
 
-    // The sharing server counts its clients on the link label.
+    // The sharing server counts its clients on the link label, also after
+    // one of three leaves, and a stop with clients still there ends them all.
     void sharingServerCountsClients()
     {
         qtest::SerialBoxPeer box;
@@ -649,15 +817,22 @@ private slots:
         state().cti.main_port = port;
         QVERIFY(tel().openCidDevice());
         QVERIFY(tel().shareServer()->isListening());
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(client.waitForConnected(3000));
         auto *labSockets = m_w->findChild<QLabel *>(QStringLiteral("labSockets"));
-        QTRY_COMPARE(labSockets->text(), QStringLiteral("S◀C [1]"));
-        client.disconnectFromHost();
-        QTRY_COMPARE(labSockets->text(), QString());
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 1; i <= 3; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(clients.back()->waitForConnected(3000));
+            QTRY_COMPARE(labSockets->text(), QStringLiteral("S◀C [%1]").arg(i));
+        }
+        clients.front()->disconnectFromHost();
+        QTRY_COMPARE(labSockets->text(), QStringLiteral("S◀C [2]"));
+
         tel().stopTelephony();
         QVERIFY(!tel().shareServer()->isListening());
+        for (size_t i = 1; i < clients.size(); ++i)
+            QTRY_COMPARE(clients[i]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(labSockets->text(), QString());
         state().cti.is_public = 0;
     }
 

@@ -16,7 +16,8 @@
 // The program itself, started as a user starts it, on a temporary program
 // folder whose telephony settings name a serial caller-ID box on a pty: the
 // box is opened about 3 s after the main window shows, a call is logged,
-// and closing the program keeps the recent calls in history_temp.txt.
+// and closing the program keeps the recent calls in history_temp.txt, those
+// of the session before included.
 class TestIncomingProgram : public QObject
 {
     Q_OBJECT
@@ -49,6 +50,11 @@ private slots:
                                      .arg(box.programEnd())
                                      .toUtf8()));
 
+        // The recent calls of the last session.
+        const QString earlier = QStringLiteral("수신 [13 09:00] ☎ 02) 555-0101  。이영희  。새봄조합");
+        QVERIFY(m_home.writeFile(QStringLiteral("system/history_temp.txt"),
+                                 (earlier + QStringLiteral("\r\n")).toUtf8()));
+
         const QString program = qEnvironmentVariable(
             "QUORVIC_PROGRAM", QCoreApplication::applicationDirPath() + QStringLiteral("/../src/app/quorvic"));
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
@@ -79,6 +85,13 @@ private slots:
         const QByteArray history = m_home.readFile(QStringLiteral("system/history_temp.txt"));
         QVERIFY2(QString::fromUtf8(history).contains(QStringLiteral("010)1234-5678")), history.constData());
         QVERIFY(QString::fromUtf8(history).contains(QStringLiteral("김철수")));
+        // The list of the last session was loaded before anything saved it:
+        // it is still there, below the new call.
+        const QStringList lines =
+            QString::fromUtf8(history).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).contains(QStringLiteral("김철수")));
+        QCOMPARE(lines.at(1), earlier);
     }
 };
 

@@ -441,6 +441,40 @@ private slots:
         QCOMPARE(m_r->phone->received(QStringLiteral("TIMEOUT")).size(), 1);
     }
 
+    // The telephone numbers its requests with its own counter, which can
+    // meet the workstation's: its BYE carrying the number of the
+    // workstation's BYE is still a request, answered and handed on, whether
+    // the telephone had answered the workstation's BYE or not.
+    void requestWithTheWorkstationsSequence_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("workstation's BYE answered") << true;
+        QTest::newRow("workstation's BYE unanswered") << false;
+    }
+    void requestWithTheWorkstationsSequence()
+    {
+        QFETCH(bool, answered);
+        QVERIFY(makeRig());
+        QVERIFY(connectAndRegister());
+        if (!answered)
+            QVERIFY(m_r->phone->command(QStringLiteral("drop BYE 1")));
+        m_r->link->sendBye();
+        const QString sequence = QString::number(m_r->state.phoneSession.sequence);
+        QVERIFY(m_r->phone->waitForReceived(QStringLiteral("BYE"), 1));
+        QVERIFY(marker()); // the telephone's answer, if any, was handled
+        QSignalSpy byes(m_r->link.get(), &PhoneLink::phoneBye);
+        QVERIFY(m_r->phone->command(QStringLiteral("seq ") + sequence));
+        QVERIFY(m_r->phone->command(QStringLiteral("request BYE _")));
+        QVERIFY(marker());
+        QCOMPARE(byes.size(), 1);
+        QCOMPARE(byes[0][0].value<PhoneMessage>().reply(), QString());
+        QStringList answers;
+        for (const auto &d : m_r->phone->received(QStringLiteral("BYE")))
+            if (d[QStringLiteral("reply")] == QLatin1String("OK"))
+                answers << d[QStringLiteral("seq")];
+        QCOMPARE(answers, QStringList{sequence});
+    }
+
     // Re-registration: nothing arms the timer; fired by hand it registers
     // only while the title reads "RECEIVE"; a received datagram stops it.
     void reregistration()

@@ -9,9 +9,13 @@
 #include "telephony/netphone/network_phone.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/telephony_state.h"
+#include "telephony/main_telephony.h"
 #include "telephony/telephony_steps.h"
+#include "telephony/windows/cti_config_command.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,21 +36,41 @@ class TestNetPhoneMainWindow : public QObject
     std::unique_ptr<qtest::TempProgramFolder> m_home;
     qtest::ConnectedDataModule m_dm;
 
-    bool writeCtiIni(int port)
+    bool writeCtiIni(int port, int kind = 13, int autorun = 1)
     {
         return m_home->writeFile(QStringLiteral("system/cti.ini"),
-                                 QStringLiteral("[CTI_INFO]\r\ndevice_offset=13\r\ncti_keyphoneno=2001\r\n"
+                                 QStringLiteral("[CTI_INFO]\r\ndevice_offset=%2\r\nautorun=%3\r\n"
+                                                "cti_keyphoneno=2001\r\n"
                                                 "[MOIMSTONE_INFO]\r\nvoip_moimstone_ip=127.0.0.10\r\n"
                                                 "voip_moimstone_port=%1\r\nvoip_moimstone_password=s3cret\r\n"
                                                 "voip_moimstone_vol_rington=3\r\n")
                                      .arg(port)
+                                     .arg(kind)
+                                     .arg(autorun)
                                      .toUtf8());
+    }
+    // The telephony settings command, left with "취소": the links stop and
+    // start again from the settings file.
+    static void restartFromSettingsDialog(MainWindow &w)
+    {
+        bool seen = false;
+        qtest::ModalAnswerer answer([&](QWidget *dialog) {
+            if (dialog->objectName() != QLatin1String("frmCtiConfig") || seen)
+                return;
+            seen = true;
+            dialog->findChild<QPushButton *>(QStringLiteral("bcmdCancel"))->click();
+        });
+        open_cti_config(w);
+        QVERIFY(seen);
     }
 
 private slots:
     void initTestCase()
     {
         QTEST_OPEN_PROGRAM(m_config, m_home, m_db, m_dm);
+        // As the program registers them: the settings command's step lays
+        // the panel out and starts the telephony.
+        register_cti_config_commands();
         register_telephony_steps();
     }
     void cleanupTestCase()
@@ -122,6 +146,48 @@ private slots:
         w.close();
         QVERIFY(!link->serverActive());
         QVERIFY(!link->clientActive());
+    }
+
+    // Without autorun the telephone is never connected; the settings
+    // dialog's restart connects it once the file says so, and a restart with
+    // another device kind takes it down, leaving the shared connect timer to
+    // that kind.
+    void followsAutorunAndTheSettingsDialog()
+    {
+        qtest::NetPhonePeer phone({QStringLiteral("--password"), QStringLiteral("s3cret")});
+        QVERIFY(phone.ok());
+        QVERIFY(writeCtiIni(phone.port(), 13, 0));
+        MainWindow w;
+        w.setQuitOnClose(false);
+        w.setCloseWithoutAsking(true);
+        TelephonyState &state = telephony_state(*m_dm);
+        network_phone(w, state).setLocalAddress(QHostAddress(QStringLiteral("127.0.0.1")));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        MainTelephony &tel = main_telephony(w);
+        QVERIFY(!tel.connectTimer()->isActive());
+        tel.timeCtiConnectingTimer(); // the connect step, run anyway
+        PhoneLink *link = find_network_phone(w);
+        QVERIFY(link);
+        QVERIFY(!link->serverActive());
+
+        // Switched on in the settings: no restart of the program needed.
+        QVERIFY(writeCtiIni(phone.port(), 13, 1));
+        restartFromSettingsDialog(w);
+        QVERIFY(phone.waitForReceived(QStringLiteral("REGISTER"), 2, 10000));
+        QTRY_VERIFY(link->serverActive());
+
+        // Another device kind: the link goes down at once and the connect
+        // timer's next run is that kind's alone.
+        QVERIFY(writeCtiIni(phone.port(), 16, 1));
+        restartFromSettingsDialog(w);
+        QVERIFY(!link->serverActive());
+        QVERIFY(!link->clientActive());
+        QSignalSpy fired(tel.connectTimer(), &QTimer::timeout);
+        tel.connectTimer()->start(0);
+        QVERIFY(fired.wait(5000));
+        QVERIFY(!link->serverActive());
+        w.close();
     }
 };
 

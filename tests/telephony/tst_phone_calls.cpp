@@ -127,8 +127,8 @@ private slots:
         u.NAME = QStringLiteral("상담원");
         u.SOSOCK = QStringLiteral("상담팀");
         u.WRITEOK = u.READOK = u.DELETEOK = 1;
-        // 김철수 once; the number 010-2222-3333 twice, so that its caller
-        // counts as known.
+        // 김철수 once and the number 010-2222-3333 twice: both callers are
+        // known.
         QSqlQuery q(m_db.db());
         q.prepare(QStringLiteral("INSERT INTO addr (OID, NAME, OFFICE, HPHONE) VALUES "
                                  "('m-kim', '김철수', '한빛협동조합', ?), ('m-park1', '박민수', '', ?), "
@@ -262,12 +262,14 @@ private slots:
         QTest::addColumn<int>("firstOnly");
         QTest::addColumn<QString>("gubun");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("answered") << "01012345678" << true << 1 << "통화"
-                                  << QStringList{"record stop []", "after 01012345678"};
-        QTest::newRow("missed") << "01012345678" << false << 1 << "부재"
-                                << QStringList{"record stop []", "missed 01012345678"};
+        QTest::newRow("answered") << "01044445555" << true << 1 << "통화"
+                                  << QStringList{"record stop []", "after 01044445555"};
+        QTest::newRow("missed") << "01044445555" << false << 1 << "부재"
+                                << QStringList{"record stop []", "missed 01044445555"};
         QTest::newRow("known caller, first-time only") << "01022223333" << true << 1 << "통화"
                                                        << QStringList{"record stop []"};
+        QTest::newRow("one member's caller, first-time only") << "01012345678" << false << 1 << "부재"
+                                                              << QStringList{"record stop []"};
         QTest::newRow("known caller, everyone") << "01022223333" << true << 0 << "통화"
                                                 << QStringList{"record stop []", "after 01022223333"};
     }

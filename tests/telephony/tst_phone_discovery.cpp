@@ -10,6 +10,7 @@
 #include "platform/host_info.h"
 #include "shell/main_window.h"
 #include "telephony/netphone/network_phone.h"
+#include "telephony/netphone/phone_discovery.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/netphone/phone_message.h"
 #include "telephony/telephony_hooks.h"
@@ -89,6 +90,17 @@ class TestPhoneDiscovery : public QObject
         auto *grid = child<QTableView>(&window, "rdgMoimston");
         return QTest::qWaitFor([&] { return grid->model()->rowCount() >= rows; }, 10000)
             && grid->model()->rowCount() == rows;
+    }
+    // A telephone's answer to a discovery, as it arrives.
+    static QByteArray queryAnswer(const QString &reply, const QString &dial = QStringLiteral("9999"))
+    {
+        PhoneMessage m;
+        m.setText(PhoneMessage::Protocol, QString::fromLatin1(kPhoneProtocolName));
+        m.setText(PhoneMessage::Version, QString::fromLatin1(kPhoneProtocolVersion));
+        m.setText(PhoneMessage::Command, QStringLiteral("QUERYALIVE"));
+        m.setText(PhoneMessage::Reply, reply);
+        m.setText(PhoneMessage::Dial, dial);
+        return m.bytes();
     }
     static QString cell(PhoneListWindow &window, int row, int column)
     {
@@ -225,15 +237,7 @@ private slots:
         searchFromDialog([&](PhoneListWindow &w) {
             QVERIFY(search(w, QStringLiteral("127.0.0.10"), 1));
             const quint16 port = quint16(m_phone1->port());
-            auto datagram = [](const QString &reply) {
-                PhoneMessage m;
-                m.setText(PhoneMessage::Protocol, QString::fromLatin1(kPhoneProtocolName));
-                m.setText(PhoneMessage::Version, QString::fromLatin1(kPhoneProtocolVersion));
-                m.setText(PhoneMessage::Command, QStringLiteral("QUERYALIVE"));
-                m.setText(PhoneMessage::Reply, reply);
-                m.setText(PhoneMessage::Dial, QStringLiteral("9999"));
-                return m.bytes();
-            };
+            auto datagram = [](const QString &reply) { return queryAnswer(reply); };
             QUdpSocket own;
             QVERIFY(own.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
             QCOMPARE(own.writeDatagram(datagram(QStringLiteral("OK")), QHostAddress(QStringLiteral("127.0.0.1")), port),
@@ -250,6 +254,31 @@ private slots:
             QCOMPARE(cell(w, 1, 0), QStringLiteral("2"));
             child<QToolButton>(&w, "sbSelect")->click();
         });
+    }
+
+    // Answers are listed only while the search window is open, and a flood
+    // of them fills the list only up to its bound.
+    void answersOnlyWhileTheWindowIsOpen()
+    {
+        const quint16 port = quint16(m_phone1->port());
+        searchFromDialog([&](PhoneListWindow &w) {
+            QVERIFY(search(w, QStringLiteral("127.0.0.10"), 1));
+            for (int i = 0; i < 600; ++i) {
+                const QHostAddress sender(QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200));
+                const QByteArray answer = queryAnswer(QStringLiteral("OK"), QString::number(3000 + i));
+                link().takeDatagram(answer, sender, port);
+            }
+            QCOMPARE(int(state().mtUTP.size()), kFoundPhoneLimit);
+            auto *grid = child<QTableView>(&w, "rdgMoimston");
+            QCOMPARE(grid->model()->rowCount(), kFoundPhoneLimit);
+            QCOMPARE(cell(w, kFoundPhoneLimit - 1, 0), QString::number(kFoundPhoneLimit));
+            child<QToolButton>(&w, "sbSelect")->click();
+        });
+        // The window is closed; the link still points at the search target.
+        const size_t listed = state().mtUTP.size();
+        const QHostAddress other(QStringLiteral("127.0.0.12"));
+        QVERIFY(!link().takeDatagram(queryAnswer(QStringLiteral("OK")), other, port));
+        QCOMPARE(state().mtUTP.size(), listed);
     }
 
     // Applying on a row without an address says so and keeps the window.

@@ -20,6 +20,12 @@ class TestPhoneMessages : public QObject
         m.setText(PhoneMessage::Sequence, QString::fromLatin1(seq));
         return m;
     }
+    static PhoneMessage answer(const char *command, const char *sub, const char *seq)
+    {
+        PhoneMessage m = request(command, sub, seq);
+        m.setText(PhoneMessage::Reply, QStringLiteral("OK"));
+        return m;
+    }
 
 private slots:
     void fieldLayout_data()
@@ -179,9 +185,12 @@ private slots:
         QCOMPARE(phone_protocol_accepted(d), accepted);
     }
 
-    // The first stored message lands in slot 1, the twentieth in slot 0; a
-    // received message equal in command, sub-command and sequence to one of
-    // the last twenty is a duplicate, another sequence is not.
+    // The first stored message lands in slot 1, the twentieth in slot 0; an
+    // answer (a message with a reply) is matched to the request of its
+    // command, sub-command and sequence, a request of the telephone never
+    // is; a received message equal in command, sub-command, sequence and
+    // reply to one of the last twenty is a duplicate, another sequence or
+    // reply is not.
     void ringsAndMatching()
     {
         PhoneSession s;
@@ -193,13 +202,17 @@ private slots:
         QCOMPARE(s.sent_ring[0].sequence(), QStringLiteral("20"));
         QCOMPARE(s.sent_ring[1].sequence(), QStringLiteral("1"));
 
-        s.received_message = request("INVITE", "SEND", "7");
+        s.received_message = answer("INVITE", "SEND", "7");
         QCOMPARE(find_sent_message(s), 7);
         QVERIFY(!reply_received(s)); // the last sent is "20"
-        s.received_message = request("INVITE", "SEND", "20");
+        s.received_message = answer("INVITE", "SEND", "20");
         QVERIFY(reply_received(s));
-        s.received_message = request("INVITE", "RECEIVE", "7");
+        s.received_message = answer("INVITE", "RECEIVE", "7");
         QCOMPARE(find_sent_message(s), -1);
+        // The telephone's own request that happens to carry a number of ours.
+        s.received_message = request("INVITE", "SEND", "20");
+        QCOMPARE(find_sent_message(s), -1);
+        QVERIFY(!reply_received(s));
 
         s.received_message = request("NOTIFY", "RING", "5");
         QCOMPARE(is_duplicate_message(s), -1);
@@ -208,6 +221,8 @@ private slots:
         s.received_message = request("NOTIFY", "RING", "6");
         QCOMPARE(is_duplicate_message(s), -1);
         s.received_message = request("NOTIFY", "TALK", "5");
+        QCOMPARE(is_duplicate_message(s), -1);
+        s.received_message = answer("NOTIFY", "RING", "5");
         QCOMPARE(is_duplicate_message(s), -1);
 
         keep_last_message(s, 4);

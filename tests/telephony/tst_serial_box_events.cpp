@@ -251,8 +251,17 @@ private slots:
         QCOMPARE(m_r->settings.device_ready, event.startsWith(QLatin1String("event T")) ? 1 : ready);
     }
 
-    void hookOnClosesDialledCall()
+    // The hang-up gives the call's row its end and length, for a call
+    // dialled from the dial window and for a call that rang in.
+    void hookOnClosesTheCall_data()
     {
+        QTest::addColumn<bool>("dialled");
+        QTest::newRow("dialled call") << true;
+        QTest::newRow("incoming call") << false;
+    }
+    void hookOnClosesTheCall()
+    {
+        QFETCH(bool, dialled);
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(makeRig());
         useCallLog();
@@ -260,9 +269,10 @@ private slots:
         Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(15, 0, 0)));
         SessionUser user;
         user.NAME = QStringLiteral("상담원");
-        new_call_record(m_r->dialTarget, QStringLiteral("걸기"), user);
-        m_r->dialTarget.TELNO = QStringLiteral("010-2222-3333");
-        m_r->current = m_r->dialTarget;
+        new_call_record(m_r->current, dialled ? QStringLiteral("걸기") : QStringLiteral("수신"), user);
+        m_r->current.TELNO = QStringLiteral("010-2222-3333");
+        if (dialled)
+            m_r->dialTarget = m_r->current;
         CallLog log(m_db.db(), QStringLiteral("u01"), QString());
         QCOMPARE(log.writeCallLog(m_r->current, CallLog::InsertCall), CallLog::Result::Written);
         const QString oid = m_r->current.OID;

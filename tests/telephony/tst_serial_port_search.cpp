@@ -2,6 +2,7 @@
 #include "support/screenshots.h"
 #include "support/widget_lookup.h"
 
+#include "base/codepage.h"
 #include "telephony/devices/serial_port_search.h"
 #include "telephony/windows/port_search_window.h"
 
@@ -56,6 +57,12 @@ private slots:
         QTest::newRow("no ETX yet") << reply22("ABCDEFCTI-131").left(15) << false << QString();
         QTest::newRow("ETX before STX only") << QByteArray("\x03 abc \x02 xyz") << false << QString();
         QTest::newRow("nothing") << QByteArray() << false << QString();
+        // The boxes name themselves in the Korean code page; seven bytes may
+        // end inside a syllable, which is left out.
+        QTest::newRow("Korean model") << reply22("ABCDEF" + to_cp949(QStringLiteral("큐비-13"))) << true
+                                      << QStringLiteral("큐비-13");
+        QTest::newRow("cut inside a syllable")
+            << reply22("ABCDEF" + to_cp949(QStringLiteral("CTI-12큐"))) << true << QStringLiteral("CTI-12");
     }
     void replyModel()
     {

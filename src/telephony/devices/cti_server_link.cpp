@@ -124,8 +124,27 @@ void CtiServerLink::timeCtireadconnectionTimer()
     m_csCtiRead->abort();
     m_stopping = false;
     m_reader.clear();
-    m_address = resolve_host(m_settings.main_ip, 42);
     m_port = m_settings.main_port;
+    const QString part = host_part(m_settings.main_ip, 42);
+    const int lookup = ++m_lookup;
+    if (!is_host_name(part)) {
+        connectTo(part);
+        return;
+    }
+    // A name is looked up off the GUI thread; a stop or a newer attempt
+    // meanwhile makes its answer stale.
+    emit stateText(QStringLiteral("CTI-Server 주소를 찾는 중 : %1").arg(part), Qt::white);
+    resolve_host_later(part, this, [this, lookup, part](const QString &address) {
+        // A name that does not resolve is handed to the socket as it is,
+        // whose own lookup then fails like a refused connection.
+        if (lookup == m_lookup)
+            connectTo(address.isEmpty() ? part : address);
+    });
+}
+
+void CtiServerLink::connectTo(const QString &address)
+{
+    m_address = address;
     if (m_address.isEmpty() || m_port <= 0 || m_port > 65535) {
         emit stateText(QStringLiteral("발신자 확인 장치의 CtiServer 측 연결에 실패했습니다."), Qt::white);
         rearm(kRetryInterval);
@@ -136,6 +155,7 @@ void CtiServerLink::timeCtireadconnectionTimer()
 
 void CtiServerLink::stop()
 {
+    ++m_lookup;
     m_timer->stop();
     m_timer->setInterval(kConnectInterval);
     m_stopping = true;

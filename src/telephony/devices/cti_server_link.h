@@ -69,6 +69,8 @@ public:
     // Whether the user may use the link; a user without it is never connected.
     void setLinkAllowed(std::function<bool()> allowed) { m_allowed = std::move(allowed); }
 
+    // The connect step: a server given by its host name is looked up in the
+    // background first (the state line says so), then connected.
     void timeCtireadconnectionTimer();
     // Closes the connection and stops reconnecting.
     void stop();
@@ -98,6 +100,7 @@ private:
     void csCtiReadError();
     void sendCtiServerRegistration();
     void rearm(int interval);
+    void connectTo(const QString &address);
 
     CtiSettings &m_settings;
     int &m_serverDeviceKind;
@@ -113,6 +116,7 @@ private:
     bool m_stopping = false;
     QString m_address;
     int m_port = 0;
+    int m_lookup = 0; // the host-name lookup whose answer is awaited
 };
 
 } // namespace quorvic

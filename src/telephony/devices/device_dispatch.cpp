@@ -384,7 +384,11 @@ void DeviceDispatcher::onCallEnded()
     emit pendingDialCleared();
     emit ringFormCloseRequested();
     emit callEnded();
-    if (m_dialTarget.CSTIME.size() < 10)
+    // The call that ends: one dialled from the dial window, or the current
+    // call when it rang in (its row has a start to measure from).
+    const bool incoming = m_current.SUBAL == kDirectionIncoming && !m_current.OID.isEmpty()
+                          && m_current.CSTIME.size() >= 10;
+    if (m_dialTarget.CSTIME.size() < 10 && !incoming)
         return;
     if (m_writeLog)
         m_writeLog(m_current, 1);

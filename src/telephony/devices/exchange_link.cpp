@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/phone_text.h"
 #include "base/text_functions.h"
+#include "platform/host_info.h"
 #include "platform/program_folder.h"
 #include "telephony/cti_settings.h"
 #include "telephony/devices/device_dispatch.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -262,18 +262,6 @@ void ExchangeLink::connectPbx()
         return;
     }
     emit stateText(QStringLiteral("(*) IP-PBX 시스템과 연결을 시도 합니다."), Qt::white);
-    if (openPbxSocket()) {
-        emit stateText(QStringLiteral("(*) IP-PBX 시스템과 연결중 ..."), Qt::white);
-        if (!m_centralActive || !m_centralActive())
-            emit stateGlyph(kGlyphOn, kGreen);
-    } else {
-        emit stateText(QStringLiteral("(*) IP-PBX 시스템과 연결에 실패. 환경 확인"), Qt::white);
-        emit stateGlyph(kGlyphOff, Qt::red);
-    }
-}
-
-bool ExchangeLink::openPbxSocket()
-{
     m_timer->stop();
     if (m_csCtiClient->state() != QAbstractSocket::UnconnectedState) {
         m_stopping = true;
@@ -284,21 +272,41 @@ bool ExchangeLink::openPbxSocket()
     m_loggedIn = false;
     resetPbxCallState(0);
     const QString host = m_settings.cti_mypbx_ip.trimmed();
-    QString address = host;
-    if (!host.isEmpty() && host.at(0).isLetter()) {
-        const QHostInfo info = QHostInfo::fromName(host);
-        address.clear();
-        for (const QHostAddress &a : info.addresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                address = a.toString();
-                break;
-            }
+    const int lookup = ++m_lookup;
+    if (host.isEmpty() || !host.at(0).isLetter()) {
+        showPbxConnecting(openPbxSocket(host));
+        return;
+    }
+    // A name is looked up off the GUI thread; a stop or a newer attempt
+    // meanwhile makes its answer stale.
+    emit stateText(QStringLiteral("(*) IP-PBX 주소를 찾는 중 : %1").arg(host), Qt::white);
+    resolve_host_later(host, this, [this, lookup](const QString &address) {
+        if (lookup != m_lookup)
+            return;
         if (address.isEmpty()) {
             emit stateText(QStringLiteral("MyPBX 도메인 -> IP 호출 에러! "), Qt::white);
             rearm(0);
-            return false;
+            showPbxConnecting(false);
+            return;
         }
+        showPbxConnecting(openPbxSocket(address));
+    });
+}
+
+void ExchangeLink::showPbxConnecting(bool opened)
+{
+    if (opened) {
+        emit stateText(QStringLiteral("(*) IP-PBX 시스템과 연결중 ..."), Qt::white);
+        if (!m_centralActive || !m_centralActive())
+            emit stateGlyph(kGlyphOn, kGreen);
+    } else {
+        emit stateText(QStringLiteral("(*) IP-PBX 시스템과 연결에 실패. 환경 확인"), Qt::white);
+        emit stateGlyph(kGlyphOff, Qt::red);
     }
+}
+
+bool ExchangeLink::openPbxSocket(const QString &address)
+{
     m_address = address;
     m_port = m_settings.cti_mypbx_port;
     if (QHostAddress(address).isNull() || m_port <= 0 || m_port > 65535) {
@@ -311,6 +319,7 @@ bool ExchangeLink::openPbxSocket()
 
 void ExchangeLink::stop()
 {
+    ++m_lookup;
     m_timer->stop();
     m_stopping = true;
     m_csCtiClient->abort();

@@ -140,7 +140,8 @@ public:
     void setDebugMode(std::function<bool()> f) { m_debugMode = std::move(f); }
     void setRecordingRunning(std::function<bool()> f) { m_recordingRunning = std::move(f); }
 
-    // ConnectPbx: from the connect timer.
+    // ConnectPbx: from the connect timer. An exchange given by its host name
+    // is looked up in the background first (the state line says so).
     void connectPbx();
     // Closes the connection and stops reconnecting.
     void stop();
@@ -178,7 +179,10 @@ signals:
     void loginRejected();
 
 private:
-    bool openPbxSocket();
+    // Connects to the address (dotted IPv4); false, with a retry armed, when
+    // the address or the port is no use.
+    bool openPbxSocket(const QString &address);
+    void showPbxConnecting(bool opened);
     void csCtiClientConnecting();
     void csCtiClientConnect();
     void csCtiClientRead();
@@ -216,6 +220,7 @@ private:
     bool m_stopping = false;
     QString m_address;
     int m_port = 0;
+    int m_lookup = 0; // the host-name lookup whose answer is awaited
 
     std::function<void(DeviceEventFrame &, const AmiMessage &)> m_incoming;
     std::function<bool(const QString &, const AmiMessage &)> m_outgoing;

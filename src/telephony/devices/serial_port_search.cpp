@@ -1,5 +1,6 @@
 #include "telephony/devices/serial_port_search.h"
 
+#include "base/codepage.h"
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/device_frames.h"
 
@@ -53,7 +54,14 @@ std::optional<QString> identify_reply_model(const QByteArray &bytes, int *frameE
         return QString();
     while (!model.isEmpty() && (model.endsWith(' ') || model.endsWith('\0')))
         model.chop(1);
-    return QString::fromLatin1(model);
+    // The boxes name themselves in the Korean code page; the fixed field may
+    // end on the first byte of a two-byte character, which is left out.
+    int i = 0;
+    while (i < model.size())
+        i += quint8(model.at(i)) >= 0x81 ? 2 : 1;
+    if (i > model.size())
+        model.chop(1);
+    return from_cp949(model);
 }
 
 bool model_accepted(const QString &model, const QString &modelList)

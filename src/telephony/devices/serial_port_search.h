@@ -21,8 +21,9 @@ inline constexpr const char *kSerialBoxModels = "CTI-131;CTI-220;CTI-224;CTI-420
 QByteArray identify_command(int pass);
 
 // The model name that a box's reply carries: the bytes from the first STX to
-// the first ETX after it, 22 bytes long (7 characters at offset 9) or 543
-// bytes long (7 characters at offset 17), trailing blanks removed. Empty for
+// the first ETX after it, 22 bytes long (7 bytes at offset 9) or 543 bytes
+// long (7 bytes at offset 17), trailing blanks removed, read in the Korean
+// code page (a character the field cuts in half is left out). Empty for
 // a frame of another length; nullopt while the bytes hold no whole frame.
 // *frameEnd (when given) is set to the index after the frame's ETX.
 std::optional<QString> identify_reply_model(const QByteArray &bytes, int *frameEnd = nullptr);

@@ -19,7 +19,9 @@ QString column(const QString &text, int width)
 void add_found_phone(TelephonyState &state, const PhoneMessage &message, const QHostAddress &sender,
                      quint16 senderPort)
 {
-    if (!state.mtUTPOpen)
+    // Answers are wanted only while the search window shows them, and never
+    // more of them than a search can sensibly list.
+    if (!state.mtUTPOpen || !state.discoveryWindowOpen || state.mtUTP.size() >= size_t(kFoundPhoneLimit))
         return;
     QHostAddress address = sender;
     bool isV4 = false;

@@ -182,12 +182,13 @@ bool PhoneLink::takeDatagram(const QByteArray &datagram, const QHostAddress &sen
     if (code == PhoneBcNotify)
         return false;
     // Only the configured telephone is listened to, whatever state the
-    // client is in; while a discovery broadcasts, other telephones' answers
-    // to it are let through as well. The query itself comes back when it is
-    // sent to the own address or network: a query, or anything from this
-    // host, is no telephone's answer.
-    const bool discoveryAnswer = clientActive() && m_clientBroadcast && code == PhoneQueryAlive
-                                 && !message.reply().isEmpty() && !isOwnAddress(sender);
+    // client is in; while a discovery broadcasts and its search window is
+    // open, other telephones' answers to it are let through as well. The
+    // query itself comes back when it is sent to the own address or
+    // network: a query, or anything from this host, is no telephone's answer.
+    const bool discoveryAnswer = m_state.discoveryWindowOpen && clientActive() && m_clientBroadcast
+                                 && code == PhoneQueryAlive && !message.reply().isEmpty()
+                                 && !isOwnAddress(sender);
     if (!discoveryAnswer && !fromConfiguredPhone(sender))
         return false;
     PhoneSession &s = session();

@@ -614,10 +614,7 @@ void PhoneRecorder::hideRecordControls()
         if (auto *button = m_window->findChild<QToolButton *>(QLatin1String(name)))
             button->hide();
     // With the blinking stopped "Rec ON" would stand still as if recording.
-    if (auto *labRec = m_window->findChild<QLabel *>(QStringLiteral("labRec"))) {
-        labRec->setText(QStringLiteral("Rec Off"));
-        labRec->hide();
-    }
+    show_rec_label_idle(m_window->findChild<QLabel *>(QStringLiteral("labRec")));
     main_recording(*m_window).mirrorOnEditor();
 }
 

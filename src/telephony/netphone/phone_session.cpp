@@ -20,10 +20,20 @@ bool same_request(const PhoneMessage &a, const PhoneMessage &b)
         && a.raw(PhoneMessage::Sequence) == b.raw(PhoneMessage::Sequence);
 }
 
-int find_in_ring(const std::array<PhoneMessage, PhoneSession::kRingSize> &ring, const PhoneMessage &message)
+// Both sides number their requests with counters of their own, so a number
+// alone does not tell an answer from a request: an answer carries a reply,
+// a request none.
+bool is_answer(const PhoneMessage &message)
+{
+    return !message.raw(PhoneMessage::Reply).isEmpty();
+}
+
+int find_in_ring(const std::array<PhoneMessage, PhoneSession::kRingSize> &ring, const PhoneMessage &message,
+                 bool sameReply)
 {
     for (int i = 0; i < PhoneSession::kRingSize; ++i) {
-        if (same_request(ring[i], message))
+        if (same_request(ring[i], message)
+            && (!sameReply || ring[i].raw(PhoneMessage::Reply) == message.raw(PhoneMessage::Reply)))
             return i;
     }
     return -1;
@@ -76,18 +86,21 @@ void keep_last_message(PhoneSession &state, int which)
 
 int find_sent_message(const PhoneSession &state)
 {
-    return find_in_ring(state.sent_ring, state.received_message);
+    if (!is_answer(state.received_message))
+        return -1;
+    return find_in_ring(state.sent_ring, state.received_message, false);
 }
 
 int is_duplicate_message(const PhoneSession &state)
 {
-    return find_in_ring(state.received_ring, state.received_message);
+    return find_in_ring(state.received_ring, state.received_message, true);
 }
 
 bool reply_received(const PhoneSession &state)
 {
     const QByteArray sent = state.sent_ring[state.sent_index].raw(PhoneMessage::Sequence);
-    return sent.isEmpty() || sent == state.received_message.raw(PhoneMessage::Sequence);
+    return sent.isEmpty()
+        || (is_answer(state.received_message) && sent == state.received_message.raw(PhoneMessage::Sequence));
 }
 
 } // namespace quorvic

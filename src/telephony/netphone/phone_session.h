@@ -86,14 +86,21 @@ int store_received_message(PhoneSession &state);
 // message into slot 0 of the received ring.
 void keep_last_message(PhoneSession &state, int which);
 
+// The telephone numbers its requests with a counter of its own, which can
+// meet the workstation's: only a message with a reply ("OK", "ERROR") is an
+// answer.
+
 // The first slot of the sent ring whose command, sub-command and sequence
-// number equal the received message's; -1 when none does.
+// number equal those of the received message when that is an answer; -1
+// when none does or it is a request.
 int find_sent_message(const PhoneSession &state);
-// The same over the received ring: the received message is a duplicate.
+// The first slot of the received ring that holds the same command,
+// sub-command, sequence number and reply: the received message is a
+// duplicate (a request and an answer with one number are two messages).
 int is_duplicate_message(const PhoneSession &state);
 
 // The last stored sent message has no sequence number, or the received
-// message carries it.
+// message answers it (a reply with its number).
 bool reply_received(const PhoneSession &state);
 
 } // namespace quorvic

@@ -1029,11 +1029,16 @@ void CallLogWindow::bcmdCtideleteClick()
     if (!postPending())
         return;
     const QString recPath = telephony_state(*m_dm).cti.rec_path;
-    // Recording files go only with the right to delete recordings.
+    // Recording files go only with the right to delete recordings, and only
+    // after their rows are gone: a row that stays keeps its recording.
     const bool filesToo = user.ISRECDEL != QStringLiteral("F");
-    auto deleteFile = [&] {
+    auto removeWithFile = [&] {
+        const QString recfile = m_fqrLog->text(QStringLiteral("RECFILE"));
+        if (!m_fqrLog->remove())
+            return false;
         if (filesToo)
-            delete_recording_file(recPath, m_fqrLog->text(QStringLiteral("RECFILE")));
+            delete_recording_file(recPath, recfile);
+        return true;
     };
     auto removeCurrent = [&] {
         if (!m_fqrLog->remove()) {
@@ -1049,8 +1054,8 @@ void CallLogWindow::bcmdCtideleteClick()
         dialog.exec();
         switch (dialog.scope()) {
         case CallLogDeleteScopeDialog::CurrentRow:
-            deleteFile();
-            removeCurrent();
+            if (!removeWithFile())
+                show_message(this, m_fqrLog->lastError(), kTitle, QMessageBox::Ok, QMessageBox::Warning);
             return;
         case CallLogDeleteScopeDialog::MarkedRows: {
             const QStringList keys = m_fqrLog->markedKeys();
@@ -1064,8 +1069,7 @@ void CallLogWindow::bcmdCtideleteClick()
                 const int row = m_fqrLog->rowOfKey(key);
                 if (row < 0 || !m_fqrLog->setCurrentRow(row))
                     continue;
-                deleteFile();
-                if (!m_fqrLog->remove()) {
+                if (!removeWithFile()) {
                     ok = false;
                     break;
                 }
@@ -1083,11 +1087,16 @@ void CallLogWindow::bcmdCtideleteClick()
             QApplication::setOverrideCursor(Qt::WaitCursor);
             m_rdgLog->setUpdatesEnabled(false);
             m_fqrLog->fetchAll();
+            QStringList recfiles;
             if (filesToo) {
                 for (int row = 0; row < m_fqrLog->rowCount(); ++row)
-                    delete_recording_file(recPath, m_fqrLog->value(row, QStringLiteral("RECFILE")).toString());
+                    recfiles << m_fqrLog->value(row, QStringLiteral("RECFILE")).toString();
             }
             const bool ok = sql_delete(m_fqrLog->database(), QStringLiteral("cti"), m_where);
+            if (ok) {
+                for (const QString &recfile : std::as_const(recfiles))
+                    delete_recording_file(recPath, recfile);
+            }
             bcmdSeekClick();
             m_rdgLog->setUpdatesEnabled(true);
             QApplication::restoreOverrideCursor();

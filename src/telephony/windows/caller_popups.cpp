@@ -417,16 +417,16 @@ CallToast::CallToast(const CtiSettings &settings, QWidget *parent)
         if (w != this && qobject_cast<CallToast *>(w))
             ++open;
     QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect full = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    m_workArea = screen ? screen->availableGeometry() : full;
-    const QPoint at = placement(m_workArea, full, open);
+    m_workArea = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QPoint at = placement(m_workArea, open);
     move(at);
     m_slide = at.y() - PanelHeight;
 }
 
-QPoint CallToast::placement(const QRect &workArea, const QRect &screen, int openToasts)
+QPoint CallToast::placement(const QRect &workArea, int openToasts)
 {
-    return QPoint(workArea.width() - PanelWidth, screen.height() - PanelHeight * openToasts);
+    return QPoint(workArea.x() + workArea.width() - PanelWidth,
+                  workArea.y() + workArea.height() - PanelHeight * openToasts);
 }
 
 void CallToast::fill(const MemberSummary &, const CallRecord &record)
@@ -449,7 +449,7 @@ void CallToast::showEvent(QShowEvent *event)
 
 void CallToast::timTimeTimer()
 {
-    if (m_workArea.height() < y()) {
+    if (m_workArea.y() + m_workArea.height() < y()) {
         m_timTime->stop();
         close();
         return;

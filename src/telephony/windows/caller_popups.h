@@ -144,9 +144,10 @@ public:
     static constexpr int PanelHeight = 120;
 
     // Where a toast stands: left at the work area's right edge less the
-    // panel width, top at the screen's height less the panel height times
-    // the number of toasts open (this one included).
-    static QPoint placement(const QRect &workArea, const QRect &screen, int openToasts);
+    // panel width, top at the work area's bottom edge less the panel height
+    // times the number of toasts open (this one included), so that no task
+    // bar covers it, whichever edge of the screen it takes.
+    static QPoint placement(const QRect &workArea, int openToasts);
 
 protected:
     void showEvent(QShowEvent *event) override;

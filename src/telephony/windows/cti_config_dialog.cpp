@@ -1109,6 +1109,7 @@ void CtiConfigDialog::bcmdSaveClick()
     in.voipPassword = m_edVoippassword->text();
     in.mainIp = m_edCtimainip->text();
     in.mainPort = m_edCtimainport->text();
+    in.comPort = m_combPort->currentText();
     const CtiSaveWarning warning = cti_save_warning(in);
     if (warning != CtiSaveWarning::None)
         show_message(this, cti_save_warning_text(warning), QStringLiteral("확인"), QMessageBox::Ok,
@@ -1218,8 +1219,7 @@ void CtiConfigDialog::bcmdSaveClick()
         m_onSaved();
 
     // 7.
-    show_message(this, QStringLiteral("새로운 환경을 적용 하시려면 프로그램을 종료한 후 다시 실행해 주세요 !"),
-                 QStringLiteral("확인"), QMessageBox::Ok, QMessageBox::Information);
+    show_message(this, kCtiSavedText, QStringLiteral("확인"), QMessageBox::Ok, QMessageBox::Information);
     accept();
 }
 

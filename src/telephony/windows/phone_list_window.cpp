@@ -168,14 +168,24 @@ PhoneListWindow::PhoneListWindow(TelephonyState &state, PhoneLink &link, QWidget
     m_edIpwith->clear();
 }
 
-PhoneListWindow::~PhoneListWindow() = default;
+PhoneListWindow::~PhoneListWindow()
+{
+    m_state.discoveryWindowOpen = false;
+}
 
 void PhoneListWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    m_state.discoveryWindowOpen = true;
     if (MainWindow *main = MainWindow::instance(); main && main->isVisible())
         move(main->frameGeometry().center() - rect().center());
     formShow();
+}
+
+void PhoneListWindow::hideEvent(QHideEvent *event)
+{
+    m_state.discoveryWindowOpen = false;
+    QDialog::hideEvent(event);
 }
 
 bool PhoneListWindow::eventFilter(QObject *watched, QEvent *event)

@@ -42,7 +42,9 @@ public:
     void refresh();
 
 protected:
+    // Answers to a search are taken only while the window is shown.
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
