@@ -119,12 +119,12 @@ bool DataModule::connectDatabase(bool showError)
 {
     if (m_db.isOpen()) {
         // Open is not alive: a link that the server dropped (a restart, an
-        // idle timeout) is found here and the connection made again.
-        {
-            QSqlQuery ping(m_db);
-            if (ping.exec(QStringLiteral("DO 1")))
-                return true;
-        }
+        // idle timeout) is found here, on its socket without waiting for the
+        // server, and the connection made again. A frozen server looks
+        // alive: the statement that follows finds it, with the window
+        // painting while it waits.
+        if (!link_closed_by_server(m_db))
+            return true;
         m_db.close();
     }
 
@@ -143,7 +143,8 @@ bool DataModule::connectDatabase(bool showError)
     const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     if (cursor)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = m_db.open();
+    // Off the GUI thread when it takes long: the window keeps painting.
+    const bool ok = open_link(m_db);
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     if (ok) {
@@ -165,8 +166,7 @@ bool DataModule::connectDatabase(bool showError)
 
 void DataModule::disconnectDatabase()
 {
-    if (m_db.isOpen())
-        m_db.close();
+    close_link(m_db);
 }
 
 void DataModule::showConnectError()

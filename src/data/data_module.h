@@ -99,8 +99,8 @@ public:
     // connection-error dialog when showError, and the marker "restruct.rbd"
     // in the program folder; the driver's error text is kept in
     // lastConnectError() and never shown.
-    // An open connection that no longer answers (the server restarted) is
-    // closed and made again.
+    // An open connection that the server closed (it restarted) is closed and
+    // made again; the check never waits for the server.
     bool connectDatabase(bool showError);
     void disconnectDatabase();
     // Seconds a statement may wait for the server (read and write timeouts,

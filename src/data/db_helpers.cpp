@@ -29,33 +29,25 @@ QString join_lines(const QStringList &lines)
     return lines.join(kCrLf);
 }
 
-// Before a change: a link that died since the last statement (a restarted
-// server) is made again, so the change goes through.
-bool live_link(const QSqlDatabase &db)
-{
-    QSqlDatabase link(db);
-    return keep_link_alive(link);
-}
-
-// Runs a statement; false with the driver's text in *error when it fails.
-// A link found lost (a restarted server) is made again for the next
-// statement; this one is reported failed, never run twice.
-bool run(const QSqlDatabase &db, QSqlQuery &q, const QStringList &lines, QString *error = nullptr)
+// Runs a statement through the program's one statement path (a broken
+// link is made again, and a read run once more); false with the reason in
+// *error when it fails.
+bool run(const QSqlDatabase &db, QSqlQuery &q, const QStringList &lines, StatementKind kind,
+         QString *error = nullptr)
 {
     q.setForwardOnly(true);
-    if (q.exec(join_lines(lines)))
+    QSqlError e;
+    if (run_statement(db, q, join_lines(lines), kind, {}, &e))
         return true;
-    const QSqlError e = q.lastError();
-    if (error)
-        *error = e.text();
-    if (is_link_lost(e)) {
-        q.finish();
-        QSqlDatabase link(db);
-        link.close();
-        link.open();
+    if (error) {
+        const QString lost = link_lost_text(e);
+        *error = lost.isEmpty() ? e.text() : lost + QLatin1Char('\n') + e.text();
     }
     return false;
 }
+
+constexpr StatementKind kRead = StatementKind::Read;
+constexpr StatementKind kWrite = StatementKind::Write;
 
 QString column_text(const QSqlQuery &q, const QSqlRecord &rec, const char *name)
 {
@@ -154,7 +146,7 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
     }
 
     QSqlQuery q(db);
-    const bool ok = run(db, q, lines, error);
+    const bool ok = run(db, q, lines, kRead, error);
     if (statement)
         *statement = join_lines(lines);
     if (!ok || !q.next())
@@ -197,7 +189,7 @@ bool fill_distinct_values(const QSqlDatabase &db, const QString &table, const QS
     if (firstItem)
         list << *firstItem;
     QSqlQuery q(db);
-    if (!run(db, q, lines, error))
+    if (!run(db, q, lines, kRead, error))
         return false;
     while (q.next())
         list << q.value(0).toString();
@@ -215,7 +207,7 @@ bool fill_query_values(const QSqlDatabase &db, const QString &select, const QStr
     if (firstItem)
         list << *firstItem;
     QSqlQuery q(db);
-    if (!run(db, q, lines, error))
+    if (!run(db, q, lines, kRead, error))
         return false;
     const int col = q.record().indexOf(field);
     while (q.next())
@@ -235,17 +227,15 @@ namespace {
 // UPDATE table <setLine> <where>, and whether it reached a row.
 WriteResult run_update(const QSqlDatabase &db, const QString &table, const QString &setLine, const QString &where)
 {
-    if (!live_link(db))
-        return WriteResult::Failed;
     QSqlQuery q(db);
-    if (!run(db, q, {QStringLiteral("UPDATE %1 ").arg(table), setLine, where}))
+    if (!run(db, q, {QStringLiteral("UPDATE %1 ").arg(table), setLine, where}, kWrite))
         return WriteResult::Failed;
     if (q.numRowsAffected() > 0)
         return WriteResult::Written;
     // MariaDB counts the rows it changed: none changed, so the condition
     // still selects what it selected, and a row it finds held the values.
     QSqlQuery look(db);
-    if (!run(db, look, {QStringLiteral("SELECT 1 FROM %1 ").arg(table), where, QStringLiteral("LIMIT 1")}))
+    if (!run(db, look, {QStringLiteral("SELECT 1 FROM %1 ").arg(table), where, QStringLiteral("LIMIT 1")}, kRead))
         return WriteResult::Failed;
     return look.next() ? WriteResult::Written : WriteResult::NoRowMatched;
 }
@@ -280,21 +270,25 @@ bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &con
 {
     if (session_user().DELETEOK != 1)
         return false;
-    if (!live_link(db))
-        return false;
     const QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table), where_in_scope(condition)};
     QSqlQuery q(db);
-    return run(db, q, lines);
+    return run(db, q, lines, kWrite);
 }
 
-int count_rows(const QSqlDatabase &db, const QString &table, const QString &condition)
+std::optional<int> count_rows(const QSqlDatabase &db, const QString &table, const QString &condition,
+                              QString *error)
 {
     QStringList lines{QStringLiteral("SELECT count(*) as reccount FROM %1 ").arg(table)};
     if (!condition.isEmpty())
         lines << condition;
     QSqlQuery q(db);
-    if (!run(db, q, lines) || !q.next())
-        return 0;
+    if (!run(db, q, lines, kRead, error))
+        return std::nullopt;
+    if (!q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
     return q.value(0).toInt();
 }
 
@@ -303,7 +297,7 @@ bool load_office_record(const QSqlDatabase &db, OfficeRecord &record, const QStr
     record.clear();
     const QStringList lines{QStringLiteral("SELECT * FROM %1 ").arg(QStringLiteral("office")), condition};
     QSqlQuery q(db);
-    if (!run(db, q, lines) || !q.next())
+    if (!run(db, q, lines, kRead) || !q.next())
         return false;
     const QSqlRecord rec = q.record();
     auto text = [&](const char *name, int width) { return cut(column_text(q, rec, name), width); };
@@ -342,7 +336,7 @@ QString join_education_kinds(const QSqlDatabase &db, const QString &table, const
                             QStringLiteral("ORDER BY egubun")};
     QString result;
     QSqlQuery q(db);
-    if (!run(db, q, lines))
+    if (!run(db, q, lines, kRead))
         return result;
     while (q.next()) {
         if (!result.isEmpty())
@@ -365,7 +359,7 @@ void load_field_captions(FieldCaptionTable &table)
     bool ext2Seen = false;
     {
         QSqlQuery q(dm->db());
-        if (run(dm->db(), q, lines)) {
+        if (run(dm->db(), q, lines, kRead)) {
             const QSqlRecord rec = q.record();
             int n = 0;
             while (n < FieldCaptionTable::MaxFilled && q.next()) {
@@ -385,7 +379,8 @@ void load_field_captions(FieldCaptionTable &table)
     run(dm->db(), ins, {QStringLiteral("INSERT INTO addrinfo (OID, USERID, OFFICEID, FNAME, FDOC, FSIZE, FTYPE, FTITLE, ISTITLE, "
                              "SORTNO, ISSHOW, SOSOCK, DDNAME, DDID ) "),
               QStringLiteral("VALUES ('060607:174734:000574', '', '', 'EXT2', '36)   사용자 지정항목 (날짜2)', 60, 'C', "
-                             "'...', 'T ', 38, 'T ', '', '', '' ) ")});
+                             "'...', 'T ', 38, 'T ', '', '', '' ) ")},
+        kWrite);
 }
 
 QString field_caption(const FieldCaptionTable &table, const QString &fieldName, QString *place, const QString &suffix,

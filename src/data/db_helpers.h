@@ -94,8 +94,10 @@ WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QStri
 // DELETE FROM table <condition and scope>.
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition);
 
-// SELECT count(*) FROM table <condition>, on all rows; 0 on any error.
-int count_rows(const QSqlDatabase &db, const QString &table, const QString &condition = QString());
+// SELECT count(*) FROM table <condition>, on all rows; nullopt (the reason
+// in *error) when it could not be counted, never a count of 0.
+std::optional<int> count_rows(const QSqlDatabase &db, const QString &table, const QString &condition = QString(),
+                              QString *error = nullptr);
 
 // The first row of table office that `condition` selects, copied into
 // `record` (cleared first; AREA0, AREA1 stay empty). False when no row or on

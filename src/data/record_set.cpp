@@ -54,14 +54,18 @@ QString ident(const QString &name)
 
 // A condition that a column still holds the value read earlier. Texts
 // compare with NULL and '' alike (the driver may give either for an empty
-// column); floating-point columns within rounding of their text form.
+// column), and byte for byte: the column's collation would take another
+// user's change of case or of trailing blanks for no change at all.
+// Floating-point columns compare within rounding of their text form.
 QString unchanged_condition(const QString &column, const QVariant &read, QVariantList &binds)
 {
     const QString c = ident(column);
     switch (read.typeId()) {
     case QMetaType::QString:
         binds << (read.isNull() ? QStringLiteral("") : read.toString());
-        return QStringLiteral("COALESCE(%1, '') = ?").arg(c);
+        return QStringLiteral("CAST(CONVERT(COALESCE(%1, '') USING utf8mb4) AS BINARY) "
+                              "= CAST(CONVERT(? USING utf8mb4) AS BINARY)")
+            .arg(c);
     case QMetaType::Double:
     case QMetaType::Float:
         if (read.isNull())
@@ -302,6 +306,22 @@ ConnectionParams params_of(const QSqlDatabase &db)
             db.port()};
 }
 
+// A statement on the set's own link, through the program's one statement
+// path: a lost link is made again and a read run once more.
+bool run_on_link(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, const QVariantList &binds,
+                 StatementKind kind, QSqlError *error)
+{
+    q.setForwardOnly(true);
+    std::function<void(QSqlQuery &)> bind;
+    if (!binds.isEmpty()) {
+        bind = [&binds](QSqlQuery &query) {
+            for (const QVariant &v : binds)
+                query.addBindValue(v);
+        };
+    }
+    return run_statement(db, q, sql, kind, bind, error);
+}
+
 bool run_bound(QSqlQuery &q, const QString &sql, const QVariantList &binds)
 {
     q.setForwardOnly(true);
@@ -533,9 +553,10 @@ QString RecordSet::pagedStatement(int offset, int limit) const
 
 bool RecordSet::runSelect(QSqlQuery &q, const QString &sql, QString *error)
 {
-    const bool ok = run_bound(q, sql, m_binds);
+    QSqlError e;
+    const bool ok = run_on_link(m_db, q, sql, m_binds, StatementKind::Read, &e);
     if (!ok) {
-        setError(with_detail(kReadFailed, q.lastError()), q.lastError());
+        setError(with_detail(kReadFailed, e), e);
         if (error)
             *error = m_lastError;
     }
@@ -650,8 +671,9 @@ void RecordSet::readAround(int pos) const
         binds.append(k);
     QSqlQuery q(m_db);
     auto *self = const_cast<RecordSet *>(this);
-    if (!run_bound(q, sql, binds)) {
-        self->setError(with_detail(kReadFailed, q.lastError()), q.lastError());
+    QSqlError e;
+    if (!run_on_link(m_db, q, sql, binds, StatementKind::Read, &e)) {
+        self->setError(with_detail(kReadFailed, e), e);
         return;
     }
     const int cols = m_header.count();
@@ -1260,10 +1282,10 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
     QVariantList binds = m_binds;
     binds.append(wanted);
     QSqlQuery q(m_db);
-    if (!run_bound(q,
-                   QStringLiteral("SELECT w.%1, %2 FROM (%3) AS w WHERE %4")
-                       .arg(ident(m_keyColumn), column, sql, cond),
-                   binds))
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("SELECT w.%1, %2 FROM (%3) AS w WHERE %4")
+                         .arg(ident(m_keyColumn), column, sql, cond),
+                     binds, StatementKind::Read, nullptr))
         return false;
     *found = true;
     QSet<QString> keys;
@@ -1456,14 +1478,14 @@ QStringList RecordSet::tableColumns()
     if (m_tableInfoRead)
         return m_tableColumns;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-                             "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
-    q.addBindValue(m_table);
     m_tableInfoError = QSqlError();
     m_tableColumns.clear();
     m_columnWidths.clear();
-    if (!q.exec()) {
-        m_tableInfoError = q.lastError();
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"),
+                     {m_table}, StatementKind::Read, &m_tableInfoError)) {
+        // m_tableInfoError says why
     } else {
         while (q.next()) {
             const QString name = q.value(0).toString();
@@ -1581,13 +1603,8 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(ident(m_table), names.join(QStringLiteral(", ")),
                                      marks.join(QStringLiteral(", ")));
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : std::as_const(values))
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (ok) {
+        QSqlError e;
+        if (run_on_link(m_db, q, sql, values, StatementKind::Write, &e)) {
             if (keyIdx >= 0 && m_buffer.at(keyIdx).toString().isEmpty()) {
                 const QVariant id = q.lastInsertId();
                 if (id.isValid())
@@ -1595,7 +1612,6 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
             }
             return true;
         }
-        const QSqlError e = q.lastError();
         // Another workstation took the same key in the same second: make the
         // key again and retry, so that neither row is lost.
         const int madeIdx = m_header.indexOf(m_keyMakerColumn);
@@ -1652,19 +1668,13 @@ bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow)
         whereBinds << m_scopeValue;
     }
     QSqlQuery q(m_db);
-    bool ok = q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(ident(m_table), sets.join(QStringLiteral(", ")),
-                                 where.join(QStringLiteral(" AND "))));
-    if (ok) {
-        for (const QVariant &v : std::as_const(values))
-            q.addBindValue(v);
-        for (const QVariant &v : std::as_const(whereBinds))
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok) {
-        *error = with_detail(kSaveFailed, q.lastError());
-        *sqlError = q.lastError();
+    QSqlError e;
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                         .arg(ident(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
+                     values + whereBinds, StatementKind::Write, &e)) {
+        *error = with_detail(kSaveFailed, e);
+        *sqlError = e;
         return false;
     }
     // MariaDB counts the rows it changed, not the ones it matched: a row
@@ -1698,17 +1708,13 @@ bool RecordSet::explainUnchangedRow(QString *error)
         same << QStringLiteral("1");
     binds << rowAt(m_current).at(keyIdx);
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(QStringLiteral("SELECT (%1) AS quorvic_same, (%2) AS quorvic_in_scope, t.* FROM %3 t WHERE t.%4 = ?")
-                            .arg(same.join(QStringLiteral(" AND ")), inScope, ident(m_table), ident(m_keyColumn)));
-    if (ok) {
-        for (const QVariant &v : std::as_const(binds))
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok) {
-        *error = with_detail(kSaveFailed, q.lastError());
-        m_lastSqlError = q.lastError();
+    QSqlError e;
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("SELECT (%1) AS quorvic_same, (%2) AS quorvic_in_scope, t.* FROM %3 t WHERE t.%4 = ?")
+                         .arg(same.join(QStringLiteral(" AND ")), inScope, ident(m_table), ident(m_keyColumn)),
+                     binds, StatementKind::Read, &e)) {
+        *error = with_detail(kSaveFailed, e);
+        m_lastSqlError = e;
         return false;
     }
     if (!q.next()) {
@@ -1765,12 +1771,10 @@ void RecordSet::rereadRow(int row)
     if (keyIdx < 0 || row < 0 || row >= rowCount())
         return;
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn))))
-        return;
     Row current = rowAt(row);
-    q.addBindValue(current.at(keyIdx));
-    if (!q.exec() || !q.next())
+    if (!run_on_link(m_db, q, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)),
+                     {current.at(keyIdx)}, StatementKind::Read, nullptr)
+        || !q.next())
         return;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < fieldCount(); ++i) {
@@ -1895,30 +1899,25 @@ bool RecordSet::remove()
     const QVariant key = rowAt(m_current).at(keyIdx);
     const bool scoped = scopeApplies();
     QSqlQuery q(m_db);
-    bool ok = q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?%3")
-                            .arg(ident(m_table), ident(m_keyColumn),
-                                 scoped ? QStringLiteral(" AND %1 = ?").arg(ident(m_scopeColumn)) : QString()));
-    if (ok) {
-        q.addBindValue(key);
-        if (scoped)
-            q.addBindValue(m_scopeValue);
-        ok = q.exec();
-    }
-    if (!ok) {
-        setError(with_detail(kDeleteFailed, q.lastError()), q.lastError());
+    QVariantList binds{key};
+    if (scoped)
+        binds << m_scopeValue;
+    QSqlError e;
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("DELETE FROM %1 WHERE %2 = ?%3")
+                         .arg(ident(m_table), ident(m_keyColumn),
+                              scoped ? QStringLiteral(" AND %1 = ?").arg(ident(m_scopeColumn)) : QString()),
+                     binds, StatementKind::Write, &e)) {
+        setError(with_detail(kDeleteFailed, e), e);
         return false;
     }
     if (q.numRowsAffected() == 0) {
         // Nothing deleted: the row is gone already, or not the user's to delete.
         QSqlQuery look(m_db);
-        look.setForwardOnly(true);
-        ok = look.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)));
-        if (ok) {
-            look.addBindValue(key);
-            ok = look.exec();
-        }
-        if (!ok) {
-            setError(with_detail(kDeleteFailed, look.lastError()), look.lastError());
+        if (!run_on_link(m_db, look,
+                         QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)),
+                         {key}, StatementKind::Read, &e)) {
+            setError(with_detail(kDeleteFailed, e), e);
             return false;
         }
         if (look.next()) {

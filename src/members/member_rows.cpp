@@ -28,7 +28,8 @@ bool member_in_write_scope(const QSqlDatabase &db, const SessionUser &user, cons
     if (scope_condition(user, db).isEmpty())
         return true;
     const QString key = QStringLiteral("WHERE OID = %1 ").arg(sql_literal(db, memberOid));
-    return count_rows(db, QStringLiteral("addr"), where_in_scope(user, key, db)) > 0;
+    // A row that could not be counted is not known to be the user's.
+    return count_rows(db, QStringLiteral("addr"), where_in_scope(user, key, db)).value_or(0) > 0;
 }
 
 void guard_member_details(RecordSet &details)

@@ -1,11 +1,14 @@
 #include "telephony/call_log.h"
 
 #include "base/clock.h"
+#include "data/db_link.h"
 
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <functional>
 
 namespace quorvic {
 
@@ -85,7 +88,7 @@ int CallLog::columnWidth(const QString &column)
 
 bool CallLog::connected() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return link_usable(m_db);
 }
 
 CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
@@ -94,8 +97,9 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
     if (!connected())
         return Result::Skipped;
 
-    QSqlQuery q(m_db);
     const QDateTime now = Clock::now();
+    QString sql;
+    std::function<void(QSqlQuery &)> bind;
 
     if (mode == InsertCall || mode == InsertRecording) {
         QString cidoid;
@@ -126,58 +130,55 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
             QStringLiteral("CALLERSID"), QStringLiteral("CALLEESID"), QStringLiteral("CALLERCHANNEL"),
             QStringLiteral("CALLEECHANNEL"), QStringLiteral("RECFILE"), QStringLiteral("SOSOCK"),
         };
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2)\nVALUES (:%3)")
-                                .arg(kTable, cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
-        if (!q.prepare(sql)) {
-            m_lastError = q.lastError().text();
-            return Result::Failed;
-        }
-        bind_text(q, QStringLiteral("OID"), record.OID);
-        bind_text(q, QStringLiteral("CIDOID"), cidoid);
-        bind_text(q, QStringLiteral("USERID"), m_userId);
-        bind_text(q, QStringLiteral("OFFICEID"), m_officeId);
-        bind_text(q, QStringLiteral("SUBAL"), record.SUBAL);
-        bind_text(q, QStringLiteral("NAME"), record.NAME);
-        bind_text(q, QStringLiteral("GUBUN"), record.GUBUN);
-        bind_text(q, QStringLiteral("OFFICE"), record.OFFICE);
-        bind_text(q, QStringLiteral("ADDR"), record.ADDR);
-        q.bindValue(QStringLiteral(":AGE"), leading_int(record.AGE));
-        bind_text(q, QStringLiteral("DOC"), record.DOC);
-        bind_text(q, QStringLiteral("TELNO"), record.TELNO.trimmed());
-        bind_text(q, QStringLiteral("DDNAME"), record.DDNAME);
-        bind_text(q, QStringLiteral("ADDROID"), record.ADDROID);
-        bind_text(q, QStringLiteral("CSTIME"), record.CSTIME);
-        bind_text(q, QStringLiteral("CETIME"), record.CETIME);
-        q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
-        bind_text(q, QStringLiteral("RSTIME"), record.RSTIME);
-        bind_text(q, QStringLiteral("RETIME"), record.RETIME);
-        q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
-        q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
-        bind_text(q, QStringLiteral("CALLER"), record.CALLER);
-        bind_text(q, QStringLiteral("CALLEE"),
-                 record.CALLEE.trimmed() != record.TELNO.trimmed() ? record.CALLEE : record.CALLER);
-        bind_text(q, QStringLiteral("TRUNKNUM"), record.TRUNKNUM);
-        bind_text(q, QStringLiteral("CALLERSID"), record.CALLERSID);
-        bind_text(q, QStringLiteral("CALLEESID"), record.CALLEESID);
-        bind_text(q, QStringLiteral("CALLERCHANNEL"), record.CALLERCHANNEL);
-        bind_text(q, QStringLiteral("CALLEECHANNEL"), record.CALLEECHANNEL);
-        bind_text(q, QStringLiteral("RECFILE"), record.RECFILE);
-        bind_text(q, QStringLiteral("SOSOCK"), record.SOSOCK);
+        sql = QStringLiteral("INSERT INTO %1 (%2)\nVALUES (:%3)")
+                  .arg(kTable, cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
+        bind = [this, &record, cidoid](QSqlQuery &q) {
+            bind_text(q, QStringLiteral("OID"), record.OID);
+            bind_text(q, QStringLiteral("CIDOID"), cidoid);
+            bind_text(q, QStringLiteral("USERID"), m_userId);
+            bind_text(q, QStringLiteral("OFFICEID"), m_officeId);
+            bind_text(q, QStringLiteral("SUBAL"), record.SUBAL);
+            bind_text(q, QStringLiteral("NAME"), record.NAME);
+            bind_text(q, QStringLiteral("GUBUN"), record.GUBUN);
+            bind_text(q, QStringLiteral("OFFICE"), record.OFFICE);
+            bind_text(q, QStringLiteral("ADDR"), record.ADDR);
+            q.bindValue(QStringLiteral(":AGE"), leading_int(record.AGE));
+            bind_text(q, QStringLiteral("DOC"), record.DOC);
+            bind_text(q, QStringLiteral("TELNO"), record.TELNO.trimmed());
+            bind_text(q, QStringLiteral("DDNAME"), record.DDNAME);
+            bind_text(q, QStringLiteral("ADDROID"), record.ADDROID);
+            bind_text(q, QStringLiteral("CSTIME"), record.CSTIME);
+            bind_text(q, QStringLiteral("CETIME"), record.CETIME);
+            q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
+            bind_text(q, QStringLiteral("RSTIME"), record.RSTIME);
+            bind_text(q, QStringLiteral("RETIME"), record.RETIME);
+            q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
+            q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
+            bind_text(q, QStringLiteral("CALLER"), record.CALLER);
+            bind_text(q, QStringLiteral("CALLEE"),
+                     record.CALLEE.trimmed() != record.TELNO.trimmed() ? record.CALLEE : record.CALLER);
+            bind_text(q, QStringLiteral("TRUNKNUM"), record.TRUNKNUM);
+            bind_text(q, QStringLiteral("CALLERSID"), record.CALLERSID);
+            bind_text(q, QStringLiteral("CALLEESID"), record.CALLEESID);
+            bind_text(q, QStringLiteral("CALLERCHANNEL"), record.CALLERCHANNEL);
+            bind_text(q, QStringLiteral("CALLEECHANNEL"), record.CALLEECHANNEL);
+            bind_text(q, QStringLiteral("RECFILE"), record.RECFILE);
+            bind_text(q, QStringLiteral("SOSOCK"), record.SOSOCK);
+        };
     } else if (mode == CloseCall) {
         if (record.OID.isEmpty() || record.CSTIME.isEmpty())
             return Result::Skipped;
         record.CETIME = call_time_text(now);
         record.CTIMES = whole_seconds_between(record.CSTIME, now);
-        if (!q.prepare(QStringLiteral("UPDATE %1 SET CETIME = :CETIME, CTIMES = :CTIMES\n"
+        sql = QStringLiteral("UPDATE %1 SET CETIME = :CETIME, CTIMES = :CTIMES\n"
                                       "WHERE CSTIME > '    ' and OID = :key and CSTIME = :start")
-                           .arg(kTable))) {
-            m_lastError = q.lastError().text();
-            return Result::Failed;
-        }
-        bind_text(q, QStringLiteral("CETIME"), record.CETIME);
-        q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
-        q.bindValue(QStringLiteral(":key"), record.OID);
-        q.bindValue(QStringLiteral(":start"), record.CSTIME);
+                           .arg(kTable);
+        bind = [&record](QSqlQuery &q) {
+            bind_text(q, QStringLiteral("CETIME"), record.CETIME);
+            q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
+            q.bindValue(QStringLiteral(":key"), record.OID);
+            q.bindValue(QStringLiteral(":start"), record.CSTIME);
+        };
     } else if (mode == CloseRecording) {
         if (record.RSTIME.isEmpty())
             return Result::Skipped;
@@ -186,35 +187,39 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
         record.RETIME = record.CETIME;
         record.RTIMES = whole_seconds_between(record.RSTIME, now);
         record.GUBUN = kStateRecording;
-        if (!q.prepare(QStringLiteral(
+        sql = QStringLiteral(
                            "UPDATE %1 SET ADDROID = :ADDROID, NAME = :NAME, OFFICE = :OFFICE, SUBAL = :SUBAL,"
                            " GUBUN = :GUBUN, TELNO = :TELNO, CETIME = :CETIME, CTIMES = :CTIMES,"
                            " RETIME = :RETIME, RTIMES = :RTIMES, RFSIZE = :RFSIZE, RECFILE = :RECFILE\n"
                            "WHERE RSTIME > '    ' and CIDOID = :key and RSTIME = :start")
-                           .arg(kTable))) {
-            m_lastError = q.lastError().text();
-            return Result::Failed;
-        }
-        bind_text(q, QStringLiteral("ADDROID"), record.ADDROID);
-        bind_text(q, QStringLiteral("NAME"), record.NAME);
-        bind_text(q, QStringLiteral("OFFICE"), record.OFFICE);
-        bind_text(q, QStringLiteral("SUBAL"), record.SUBAL);
-        bind_text(q, QStringLiteral("GUBUN"), record.GUBUN);
-        bind_text(q, QStringLiteral("TELNO"), record.TELNO);
-        bind_text(q, QStringLiteral("CETIME"), record.CETIME);
-        q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
-        bind_text(q, QStringLiteral("RETIME"), record.RETIME);
-        q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
-        q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
-        bind_text(q, QStringLiteral("RECFILE"), record.RECFILE);
-        q.bindValue(QStringLiteral(":key"), record.CIDOID);
-        q.bindValue(QStringLiteral(":start"), record.RSTIME);
+                           .arg(kTable);
+        bind = [&record](QSqlQuery &q) {
+            bind_text(q, QStringLiteral("ADDROID"), record.ADDROID);
+            bind_text(q, QStringLiteral("NAME"), record.NAME);
+            bind_text(q, QStringLiteral("OFFICE"), record.OFFICE);
+            bind_text(q, QStringLiteral("SUBAL"), record.SUBAL);
+            bind_text(q, QStringLiteral("GUBUN"), record.GUBUN);
+            bind_text(q, QStringLiteral("TELNO"), record.TELNO);
+            bind_text(q, QStringLiteral("CETIME"), record.CETIME);
+            q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
+            bind_text(q, QStringLiteral("RETIME"), record.RETIME);
+            q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
+            q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
+            bind_text(q, QStringLiteral("RECFILE"), record.RECFILE);
+            q.bindValue(QStringLiteral(":key"), record.CIDOID);
+            q.bindValue(QStringLiteral(":start"), record.RSTIME);
+        };
     } else {
         return Result::Skipped;
     }
 
-    if (!q.exec()) {
-        m_lastError = q.lastError().text();
+    // A link lost since the last call (a restarted server) is made again
+    // and the row written on it; a row that can't be written is reported.
+    QSqlQuery q(m_db);
+    QSqlError e;
+    if (!run_statement(m_db, q, sql, StatementKind::Write, bind, &e)) {
+        const QString lost = link_lost_text(e);
+        m_lastError = lost.isEmpty() ? e.text() : lost + QLatin1Char('\n') + e.text();
         return Result::Failed;
     }
     return Result::Written;

@@ -6,6 +6,7 @@
 #include "base/text_functions.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/session_user.h"
 #include "messaging/auto_message.h"
 #include "messaging/messaging_settings.h"
@@ -123,6 +124,7 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
     const QString pattern = QLatin1Char('%') + number + QLatin1Char('%');
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    QSqlError sqlError;
     auto run = [&](const QStringList &with) {
         QStringList bound;
         QString sql = QStringLiteral("SELECT %1 FROM addr ").arg(QLatin1String(kMemberColumns));
@@ -130,25 +132,29 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
             sql += block_filter(number, [](const QString &) { return QStringLiteral("?"); }, &bound);
         sql += QStringLiteral("WHERE ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) "
                               "ORDER BY addr.ID");
-        if (!q.prepare(sql))
-            return false;
-        for (const QString &b : std::as_const(bound))
-            q.addBindValue(b);
-        for (int i = 0; i < 5; ++i)
-            q.addBindValue(pattern);
-        return q.exec();
+        return run_statement(
+            db, q, sql, StatementKind::Read,
+            [&](QSqlQuery &query) {
+                for (const QString &b : std::as_const(bound))
+                    query.addBindValue(b);
+                for (int i = 0; i < 5; ++i)
+                    query.addBindValue(pattern);
+            },
+            &sqlError);
     };
     bool ok = run(blocks);
     // 1146: no such table.
-    if (!ok && !blocks.isEmpty() && q.lastError().nativeErrorCode() == QStringLiteral("1146")) {
+    if (!ok && !blocks.isEmpty() && sqlError.nativeErrorCode() == QStringLiteral("1146")) {
         g_noBlockTable = true;
         ok = run({});
     }
     if (!ok) {
         if (failed)
             *failed = true;
-        if (error)
-            *error = q.lastError().text();
+        if (error) {
+            const QString lost = link_lost_text(sqlError);
+            *error = lost.isEmpty() ? sqlError.text() : lost + QLatin1Char('\n') + sqlError.text();
+        }
         return std::nullopt;
     }
     if (!q.next())
@@ -255,7 +261,7 @@ QString caller_known(const QSqlDatabase &db, const QString &number, const Messag
                      const QDate &today, const QString &ringingOid)
 {
     const QString like = sql_literal(db, QLatin1Char('%') + number + QLatin1Char('%'));
-    int count = 0;
+    std::optional<int> count;
     if (messaging.autosend_already_seek_mode == 0) {
         const QString columns =
             QStringLiteral("hphone LIKE %1 OR tel1 LIKE %1 OR tel2 LIKE %1 OR tel3 LIKE %1").arg(like);
@@ -281,7 +287,11 @@ QString caller_known(const QSqlDatabase &db, const QString &number, const Messag
             condition += QStringLiteral(" AND oid <> %1").arg(sql_literal(db, ringingOid));
         count = count_rows(db, QStringLiteral("cti"), condition);
     }
-    return count >= 1 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
+    if (!count) {
+        qWarning("caller_known: whether %s called before could not be counted", qPrintable(number));
+        return QString();
+    }
+    return *count >= 1 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
 }
 
 PopupChoice choose_popup(const PopupInputs &in)
@@ -400,7 +410,9 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     const QString knownText = caller_known(dm.db(), number, messaging, Clock::today(), state.currentCall.OID);
     state.phoneSession.caller_known_result = knownText;
     const bool ring = messaging.autosend_callring.on == 1;
-    const bool send = knownText == QStringLiteral("FOUND") ? ring && messaging.autosend_firstcall != 1 : ring;
+    // Not known whether it called before (the count failed): no message
+    // that is meant for first callers only.
+    const bool send = knownText == QStringLiteral("NOTFOUND") ? ring : ring && messaging.autosend_firstcall != 1;
     if (send) {
         // Queued: the send runs off this thread and never holds up the call.
         send_ring_message(copy_sms_settings(messaging), number);

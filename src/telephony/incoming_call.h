@@ -71,7 +71,7 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
 // records (autosend_already_seek_mode 0): at least one member holds the
 // number. By the call log: at least one call within
 // autosend_already_seek_days days before today, the ringing call's own row
-// (its OID) not counted. A failed count is "NOTFOUND".
+// (its OID) not counted. Empty when it could not be counted.
 QString caller_known(const QSqlDatabase &db, const QString &number, const MessagingSettings &messaging,
                      const QDate &today, const QString &ringingOid = {});
 

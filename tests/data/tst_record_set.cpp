@@ -583,6 +583,51 @@ private slots:
         other.close();
     }
 
+    // Another workstation's change that the column's collation takes for no
+    // change (case, trailing blanks, a letter's accent) is still a change:
+    // the post fails instead of overwriting it unseen.
+    void conflictComparesBytes_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("changedTo");
+        QTest::newRow("case") << QStringLiteral("Kim") << QStringLiteral("KIM");
+        QTest::newRow("trailing blank added") << QStringLiteral("Kim") << QStringLiteral("Kim ");
+        QTest::newRow("trailing blank removed") << QStringLiteral("Kim  ") << QStringLiteral("Kim");
+        QTest::newRow("accent") << QStringLiteral("Lee") << QStringLiteral("Lée");
+        QTest::newRow("from empty to blank") << QString() << QStringLiteral(" ");
+    }
+
+    void conflictComparesBytes()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, changedTo);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE ITEMOID = 22")));
+        QSqlQuery put(m_db.db());
+        QVERIFY(put.prepare(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('b:1', 22, ?, 1)")));
+        put.addBindValue(read.isNull() ? QStringLiteral("") : read);
+        QVERIFY(put.exec());
+        {
+            QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("byte_workstation"));
+            QVERIFY(other.isOpen());
+            RecordSet rs(m_db.db());
+            rs.setTable(QStringLiteral("items"));
+            QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 22")));
+            QSqlQuery change(other);
+            QVERIFY(change.prepare(QStringLiteral("UPDATE items SET DOC = ? WHERE OID = 'b:1'")));
+            change.addBindValue(changedTo);
+            QVERIFY(change.exec());
+            QCOMPARE(change.numRowsAffected(), 1);
+
+            QVERIFY(rs.edit() && rs.setValue(QStringLiteral("DOC"), QStringLiteral("mine")));
+            QVERIFY(!rs.post());
+            QCOMPARE(rs.lastConflict(), WriteConflict::Changed);
+            QCOMPARE(rs.text(QStringLiteral("DOC")), changedTo);
+            QCOMPARE(scalar(QStringLiteral("SELECT HEX(DOC) FROM items WHERE OID = 'b:1'")),
+                     QString::fromLatin1(changedTo.toUtf8().toHex().toUpper()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("byte_workstation"));
+    }
+
     // Twenty processes increment one counter through the record set: the
     // count is right for every post reported done, and every other post was
     // reported failed.

@@ -1196,7 +1196,14 @@ void MemberList::deleteRows(int scope)
         if (condition.isEmpty() || !m_fqrData->isOpen())
             return;
         if (scope == DeleteSearchedRows) {
-            const int rows = count_rows(db, kMemberTable, where_in_scope(session_user(), condition, db));
+            QString why;
+            const std::optional<int> counted
+                = count_rows(db, kMemberTable, where_in_scope(session_user(), condition, db), &why);
+            if (!counted) {
+                show_message(this, QStringLiteral("삭제할 자료를 세지 못했습니다.\n") + why);
+                return;
+            }
+            const int rows = *counted;
             if (rows <= 0) {
                 show_message(this, QStringLiteral("삭제할 자료가 없습니다."));
                 return;

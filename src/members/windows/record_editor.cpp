@@ -1089,9 +1089,11 @@ void RecordEditor::showOfficeInfo()
                                                           {"labBangmoon_count", "visit"},
                                                           {"labCase_count", "precedent"},
                                                           {"labTrace_count", "trace"}};
-    for (const auto &[label, table] : counts)
-        m_officeLabels[QLatin1String(label)]->setText(
-            QString::number(count_rows(db, QLatin1String(table), condition)));
+    for (const auto &[label, table] : counts) {
+        // A count that failed shows as unknown, never as none.
+        const std::optional<int> n = count_rows(db, QLatin1String(table), condition);
+        m_officeLabels[QLatin1String(label)]->setText(n ? QString::number(*n) : QStringLiteral("?"));
+    }
     m_officeLabels[QStringLiteral("labEducation")]->setText(join_education_kinds(
         db, QStringLiteral("edumembers"),
         QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE %2").arg(oid, sql_literal(db, QStringLiteral("이수%")))));
