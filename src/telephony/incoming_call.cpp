@@ -367,9 +367,22 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
         return logged;
     }
 
+    // The number is shown at once from what the frame holds: the lookup
+    // may wait for a slow or frozen server, and the call must not wait
+    // with it.
+    CallRecord atHand;
+    new_call_record(atHand, kDirectionIncoming, user);
+    atHand.TELNO = number;
+    atHand.CALLER = number;
+    atHand.LINE = QString(QLatin1Char(frame.line()));
+    view.showCallOnMain(atHand);
+
     CallerLookup found = lookup_caller(dm.db(), frame, info, event, state.phoneList, user);
-    if (found.failed)
+    if (found.failed) {
+        // Neither looked up nor logged: the user is told why.
+        view.reportCallNotLogged(number, QStringLiteral("발신자를 찾지 못했습니다. ") + found.error);
         return false;
+    }
     view.addRecentCall(found.recentKind, found.recentText);
     const bool known = found.further.has_value();
     state.currentCall = found.record;

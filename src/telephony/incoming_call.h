@@ -115,8 +115,9 @@ public:
 
 // The whole handling of one incoming call after the device's gate: extension
 // or outside call, lookup, current call, caller panel, call-start row, ring
-// sound, pop-ups, first-ring message. A failed lookup ends it before anything
-// is shown. A call-start row that can't be written is reported to the view
+// sound, pop-ups, first-ring message. The caller panel shows the number
+// before the lookup (which may wait for the server); a failed lookup ends
+// the handling there. A call-start row that can't be written is reported to the view
 // and the call goes on (sound, pop-up, message): the caller is never lost
 // with the row. Returns false when the lookup failed or the row was not
 // written.
