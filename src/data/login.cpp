@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/codepage.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "settings/program_settings.h"
 
 #include <QCoreApplication>
@@ -209,10 +210,9 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
 
     QSqlQuery q(dm->db());
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT * FROM userinfo WHERE USERID = ?")))
-        return false;
-    q.addBindValue(userId);
-    if (!q.exec() || !q.next())
+    if (!run_statement(dm->db(), q, QStringLiteral("SELECT * FROM userinfo WHERE USERID = ?"), StatementKind::Read,
+                       [&userId](QSqlQuery &b) { b.addBindValue(userId); })
+        || !q.next())
         return false;
     const QSqlRecord rec = q.record();
     auto col = [&](const char *name) {
@@ -228,13 +228,18 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
         const QString hash = hash_password(password);
         if (!hash.isEmpty()) {
             QSqlQuery up(dm->db());
-            up.prepare(QStringLiteral("UPDATE userinfo SET USERPWD = ? WHERE OID = ? AND USERPWD = ?"));
-            up.addBindValue(hash);
-            up.addBindValue(col("OID"));
-            up.addBindValue(stored);
-            if (!up.exec())
+            QSqlError e;
+            const QString oid = col("OID");
+            if (!run_statement(dm->db(), up, QStringLiteral("UPDATE userinfo SET USERPWD = ? WHERE OID = ? AND USERPWD = ?"),
+                               StatementKind::Write,
+                               [&](QSqlQuery &b) {
+                                   b.addBindValue(hash);
+                                   b.addBindValue(oid);
+                                   b.addBindValue(stored);
+                               },
+                               &e))
                 qWarning("check_login: the password of the user's row could not be rewritten as a hash: %s",
-                         qPrintable(up.lastError().databaseText()));
+                         qPrintable(e.text()));
         }
     }
 
@@ -288,7 +293,7 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
 void update_own_user(const ProgramSettings &settings)
 {
     DataModule *dm = DataModule::instance();
-    if (!dm || !dm->db().isOpen())
+    if (!dm || !link_usable(dm->db()))
         return;
     const SessionUser &u = settings.user;
     const QString hash = u.USERPWD.isEmpty() ? QString() : hash_password(u.USERPWD);
@@ -299,20 +304,26 @@ void update_own_user(const ProgramSettings &settings)
          << QStringLiteral("ADD12 = ?") << QStringLiteral("ZIP1 = ?") << QStringLiteral("TEL1 = ?")
          << QStringLiteral("EMAIL = ?") << QStringLiteral("EDATE = ?");
     QSqlQuery q(dm->db());
-    if (!q.prepare(QStringLiteral("UPDATE userinfo SET %1 WHERE USERID = ?").arg(sets.join(QStringLiteral(", ")))))
-        return;
-    if (!hash.isEmpty())
-        q.addBindValue(hash);
-    q.addBindValue(cut(u.NAME, SessionUser::NameSize));
-    q.addBindValue(cut(u.HPHONE, SessionUser::HphoneSize));
-    q.addBindValue(cut(u.ADD11, SessionUser::Add11Size));
-    q.addBindValue(cut(u.ADD12, SessionUser::Add12Size));
-    q.addBindValue(cut(u.ZIP1, SessionUser::Zip1Size));
-    q.addBindValue(cut(u.TEL1, SessionUser::Tel1Size));
-    q.addBindValue(cut(u.EMAIL, SessionUser::EmailSize));
-    q.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-    q.addBindValue(u.USERID);
-    q.exec(); // the profile write is best effort, as before
+    QSqlError e;
+    // The profile write is best effort: a failure is only logged.
+    if (!run_statement(dm->db(), q,
+                       QStringLiteral("UPDATE userinfo SET %1 WHERE USERID = ?").arg(sets.join(QStringLiteral(", "))),
+                       StatementKind::Write,
+                       [&](QSqlQuery &b) {
+                           if (!hash.isEmpty())
+                               b.addBindValue(hash);
+                           b.addBindValue(cut(u.NAME, SessionUser::NameSize));
+                           b.addBindValue(cut(u.HPHONE, SessionUser::HphoneSize));
+                           b.addBindValue(cut(u.ADD11, SessionUser::Add11Size));
+                           b.addBindValue(cut(u.ADD12, SessionUser::Add12Size));
+                           b.addBindValue(cut(u.ZIP1, SessionUser::Zip1Size));
+                           b.addBindValue(cut(u.TEL1, SessionUser::Tel1Size));
+                           b.addBindValue(cut(u.EMAIL, SessionUser::EmailSize));
+                           b.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+                           b.addBindValue(u.USERID);
+                       },
+                       &e))
+        qWarning("update_own_user: the user's row could not be written: %s", qPrintable(e.text()));
 }
 
 QString start_option(const QStringList &arguments)

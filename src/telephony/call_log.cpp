@@ -231,12 +231,13 @@ bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const 
     if (!connected() || oid.isEmpty())
         return false;
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE OID = :oid AND CIDOID = :cidoid").arg(kTable)))
-        return false;
-    q.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
-    q.bindValue(QStringLiteral(":oid"), oid);
-    q.bindValue(QStringLiteral(":cidoid"), cidoid);
-    return q.exec();
+    return run_statement(m_db, q,
+                         QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE OID = :oid AND CIDOID = :cidoid").arg(kTable),
+                         StatementKind::Write, [&](QSqlQuery &b) {
+                             b.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
+                             b.bindValue(QStringLiteral(":oid"), oid);
+                             b.bindValue(QStringLiteral(":cidoid"), cidoid);
+                         });
 }
 
 void CallLog::setStatusByCallersid(const QString &callersid, const QString &gubun)
@@ -245,11 +246,11 @@ void CallLog::setStatusByCallersid(const QString &callersid, const QString &gubu
     if (callersid.isEmpty())
         return;
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g WHERE CALLERSID = :sid").arg(kTable)))
-        return;
-    q.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
-    q.bindValue(QStringLiteral(":sid"), callersid);
-    q.exec();
+    run_statement(m_db, q, QStringLiteral("UPDATE %1\nSET GUBUN = :g WHERE CALLERSID = :sid").arg(kTable),
+                  StatementKind::Write, [&](QSqlQuery &b) {
+                      b.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
+                      b.bindValue(QStringLiteral(":sid"), callersid);
+                  });
 }
 
 void CallLog::setRecordingFile(const QString &callersid, const QString &channel, const QString &path)
@@ -259,17 +260,18 @@ void CallLog::setRecordingFile(const QString &callersid, const QString &channel,
     const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     const QString file = path.mid(sep + 1);
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("UPDATE %1 SET RECFILE = :f\nWHERE %2 AND\n"
-                                  " ((CALLERSID = :sid AND CALLERCHANNEL = :ch)\n"
-                                  " OR (CALLEESID = :sid2 AND CALLEECHANNEL = :ch2))")
-                       .arg(kTable, kNotAuto)))
-        return;
-    q.bindValue(QStringLiteral(":f"), cut(QStringLiteral("RECFILE"), file));
-    q.bindValue(QStringLiteral(":sid"), callersid);
-    q.bindValue(QStringLiteral(":ch"), channel);
-    q.bindValue(QStringLiteral(":sid2"), callersid);
-    q.bindValue(QStringLiteral(":ch2"), channel);
-    q.exec();
+    run_statement(m_db, q,
+                  QStringLiteral("UPDATE %1 SET RECFILE = :f\nWHERE %2 AND\n"
+                                 " ((CALLERSID = :sid AND CALLERCHANNEL = :ch)\n"
+                                 " OR (CALLEESID = :sid2 AND CALLEECHANNEL = :ch2))")
+                      .arg(kTable, kNotAuto),
+                  StatementKind::Write, [&](QSqlQuery &b) {
+                      b.bindValue(QStringLiteral(":f"), cut(QStringLiteral("RECFILE"), file));
+                      b.bindValue(QStringLiteral(":sid"), callersid);
+                      b.bindValue(QStringLiteral(":ch"), channel);
+                      b.bindValue(QStringLiteral(":sid2"), callersid);
+                      b.bindValue(QStringLiteral(":ch2"), channel);
+                  });
 }
 
 void CallLog::updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
@@ -278,44 +280,47 @@ void CallLog::updateStatusByChannel(const QString &callerchannel, const QString 
     if (callerchannel.isEmpty() && calleechannel.isEmpty())
         return;
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE COALESCE(USERID, '') != 'together'\n AND %2")
-                       .arg(kTable, kChannelPair)))
-        return;
-    q.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
-    q.bindValue(QStringLiteral(":ch1"), callerchannel);
-    q.bindValue(QStringLiteral(":ch2"), calleechannel);
-    q.bindValue(QStringLiteral(":ch2b"), calleechannel);
-    q.bindValue(QStringLiteral(":ch1b"), callerchannel);
-    q.exec();
+    run_statement(m_db, q,
+                  QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE COALESCE(USERID, '') != 'together'\n AND %2")
+                      .arg(kTable, kChannelPair),
+                  StatementKind::Write, [&](QSqlQuery &b) {
+                      b.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
+                      b.bindValue(QStringLiteral(":ch1"), callerchannel);
+                      b.bindValue(QStringLiteral(":ch2"), calleechannel);
+                      b.bindValue(QStringLiteral(":ch2b"), calleechannel);
+                      b.bindValue(QStringLiteral(":ch1b"), callerchannel);
+                  });
 }
 
 void CallLog::closeCallByChannel(const QString &callerchannel, const QString &calleechannel)
 {
     if (callerchannel.isEmpty() && calleechannel.isEmpty())
         return;
+    auto bindPair = [&](QSqlQuery &b) {
+        b.bindValue(QStringLiteral(":ch1"), callerchannel);
+        b.bindValue(QStringLiteral(":ch2"), calleechannel);
+        b.bindValue(QStringLiteral(":ch2b"), calleechannel);
+        b.bindValue(QStringLiteral(":ch1b"), callerchannel);
+    };
     QSqlQuery sel(m_db);
-    if (!sel.prepare(QStringLiteral("SELECT CSTIME, CETIME FROM %1\nWHERE %2\n AND %3").arg(kTable, kNotAuto, kChannelPair)))
-        return;
-    sel.bindValue(QStringLiteral(":ch1"), callerchannel);
-    sel.bindValue(QStringLiteral(":ch2"), calleechannel);
-    sel.bindValue(QStringLiteral(":ch2b"), calleechannel);
-    sel.bindValue(QStringLiteral(":ch1b"), callerchannel);
-    if (!sel.exec() || !sel.next())
+    if (!run_statement(m_db, sel,
+                       QStringLiteral("SELECT CSTIME, CETIME FROM %1\nWHERE %2\n AND %3").arg(kTable, kNotAuto, kChannelPair),
+                       StatementKind::Read, bindPair)
+        || !sel.next())
         return;
     const QString start = sel.value(0).toString();
     if (start.isEmpty())
         return;
     const QDateTime now = Clock::now();
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("UPDATE %1\nSET CETIME = :e, CTIMES = :n\nWHERE %2\n AND %3").arg(kTable, kNotAuto, kChannelPair)))
-        return;
-    q.bindValue(QStringLiteral(":e"), call_time_text(now));
-    q.bindValue(QStringLiteral(":n"), whole_seconds_between(start, now));
-    q.bindValue(QStringLiteral(":ch1"), callerchannel);
-    q.bindValue(QStringLiteral(":ch2"), calleechannel);
-    q.bindValue(QStringLiteral(":ch2b"), calleechannel);
-    q.bindValue(QStringLiteral(":ch1b"), callerchannel);
-    q.exec();
+    run_statement(m_db, q,
+                  QStringLiteral("UPDATE %1\nSET CETIME = :e, CTIMES = :n\nWHERE %2\n AND %3")
+                      .arg(kTable, kNotAuto, kChannelPair),
+                  StatementKind::Write, [&](QSqlQuery &b) {
+                      b.bindValue(QStringLiteral(":e"), call_time_text(now));
+                      b.bindValue(QStringLiteral(":n"), whole_seconds_between(start, now));
+                      bindPair(b);
+                  });
 }
 
 void CallLog::backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
@@ -334,34 +339,35 @@ void CallLog::backfillCallLogMember(const QString &addroid, const QString &name,
     if (terms.isEmpty() || !connected())
         return;
     QSqlQuery q(m_db);
-    if (q.prepare(QStringLiteral("UPDATE %1\nSET ADDROID = :a, NAME = :n, OFFICE = :o\n"
+    run_statement(m_db, q,
+                  QStringLiteral("UPDATE %1\nSET ADDROID = :a, NAME = :n, OFFICE = :o\n"
                                  "WHERE ( ADDROID = '' OR ADDROID is NULL ) AND (%2)")
-                      .arg(kTable, terms.join(QStringLiteral(" OR "))))) {
-        q.bindValue(QStringLiteral(":a"), cut(QStringLiteral("ADDROID"), addroid));
-        q.bindValue(QStringLiteral(":n"), cut(QStringLiteral("NAME"), name));
-        q.bindValue(QStringLiteral(":o"), cut(QStringLiteral("OFFICE"), office));
-        for (int i = 0; i < patterns.size(); ++i)
-            q.bindValue(QStringLiteral(":p%1").arg(i), patterns.at(i));
-        q.exec();
-    }
+                      .arg(kTable, terms.join(QStringLiteral(" OR "))),
+                  StatementKind::Write, [&](QSqlQuery &b) {
+                      b.bindValue(QStringLiteral(":a"), cut(QStringLiteral("ADDROID"), addroid));
+                      b.bindValue(QStringLiteral(":n"), cut(QStringLiteral("NAME"), name));
+                      b.bindValue(QStringLiteral(":o"), cut(QStringLiteral("OFFICE"), office));
+                      for (int i = 0; i < patterns.size(); ++i)
+                          b.bindValue(QStringLiteral(":p%1").arg(i), patterns.at(i));
+                  });
     QSqlQuery a(m_db);
-    if (a.prepare(QStringLiteral("UPDATE %1\nSET AGE = :age\nWHERE ADDROID = :a").arg(kTable))) {
-        a.bindValue(QStringLiteral(":age"), age);
-        a.bindValue(QStringLiteral(":a"), addroid);
-        a.exec();
-    }
+    run_statement(m_db, a, QStringLiteral("UPDATE %1\nSET AGE = :age\nWHERE ADDROID = :a").arg(kTable),
+                  StatementKind::Write, [&](QSqlQuery &b) {
+                      b.bindValue(QStringLiteral(":age"), age);
+                      b.bindValue(QStringLiteral(":a"), addroid);
+                  });
 }
 
 int CallLog::refreshCallLogRow(const QString &oid, CallLogSnapshot &snapshot)
 {
     snapshot = CallLogSnapshot();
     QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT SUBAL, GUBUN, CSTIME, CETIME, RSTIME, RETIME, RFSIZE, RECFILE\n"
-                                  "FROM %1 WHERE OID = :oid")
-                       .arg(kTable)))
-        return 0;
-    q.bindValue(QStringLiteral(":oid"), oid);
-    if (!q.exec() || !q.next())
+    if (!run_statement(m_db, q,
+                       QStringLiteral("SELECT SUBAL, GUBUN, CSTIME, CETIME, RSTIME, RETIME, RFSIZE, RECFILE\n"
+                                      "FROM %1 WHERE OID = :oid")
+                           .arg(kTable),
+                       StatementKind::Read, [&](QSqlQuery &b) { b.bindValue(QStringLiteral(":oid"), oid); })
+        || !q.next())
         return 0;
     snapshot.SUBAL = q.value(0).toString();
     snapshot.GUBUN = q.value(1).toString();

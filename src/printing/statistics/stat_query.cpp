@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/login.h"
 
 #include <QSqlError>
@@ -139,9 +140,12 @@ bool run_stat_query(const QSqlDatabase &db, const QStringList &lines, QList<Stat
     rows->clear();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(lines.join(QStringLiteral("\r\n")))) {
-        if (error)
-            *error = q.lastError().text();
+    QSqlError e;
+    if (!run_statement(db, q, lines.join(QStringLiteral("\r\n")), StatementKind::Read, {}, &e)) {
+        if (error) {
+            const QString lost = link_lost_text(e);
+            *error = lost.isEmpty() ? e.text() : lost + QLatin1Char('\n') + e.text();
+        }
         return false;
     }
     while (q.next())
