@@ -297,11 +297,11 @@ private slots:
         const QString cond = QStringLiteral("WHERE NAME = ") + sql_literal(QStringLiteral("O'Neil"));
         setUser(0, QStringLiteral("나"), QString(), 0);
         QVERIFY(!sql_delete(m_dm->db(), QStringLiteral("addr"), cond));
-        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), cond), 2);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), cond).value_or(-1), 2);
         setUser(1, QStringLiteral("나"), QString(), 1);
         QVERIFY(sql_delete(m_dm->db(), QStringLiteral("addr"), cond));
-        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), cond), 1);
-        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE DDNAME = ") + sql_literal(QStringLiteral("남"))), 1);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), cond).value_or(-1), 1);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE DDNAME = ") + sql_literal(QStringLiteral("남"))).value_or(-1), 1);
     }
 
     // Restricted users try every changing helper on four rows: two owners
@@ -386,9 +386,10 @@ private slots:
         for (const QString &v : nastyValues())
             addMember(v, QString());
         for (const QString &v : nastyValues())
-            QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE NAME = ") + sql_literal(v)), 1);
-        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr")), nastyValues().size());
-        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("no_such_table")), 0);
+            QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE NAME = ") + sql_literal(v)).value_or(-1), 1);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("addr")).value_or(-1), nastyValues().size());
+        // A count that failed is no count of 0.
+        QVERIFY(!count_rows(m_dm->db(), QStringLiteral("no_such_table")).has_value());
     }
 
     void officeRecord()
