@@ -131,18 +131,24 @@ struct Waiting
     QWaitCondition ended;
     bool done = false;
     bool result = false;
-    QPointer<QEventLoop> loop;
+    bool waiting = false; // the GUI thread waits in its event loop
+    QEventLoop *loop = nullptr;
 };
 
-// Waits in the GUI thread until no statement of an outer wait runs on the
-// link any more (a timer or socket that fired during that wait came here).
-void wait_for_link(const QString &name)
+// Waits until no statement of an outer wait runs on the link any more (a
+// timer or socket that fired during that wait came here), and claims the
+// link for a statement of its own when `claim`. Only the GUI thread starts
+// such statements, so once this returns none runs until it starts one.
+void wait_for_link(const QString &name, bool claim)
 {
+    if (!on_gui_thread())
+        return;
     for (;;) {
         {
             QMutexLocker lock(&g_linksMutex);
             if (!g_busyLinks.contains(name)) {
-                g_busyLinks.insert(name);
+                if (claim)
+                    g_busyLinks.insert(name);
                 return;
             }
         }
@@ -161,7 +167,7 @@ bool run_waiting(const QSqlDatabase &db, const std::function<bool()> &work, cons
     if (!on_gui_thread())
         return work();
     const QString name = db.connectionName();
-    wait_for_link(name);
+    wait_for_link(name, true);
     auto state = std::make_shared<Waiting>();
     QEventLoop loop;
     state->loop = &loop;
@@ -176,17 +182,16 @@ bool run_waiting(const QSqlDatabase &db, const std::function<bool()> &work, cons
         state->result = result;
         state->done = true;
         state->ended.wakeAll();
-        if (state->loop)
-            QMetaObject::invokeMethod(state->loop.data(), "quit", Qt::QueuedConnection);
+        if (state->waiting)
+            QMetaObject::invokeMethod(state->loop, "quit", Qt::QueuedConnection);
     });
     {
         QMutexLocker lock(&state->mutex);
         if (!state->done)
             state->ended.wait(&state->mutex, kQuietMs);
-        if (state->done) {
-            state->loop = nullptr;
+        if (state->done)
             return state->result;
-        }
+        state->waiting = true;
     }
     InputHold hold;
     QCoreApplication::instance()->installEventFilter(&hold);
@@ -203,7 +208,7 @@ bool run_waiting(const QSqlDatabase &db, const std::function<bool()> &work, cons
     QMutexLocker lock(&state->mutex);
     while (!state->done)
         state->ended.wait(&state->mutex);
-    state->loop = nullptr;
+    state->waiting = false;
     return state->result;
 }
 
@@ -270,6 +275,8 @@ QString link_lost_text(const QSqlError &error)
 
 bool link_closed_by_server(const QSqlDatabase &db)
 {
+    // Not while a statement's answer may be on its way.
+    wait_for_link(db.connectionName(), false);
     const int fd = link_socket(db);
     if (fd < 0)
         return false;
@@ -288,6 +295,7 @@ bool open_link(QSqlDatabase &db)
 {
     if (!db.isValid())
         return false;
+    wait_for_link(db.connectionName(), false);
     if (db.isOpen())
         db.close();
     const bool ok = run_waiting(db, [&db] { return db.open(); }, {});
@@ -299,6 +307,7 @@ void close_link(QSqlDatabase &db)
 {
     if (!db.isValid())
         return;
+    wait_for_link(db.connectionName(), false);
     note_lost(db, false);
     if (db.isOpen())
         db.close();
@@ -308,6 +317,7 @@ bool keep_link_alive(QSqlDatabase &db, QSqlError *error)
 {
     if (!db.isValid())
         return false;
+    wait_for_link(db.connectionName(), false);
     if (db.isOpen()) {
         if (link_socket(db) >= 0) {
             if (!link_closed_by_server(db))
