@@ -47,7 +47,9 @@ int link_socket(const QSqlDatabase &db)
     if (!db.isValid() || !db.isOpen() || !db.driver())
         return -1;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "MYSQL*") != 0)
+    // The driver's handle type, by its typedef or by its struct's name.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
         return -1;
     void *mysql = *static_cast<void *const *>(handle.constData());
     if (!mysql)
@@ -327,7 +329,7 @@ bool keep_link_alive(QSqlDatabase &db, QSqlError *error)
             QElapsedTimer clock;
             clock.start();
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("DO 1")))
+            if (run_waiting(db, [&q] { return q.exec(QStringLiteral("DO 1")); }, {}))
                 return true;
             if (clock.elapsed() >= kStalledAfterMs) {
                 if (error)

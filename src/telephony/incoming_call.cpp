@@ -372,6 +372,7 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     // with it.
     CallRecord atHand;
     new_call_record(atHand, kDirectionIncoming, user);
+    atHand.NAME.clear();
     atHand.TELNO = number;
     atHand.CALLER = number;
     atHand.LINE = QString(QLatin1Char(frame.line()));

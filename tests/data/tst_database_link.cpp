@@ -116,7 +116,9 @@ class TestDatabaseLink : public QObject
     QString scalar(const QString &sql)
     {
         QSqlQuery q(m_dm->db());
-        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<error>");
+        if (q.exec(sql) && q.next())
+            return q.value(0).toString();
+        return QStringLiteral("<error: %1>").arg(q.lastError().text());
     }
 
     static char processState(pid_t pid)
@@ -302,8 +304,9 @@ private slots:
             freeze(pid);
             QElapsedTimer clock;
             clock.start();
-            const std::optional<int> n = count_rows(slow, QStringLiteral("items"));
-            QVERIFY(n.has_value());
+            QString why;
+            const std::optional<int> n = count_rows(slow, QStringLiteral("items"), QString(), &why);
+            QVERIFY2(n.has_value(), qPrintable(why));
             QCOMPARE(notices, 1);
             QVERIFY2(clock.elapsed() >= kLinkWaitNoticeMs, qPrintable(QString::number(clock.elapsed())));
             // The loop turned while it waited (ticks every 50 ms).
