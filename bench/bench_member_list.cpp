@@ -213,10 +213,14 @@ QString shown_name(DataGrid *grid, int row)
 // The NAME at a place of the list's statement, as the server orders it.
 QString name_at(RecordSet *rs, int row)
 {
+    // Only the name after the statement's FROM: an index-only scan to the place.
+    const QString sql = rs->statement();
+    const qsizetype from = sql.indexOf(QStringLiteral("\r\nFROM "));
     QSqlQuery q(rs->database());
-    if (!q.exec(rs->statement() + QStringLiteral(" LIMIT %1, 1").arg(row)) || !q.next())
+    if (from < 0 || !q.exec(QStringLiteral("SELECT NAME") + sql.mid(from) + QStringLiteral(" LIMIT %1, 1").arg(row))
+        || !q.next())
         return QStringLiteral("<none>");
-    return q.value(QStringLiteral("NAME")).toString();
+    return q.value(0).toString();
 }
 
 qint64 plain_client_ms(const Server &s)
@@ -284,13 +288,18 @@ void measure(const Server &server)
         grid->setFocus();
         stall.reset();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        // The last member at the bottom of the screen, then at its place
+        // in the whole list (the rows before it counted).
+        const qint64 shown = wait_for([&] { return shown_name(grid, last_shown_row(grid)) == lastName; }, 60000);
         const qint64 ms = wait_for([&] {
             const int row = last_shown_row(grid);
             return row == rs->rowCount() - 1 && rs->rowCount() >= rows && !shown_name(grid, row).isEmpty();
         }, 60000);
         const int row = last_shown_row(grid);
-        line(what, QStringLiteral("%1 ms, stall %2 ms, last row shown %3 (%4), end: %5")
-                       .arg(ms)
+        line(what, QStringLiteral("last member shown %1 ms, at its place %2 ms, stall %3 ms, last row shown %4 (%5), "
+                                  "end: %6")
+                       .arg(shown)
+                       .arg(shown + ms)
                        .arg(stall.worst())
                        .arg(row)
                        .arg(shown_name(grid, row))
@@ -298,6 +307,7 @@ void measure(const Server &server)
                                                                                  : QStringLiteral("no")));
     };
     auto thumb73 = [&](const char *what) {
+        wait_for([&] { return bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
         stall.reset();
         bar->setSliderDown(true);
         bar->setSliderPosition(int(qint64(bar->maximum()) * 73 / 100));
@@ -345,7 +355,7 @@ void measure(const Server &server)
     line("  reopen call (ms)", QString::number(reopenCall));
     // Open again, the thumb to 73 % as soon as the count is known.
     list->openMembers();
-    wait_for([&] { return rs->rowCount() >= rows; });
+    wait_for([&] { return rs->rowCount() >= rows && bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
     thumb73(rs->areKeysPending() ? "reopen, thumb to 73 % (keys pending)" : "reopen, thumb to 73 % (keys in)");
 
     // "등록" on a list just opened: the stall until the editor shows.
