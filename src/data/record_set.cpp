@@ -980,8 +980,6 @@ void RecordSet::startKeyRead()
             },
             &result.error);
         promise.addResult(std::move(result));
-        // The client's copy of the result was freed on this thread.
-        give_back_memory();
     });
     m_keyJob->watcher = new QFutureWatcher<KeyList>(this);
     KeyJob *job = m_keyJob.get();
@@ -1298,6 +1296,8 @@ void RecordSet::takeKeys(KeyList &list)
         if (!m_slots.isUnknown(i) && !m_slots.sameName(i, keys, i))
             agrees = false;
     const bool hadPlaces = m_countEarly >= 0;
+    // The current row read as empty until now: the windows read it again.
+    const bool currentWasPending = m_current >= 0 && m_current < m_slots.size() && m_slots.isUnknown(m_current);
     const QString currentKey = !m_placeKey.isEmpty()      ? m_placeKey
                                : m_current >= 0 && !m_slots.isUnknown(m_current) ? m_slots.at(m_current)
                                                                                  : QString();
@@ -1309,7 +1309,7 @@ void RecordSet::takeKeys(KeyList &list)
     if (agrees && held == total) {
         m_slots = std::move(keys);
         emit rowsNamed();
-        if (hadPlaces)
+        if (currentWasPending)
             emit currentRowChanged(m_current);
     } else if (agrees) {
         const int from = int(held - (insertLast ? 1 : 0));
@@ -1474,7 +1474,7 @@ QString RecordSet::rowKey(int row) const
 {
     if (row < 0 || row >= m_slots.size())
         return {};
-    if (m_slots.isUnknown(row))
+    if (m_slots.isUnknown(row) && !readByPlace(row))
         return {};
     const QString slot = m_slots.at(row);
     if (m_windowed && !isOwnSlot(slot))
