@@ -1,17 +1,24 @@
 // Fills a MariaDB database with generated members (Hangul names, formatted
 // phones, every column of addr that the list shows) and measures the member
-// list on it: the time from creating the view to its first painted screen
-// of "전체자료", the time until the record count is shown, and scrolling to
-// the end of the list (rows reached, time, peak memory).
+// list on it as the user sees it: the first painted screen of "전체자료", the
+// record count, the keys of the whole list (beside the plain mariadb client
+// reading the same keys), what the viewport shows after Ctrl+End and after a
+// thumb drag to 73 % (the rows on screen, not the current row), the same
+// right after opening again while the keys are still read, refresh() on a
+// middle row, "등록" on a list just opened, the record editor's duplicate
+// checks, and the memory after five reopens. "stall" is the longest time the
+// window's thread did not run its timers.
 //
-//   bench_member_list [--sizes 10000,100000,1000000] [--scroll-seconds 120]
-//                     [--memory-limit-mb 1500] [--keep]
+//   bench_member_list [--sizes 10000,100000,1000000] [--keep]
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
 // QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_members".
 
 #include "data/data_module.h"
+#include "data/db_helpers.h"
+#include "data/member_summary.h"
 #include "data/record_set.h"
 #include "members/windows/member_list.h"
+#include "members/windows/record_editor.h"
 #include "widgets/data_grid.h"
 
 #include <QApplication>
@@ -20,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -27,7 +35,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -119,18 +131,6 @@ bool fill_to(QSqlDatabase &db, int target, QString *error)
     return true;
 }
 
-struct Figures
-{
-    qint64 firstScreenMs = -1;
-    qint64 countMs = -1;
-    QString count;
-    int rowsReached = 0;
-    qint64 scrollMs = 0;
-    bool reachedEnd = false;
-    double peakMb = 0;
-    double afterMb = 0;
-};
-
 class PaintWatch : public QObject
 {
 public:
@@ -144,9 +144,111 @@ public:
     }
 };
 
-Figures measure(int scrollSeconds, double memoryLimitMb)
+// The longest the GUI thread went without running its timers: a 5 ms timer
+// notes the gaps between its turns (a call that blocks shows as one gap).
+class StallWatch : public QObject
 {
-    Figures f;
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start();
+        reset();
+    }
+    void reset()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_worst = 0;
+    }
+    // The worst gap since reset, the time up to now included.
+    qint64 worst()
+    {
+        tick();
+        return m_worst;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_worst = qMax(m_worst, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+// Runs the event loop until the condition holds or the time is up; the
+// milliseconds it took, -1 when it never held.
+qint64 wait_for(const std::function<bool()> &condition, qint64 limitMs = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > limitMs)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return t.elapsed();
+}
+
+// The last row whose cells the viewport shows.
+int last_shown_row(const QTableView *view)
+{
+    for (int y = view->viewport()->height() - 1; y >= 0; --y)
+        if (view->rowAt(y) >= 0)
+            return view->rowAt(y);
+    return -1;
+}
+
+QString shown_name(DataGrid *grid, int row)
+{
+    return grid->model()->index(row, grid->columnOfField(QStringLiteral("NAME"))).data().toString();
+}
+
+// The NAME at a place of the list's statement, as the server orders it.
+QString name_at(RecordSet *rs, int row)
+{
+    // Only the name after the statement's FROM: an index-only scan to the place.
+    const QString sql = rs->statement();
+    const qsizetype from = sql.indexOf(QStringLiteral("\r\nFROM "));
+    QSqlQuery q(rs->database());
+    if (from < 0 || !q.exec(QStringLiteral("SELECT NAME") + sql.mid(from) + QStringLiteral(" LIMIT %1, 1").arg(row))
+        || !q.next())
+        return QStringLiteral("<none>");
+    return q.value(0).toString();
+}
+
+qint64 plain_client_ms(const Server &s)
+{
+    QProcess p;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-h"), s.host, QStringLiteral("-P"), s.port,
+                     QStringLiteral("-u"), s.user, s.database, QStringLiteral("-e"),
+                     QStringLiteral("SELECT ID FROM addr ORDER BY NAME, ID")};
+    if (!s.password.isEmpty())
+        args << QStringLiteral("-p") + s.password;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("mariadb"), args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return -1;
+    return t.elapsed();
+}
+
+void line(const char *what, const QString &figures)
+{
+    std::printf("  %-44s %s\n", what, qPrintable(figures));
+    std::fflush(stdout);
+}
+
+void measure(const Server &server)
+{
+    StallWatch stall;
     QWidget host;
     host.resize(1280, 800);
     auto *layout = new QVBoxLayout(&host);
@@ -160,32 +262,164 @@ Figures measure(int scrollSeconds, double memoryLimitMb)
     layout->addWidget(list);
     layout->addWidget(count);
     list->grid()->viewport()->installEventFilter(&watch);
+    stall.reset();
     host.show();
-    while (watch.at < 0 && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    f.firstScreenMs = watch.at;
-    while (count->text().isEmpty() && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    f.countMs = clock.elapsed();
-    f.count = count->text().trimmed();
-
+    wait_for([&] { return watch.at >= 0; });
     RecordSet *rs = list->records();
-    QElapsedTimer scroll;
-    scroll.start();
     DataGrid *grid = list->grid();
-    while (scroll.elapsed() < qint64(scrollSeconds) * 1000 && current_mb() < memoryLimitMb) {
-        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-        QCoreApplication::processEvents();
-        if (!rs->canFetchMore() && grid->verticalScrollBar()->value() == grid->verticalScrollBar()->maximum()) {
-            f.reachedEnd = true;
-            break;
+    QScrollBar *bar = grid->verticalScrollBar();
+    const qint64 openStall = stall.worst();
+    wait_for([&] { return !count->text().isEmpty(); });
+    const qint64 countMs = clock.elapsed();
+    wait_for([&] { return !rs->areKeysPending(); });
+    const qint64 keysMs = clock.elapsed();
+    line("open: first screen / count / keys in (ms)",
+         QStringLiteral("%1 / %2 (%3) / %4").arg(watch.at).arg(countMs).arg(count->text().trimmed()).arg(keysMs));
+    line("open: worst GUI stall (ms)", QString::number(openStall));
+    const qint64 plain = plain_client_ms(server);
+    line("key read: plain client / record set (ms)", QStringLiteral("%1 / %2").arg(plain).arg(keysMs));
+
+    const int rows = rs->rowCount();
+    const QString lastName = name_at(rs, rows - 1);
+    const int at73 = int(qint64(rows) * 73 / 100);
+    // A jump: how long until the viewport shows the rows asked for (named),
+    // and the worst stall meanwhile.
+    auto ctrlEnd = [&](const char *what) {
+        grid->setFocus();
+        stall.reset();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        // The last member at the bottom of the screen, then at its place
+        // in the whole list (the rows before it counted).
+        const qint64 shown = wait_for([&] { return shown_name(grid, last_shown_row(grid)) == lastName; }, 60000);
+        const qint64 ms = wait_for([&] {
+            const int row = last_shown_row(grid);
+            return row == rs->rowCount() - 1 && rs->rowCount() >= rows && !shown_name(grid, row).isEmpty();
+        }, 60000);
+        const int row = last_shown_row(grid);
+        line(what, QStringLiteral("last member shown %1 ms, at its place %2 ms, stall %3 ms, last row shown %4 (%5), "
+                                  "end: %6")
+                       .arg(shown)
+                       .arg(shown + ms)
+                       .arg(stall.worst())
+                       .arg(row)
+                       .arg(shown_name(grid, row))
+                       .arg(row == rows - 1 && shown_name(grid, row) == lastName ? QStringLiteral("yes")
+                                                                                 : QStringLiteral("no")));
+    };
+    auto thumb73 = [&](const char *what) {
+        wait_for([&] { return bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
+        stall.reset();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(int(qint64(bar->maximum()) * 73 / 100));
+        bar->setSliderDown(false);
+        const qint64 ms = wait_for([&] {
+            const int top = grid->rowAt(0);
+            return top >= 0 && !shown_name(grid, top).isEmpty();
+        }, 60000);
+        const int top = grid->rowAt(0);
+        const bool near = qAbs(top - at73) <= 60;
+        line(what, QStringLiteral("%1 ms, stall %2 ms, first row shown %3 (%4), middle: %5")
+                       .arg(ms)
+                       .arg(stall.worst())
+                       .arg(top)
+                       .arg(shown_name(grid, top))
+                       .arg(near && shown_name(grid, top) == name_at(rs, top) ? QStringLiteral("yes")
+                                                                               : QStringLiteral("no")));
+    };
+    ctrlEnd("Ctrl+End, keys in");
+    thumb73("thumb to 73 %, keys in");
+
+    // A middle row, refreshed: the same member stays current.
+    rs->setCurrentRow(rows / 2);
+    const QString key = rs->rowKey(rows / 2);
+    stall.reset();
+    QElapsedTimer t;
+    t.start();
+    rs->refresh();
+    const qint64 call = t.elapsed();
+    const qint64 placed = wait_for([&] { return !rs->areKeysPending(); });
+    line("refresh() on the middle row",
+         QStringLiteral("call %1 ms, new keys in %2 ms, stall %3 ms, same member: %4")
+             .arg(call)
+             .arg(placed)
+             .arg(stall.worst())
+             .arg(rs->rowKey(rs->currentRow()) == key ? QStringLiteral("yes") : QStringLiteral("no")));
+
+    // Open again and jump at once (within the first 100 ms).
+    stall.reset();
+    t.restart();
+    list->openMembers();
+    const qint64 reopenCall = t.elapsed();
+    const bool pendingAtJump = rs->areKeysPending();
+    ctrlEnd(pendingAtJump ? "reopen, Ctrl+End at once (keys pending)" : "reopen, Ctrl+End at once (keys in)");
+    line("  reopen call (ms)", QString::number(reopenCall));
+    // Open again, the thumb to 73 % as soon as the count is known.
+    list->openMembers();
+    wait_for([&] { return rs->rowCount() >= rows && bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
+    thumb73(rs->areKeysPending() ? "reopen, thumb to 73 % (keys pending)" : "reopen, thumb to 73 % (keys in)");
+
+    // "등록" on a list just opened: the stall until the editor shows.
+    list->openMembers();
+    const bool pendingAtAdd = rs->areKeysPending();
+    qint64 editorAt = -1;
+    QTimer closer;
+    closer.setInterval(5);
+    QElapsedTimer addClock;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *editor = qobject_cast<RecordEditor *>(modal)) {
+            if (editorAt < 0)
+                editorAt = addClock.elapsed();
+            editor->cancelAll();
+            editor->reject();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            box->reject();
         }
+    });
+    closer.start();
+    stall.reset();
+    addClock.start();
+    list->sbAppendClick();
+    closer.stop();
+    line(pendingAtAdd ? "등록 (keys pending): editor shown after, stall" : "등록 (keys in): editor shown after, stall",
+         QStringLiteral("%1 ms, %2 ms").arg(editorAt).arg(stall.worst()));
+    wait_for([&] { return !rs->areKeysPending(); });
+
+    // The editor's duplicate checks: the statements it runs on leaving the
+    // name, the mobile phone and the e-mail of a new member.
+    struct Check
+    {
+        const char *what;
+        const char *field;
+        int kind;
+        QString value;
+    };
+    const Check checks[] = {
+        {"duplicate check NAME =", "NAME", MatchEquals, rs->value(rows / 3, QStringLiteral("NAME")).toString()},
+        {"duplicate check HPHONE ends with", "HPHONE", MatchEndsWith,
+         rs->value(rows / 3, QStringLiteral("HPHONE")).toString()},
+        {"duplicate check EMAIL =", "EMAIL", MatchEquals, QStringLiteral("m%1@example.kr").arg(rows / 3)},
+    };
+    for (const Check &c : checks) {
+        MemberSummary summary;
+        QString statement;
+        t.restart();
+        const auto found = find_rows_by_field(rs->database(), QStringLiteral("addr"), QString::fromLatin1(c.field),
+                                              &statement, c.kind, summary, c.value);
+        line(c.what, QStringLiteral("%1 ms (%2 found)").arg(t.elapsed()).arg(found ? found->size() : 0));
     }
-    f.scrollMs = scroll.elapsed();
-    f.rowsReached = rs->rowCount();
-    f.peakMb = peak_mb();
-    f.afterMb = current_mb();
-    return f;
+
+    // Five reopens of the whole list: the memory after each.
+    QStringList rss;
+    for (int i = 0; i < 5; ++i) {
+        list->openMembers();
+        wait_for([&] { return !rs->areKeysPending(); });
+        QCoreApplication::processEvents();
+        rss << QString::number(current_mb(), 'f', 0);
+    }
+    line("RSS after each of five reopens (MB)", rss.join(QStringLiteral(", ")));
+    line("peak RSS (MB)", QString::number(peak_mb(), 'f', 0));
+    line("key list held (MB)", QString::number(double(rs->keyBytes()) / (1024.0 * 1024.0), 'f', 1));
 }
 
 } // namespace
@@ -199,12 +433,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     QCommandLineOption sizesOpt(QStringLiteral("sizes"), QStringLiteral("Member counts, ascending."), QStringLiteral("list"),
                                 QStringLiteral("10000,100000,1000000"));
-    QCommandLineOption scrollOpt(QStringLiteral("scroll-seconds"), QStringLiteral("Time allowed to scroll to the end."),
-                                 QStringLiteral("s"), QStringLiteral("120"));
-    QCommandLineOption memOpt(QStringLiteral("memory-limit-mb"), QStringLiteral("Stop scrolling above this memory."),
-                              QStringLiteral("mb"), QStringLiteral("1500"));
     QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Keep the rows of an earlier run."));
-    parser.addOptions({sizesOpt, scrollOpt, memOpt, keepOpt});
+    parser.addOptions({sizesOpt, keepOpt});
     parser.process(app);
 
     Server s(QStringLiteral("qvr_bench_members"));
@@ -242,8 +472,6 @@ int main(int argc, char *argv[])
     u.READOK = u.WRITEOK = u.DELETEOK = u.DUTY = 1;
     u.AccessMode = AccessAll;
 
-    std::printf("%10s %10s %12s %10s %10s %12s %10s %10s %10s\n", "members", "fill s", "first ms", "count ms", "count",
-                "rows seen", "scroll s", "peak MB", "end");
     for (const QString &text : parser.value(sizesOpt).split(QLatin1Char(','))) {
         const int n = text.toInt();
         QElapsedTimer fill;
@@ -252,12 +480,12 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "fill: %s\n", qPrintable(error));
             return 2;
         }
-        const double fillS = fill.elapsed() / 1000.0;
-        const Figures f = measure(parser.value(scrollOpt).toInt(), parser.value(memOpt).toDouble());
-        std::printf("%10d %10.1f %12lld %10lld %10s %12d %10.1f %10.0f %10s\n", n, fillS, f.firstScreenMs, f.countMs,
-                    qPrintable(f.count), f.rowsReached, f.scrollMs / 1000.0, f.peakMb,
-                    f.reachedEnd ? "yes" : "no");
+        QFile load(QStringLiteral("/proc/loadavg"));
+        load.open(QIODevice::ReadOnly);
+        std::printf("%d members (filled in %.1f s), load average %s", n, fill.elapsed() / 1000.0,
+                    load.readAll().constData());
         std::fflush(stdout);
+        measure(s);
     }
     return 0;
 }

@@ -155,6 +155,11 @@ void measure(QSqlDatabase &db, const QString &title, const QString &sql, int scr
     const double first = ms(t);
     const int total = rs.totalCount();
     const double count = ms(t);
+#ifndef QUORVIC_BENCH_LEGACY
+    // The keys of the whole result (read aside while the first screen shows).
+    rs.fetchAll();
+#endif
+    const double keys = ms(t);
     rs.last();
     show_rows(rs, qMax(0, rs.rowCount() - screen), screen);
     const double end = ms(t);
@@ -175,9 +180,10 @@ void measure(QSqlDatabase &db, const QString &title, const QString &sql, int scr
 #else
     const int held = rs.heldRowCount();
 #endif
-    std::printf("%-22s rows %8d  first screen %8.1f ms  count %8.1f ms  Ctrl+End %8.1f ms  thumb 73%% %8.1f ms  "
-                "page down %6.1f ms (worst of 20: %6.1f)  held rows %7d  peak %6ld MB\n",
-                qPrintable(title), total, first, count, end, thumb, pageDown, worstPage, held, peak_kb() / 1024);
+    std::printf("%-22s rows %8d  first screen %8.1f ms  count %8.1f ms  keys in %8.1f ms  Ctrl+End %8.1f ms  "
+                "thumb 73%% %8.1f ms  page down %6.1f ms (worst of 20: %6.1f)  held rows %7d  peak %6ld MB\n",
+                qPrintable(title), total, first, count, keys, end, thumb, pageDown, worstPage, held,
+                peak_kb() / 1024);
     std::fflush(stdout);
 }
 

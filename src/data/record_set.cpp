@@ -8,11 +8,17 @@
 #include <QAtomicInt>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <mutex>
 
 namespace quorvic {
@@ -31,6 +37,19 @@ const QString kGoneOnSave =
     QStringLiteral("다른 사용자가 이 자료를 삭제하여 저장하지 못했습니다.\n삭제된 자료는 목록에서 뺐습니다.");
 const QString kGoneOnDelete = QStringLiteral("이미 다른 사용자가 삭제한 자료입니다.\n목록에서 뺐습니다.");
 const QString kOutOfScope = QStringLiteral("이 자료를 바꿀 권한이 없습니다.");
+const QString kStillReading = QStringLiteral("자료를 읽는 중입니다. 잠시 후 다시 하십시오.");
+
+// Rows from either end of a result whose keys are still being read are read
+// by their place (a LIMIT from the start, or in the reversed order from the
+// end) up to this far; a place further in waits for the keys.
+constexpr int kPlaceReach = 4000;
+
+// Hands the memory of a large key list just dropped back to the system
+// (freed blocks of the pool threads' heaps stay with the process otherwise).
+void give_back_memory()
+{
+    malloc_trim(0);
+}
 
 QString with_detail(const QString &head, const QSqlError &e)
 {
@@ -294,6 +313,58 @@ QString key_expression(const QString &from, const QString &table, const QString 
     return ident(qualifier) + QLatin1Char('.') + key;
 }
 
+// The ORDER BY clause with every item in the other direction; empty when
+// there is none or it can't be told apart.
+QString reversed_order(const QString &order)
+{
+    static const QRegularExpression head(QStringLiteral("^ORDER\\s+BY\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(order);
+    if (!m.hasMatch())
+        return {};
+    const QString items = order.mid(m.capturedLength());
+    QStringList parts;
+    int depth = 0;
+    int start = 0;
+    QChar quote;
+    for (int i = 0; i < items.size(); ++i) {
+        const QChar c = items.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+            quote = c;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            parts << items.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    if (!quote.isNull() || depth != 0)
+        return {};
+    parts << items.mid(start).trimmed();
+    static const QRegularExpression direction(QStringLiteral("\\s+(ASC|DESC)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList flipped;
+    for (QString item : std::as_const(parts)) {
+        if (item.isEmpty())
+            return {};
+        const QRegularExpressionMatch d = direction.match(item);
+        const bool descending = d.hasMatch() && d.captured(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        if (d.hasMatch())
+            item.chop(d.capturedLength());
+        flipped << item + (descending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    }
+    return QStringLiteral("ORDER BY ") + flipped.join(QStringLiteral(", "));
+}
+
 struct ConnectionParams
 {
     QString driver, host, database, user, password, options;
@@ -427,40 +498,65 @@ struct RecordSet::KeyList
 {
     bool ok = false;
     bool repeated = false;
-    QStringList keys;
+    SlotList keys;
     QSqlError error;
 };
 
 namespace {
 
-// The keys of a result in its order; with checkRepeats, whether a key comes
-// twice (a join that repeats rows of the keyed table).
+bool is_whole_number(const QSqlField &field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The keys of a result in its order, a whole number key as a number; with
+// checkRepeats, whether a key comes twice (a join that repeats rows of the
+// keyed table). `counted` learns the number of keys as soon as the server
+// has sent them, before they are taken one by one.
 void read_keys(QSqlDatabase db, const QString &sql, const QString &wideSql, const QVariantList &binds,
-               bool checkRepeats, QStringList *keys, bool *ok, bool *repeated, QSqlError *error)
+               bool checkRepeats, RecordSet::KeyList *out, const std::function<void(int)> &counted)
 {
     QSqlQuery q(db);
-    *ok = run_bound(q, sql, binds);
-    if (!*ok && !wideSql.isEmpty())
-        *ok = run_bound(q, wideSql, binds);
-    if (!*ok) {
-        *error = q.lastError();
+    out->ok = run_bound(q, sql, binds);
+    if (!out->ok && !wideSql.isEmpty())
+        out->ok = run_bound(q, wideSql, binds);
+    if (!out->ok) {
+        out->error = q.lastError();
         return;
     }
-    if (q.size() > 0)
-        keys->reserve(q.size());
-    while (q.next())
-        keys->append(q.value(0).toString());
-    if (checkRepeats) {
-        QSet<QString> seen;
-        seen.reserve(keys->size());
-        for (const QString &k : std::as_const(*keys)) {
-            if (seen.contains(k)) {
-                *repeated = true;
-                break;
-            }
-            seen.insert(k);
-        }
+    if (q.size() >= 0) {
+        if (counted)
+            counted(q.size());
+        out->keys.reserve(q.size());
     }
+    const bool numbers = is_whole_number(q.record().field(0));
+    while (q.next()) {
+        const QVariant v = q.value(0);
+        bool number = numbers && !v.isNull();
+        const qint64 n = number ? v.toLongLong(&number) : 0;
+        if (number)
+            out->keys.appendNumber(n);
+        else
+            out->keys.append(v.toString());
+    }
+    if (q.lastError().isValid()) { // the link broke while the keys came
+        out->ok = false;
+        out->error = q.lastError();
+        out->keys.clear();
+        return;
+    }
+    if (checkRepeats)
+        out->repeated = out->keys.hasRepeats();
 }
 
 } // namespace
@@ -471,6 +567,9 @@ struct RecordSet::KeyJob
     QFuture<KeyList> future;
     QFutureWatcher<KeyList> *watcher = nullptr;
     std::shared_ptr<detail::AsideLink> link = std::make_shared<detail::AsideLink>();
+    // The number of keys, once the server has sent them (-1 before); the
+    // worker's progress report says when to look.
+    std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(-1);
 };
 
 RecordSet::~RecordSet()
@@ -612,6 +711,10 @@ void RecordSet::insertSlot(int pos, const QString &slot, const Row &row)
 void RecordSet::removeSlot(int pos)
 {
     const QString slot = m_slots.at(pos);
+    if (m_keysPending && !isOwnSlot(slot) && !slot.isEmpty())
+        m_droppedKeys.insert(slot); // the key list being read may still hold it
+    else if (m_keysPending && isOwnSlot(slot) && slot.at(0) == QChar(1))
+        m_droppedKeys.insert(keyText(m_cache.value(slot)));
     m_cache.remove(slot);
     m_slots.removeAt(pos);
 }
@@ -625,7 +728,9 @@ void RecordSet::putRow(int pos, const Row &row)
         const QString key = keyText(row);
         if (!key.isEmpty() && key != slot) {
             m_cache.remove(slot);
-            m_slots[pos] = key;
+            m_slots.set(pos, key);
+            if (m_keysPending && isOwnSlot(slot))
+                m_addedKeys.append(key); // a new row, after the key list being read
             m_cache.insert(key, row);
             m_batches.push_back(QStringList{key});
             ++m_batchedRows;
@@ -639,6 +744,8 @@ RecordSet::Row RecordSet::rowAt(int pos) const
 {
     if (pos < 0 || pos >= m_slots.size())
         return {};
+    if (m_slots.isUnknown(pos) && !readByPlace(pos))
+        return Row(fieldCount()); // shown empty until its key is in
     auto it = m_cache.constFind(m_slots.at(pos));
     if (it == m_cache.constEnd() && m_windowed) {
         readAround(pos);
@@ -656,7 +763,9 @@ void RecordSet::readAround(int pos) const
     const int end = qMin(first + page, int(m_slots.size()));
     QStringList keys;
     for (int i = first; i < end; ++i) {
-        const QString &slot = m_slots.at(i);
+        if (m_slots.isUnknown(i))
+            continue;
+        const QString slot = m_slots.at(i);
         if (!isOwnSlot(slot) && !m_cache.contains(slot))
             keys.append(slot);
     }
@@ -766,6 +875,13 @@ bool RecordSet::openStatement(const QString &select, const QVariantList &binds, 
     m_atEnd = false;
     m_windowed = false;
     m_keysPending = false;
+    m_countEarly = -1;
+    m_tailRows = 0;
+    m_lastWanted = false;
+    m_placeKey.clear();
+    m_droppedKeys.clear();
+    m_addedKeys.clear();
+    m_reverseSqlHead.clear();
     m_lastError.clear();
     m_lastSqlError = QSqlError();
 
@@ -836,6 +952,12 @@ bool RecordSet::openStatement(const QString &select, const QVariantList &binds, 
                                 parts.where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(parts.where),
                                 m_keyExpr);
         m_rowBinds = m_binds.mid(0, parts.bindsBeforeOrder);
+        const QString reversed = reversed_order(parts.order);
+        if (!reversed.isEmpty())
+            m_reverseSqlHead = QStringLiteral("SELECT %1 FROM %2%3 %4")
+                                   .arg(parts.list, parts.from,
+                                        parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where,
+                                        reversed);
         m_keysMayRepeat = m_keyExpr != ident(m_keyColumn);
     }
     if (!m_atEnd && m_keyable)
@@ -862,19 +984,31 @@ void RecordSet::startKeyRead()
     const QVariantList binds = m_binds;
     const bool checkRepeats = m_keysMayRepeat;
     const std::shared_ptr<detail::AsideLink> link = m_keyJob->link;
-    m_keyJob->future = QtConcurrent::run([params, link, sql, wide, binds, checkRepeats] {
+    const std::shared_ptr<std::atomic<int>> counted = m_keyJob->count;
+    m_keyJob->future = QtConcurrent::run([params, link, sql, wide, binds, checkRepeats,
+                                          counted](QPromise<KeyList> &promise) {
         KeyList result;
         run_aside(
             params, *link,
             [&](QSqlDatabase &db) {
-                read_keys(db, sql, wide, binds, checkRepeats, &result.keys, &result.ok, &result.repeated,
-                          &result.error);
+                read_keys(db, sql, wide, binds, checkRepeats, &result, [&promise, &counted, checkRepeats](int rows) {
+                    // A count that may hold a key twice is no row count.
+                    if (checkRepeats)
+                        return;
+                    counted->store(rows);
+                    promise.setProgressRange(0, INT_MAX);
+                    promise.setProgressValue(INT_MAX - 1);
+                });
             },
             &result.error);
-        return result;
+        promise.addResult(std::move(result));
     });
     m_keyJob->watcher = new QFutureWatcher<KeyList>(this);
     KeyJob *job = m_keyJob.get();
+    connect(m_keyJob->watcher, &QFutureWatcherBase::progressValueChanged, this, [this, job] {
+        if (m_keyJob.get() == job && job->count->load() >= 0)
+            keyCountRead(job->count->load());
+    });
     connect(m_keyJob->watcher, &QFutureWatcherBase::finished, this, [this, job] {
         if (m_keyJob.get() == job)
             settleKeys();
@@ -882,89 +1016,338 @@ void RecordSet::startKeyRead()
     m_keyJob->watcher->setFuture(m_keyJob->future);
 }
 
-// Waits for the key list being read (if any) and takes it.
+// Ends the key read under way (if any); its keys are of no use any more:
+// the server ends the statement, and the worker's connection goes with it.
+void RecordSet::dropKeyJob()
+{
+    if (!m_keyJob)
+        return;
+    m_keyJob->link->stop(m_db);
+    m_keyJob->watcher->disconnect(this);
+    m_keyJob->watcher->deleteLater();
+    m_keyJob->future.waitForFinished();
+    m_keyJob.reset();
+}
+
+// Takes the key list once it is read. Called by the read's end; a call over
+// the whole result (fetchAll, locate) waits for it here with the window
+// painting and timers running, the user's input held until it is in.
 void RecordSet::settleKeys()
 {
     if (!m_keysPending || !m_keyJob)
         return;
+    if (!m_keyJob->future.isFinished()) {
+        QEventLoop loop;
+        connect(m_keyJob->watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        connect(m_keyJob->watcher, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The read's own end took the keys meanwhile (or the set was closed).
+        if (!m_keysPending || !m_keyJob)
+            return;
+    }
     std::unique_ptr<KeyJob> job = std::move(m_keyJob);
     job->watcher->disconnect(this);
     job->watcher->deleteLater();
-    KeyList keys = job->future.result();
+    KeyList keys = job->future.takeResult();
+    job.reset();
     m_keysPending = false;
     if (!keys.ok) {
         // The second connection could not be opened or read: read the keys
         // on the set's own connection.
         keys = KeyList();
-        read_keys(m_db, m_keySql, m_keySqlWide, m_binds, m_keysMayRepeat, &keys.keys, &keys.ok, &keys.repeated,
-                  &keys.error);
+        read_keys(m_db, m_keySql, m_keySqlWide, m_binds, m_keysMayRepeat, &keys, {});
     }
     takeKeys(keys);
+    if (m_lastWanted) {
+        m_lastWanted = false;
+        last();
+    }
 }
 
-void RecordSet::takeKeys(const KeyList &list)
+bool RecordSet::isRowPending(int row) const
+{
+    return row >= 0 && row < m_slots.size() && m_slots.isUnknown(row);
+}
+
+// The rows held so far go under their keys, a page at a time in the cache
+// so that they can be dropped like any page read later.
+void RecordSet::nameHeldRows()
+{
+    const int page = qMax(1, m_pageSize);
+    QStringList batch;
+    const qsizetype held = m_slots.size();
+    for (qsizetype i = 0; i < held; ++i) {
+        if (m_slots.isUnknown(i))
+            continue;
+        const QString slot = m_slots.at(i);
+        if (isOwnSlot(slot)) {
+            const bool added = slot.at(0) == QChar(2);
+            if (added && m_state == RecordState::Insert && i == m_current)
+                continue; // a new row being inserted
+            const QString key = keyText(m_cache.value(slot));
+            if (key.isEmpty())
+                continue;
+            m_cache.insert(key, m_cache.take(slot));
+            m_slots.set(i, key);
+            if (added && m_keysPending)
+                m_addedKeys.append(key); // posted after the key list was asked for
+            batch.append(key);
+        } else {
+            batch.append(slot);
+        }
+        if (batch.size() == page) {
+            m_batchedRows += batch.size();
+            m_batches.push_back(std::move(batch));
+            batch = QStringList();
+        }
+    }
+    if (!batch.isEmpty()) {
+        m_batchedRows += batch.size();
+        m_batches.push_back(std::move(batch));
+    }
+    m_keysSeen.clear();
+    m_windowed = true;
+}
+
+// The number of rows of the result, before their keys: the rows not read yet
+// take their places (shown empty until read), so that the view spans the
+// whole result and a jump to the end can be answered.
+void RecordSet::keyCountRead(int count)
+{
+    if (!m_keysPending || m_countEarly >= 0 || !isOpen())
+        return;
+    nameHeldRows();
+    const bool inserting = m_state == RecordState::Insert;
+    int at = rowCount();
+    if (inserting && m_current == at - 1)
+        at = m_current; // a new row being inserted stays the last
+    at -= m_tailRows;   // the last rows, read already, stay the last
+    const int missing = count - (rowCount() - (inserting ? 1 : 0) - int(m_addedKeys.size()));
+    if (missing > 0) {
+        emit rowsAboutToBeInserted(at, at + missing - 1);
+        m_slots.insertUnknown(at, missing);
+        if (m_current >= at)
+            m_current += missing;
+        emit rowsInserted();
+    }
+    m_countEarly = count;
+    m_tailRows = 0;
+    m_atEnd = true;
+    emit countKnown(rowCount());
+    // A current row among the last rows moved down: the view follows.
+    if (missing > 0 && m_current >= at)
+        emit currentRowChanged(m_current);
+    if (m_lastWanted) {
+        m_lastWanted = false;
+        last();
+    }
+}
+
+// Before the count is known: the last page of the result, read in the
+// reversed order, goes after the rows held (the rows between follow with the
+// count). False when the end can't be read that way.
+bool RecordSet::readTail()
+{
+    if (m_tailRows > 0)
+        return true;
+    if (m_reverseSqlHead.isEmpty() || m_keysMayRepeat || !m_addedKeys.isEmpty() || !m_droppedKeys.isEmpty())
+        return false;
+    const int page = m_pageSize > 0 ? m_pageSize : 200;
+    QSqlQuery q(m_db);
+    if (!run_bound(q, m_reverseSqlHead + QStringLiteral(" LIMIT %1").arg(page), m_binds)) {
+        setError(with_detail(kReadFailed, q.lastError()), q.lastError());
+        return false;
+    }
+    const int cols = m_header.count();
+    QList<Row> tail;
+    while (q.next()) {
+        Row row;
+        row.reserve(cols);
+        for (int i = 0; i < cols; ++i)
+            row.append(q.value(i));
+        tail.prepend(std::move(row));
+    }
+    if (tail.isEmpty())
+        return false;
+    nameHeldRows();
+    // Rows of the tail held already: the rows held and the tail are the
+    // whole result.
+    QList<Row> fresh;
+    bool overlaps = false;
+    for (Row &row : tail) {
+        if (m_slots.indexOf(keyText(row)) >= 0)
+            overlaps = true;
+        else if (!keyText(row).isEmpty())
+            fresh.append(std::move(row));
+    }
+    const bool inserting = m_state == RecordState::Insert;
+    int at = rowCount();
+    if (inserting && m_current == at - 1)
+        at = m_current;
+    if (!fresh.isEmpty()) {
+        emit rowsAboutToBeInserted(at, at + int(fresh.size()) - 1);
+        QStringList batch;
+        for (int i = 0; i < fresh.size(); ++i) {
+            const QString key = keyText(fresh.at(i));
+            m_slots.insert(at + i, key);
+            m_cache.insert(key, fresh.at(i));
+            batch.append(key);
+        }
+        m_batchedRows += batch.size();
+        m_batches.push_back(batch);
+        if (m_current >= at)
+            m_current += int(fresh.size());
+        emit rowsInserted();
+    }
+    m_tailRows = int(fresh.size());
+    m_atEnd = true; // the rows between come with the count
+    if (overlaps) {
+        m_tailRows = 0;
+        m_countEarly = rowCount() - (inserting ? 1 : 0);
+        emit countKnown(rowCount());
+    }
+    trimCache();
+    return true;
+}
+
+// Reads the page of rows around pos by its place in the result (from the
+// start, or from the end in the reversed order) while the keys are read;
+// false when pos lies too far in for that.
+bool RecordSet::readByPlace(int pos) const
+{
+    // Rows added or deleted here since the count moved the places.
+    if (m_countEarly < 0 || m_state == RecordState::Insert || !m_keysPending || !m_addedKeys.isEmpty()
+        || !m_droppedKeys.isEmpty())
+        return false;
+    const int rows = rowCount();
+    const int page = m_pageSize > 0 ? m_pageSize : 200;
+    QString sql;
+    int first = 0; // place of the first row read
+    int step = 1;  // +1 in the statement's order, -1 in the reversed one
+    int count = 0;
+    if (pos < kPlaceReach) {
+        first = pos - pos % page;
+        count = qMin(page, rows - first);
+        sql = pagedStatement(first, count);
+    } else if (rows - 1 - pos < kPlaceReach && !m_reverseSqlHead.isEmpty()) {
+        const int fromEnd = rows - 1 - pos;
+        const int skip = fromEnd - fromEnd % page;
+        first = rows - 1 - skip;
+        step = -1;
+        count = qMin(page, first + 1);
+        sql = m_reverseSqlHead + QStringLiteral(" LIMIT %1, %2").arg(skip).arg(count);
+    } else {
+        return false;
+    }
+    auto *self = const_cast<RecordSet *>(this);
+    QSqlQuery q(m_db);
+    if (!run_bound(q, sql, m_binds)) {
+        self->setError(with_detail(kReadFailed, q.lastError()), q.lastError());
+        return false;
+    }
+    const int cols = m_header.count();
+    QStringList batch;
+    for (int place = first; q.next() && place >= 0 && place < rows; place += step) {
+        Row row;
+        row.reserve(cols);
+        for (int i = 0; i < cols; ++i)
+            row.append(q.value(i));
+        const QString key = keyText(row);
+        if (key.isEmpty() || !m_slots.isUnknown(place) || m_cache.contains(key))
+            continue;
+        self->m_slots.set(place, key);
+        m_cache.insert(key, row);
+        batch.append(key);
+    }
+    if (batch.isEmpty())
+        return false;
+    m_batchedRows += batch.size();
+    m_batches.push_back(batch);
+    trimCache();
+    return true;
+}
+
+void RecordSet::takeKeys(KeyList &list)
 {
     if (!list.ok || list.repeated || !isOpen()) {
         // Not readable by key: the rest is read page by page and held.
         if (!list.ok && isOpen())
             setError(with_detail(kReadFailed, list.error), list.error);
+        if ((m_countEarly >= 0 || m_tailRows > 0) && isOpen()) {
+            // Places shown for rows that can't be read now: only the rows
+            // from the start up to the first of them stay.
+            qsizetype keep = 0;
+            while (keep < m_slots.size() && !m_slots.isUnknown(keep))
+                ++keep;
+            if (m_countEarly < 0)
+                keep = m_slots.size() - m_tailRows;
+            m_tailRows = 0;
+            emit aboutToReset();
+            while (m_slots.size() > keep)
+                m_slots.removeAt(m_slots.size() - 1);
+            m_current = qMin(m_current, rowCount() - 1);
+            m_countEarly = -1;
+            emit resetDone();
+            emit currentRowChanged(m_current);
+        }
         return;
     }
-    // The rows held so far, by key.
-    const int held = int(m_slots.size());
-    QStringList heldKeys;
-    heldKeys.reserve(held);
-    bool prefix = held <= list.keys.size();
-    for (int i = 0; i < held; ++i) {
-        const QString k = isOwnSlot(m_slots.at(i)) && m_slots.at(i).at(0) == QChar(2)
-                              ? m_slots.at(i)
-                              : keyText(m_cache.value(m_slots.at(i)));
-        heldKeys.append(k);
-        if (prefix && k != list.keys.at(i))
-            prefix = false;
-    }
-    // The rows held go into the cache by key, a page at a time, so that
-    // they can be dropped like any page read later.
-    const auto rekey = [this, &heldKeys, held] {
-        const int page = qMax(1, m_pageSize);
-        QStringList batch;
-        for (int i = 0; i < held; ++i) {
-            if (heldKeys.at(i) != m_slots.at(i))
-                m_cache.insert(heldKeys.at(i), m_cache.take(m_slots.at(i)));
-            if (isOwnSlot(heldKeys.at(i)))
-                continue; // a new row being inserted
-            batch.append(heldKeys.at(i));
-            if (batch.size() == page || i == held - 1) {
-                m_batches.push_back(batch);
-                m_batchedRows += batch.size();
-                batch.clear();
-            }
-        }
-        if (!batch.isEmpty()) {
-            m_batches.push_back(batch);
-            m_batchedRows += batch.size();
-        }
-    };
+    if (!m_windowed)
+        nameHeldRows();
+    SlotList &keys = list.keys;
+    // Rows this set deleted or added while the keys were read.
+    keys.removeNames(m_droppedKeys);
+    for (const QString &k : std::as_const(m_addedKeys))
+        if (keys.indexOf(k) < 0)
+            keys.append(k);
+    m_droppedKeys.clear();
+    m_addedKeys.clear();
+    // A new row being inserted keeps its place (the last stays the last).
+    const bool inserting = m_state == RecordState::Insert && m_current >= 0;
+    const QString insertName = inserting ? m_slots.at(m_current) : QString();
+    const bool insertLast = inserting && m_current == rowCount() - 1;
+    if (inserting)
+        keys.insert(insertLast ? keys.size() : qMin<qsizetype>(m_current, keys.size()), insertName);
+
+    const qsizetype held = m_slots.size();
+    const qsizetype total = keys.size();
+    // The places the set shows agree with the list: the same names there.
+    const qsizetype compared = qMin(held - (insertLast ? 1 : 0), total);
+    bool agrees = held <= total;
+    for (qsizetype i = 0; agrees && i < compared; ++i)
+        if (!m_slots.isUnknown(i) && !m_slots.sameName(i, keys, i))
+            agrees = false;
+    const bool hadPlaces = m_countEarly >= 0;
+    // The current row read as empty until now: the windows read it again.
+    const bool currentWasPending = m_current >= 0 && m_current < m_slots.size() && m_slots.isUnknown(m_current);
+    const QString currentKey = !m_placeKey.isEmpty()      ? m_placeKey
+                               : m_current >= 0 && !m_slots.isUnknown(m_current) ? m_slots.at(m_current)
+                                                                                 : QString();
     m_windowed = true;
     m_atEnd = true;
     m_keysSeen.clear();
-    if (prefix) {
-        rekey();
-        for (int i = 0; i < held; ++i)
-            m_slots[i] = heldKeys.at(i);
-        if (list.keys.size() > held) {
-            emit rowsAboutToBeInserted(held, int(list.keys.size()) - 1);
-            m_slots.append(list.keys.mid(held));
-            emit rowsInserted();
-        }
+    m_countEarly = -1;
+    m_tailRows = 0;
+    if (agrees && held == total) {
+        m_slots = std::move(keys);
+        emit rowsNamed();
+        if (currentWasPending)
+            emit currentRowChanged(m_current);
+    } else if (agrees) {
+        const int from = int(held - (insertLast ? 1 : 0));
+        emit rowsAboutToBeInserted(from, from + int(total - held) - 1);
+        m_slots = std::move(keys);
+        if (insertLast)
+            m_current = int(total) - 1;
+        emit rowsInserted();
+        if (hadPlaces)
+            emit rowsNamed();
     } else {
         // The result changed between the first page and the key list (or
         // rows of equal sort values came in another order): show the key
         // list's order, on the same current row.
-        const QString currentKey = m_current >= 0 ? heldKeys.value(m_current) : QString();
         emit aboutToReset();
-        rekey();
-        m_slots = list.keys;
+        m_slots = std::move(keys);
         int at = currentKey.isEmpty() ? -1 : int(m_slots.indexOf(currentKey));
         if (at < 0 && m_current >= 0)
             at = qMin(m_current, int(m_slots.size()) - 1);
@@ -972,8 +1355,15 @@ void RecordSet::takeKeys(const KeyList &list)
         emit resetDone();
         emit currentRowChanged(m_current);
     }
+    if (!m_placeKey.isEmpty()) {
+        const int at = int(m_slots.indexOf(m_placeKey));
+        m_placeKey.clear();
+        if (at >= 0 && at != m_current)
+            setCurrentRow(at);
+    }
     trimCache();
-    emit countKnown(rowCount());
+    if (!hadPlaces)
+        emit countKnown(rowCount());
 }
 
 void RecordSet::close()
@@ -983,19 +1373,17 @@ void RecordSet::close()
     if (m_state == RecordState::Inactive)
         return;
     emit aboutToReset();
-    if (m_keyJob) {
-        // Its keys are of no use any more: the server ends the statement,
-        // and the worker's connection goes with it.
-        m_keyJob->link->stop(m_db);
-        m_keyJob->watcher->disconnect(this);
-        m_keyJob->watcher->deleteLater();
-        m_keyJob->future.waitForFinished();
-        m_keyJob.reset();
-    }
+    dropKeyJob();
     m_keysPending = false;
     m_windowed = false;
+    m_countEarly = -1;
+    m_tailRows = 0;
+    m_lastWanted = false;
+    m_placeKey.clear();
+    m_droppedKeys.clear();
+    m_addedKeys.clear();
     m_slots.clear();
-    m_cache.clear();
+    m_cache = QHash<QString, Row>();
     m_batches.clear();
     m_batchedRows = 0;
     m_keysSeen.clear();
@@ -1008,6 +1396,7 @@ void RecordSet::close()
     m_bof = m_eof = true;
     m_atEnd = true;
     m_state = RecordState::Inactive;
+    give_back_memory();
     emit resetDone();
     emit stateChanged(m_state);
     emit currentRowChanged(-1);
@@ -1025,8 +1414,7 @@ int RecordSet::fetchMore()
         if (!readPage(m_openPage, &err))
             m_atEnd = true; // the error stays in lastError(); the rows held remain
     }
-    if (rowCount() == before && m_keysPending)
-        settleKeys();
+    // Further on, the rows come with their count or their keys.
     return rowCount() - before;
 }
 
@@ -1044,8 +1432,7 @@ int RecordSet::totalCount()
 {
     if (!isOpen())
         return 0;
-    settleKeys();
-    if (m_atEnd)
+    if (isCountKnown())
         return rowCount() - (m_state == RecordState::Insert ? 1 : 0);
     QSqlQuery q(m_db);
     QString sql = m_select.trimmed();
@@ -1065,6 +1452,25 @@ bool RecordSet::refresh()
     const QString key = m_header.indexOf(m_keyColumn) >= 0 && m_current >= 0 ? rowKey(m_current) : QString();
     const int oldRow = m_current;
     const int oldCount = rowCount();
+    if (m_windowed && m_keyable && !m_openLink) {
+        // The rows stay where they are, read again by key as they are
+        // shown, while the new keys are read; then the set takes the new
+        // order and returns to the row by its key.
+        dropKeyJob();
+        m_cache = QHash<QString, Row>();
+        m_batches.clear();
+        m_batchedRows = 0;
+        m_droppedKeys.clear();
+        m_addedKeys.clear();
+        m_lastError.clear();
+        m_lastSqlError = QSqlError();
+        m_placeKey = key;
+        startKeyRead();
+        m_countEarly = rowCount(); // every place is shown already
+        emit rowsNamed();
+        emit currentRowChanged(m_current);
+        return true;
+    }
     if (!openStatement(m_select, m_binds, true))
         return false;
     if (!key.isEmpty()) {
@@ -1076,6 +1482,8 @@ bool RecordSet::refresh()
         const int at = rowOfKey(key);
         if (at >= 0)
             return setCurrentRow(at);
+        if (m_keysPending)
+            m_placeKey = key; // found when the keys are in
     }
     if (oldRow >= 0 && rowCount() > 0)
         return setCurrentRow(qMin(oldRow, rowCount() - 1));
@@ -1088,7 +1496,9 @@ QString RecordSet::rowKey(int row) const
 {
     if (row < 0 || row >= m_slots.size())
         return {};
-    const QString &slot = m_slots.at(row);
+    if (m_slots.isUnknown(row) && !readByPlace(row))
+        return {};
+    const QString slot = m_slots.at(row);
     if (m_windowed && !isOwnSlot(slot))
         return slot;
     if (m_header.indexOf(m_keyColumn) >= 0 && !(row == m_current && m_state == RecordState::Insert)) {
@@ -1103,7 +1513,6 @@ int RecordSet::rowOfKey(const QString &key)
 {
     if (!isOpen() || key.isEmpty())
         return -1;
-    settleKeys();
     if (m_windowed || isOwnSlot(key)) {
         const qsizetype at = m_slots.indexOf(key);
         if (at >= 0)
@@ -1111,6 +1520,7 @@ int RecordSet::rowOfKey(const QString &key)
         if (m_windowed)
             return -1;
     }
+    // The rows held whole, or the first pages before the keys are in.
     for (int r = 0; r < rowCount(); ++r)
         if (rowKey(r) == key)
             return r;
@@ -1156,6 +1566,15 @@ QList<int> RecordSet::markedRows() const
     QList<int> rows;
     if (m_marks.isEmpty())
         return rows;
+    if (m_windowed) {
+        for (const QString &key : m_marks) {
+            const qsizetype at = m_slots.indexOf(key);
+            if (at >= 0)
+                rows.append(int(at));
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
     for (int r = 0; r < rowCount() && rows.size() < m_marks.size(); ++r)
         if (m_marks.contains(rowKey(r)))
             rows.append(r);
@@ -1184,8 +1603,6 @@ bool RecordSet::setCurrentRow(int row)
 {
     if (!isOpen() || row < 0)
         return false;
-    if (row >= rowCount())
-        settleKeys();
     while (row >= rowCount() && canFetchMore())
         if (fetchMore() == 0)
             break;
@@ -1201,6 +1618,9 @@ bool RecordSet::setCurrentRow(int row)
         return false;
     if (target < 0 || target >= rowCount())
         return false;
+    // A move of the user's own replaces a move still waiting for the keys.
+    m_lastWanted = false;
+    m_placeKey.clear();
     m_current = target;
     m_bof = m_eof = false;
     emit currentRowChanged(m_current);
@@ -1227,7 +1647,13 @@ bool RecordSet::last()
         return false;
     if (!leaveRow())
         return false;
-    fetchAll();
+    if (m_keysPending && m_countEarly < 0 && !readTail()) {
+        // Where the end is is known with the count, soon: the move follows.
+        m_lastWanted = true;
+        return true;
+    }
+    if (!m_keysPending)
+        fetchAll();
     if (m_slots.isEmpty()) {
         m_bof = m_eof = true;
         return false;
@@ -1244,6 +1670,10 @@ bool RecordSet::next()
         return false;
     if (m_current + 1 >= rowCount() && canFetchMore())
         fetchMore();
+    // A walk over the rows goes on past the first pages once the rest is
+    // known (a report over the whole result; the window keeps painting).
+    if (m_current + 1 >= rowCount() && canFetchMore())
+        settleKeys();
     if (m_current + 1 >= rowCount()) {
         if (!leaveRow())
             return false;
@@ -1292,12 +1722,13 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
     while (q.next())
         if (q.value(1).toString() == wanted)
             keys.insert(q.value(0).toString());
-    if (keys.isEmpty())
-        return false;
-    for (int r = 0; r < rowCount(); ++r)
-        if (keys.contains(m_slots.at(r)))
-            return setCurrentRow(r);
-    return false;
+    int first = -1;
+    for (const QString &key : std::as_const(keys)) {
+        const int at = int(m_slots.indexOf(key));
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    return first >= 0 && setCurrentRow(first);
 }
 
 bool RecordSet::locate(const QString &column, const QVariant &value)
@@ -1388,7 +1819,6 @@ bool RecordSet::startInsert(int at)
     }
     if (!leaveRow())
         return false;
-    settleKeys();
     at = qBound(0, at, rowCount());
     m_insertedFrom = m_current;
     QList<QVariant> row(fieldCount());
@@ -1412,8 +1842,8 @@ bool RecordSet::startInsert(int at)
 
 bool RecordSet::append()
 {
-    // A new row goes after the last row of the whole result.
-    settleKeys();
+    // A new row goes after the last row of the result known so far; it
+    // stays the last when the rest comes.
     return startInsert(rowCount());
 }
 
@@ -1432,6 +1862,10 @@ bool RecordSet::edit()
     }
     if (!editAllowed()) {
         setError(kNoEditRight);
+        return false;
+    }
+    if (m_slots.isUnknown(m_current) && !readByPlace(m_current)) {
+        setError(kStillReading);
         return false;
     }
     m_buffer = rowAt(m_current);
@@ -1878,7 +2312,10 @@ bool RecordSet::remove()
     }
     if (m_state == RecordState::Edit)
         cancel();
-    settleKeys();
+    if (m_slots.isUnknown(m_current)) {
+        setError(kStillReading);
+        return false;
+    }
     const int keyIdx = m_header.indexOf(m_keyColumn);
     if (m_table.isEmpty() || keyIdx < 0) {
         setError(kDeleteFailed + QStringLiteral("\n자료의 키(%1)가 없습니다.").arg(m_keyColumn));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/slot_list.h"
+
 #include <QHash>
 #include <QSet>
 #include <QList>
@@ -42,10 +44,14 @@ enum class WriteConflict {
 // A result of a million rows opens after its first page, and browses in
 // bounded memory: while the first page shows, the keys of the whole result
 // are read in their order on a second connection (the index that serves the
-// ORDER BY holds the key, so this is an index-only scan). Once they are in
-// (countKnown), rowCount() is the whole result and a row anywhere is read
-// with the rows of its page by key ("WHERE key IN (...)"), so a jump to the
-// end or the middle costs one page. Rows far from where the set was last
+// ORDER BY holds the key, so this is an index-only scan). Their number is
+// known first (countKnown): from then on rowCount() is the whole result, the
+// rows near either end are read by their place (the end in the reversed
+// order), and the rows between them show empty until their keys are in
+// (rowsNamed). Once the keys are in, a row anywhere is read with the rows of
+// its page by key ("WHERE key IN (...)"), so a jump to the end or the middle
+// costs one page. Nothing waits for the keys but the calls over the whole
+// result (fetchAll, locate), and those keep the window painting. Rows far from where the set was last
 // read are dropped from the cache (setCacheRows) and read again when needed.
 // Statements that can't be read by key (their own LIMIT, GROUP BY,
 // DISTINCT, UNION, a join that repeats the key) are read page by page and
@@ -84,6 +90,8 @@ public:
     // Returns false to stop the action; may set *error for the caller to show.
     using Guard = std::function<bool(RecordSet &, QString *error)>;
     using KeyMaker = std::function<QVariant()>;
+    // The keys of a result as read aside (used by the reading code only).
+    struct KeyList;
 
     explicit RecordSet(const QSqlDatabase &db, QObject *parent = nullptr);
     ~RecordSet() override;
@@ -112,10 +120,17 @@ public:
     int cacheRows() const { return m_cacheRows; }
     // Rows held in memory right now (the cache of a keyed result).
     int heldRowCount() const { return int(m_cache.size()); }
-    // Rows are read by key on demand (the result's keys are known).
+    // Rows are read by key on demand (the result's keys are known, or are
+    // being read and their number is known).
     bool isWindowed() const { return m_windowed; }
     // The whole result's row count is known (rowCount() is all of it).
     bool isCountKnown() const { return isOpen() && !canFetchMore(); }
+    // The keys of the whole result are being read.
+    bool areKeysPending() const { return m_keysPending; }
+    // Whether the row's key is not known yet (its values read as empty).
+    bool isRowPending(int row) const;
+    // Bytes the set holds for the keys of its rows (for the benchmarks).
+    qint64 keyBytes() const { return m_slots.bytes(); }
 
     // Cut text values to their column's width before they are written
     // (strict mode would refuse them). Off unless a window asks for it.
@@ -157,7 +172,8 @@ public:
     bool open(const QString &select, const QVariantList &binds = {});
     void close();
     // Reads the statement again and returns to the row with the same key
-    // (or the same position when that row is gone).
+    // (or the same position when that row is gone). A keyed result keeps
+    // its rows in place, read again by key, until the new keys are in.
     bool refresh();
     bool isOpen() const { return m_state != RecordState::Inactive; }
     QString statement() const { return m_select; }
@@ -172,7 +188,7 @@ public:
     // the keys of the whole result are in.
     int rowCount() const { return int(m_slots.size()); }
     bool isEmpty() const { return m_slots.isEmpty() && !canFetchMore(); }
-    bool canFetchMore() const { return isOpen() && (!m_atEnd || m_keysPending); }
+    bool canFetchMore() const { return isOpen() && (!m_atEnd || (m_keysPending && m_countEarly < 0)); }
     int fetchMore();
     // Makes every row of the result reachable: waits for the keys, or reads
     // the rest of a result that is held whole.
@@ -255,11 +271,12 @@ signals:
     void rowChanged(int row);
     // The whole result's row count is known (after the first page).
     void countKnown(int rows);
+    // Rows that showed empty while their keys were read can be read now.
+    void rowsNamed();
 
 private:
     using Row = QList<QVariant>;
     struct KeyJob;
-    struct KeyList;
     struct FirstPage;
 
     bool openStatement(const QString &select, const QVariantList &binds, bool keepMarks);
@@ -299,7 +316,12 @@ private:
     void trimCache() const;
     void startKeyRead();
     void settleKeys();
-    void takeKeys(const KeyList &keys);
+    void takeKeys(KeyList &keys);
+    void keyCountRead(int count);
+    void nameHeldRows();
+    bool readByPlace(int pos) const;
+    bool readTail();
+    void dropKeyJob();
     bool locateByServer(int col, const QString &wanted, bool *found);
 
     QSqlDatabase m_db;
@@ -330,7 +352,7 @@ private:
     // Per position of the result the slot of its row: the row's key when
     // the result is keyed, else a key of the set's own ("\x01n"; "\x02n"
     // for a new row not posted yet).
-    QList<QString> m_slots;
+    SlotList m_slots;
     mutable QHash<QString, Row> m_cache;       // slot -> row
     mutable std::deque<QStringList> m_batches; // keyed pages read, oldest first
     mutable qsizetype m_batchedRows = 0;
@@ -346,9 +368,16 @@ private:
     QString m_keyExpr;          // the key column as the statement's FROM names it
     QString m_keySql;           // the result's keys in its order
     QString m_keySqlWide;       // the same with the select list (an ORDER BY on its aliases)
+    QString m_reverseSqlHead;   // the same in the reversed order, empty when not known
     QString m_rowSqlHead;       // the statement's rows, ending in "key IN ("
     QVariantList m_rowBinds;    // binds before the key list
     bool m_keysMayRepeat = false;
+    int m_countEarly = -1;         // the result's rows, known before its keys
+    int m_tailRows = 0;            // the last rows of the result, read before the count
+    bool m_lastWanted = false;     // last() asked before the count was known
+    QString m_placeKey;            // the current row's key, to return to when the keys are in
+    QSet<QString> m_droppedKeys;   // rows deleted while the keys were read
+    QStringList m_addedKeys;       // rows added while the keys were read
     std::unique_ptr<KeyJob> m_keyJob;
     bool m_readAside = false;
     std::shared_ptr<detail::AsideLink> m_openLink; // the first page being read aside

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace quorvic {
@@ -131,6 +132,10 @@ void DataGrid::setRecordSet(RecordSet *records)
         if (records->markCount() > 0)
             restoreMarks();
     });
+    connect(records, &RecordSet::rowsNamed, this, [this, records] {
+        if (records->markCount() > 0)
+            restoreMarks();
+    });
     followRecordSet(records->currentRow());
 }
 
@@ -162,6 +167,24 @@ void DataGrid::followRecordSet(int row)
     }
     m_syncing = false;
     viewport()->update();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+End goes to the end of the whole result, also while the rest of
+    // it is still being read (the set moves there once it knows where that
+    // is); the view alone knows only the rows it has.
+    RecordSet *records = recordSet();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (records && mods == Qt::ControlModifier && (event->key() == Qt::Key_End || event->key() == Qt::Key_Home)) {
+        if (event->key() == Qt::Key_End)
+            records->last();
+        else
+            records->first();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -67,6 +67,7 @@ public:
     int columnOfField(const QString &field) const;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // The selection is the record set's marks (held by key there).
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;

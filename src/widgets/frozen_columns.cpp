@@ -25,11 +25,14 @@ FrozenColumns::FrozenColumns(QTableView *grid) : QObject(grid), m_grid(grid), m_
     grid->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
 
-    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        if (m_grid)
-            m_grid->verticalScrollBar()->setValue(v);
-    });
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, m_view->verticalScrollBar(), &QScrollBar::setValue);
+    // The overlay follows the grid's rows one way and takes the grid's
+    // range: its own range is laid out later than the grid's (or not at all
+    // while hidden), and must never clamp the grid back to an older extent.
+    m_view->setAutoScroll(false);
+    QScrollBar *rows = grid->verticalScrollBar();
+    connect(rows, &QScrollBar::valueChanged, this, &FrozenColumns::followRows);
+    connect(rows, &QScrollBar::rangeChanged, this, &FrozenColumns::followRows);
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &FrozenColumns::followRows);
     QHeaderView *h = grid->horizontalHeader();
     connect(h, &QHeaderView::sectionResized, this, [this] { sync(); });
     connect(h, &QHeaderView::sectionMoved, this, [this] { sync(); });
@@ -49,6 +52,14 @@ void FrozenColumns::rebind()
 {
     if (!m_grid)
         return;
+    // A hidden overlay holds no model: it would lay out every change of a
+    // large result for nothing.
+    if (m_count <= 0) {
+        if (m_view->model())
+            m_view->setModel(nullptr);
+        m_view->hide();
+        return;
+    }
     m_view->setModel(m_grid->model());
     m_view->setSelectionModel(m_grid->selectionModel());
     m_view->setItemDelegate(m_grid->itemDelegate());
@@ -67,14 +78,32 @@ void FrozenColumns::rebind()
 
 void FrozenColumns::setCount(int columns)
 {
+    const bool wasShown = m_count > 0;
     m_count = qMax(0, columns);
-    sync();
+    if (wasShown != (m_count > 0))
+        rebind();
+    else
+        sync();
+}
+
+void FrozenColumns::followRows()
+{
+    if (!m_grid || m_count <= 0)
+        return;
+    const QScrollBar *from = m_grid->verticalScrollBar();
+    QScrollBar *to = m_view->verticalScrollBar();
+    to->setRange(from->minimum(), from->maximum());
+    to->setValue(from->value());
 }
 
 void FrozenColumns::sync()
 {
     if (!m_grid || !m_grid->model() || m_syncing)
         return;
+    if (m_count <= 0 || m_view->model() != m_grid->model()) {
+        m_view->setVisible(false);
+        return;
+    }
     m_syncing = true;
     QHeaderView *gh = m_grid->horizontalHeader();
     QHeaderView *vh = m_view->horizontalHeader();
@@ -122,7 +151,7 @@ void FrozenColumns::place()
     m_view->horizontalHeader()->setFixedHeight(m_grid->horizontalHeader()->height());
     m_view->setGeometry(left, frame, frozenWidth() + 2,
                         m_grid->viewport()->height() + m_grid->horizontalHeader()->height());
-    m_view->verticalScrollBar()->setValue(m_grid->verticalScrollBar()->value());
+    followRows();
     m_view->raise();
 }
 

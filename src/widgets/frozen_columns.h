@@ -33,7 +33,8 @@ public:
     int leftColumn() const;
     void setLeftColumn(int position);
 
-    // Takes the grid's model and selection again (after it was given a new model).
+    // Takes the grid's model and selection again (after it was given a new
+    // model); a hidden overlay (count 0) lets go of the model instead.
     void rebind();
     // Copies the grid's column order, widths and visibility to the overlay.
     void sync();
@@ -43,6 +44,7 @@ protected:
 
 private:
     void place();
+    void followRows();
 
     QPointer<QTableView> m_grid;
     QTableView *m_view;

@@ -40,6 +40,11 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    // Rows shown empty while their keys were read: their values now.
+    connect(records, &RecordSet::rowsNamed, this, [this] {
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    });
     // A set that goes away before its grid leaves an empty grid behind.
     connect(records, &QObject::destroyed, this, [this] {
         m_records = nullptr; // already half destroyed: never called again

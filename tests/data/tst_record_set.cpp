@@ -704,7 +704,10 @@ private slots:
         QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값1"));
 
         // Jump to the end and back: the rows there, not every row before.
+        // The move waits for the count (not for the keys) and keeps the
+        // window going meanwhile.
         QVERIFY(rs.last());
+        QTRY_COMPARE(rs.currentRow(), 9999);
         QCOMPARE(counted.size(), 1);
         QCOMPARE(counted.first().first().toInt(), 10000);
         QVERIFY(rs.isWindowed());
@@ -714,6 +717,9 @@ private slots:
         QVERIFY(rs.heldRowCount() <= 250);
         QVERIFY(rs.first());
         QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값1"));
+        // Rows in the middle come with the keys.
+        QTRY_VERIFY(!rs.areKeysPending());
+        QCOMPARE(counted.size(), 1);
         QCOMPARE(rs.value(4321, doc).toString(), QStringLiteral("값4322"));
 
         // Edit and post a row at 9,000.
@@ -775,7 +781,10 @@ private slots:
         QVERIFY(rs.setCurrentRow(7000));
         QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("c7:00007002"));
         QVERIFY(rs.refresh());
-        QCOMPARE(rs.currentRow(), 6999);
+        // The rows stay in place, read again, until the new keys are in.
+        QCOMPARE(rs.currentRow(), 7000);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("다른 곳"));
+        QTRY_COMPARE(rs.currentRow(), 6999);
         QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("다른 곳"));
         QCOMPARE(rs.rowCount(), 9998);
         QCOMPARE(rs.markedRows(), (QList<int>{10, 5999, 9989}));
@@ -810,6 +819,7 @@ private slots:
         QCOMPARE(goneMark, QStringLiteral("c7:00000050"));
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'c7:00000050'")));
         QVERIFY(rs.refresh());
+        QTRY_VERIFY(!rs.areKeysPending());
         QCOMPARE(rs.currentRow(), 49);
         QVERIFY(rs.setCurrentRow(300));
         QVERIFY(!rs.gotoBookmark(goneMark));
@@ -862,6 +872,7 @@ private slots:
         rs.setCacheRows(300);
         QVERIFY2(rs.open(sql), qPrintable(rs.lastError()));
         QVERIFY(rs.last());
+        QTRY_COMPARE(rs.currentRow(), rows - 1);
         QCOMPARE(rs.isWindowed(), windowed);
         QCOMPARE(rs.rowCount(), rows);
         QCOMPARE(rs.text(QStringLiteral("DOC")), lastDoc);
@@ -913,6 +924,64 @@ private slots:
         QCOMPARE(rs.rowCount(), 3);
     }
 
+    // While the keys of a large result are still being read nothing waits
+    // for them: a jump to the end shows the last rows at once; a far key is
+    // not found yet instead of being waited for; a new row appended
+    // meanwhile stays the last row and keeps its values when the keys come.
+    // (Only the key read sleeps: the set's own connection reads at once.)
+    void nothingWaitsForTheKeys()
+    {
+        fillItems(12, 2000);
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(100);
+        const QString own = scalar(QStringLiteral("SELECT CONNECTION_ID()"));
+        const QString sql = QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? AND (CONNECTION_ID() = ? OR "
+                                           "SLEEP(0.0008) = 0) ORDER BY SORTNO");
+        QVERIFY2(rs.open(sql, {12, own}), qPrintable(rs.lastError()));
+        QCOMPARE(rs.rowCount(), 100);
+        QVERIFY(rs.areKeysPending());
+        QCOMPARE(rs.rowOfKey(QStringLiteral("c12:00001500")), -1);
+        QCOMPARE(rs.rowOfKey(QStringLiteral("c12:00000050")), 49);
+        // The end at once: the last page in the reversed order, after the
+        // first; the rows between take their places with the count.
+        QVERIFY(rs.last());
+        QVERIFY(rs.areKeysPending());
+        QVERIFY(rs.eof());
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값2000"));
+        QCOMPARE(rs.value(rs.currentRow() - 99, rs.fieldIndex(QStringLiteral("DOC"))).toString(),
+                 QStringLiteral("값1901"));
+        QCOMPARE(rs.value(99, rs.fieldIndex(QStringLiteral("DOC"))).toString(), QStringLiteral("값100"));
+        QTRY_COMPARE_WITH_TIMEOUT(rs.currentRow(), 1999, 30000);
+        QCOMPARE(rs.rowCount(), 2000);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값2000"));
+        QCOMPARE(rs.totalCount(), 2000);
+        // Near either end the rows read by their place before the keys.
+        if (rs.areKeysPending()) {
+            QCOMPARE(rs.value(1500, rs.fieldIndex(QStringLiteral("DOC"))).toString(), QStringLiteral("값1501"));
+            QCOMPARE(rs.value(300, rs.fieldIndex(QStringLiteral("DOC"))).toString(), QStringLiteral("값301"));
+        }
+
+        // "Add" while the keys are read: the new row goes last and stays.
+        QVERIFY(rs.open(sql, {12, own}));
+        QVERIFY(rs.areKeysPending());
+        QVERIFY(rs.append());
+        const int at = rs.currentRow();
+        QVERIFY(rs.setValue(QStringLiteral("OID"), QStringLiteral("c12:new")));
+        QVERIFY(rs.setValue(QStringLiteral("ITEMOID"), 12));
+        QVERIFY(rs.setValue(QStringLiteral("DOC"), QStringLiteral("새 줄")));
+        QVERIFY(rs.setValue(QStringLiteral("SORTNO"), 99999));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(rs.rowOfKey(QStringLiteral("c12:new")), at);
+        QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 30000);
+        QCOMPARE(rs.rowCount(), 2001);
+        QCOMPARE(rs.rowOfKey(QStringLiteral("c12:new")), 2000);
+        QCOMPARE(rs.rowOfKey(QStringLiteral("c12:00001500")), 1499);
+        QCOMPARE(rs.value(2000, QStringLiteral("DOC")).toString(), QStringLiteral("새 줄"));
+        QCOMPARE(rs.value(1999, QStringLiteral("DOC")).toString(), QStringLiteral("값2000"));
+        QCOMPARE(rs.value(1000, QStringLiteral("DOC")).toString(), QStringLiteral("값1001"));
+    }
+
     void pagesAndRefresh()
     {
         fillItems(6, 1000);
@@ -924,7 +993,7 @@ private slots:
         QVERIFY(rs.canFetchMore());
         QCOMPARE(rs.totalCount(), 1000);
         // Once the count is known every row is there, read by key.
-        QCOMPARE(rs.rowCount(), 1000);
+        QTRY_COMPARE(rs.rowCount(), 1000);
         QVERIFY(rs.isWindowed());
         QVERIFY(rs.setCurrentRow(99));
         QVERIFY(rs.next());
@@ -951,7 +1020,8 @@ private slots:
         QVERIFY(rs.refresh());
         QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("c6:00000650"));
         QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("고침"));
-        QCOMPARE(rs.currentRow(), row - 1);
+        QTRY_COMPARE(rs.currentRow(), row - 1);
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("c6:00000650"));
         QVERIFY(rs.last());
         QCOMPARE(rs.rowCount(), 998);
         QVERIFY(!rs.canFetchMore());

@@ -54,15 +54,12 @@ private slots:
         QVERIFY(rs.open(QStringLiteral("SELECT OID, DOC, SORTNO FROM items WHERE ITEMOID = 1 ORDER BY SORTNO")));
         QCOMPARE(model.columnCount(), 3);
         QVERIFY(model.rowCount() >= 5000); // the tester itself fetches on reset
-        QElapsedTimer t;
-        t.start();
-        int rounds = 0;
-        while (model.canFetchMore({}) && t.elapsed() < 120000) {
+        // The view fetches the first pages; the rest comes with the count in
+        // the event loop, never by a fetch that waits for it.
+        for (int i = 0; i < 20 && model.canFetchMore({}); ++i)
             model.fetchMore({});
-            ++rounds;
-        }
-        QCOMPARE(model.rowCount(), 100000);
-        QVERIFY(rounds <= 20);
+        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 100000, 120000);
+        QVERIFY(!model.canFetchMore({}));
         QCOMPARE(model.index(99999, 1).data().toString(), QStringLiteral("항목 100000"));
         QCOMPARE(model.headerData(1, Qt::Horizontal, GridModel::FieldNameRole).toString(), QStringLiteral("DOC"));
         // Edits, inserts and removals keep the model consistent too.
@@ -154,7 +151,8 @@ private slots:
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() * 73 / 100);
         const QModelIndex top = grid.indexAt(QPoint(5, 5));
         QVERIFY(top.row() > 7000 && top.row() < 7400);
-        QCOMPARE(top.data().toString(), QStringLiteral("항목 %1").arg(top.row() + 1));
+        // (read with the keys when they are not in yet)
+        QTRY_COMPARE(top.data().toString(), QStringLiteral("항목 %1").arg(top.row() + 1));
         grid.viewport()->repaint();
         QVERIFY(rs.heldRowCount() <= 250);
         grid.grab().save(qtest::shot_path(QStringLiteral("grid_windowed.png")));
@@ -176,7 +174,7 @@ private slots:
         QCOMPARE(grid.selectedRows(), (QList<int>{a.row(), b.row()}));
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE OID = 'g3:00000005'")));
         QVERIFY(rs.refresh());
-        QCOMPARE(grid.model()->rowCount(), 9999);
+        QTRY_COMPARE(grid.model()->rowCount(), 9999); // with the new keys
         QCOMPARE(grid.selectedRows(), (QList<int>{a.row() - 1, b.row() - 1}));
         QCOMPARE(rs.currentRow(), b.row() - 1);
         QCOMPARE(grid.currentIndex().row(), b.row() - 1);

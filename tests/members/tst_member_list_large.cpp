@@ -1,0 +1,145 @@
+#include "member_fixture.h"
+
+#include "data/session_user.h"
+#include "members/windows/member_list.h"
+#include "widgets/data_grid.h"
+#include "widgets/frozen_columns.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace quorvic;
+using namespace qtest;
+
+// The member list over a large result, judged by the rows its viewport
+// shows: a jump to the end or a drag of the scroll thumb must bring those
+// rows on screen, with and without the frozen columns, once the keys of the
+// list are in and right after it opened, while they are still being read.
+class TestMemberListLarge : public QObject
+{
+    Q_OBJECT
+    static constexpr int kMembers = 50000;
+    TestDatabase m_db;
+    TempProgramFolder m_home;
+    ConnectedDataModule m_dm;
+
+    // The NAME at a position of the statement the list shows, as the server
+    // orders it.
+    QString nameAt(const RecordSet *rs, int row)
+    {
+        QSqlQuery q(m_db.db());
+        if (!q.exec(rs->statement() + QStringLiteral(" LIMIT %1, 1").arg(row)) || !q.next())
+            return QStringLiteral("<none>");
+        return q.value(QStringLiteral("NAME")).toString();
+    }
+
+    // The last row whose cells the viewport shows, -1 when none.
+    static int lastShownRow(const QTableView *view)
+    {
+        for (int y = view->viewport()->height() - 1; y >= 0; --y) {
+            const int row = view->rowAt(y);
+            if (row >= 0)
+                return row;
+        }
+        return -1;
+    }
+
+    static QString shownName(const DataGrid *grid, int row)
+    {
+        const int col = grid->columnOfField(QStringLiteral("NAME"));
+        return grid->model()->index(row, col).data().toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
+        // Unique names whose order differs from the key's.
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO addr (OID, NAME, DDNAME, SOSOCK, HPHONE, WDATE, EDATE) "
+            "SELECT CONCAT('big', LPAD(seq, 6, '0')), "
+            "CONCAT(ELT(1 + seq % 5, '김', '이', '박', '최', '정'), LPAD((seq * 7919) % %1, 5, '0')), "
+            "'김철수', '1팀', CONCAT('010)', LPAD(seq % 10000, 4, '0'), '-1234'), '2026-01-02', '2026-01-02' "
+            "FROM seq_1_to_%1")
+                              .arg(kMembers)));
+        SessionUser &u = m_dm->settings().user;
+        u.WRITEOK = u.DELETEOK = u.DUTY = u.READOK = 1;
+        u.AccessMode = AccessAll;
+        u.NAME = QStringLiteral("김철수");
+    }
+    void cleanupTestCase() { m_dm.close(); }
+
+    void viewportFollowsJumps_data()
+    {
+        QTest::addColumn<int>("frozen");
+        QTest::addColumn<bool>("keysFirst");
+        // -1: two frozen columns, turned off again before the rows came.
+        QTest::newRow("no frozen columns, keys in") << 0 << true;
+        QTest::newRow("frozen columns turned off, keys in") << -1 << true;
+        QTest::newRow("two frozen columns, keys in") << 2 << true;
+        QTest::newRow("no frozen columns, at once") << 0 << false;
+        QTest::newRow("two frozen columns, at once") << 2 << false;
+    }
+    void viewportFollowsJumps()
+    {
+        QFETCH(int, frozen);
+        QFETCH(bool, keysFirst);
+        QWidget host;
+        host.resize(1000, 700);
+        auto *layout = new QVBoxLayout(&host);
+        auto *list = new MemberList(&host);
+        layout->addWidget(list);
+        auto *count = new QLabel(&host);
+        count->setObjectName(QStringLiteral("labTotalcount"));
+        layout->addWidget(count);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        RecordSet *rs = list->records();
+        if (frozen < 0) {
+            list->setFixedColumns(2);
+            QCoreApplication::processEvents();
+        }
+        list->setFixedColumns(qMax(0, frozen));
+        DataGrid *grid = list->grid();
+        QTableView *overlay = list->frozenColumns()->overlay();
+        if (keysFirst)
+            QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+
+        // Ctrl+End: the last member at the bottom of the viewport.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        const QString lastName = nameAt(rs, kMembers - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lastShownRow(grid), kMembers - 1, 60000);
+        QTRY_COMPARE(shownName(grid, kMembers - 1), lastName);
+        QCOMPARE(rs->rowCount(), kMembers);
+        if (frozen > 0)
+            QCOMPARE(lastShownRow(overlay), kMembers - 1);
+
+        // The thumb dragged to the middle: the rows there, and they stay.
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum() / 2);
+        bar->setSliderDown(false);
+        QCoreApplication::processEvents();
+        const int top = grid->rowAt(0);
+        QVERIFY2(qAbs(top - kMembers / 2) < 60, qPrintable(QString::number(top)));
+        const QString middleName = nameAt(rs, top);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, top), middleName, 60000); // with the keys, when not in yet
+        QCOMPARE(grid->rowAt(0), top);
+        if (frozen > 0)
+            QCOMPARE(overlay->rowAt(0), top);
+
+        // Ctrl+Home and back to the end once more.
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QTRY_COMPARE(grid->rowAt(0), 0);
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(lastShownRow(grid), kMembers - 1);
+    }
+};
+
+QTEST_MAIN(TestMemberListLarge)
+#include "tst_member_list_large.moc"
