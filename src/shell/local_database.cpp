@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace quorvic {
@@ -164,8 +166,16 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
     // A session of its own: a Ctrl+C meant for the program in a terminal
-    // does not reach the server, which ends only through stop().
-    m_process->setChildProcessModifier([] { ::setsid(); });
+    // does not reach the server. It ends through stop(), or, when the
+    // program ends without it (killed, crashed, ended before its main window
+    // took the termination signal), through SIGTERM, its clean shutdown.
+    const pid_t starter = ::getpid();
+    m_process->setChildProcessModifier([starter] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != starter)
+            ::_exit(1);
+    });
     m_process->start();
     if (!m_process->waitForStarted(10000)) {
         m_error = m_process->errorString();

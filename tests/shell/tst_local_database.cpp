@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -120,9 +121,12 @@ class TestLocalDatabase : public QObject
         return p;
     }
 
+    // The main window listens on its channel (a killed one leaves the file).
     static bool mainWindowUp()
     {
-        return QFileInfo::exists(window_channel_path(QStringLiteral("TfrmAddrmain")));
+        QLocalSocket probe;
+        probe.connectToServer(window_channel_path(QStringLiteral("TfrmAddrmain")));
+        return probe.waitForConnected(1000);
     }
 
     qint64 serverPid() const
@@ -158,6 +162,13 @@ class TestLocalDatabase : public QObject
         }
         QSqlDatabase::removeDatabase(QStringLiteral("probe"));
         return ok;
+    }
+
+    // The server's log says so at the end of each clean shutdown.
+    int cleanShutdowns() const
+    {
+        QFile log(m_dataDir + QStringLiteral("/error.log"));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("Shutdown complete\n")) : -1;
     }
 
     // Closes the main window as a sibling program does, and waits for the end.
@@ -243,6 +254,22 @@ private slots:
 
         QVERIFY(closeProgram(p));
         QTRY_VERIFY_WITH_TIMEOUT(!alive(server), 60000);
+    }
+
+    // A program that ends without its own end (killed, or ended by the
+    // session before its main window listens) takes its server down with
+    // it, cleanly: the next start finds it stopped and starts its own.
+    void serverEndsWithAKilledProgram()
+    {
+        QProcess *p = startProgram({m_program}, m_folder.path());
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowUp(), 90000);
+        const qint64 server = serverPid();
+        QVERIFY(alive(server));
+        const int shutdowns = cleanShutdowns();
+        p->kill();
+        QVERIFY(p->waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(server), 60000);
+        QCOMPARE(cleanShutdowns(), shutdowns + 1);
     }
 
     // A server that was running before the program started (another
