@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -284,6 +285,23 @@ private slots:
         QVERIFY(closeProgram(p));
         QVERIFY(alive(server));
         QVERIFY(local_server_answers(m_dataDir));
+    }
+
+    // A server that can't start (its port taken by another program) is
+    // told at once with the server's own reason, not after the whole wait,
+    // and leaves no process behind.
+    void serverThatCannotStartIsTold()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(port())));
+        LocalDatabaseServer server(LocalServerPlace{m_dataDir, port()});
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(server.start(120000), LocalDatabaseServer::Outcome::Failed);
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(server.errorString().contains(QStringLiteral("[ERROR]")), qPrintable(server.errorString()));
+        QVERIFY(!server.startedHere());
+        QVERIFY(!local_server_answers(m_dataDir));
     }
 
     // Which connections are the folder's own server's. A program folder that
