@@ -115,6 +115,17 @@ DataModule *DataModule::instance()
     return g_instance;
 }
 
+ConnectionParameters DataModule::connectionParameters()
+{
+    load_database_location(m_location);
+    bool overridden = false;
+    ConnectionParameters params = read_connection_override(system_path(QStringLiteral("__MYSQL_CONNECT.inf")),
+                                                           &overridden);
+    if (!overridden)
+        params = build_connection_parameters(m_location, database_account_user(), database_account_password());
+    return params;
+}
+
 bool DataModule::connectDatabase(bool showError)
 {
     if (m_db.isOpen()) {
@@ -128,12 +139,7 @@ bool DataModule::connectDatabase(bool showError)
         m_db.close();
     }
 
-    load_database_location(m_location);
-    bool overridden = false;
-    ConnectionParameters params = read_connection_override(system_path(QStringLiteral("__MYSQL_CONNECT.inf")),
-                                                           &overridden);
-    if (!overridden)
-        params = build_connection_parameters(m_location, database_account_user(), database_account_password());
+    const ConnectionParameters params = connectionParameters();
     m_lastParams = params;
     apply_connection_parameters(params, m_db);
     // An unreachable server must not hang the start for minutes, nor a

@@ -102,6 +102,9 @@ public:
     // An open connection that the server closed (it restarted) is closed and
     // made again; the check never waits for the server.
     bool connectDatabase(bool showError);
+    // The parameters the next connect uses (the database location is
+    // reloaded), without connecting.
+    ConnectionParameters connectionParameters();
     void disconnectDatabase();
     // Seconds a statement may wait for the server (read and write timeouts,
     // 30 unless set); takes effect at the next connect.

@@ -35,7 +35,7 @@ ConnectErrorDialog::ConnectErrorDialog(QWidget *parent)
     Label1->setText(QStringLiteral("DATABASE 연결에 실패했습니다.\n"
                                    "확인 후 다시 시작해 주세요.\n"
                                    "\n"
-                                   "만약 비스타 또는 윈도우-XP 이후 버젼을 사용중 이라면 \n"
+                                   "연결 문제 해결 방법을 보시려면 \n"
                                    "아래부분을 클릭해 주세요"));
 
     imgVista = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "shell/connect_error_dialog.h"
+#include "shell/local_database.h"
 #include "shell/server_admin_dialog.h"
 
 #include "data/admin_reset.h"
@@ -25,6 +26,7 @@
 #include <QSqlQuery>
 
 #include <exception>
+#include <memory>
 
 namespace quorvic {
 
@@ -175,8 +177,12 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
 
         QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
 
+        // Declared before the data module, so that it ends after the last
+        // connection is closed: it stops the folder's own server it started.
+        std::unique_ptr<LocalDatabaseServer> ownServer;
         DataModule dm;
         install_connect_error_dialog(dm);
+        ownServer = start_own_database_server(dm.connectionParameters());
         apply_restructure_marker(QStringLiteral("restruct.rbd"));
         reset_admin_password(arguments);
         if (run_startup_login(arguments) && !run_day_start_finder(arguments)) {

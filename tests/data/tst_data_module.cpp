@@ -170,6 +170,9 @@ private slots:
         ConnectErrorDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("데이터베이스 연결"));
         QVERIFY(dlg.Label1->text().startsWith(QStringLiteral("DATABASE 연결에 실패했습니다.\n확인 후 다시 시작해 주세요.\n\n")));
+        // The program runs on one system: the text sends nobody to another's versions.
+        for (const char *other : {"윈도우", "비스타", "Windows", "XP", "Vista"})
+            QVERIFY2(!dlg.Label1->text().contains(QString::fromUtf8(other), Qt::CaseInsensitive), other);
         QCOMPARE(dlg.bcmdClose->text(), QStringLiteral("닫기"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

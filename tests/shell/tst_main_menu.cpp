@@ -76,7 +76,9 @@ private slots:
     void handOver();
     void backupNeedsDutyAlsoByShortcut_data();
     void backupNeedsDutyAlsoByShortcut();
+    void missingSiblingKeepsTheWindow_data();
     void missingSiblingKeepsTheWindow();
+    void siblingWithoutExeSuffix();
     void userAdministrationOnlyForAdmin_data();
     void userAdministrationOnlyForAdmin();
     void upgradeAnswers_data();
@@ -210,20 +212,39 @@ void TestMainMenu::backupNeedsDutyAlsoByShortcut()
     QTRY_VERIFY(!m_window);
 }
 
+// The sibling programs are not supplied: each item that starts one says
+// which program is missing, and the window stays.
+void TestMainMenu::missingSiblingKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("backup") << "nnBackup" << "StoreKeep.exe";
+    QTest::newRow("restore") << "nnRestore" << "StoreKeep.exe";
+    QTest::newRow("database path") << "nnDbchange" << "DeskRelay_client.exe";
+    QTest::newRow("spreadsheet import") << "MsExcel1" << "Sheetloom.exe";
+    QTest::newRow("update information") << "nnUpgradeinfo" << "PageLens.exe";
+}
+
 void TestMainMenu::missingSiblingKeepsTheWindow()
 {
-    QVERIFY(QFile::rename(m_home.filePath(QStringLiteral("Sheetloom.exe")),
-                          m_home.filePath(QStringLiteral("Sheetloom.off"))));
+    QFETCH(QString, item);
+    QFETCH(QString, program);
+    const QString away = program + QStringLiteral(".off");
+    QVERIFY(QFile::rename(m_home.filePath(program), m_home.filePath(away)));
     MainWindow *w = openWindow();
     dialogs::set_next_answer(QMessageBox::Ok);
-    w->menuAction(QStringLiteral("MsExcel1"))->trigger();
-    QVERIFY(dialogs::last_message().contains(QStringLiteral("Sheetloom.exe")));
+    w->menuAction(item)->trigger();
+    const bool named = dialogs::messages().size() == 1 && dialogs::last_message().contains(program);
     QTest::qWait(100);
-    QVERIFY(m_window && m_window->isVisible());
-    QVERIFY(!w->closeWithoutAsking());
-    QVERIFY(QFile::rename(m_home.filePath(QStringLiteral("Sheetloom.off")),
-                          m_home.filePath(QStringLiteral("Sheetloom.exe"))));
+    const bool stayed = m_window && m_window->isVisible() && !w->closeWithoutAsking();
+    QVERIFY(QFile::rename(m_home.filePath(away), m_home.filePath(program)));
+    QVERIFY2(named, qPrintable(dialogs::messages().join(QLatin1Char('|'))));
+    QVERIFY(stayed);
+}
 
+void TestMainMenu::siblingWithoutExeSuffix()
+{
+    MainWindow *w = openWindow();
     // A stub without ".exe" is found by its bare name too.
     QVERIFY(QFile::rename(m_home.filePath(QStringLiteral("Sheetloom.exe")), m_home.filePath(QStringLiteral("Sheetloom"))));
     w->menuAction(QStringLiteral("MsExcel1"))->trigger();

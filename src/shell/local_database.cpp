@@ -1,0 +1,234 @@
+#include "shell/local_database.h"
+
+#include "platform/program_folder.h"
+#include "widgets/dialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace quorvic {
+
+namespace {
+
+QString parameter(const ConnectionParameters &params, const char *name)
+{
+    for (const auto &[key, value] : params) {
+        if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return value.trimmed();
+    }
+    return {};
+}
+
+// The address the server listens on, and no other: the driver takes
+// "localhost" to the system's default socket, and the server binds 127.0.0.1
+// alone.
+bool is_server_address(const QString &host)
+{
+    return QHostAddress(host) == QHostAddress(QHostAddress::LocalHost);
+}
+
+QString server_program()
+{
+    // Debian keeps the server in /usr/sbin, which an ordinary user's PATH
+    // often lacks.
+    const QStringList extra{QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")};
+    for (const QString &name : {QStringLiteral("mariadbd"), QStringLiteral("mysqld")}) {
+        QString found = QStandardPaths::findExecutable(name);
+        if (found.isEmpty())
+            found = QStandardPaths::findExecutable(name, extra);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+// The server's own complaint, for the message: its last error lines.
+QString error_log_tail(const QString &dataDir)
+{
+    QFile log(dataDir + QStringLiteral("/error.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    if (log.size() > 16384)
+        log.seek(log.size() - 16384);
+    QStringList errors;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.contains("[ERROR]"))
+            errors << QString::fromUtf8(line.trimmed());
+    }
+    return errors.mid(qMax(0, errors.size() - 3)).join(QLatin1Char('\n'));
+}
+
+void wait_events(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+std::optional<LocalServerPlace> own_database_server(const ConnectionParameters &params)
+{
+    if (!is_server_address(parameter(params, "Server")))
+        return std::nullopt;
+    const QString portText = parameter(params, "Port");
+    bool ok = true;
+    const int port = portText.isEmpty() ? 3306 : portText.toInt(&ok);
+    if (!ok || port <= 0)
+        return std::nullopt;
+
+    QFile portFile(program_path(QStringLiteral("Database/port")));
+    if (!portFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const int ownPort = QString::fromLatin1(portFile.readAll()).trimmed().toInt(&ok);
+    if (!ok || ownPort != port)
+        return std::nullopt;
+
+    const QFileInfo dataDir(program_path(QStringLiteral("Database/mysql")));
+    // A data folder without its system tables was never initialised: there
+    // is nothing to start.
+    if (!dataDir.isDir() || !QFileInfo(dataDir.absoluteFilePath() + QStringLiteral("/mysql")).isDir())
+        return std::nullopt;
+    const QString canonical = dataDir.canonicalFilePath();
+    return LocalServerPlace{canonical.isEmpty() ? dataDir.absoluteFilePath() : canonical, port};
+}
+
+bool local_server_answers(const QString &dataDir, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(dataDir + QStringLiteral("/sock"));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    // A server that accepts greets first (or says why it refuses): either
+    // way it is up.
+    const bool greeted = socket.bytesAvailable() > 0 || socket.waitForReadyRead(timeoutMs);
+    socket.abort();
+    return greeted;
+}
+
+LocalDatabaseServer::LocalDatabaseServer(LocalServerPlace place)
+    : m_place(std::move(place))
+{
+}
+
+LocalDatabaseServer::~LocalDatabaseServer()
+{
+    stop();
+}
+
+bool LocalDatabaseServer::startedHere() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
+{
+    m_error.clear();
+    if (startedHere() || local_server_answers(m_place.dataDir))
+        return startedHere() ? Outcome::Started : Outcome::AlreadyRunning;
+
+    const QString program = server_program();
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("MariaDB 서버 프로그램(mariadbd)이 설치되어 있지 않습니다.");
+        return Outcome::Failed;
+    }
+    const QString d = m_place.dataDir;
+    // The options of scripts/db, which prepares the folder.
+    QStringList args{QStringLiteral("--no-defaults")};
+    if (::geteuid() == 0)
+        args << QStringLiteral("--user=root");
+    args << QStringLiteral("--datadir=") + d << QStringLiteral("--socket=") + d + QStringLiteral("/sock")
+         << QStringLiteral("--pid-file=") + d + QStringLiteral("/mariadbd.pid")
+         << QStringLiteral("--port=%1").arg(m_place.port) << QStringLiteral("--bind-address=127.0.0.1")
+         << QStringLiteral("--skip-name-resolve") << QStringLiteral("--skip-log-bin")
+         << QStringLiteral("--character-set-server=utf8mb4") << QStringLiteral("--collation-server=utf8mb4_general_ci")
+         << QStringLiteral("--max-connections=500") << QStringLiteral("--innodb-buffer-pool-size=256M")
+         << QStringLiteral("--innodb-flush-log-at-trx-commit=2") << QStringLiteral("--log-error=") + d
+                + QStringLiteral("/error.log");
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(program);
+    m_process->setArguments(args);
+    m_process->setWorkingDirectory(d);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    // A session of its own: a Ctrl+C meant for the program in a terminal
+    // does not reach the server. It ends through stop(), or, when the
+    // program ends without it (killed, crashed, ended before its main window
+    // took the termination signal), through SIGTERM, its clean shutdown.
+    const pid_t starter = ::getpid();
+    m_process->setChildProcessModifier([starter] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != starter)
+            ::_exit(1);
+    });
+    m_process->start();
+    if (!m_process->waitForStarted(10000)) {
+        m_error = m_process->errorString();
+        m_process.reset();
+        return Outcome::Failed;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    while (!local_server_answers(d, 500)) {
+        if (m_process->state() == QProcess::NotRunning || clock.elapsed() > timeoutMs) {
+            const bool ended = m_process->state() == QProcess::NotRunning;
+            stop(10000);
+            m_process.reset();
+            const QString why = error_log_tail(d);
+            m_error = (ended ? QStringLiteral("서버가 시작 중에 끝났습니다.")
+                             : QStringLiteral("서버가 %1초 안에 응답하지 않았습니다.").arg(timeoutMs / 1000))
+                      + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
+            return Outcome::Failed;
+        }
+        wait_events(100);
+    }
+    return Outcome::Started;
+}
+
+void LocalDatabaseServer::stop(int timeoutMs)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    // SIGTERM is the server's clean shutdown: it writes its buffers out and
+    // ends; only one that hangs past the time is killed.
+    m_process->terminate();
+    if (!m_process->waitForFinished(timeoutMs)) {
+        qWarning("the local database server did not end in time; killed");
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+}
+
+std::unique_ptr<LocalDatabaseServer> start_own_database_server(const ConnectionParameters &params)
+{
+    const std::optional<LocalServerPlace> place = own_database_server(params);
+    if (!place)
+        return nullptr;
+    auto server = std::make_unique<LocalDatabaseServer>(*place);
+    if (server->start() == LocalDatabaseServer::Outcome::Failed) {
+        qWarning("the local database server did not start: %s", qPrintable(server->errorString()));
+        show_message(nullptr,
+                     QStringLiteral("프로그램 폴더의 데이터베이스 서버를 시작하지 못했습니다.\n%1\n\n(%2)")
+                         .arg(server->errorString(), QDir::toNativeSeparators(place->dataDir + QStringLiteral("/error.log"))),
+                     {}, QMessageBox::Ok, QMessageBox::Critical);
+    }
+    return server;
+}
+
+} // namespace quorvic

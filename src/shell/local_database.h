@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/data_module.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QProcess;
+
+namespace quorvic {
+
+// The program folder's own database: a private MariaDB server whose data
+// folder is "Database/mysql" in the program folder, listening on 127.0.0.1
+// at the port kept in "Database/port" and on the socket "sock" in its data
+// folder.
+struct LocalServerPlace
+{
+    QString dataDir;
+    int port = 0;
+};
+
+// The program folder's own server when the connection parameters point at
+// it: Server 127.0.0.1 (where the server listens), the Port kept
+// in Database/port (3306 when the parameters name none), and an initialised
+// data folder. Otherwise (another machine's server, a test server) nothing.
+std::optional<LocalServerPlace> own_database_server(const ConnectionParameters &params);
+
+// True when the server of that data folder answers on its socket within
+// timeoutMs (it sends its greeting).
+bool local_server_answers(const QString &dataDir, int timeoutMs = 1000);
+
+// Starts the folder's server when it is not running, and stops it again when
+// it goes, but only when it started it: a server that was already running
+// (another start's, one started by hand) is left as it is.
+class LocalDatabaseServer
+{
+public:
+    enum class Outcome { AlreadyRunning, Started, Failed };
+
+    explicit LocalDatabaseServer(LocalServerPlace place);
+    ~LocalDatabaseServer();
+    LocalDatabaseServer(const LocalDatabaseServer &) = delete;
+    LocalDatabaseServer &operator=(const LocalDatabaseServer &) = delete;
+
+    // Waits (handling events, so that the splash stays painted) until the
+    // started server answers, at most timeoutMs; a server that ends or does
+    // not answer in time is Failed, with the reason in errorString().
+    Outcome start(int timeoutMs = 120000);
+    bool startedHere() const;
+    // A clean shutdown (SIGTERM, then waiting for the server to end) of the
+    // server this object started; nothing otherwise.
+    void stop(int timeoutMs = 120000);
+    QString errorString() const { return m_error; }
+    const LocalServerPlace &place() const { return m_place; }
+
+private:
+    LocalServerPlace m_place;
+    std::unique_ptr<QProcess> m_process;
+    QString m_error;
+};
+
+// The start-up's part: when the parameters point at the program folder's own
+// server, makes sure it runs (the user is told when it can't be started) and
+// returns the object that stops it at the end; null otherwise.
+std::unique_ptr<LocalDatabaseServer> start_own_database_server(const ConnectionParameters &params);
+
+} // namespace quorvic

@@ -1,0 +1,357 @@
+#include "platform/instance_channel.h"
+#include "settings/user_registry.h"
+#include "shell/local_database.h"
+#include "support/temp_program_folder.h"
+
+#include <QtTest>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace quorvic;
+
+namespace {
+
+// The desktop's reading of an Exec value: the string escapes of the entry
+// first, then the quoting of the command line.
+QStringList exec_arguments(const QString &value)
+{
+    QString text;
+    for (int i = 0; i < value.size(); ++i) {
+        if (value.at(i) == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar c = value.at(++i);
+            text += c == QLatin1Char('s') ? QChar(u' ') : c == QLatin1Char('n') ? QChar(u'\n') : c;
+        } else {
+            text += value.at(i);
+        }
+    }
+    QStringList args;
+    QString current;
+    bool quoted = false;
+    bool any = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted && c == QLatin1Char('\\') && i + 1 < text.size()) {
+            current += text.at(++i);
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (any)
+                args << current;
+            current.clear();
+            any = false;
+        } else if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('%')) {
+            current += c;
+            ++i;
+            any = true;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any)
+        args << current;
+    return args;
+}
+
+qint64 parent_of(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) state ppid ...": the name may hold spaces, the last ')' ends it.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return rest.size() > 1 ? rest.at(1).toLongLong() : 0;
+}
+
+bool alive(qint64 pid)
+{
+    return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+} // namespace
+
+// The program folder's own database server, with real processes: a program
+// folder prepared by scripts/db as scripts/run prepares it (its own
+// Database/mysql, stopped), the program copied into it and started there.
+class TestLocalDatabase : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_runtime;
+    // Beside the build, so that the program can be linked in rather than copied.
+    QTemporaryDir m_folder{QStringLiteral(QUORVIC_BUILD_DIR "/localdb-XXXXXX")};
+    QString m_program;
+    QString m_dataDir;
+    QList<QProcess *> m_started;
+
+    QString script() const { return QStringLiteral(QUORVIC_SOURCE_DIR "/scripts/db"); }
+
+    bool runScript(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(script(), args);
+        return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // The program as the desktop starts it: no QUORVIC_HOME, the program
+    // folder is the program's own.
+    QProcess *startProgram(const QStringList &command, const QString &workingFolder)
+    {
+        auto *p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QUORVIC_HOME"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_runtime.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(workingFolder);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(command.first(), command.mid(1));
+        m_started << p;
+        return p;
+    }
+
+    // The main window listens on its channel (a killed one leaves the file).
+    static bool mainWindowUp()
+    {
+        QLocalSocket probe;
+        probe.connectToServer(window_channel_path(QStringLiteral("TfrmAddrmain")));
+        return probe.waitForConnected(1000);
+    }
+
+    qint64 serverPid() const
+    {
+        QFile f(m_dataDir + QStringLiteral("/mariadbd.pid"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    }
+
+    int port() const
+    {
+        QFile f(m_folder.path() + QStringLiteral("/Database/port"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+    }
+
+    // What the main window's user meets: the program's own account reads
+    // the members' table through the folder's server.
+    bool databaseServes() const
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("probe"));
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(port());
+            db.setDatabaseName(QStringLiteral("qvr"));
+            db.setUserName(QStringLiteral("qvr_db"));
+            db.setPassword(QStringLiteral("kov%^&*"));
+            db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM userinfo")) && q.next();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+        return ok;
+    }
+
+    // The server's log says so at the end of each clean shutdown.
+    int cleanShutdowns() const
+    {
+        QFile log(m_dataDir + QStringLiteral("/error.log"));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("Shutdown complete\n")) : -1;
+    }
+
+    // Closes the main window as a sibling program does, and waits for the end.
+    static bool closeProgram(QProcess *p)
+    {
+        if (!send_window_message(QStringLiteral("TfrmAddrmain"), MessageClose, 5000))
+            return false;
+        return p->waitForFinished(120000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        QVERIFY(m_folder.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        const QString built = QStringLiteral(QUORVIC_PROGRAM);
+        QVERIFY2(QFileInfo(built).isExecutable(), qPrintable(built));
+        m_program = m_folder.path() + QStringLiteral("/quorvic");
+        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(m_program).constData()) != 0)
+            QVERIFY(QFile::copy(built, m_program));
+
+        QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
+        m_dataDir = QFileInfo(m_folder.path() + QStringLiteral("/Database/mysql")).canonicalFilePath();
+        QVERIFY(QFileInfo(m_dataDir + QStringLiteral("/qvr")).isDir());
+        QVERIFY2(!local_server_answers(m_dataDir), "the prepared folder's server is left stopped");
+        // No update check from these starts: nothing leaves the machine. The
+        // password is kept, so that every start, not the first alone, logs
+        // in without the dialog.
+        QFile ini(m_folder.path() + QStringLiteral("/system/address.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[USER_INFO]\r\nis_autoupgrade=0\r\nis_shownotice=0\r\nshow_save_pwd=1\r\n");
+    }
+
+    void cleanup()
+    {
+        for (QProcess *p : std::as_const(m_started)) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+            delete p;
+        }
+        m_started.clear();
+        runScript({QStringLiteral("stop"), m_dataDir});
+    }
+
+    // A start that finds another one running hands over and ends; the
+    // database of the first one stays up until the first one ends, and the
+    // first one stops the server it started.
+    void secondStartLeavesTheServerUp()
+    {
+        QProcess *first = startProgram({m_program}, m_folder.path());
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowUp(), 90000);
+        QVERIFY(local_server_answers(m_dataDir));
+        const qint64 server = serverPid();
+        QCOMPARE(parent_of(server), first->processId());
+
+        QProcess *second = startProgram({m_program}, m_folder.path());
+        QVERIFY(second->waitForFinished(60000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(alive(server));
+        QVERIFY(databaseServes());
+
+        QVERIFY(closeProgram(first));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(server), 60000);
+        QVERIFY(!local_server_answers(m_dataDir));
+    }
+
+    // At the next desktop login the autostart entry's command line starts
+    // the bare program: it starts its server, reaches the main window, and
+    // stops the server at its end.
+    void autostartEntryStartsItsServer()
+    {
+        const QStringList command = exec_arguments(autostart_exec_line(m_program));
+        QCOMPARE(command, QStringList{m_program});
+        QProcess *p = startProgram(command, m_folder.path());
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowUp(), 90000);
+        const qint64 server = serverPid();
+        QCOMPARE(parent_of(server), p->processId());
+        QVERIFY(databaseServes());
+
+        QVERIFY(closeProgram(p));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(server), 60000);
+    }
+
+    // A program that ends without its own end (killed, or ended by the
+    // session before its main window listens) takes its server down with
+    // it, cleanly: the next start finds it stopped and starts its own.
+    void serverEndsWithAKilledProgram()
+    {
+        QProcess *p = startProgram({m_program}, m_folder.path());
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowUp(), 90000);
+        const qint64 server = serverPid();
+        QVERIFY(alive(server));
+        const int shutdowns = cleanShutdowns();
+        p->kill();
+        QVERIFY(p->waitForFinished(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(server), 60000);
+        QCOMPARE(cleanShutdowns(), shutdowns + 1);
+    }
+
+    // A server that was running before the program started (another
+    // user's start, one started by hand) is used and left running.
+    void serverStartedElsewhereOutlivesTheProgram()
+    {
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        const qint64 server = serverPid();
+        QProcess *p = startProgram({m_program}, m_folder.path());
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowUp(), 90000);
+        QCOMPARE(serverPid(), server);
+        QVERIFY(closeProgram(p));
+        QVERIFY(alive(server));
+        QVERIFY(local_server_answers(m_dataDir));
+    }
+
+    // A server that can't start (its port taken by another program) is
+    // told at once with the server's own reason, not after the whole wait,
+    // and leaves no process behind.
+    void serverThatCannotStartIsTold()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(port())));
+        LocalDatabaseServer server(LocalServerPlace{m_dataDir, port()});
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(server.start(120000), LocalDatabaseServer::Outcome::Failed);
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(server.errorString().contains(QStringLiteral("[ERROR]")), qPrintable(server.errorString()));
+        QVERIFY(!server.startedHere());
+        QVERIFY(!local_server_answers(m_dataDir));
+    }
+
+    // Which connections are the folder's own server's. A program folder that
+    // points at another server (the tests' own, a central one) starts nothing.
+    void ownServerOnlyForTheFolders_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QByteArray>("portFile");
+        QTest::addColumn<bool>("initialised");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("loopback, the folder's port") << "127.0.0.1" << "3417" << QByteArray("3417\n") << true << true;
+        QTest::newRow("surrounding blanks") << " 127.0.0.1 " << "3417" << QByteArray("3417") << true << true;
+        // The server listens on 127.0.0.1 alone, and the driver takes
+        // localhost to the system's default socket: none of these reach it.
+        QTest::newRow("another loopback address") << "127.0.0.2" << "3417" << QByteArray("3417") << true << false;
+        QTest::newRow("IPv6 loopback") << "::1" << "3417" << QByteArray("3417") << true << false;
+        QTest::newRow("localhost") << "localhost" << "3417" << QByteArray("3417") << true << false;
+        QTest::newRow("no port: the driver's default") << "127.0.0.1" << "" << QByteArray("3306") << true << true;
+        QTest::newRow("another port (a test server)") << "127.0.0.1" << "3418" << QByteArray("3417") << true << false;
+        QTest::newRow("another machine") << "192.0.2.7" << "3417" << QByteArray("3417") << true << false;
+        QTest::newRow("no server named") << "" << "3417" << QByteArray("3417") << true << false;
+        QTest::newRow("no port file") << "127.0.0.1" << "3417" << QByteArray() << true << false;
+        QTest::newRow("data folder never initialised") << "127.0.0.1" << "3417" << QByteArray("3417") << false << false;
+    }
+
+    void ownServerOnlyForTheFolders()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, port);
+        QFETCH(QByteArray, portFile);
+        QFETCH(bool, initialised);
+        QFETCH(bool, own);
+        qtest::TempProgramFolder home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir().mkpath(home.filePath(initialised ? QStringLiteral("Database/mysql/mysql")
+                                                        : QStringLiteral("Database/mysql"))));
+        if (!portFile.isEmpty())
+            QVERIFY(home.writeFile(QStringLiteral("Database/port"), portFile));
+        const ConnectionParameters params{{QStringLiteral("Server"), server},
+                                          {QStringLiteral("Port"), port},
+                                          {QStringLiteral("Database"), QStringLiteral("qvr")}};
+        const std::optional<LocalServerPlace> place = own_database_server(params);
+        QCOMPARE(place.has_value(), own);
+        if (place) {
+            QCOMPARE(place->dataDir, QFileInfo(home.filePath(QStringLiteral("Database/mysql"))).canonicalFilePath());
+            QCOMPARE(place->port, portFile.trimmed().toInt());
+        }
+    }
+};
+
+QTEST_MAIN(TestLocalDatabase)
+#include "tst_local_database.moc"
