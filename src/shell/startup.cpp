@@ -7,6 +7,7 @@
 #include "data/data_module.h"
 #include "shell/login_dialog.h"
 #include "shell/splash_screen.h"
+#include "shell/startup_marker.h"
 #include "base/clock.h"
 #include "widgets/dialogs.h"
 #include "data/login.h"
@@ -183,6 +184,7 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
             if (dm.connectDatabase(true) && hooks.createMainWindow) {
                 QPointer<QWidget> main = hooks.createMainWindow();
                 if (main) {
+                    report_first_paint(main);
                     // A main window that takes its messages itself keeps them;
                     // otherwise the start-up listens on its behalf.
                     bool listening = false;
