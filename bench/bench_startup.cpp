@@ -180,7 +180,9 @@ int main(int argc, char *argv[])
           QStringLiteral("Server=%1\nPort=%2\nDatabase=%3\nUser_Name=%4\nPassword=%5\n")
               .arg(server.host, server.port, server.database, server.user, server.password)
               .toUtf8());
-    write(QStringLiteral("system/address.ini"), "[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=quillmop\r\n");
+    // "Save the password" keeps them there after each start.
+    write(QStringLiteral("system/address.ini"),
+          "[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUORVIC_HOME"), home.path());
