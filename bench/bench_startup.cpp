@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -149,7 +150,8 @@ int main(int argc, char *argv[])
     parser.addOptions({runsOpt, membersOpt, programOpt, keepOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
-    const QString program = parser.value(programOpt);
+    // The program starts in its program folder: a relative path is made whole first.
+    const QString program = QFileInfo(parser.value(programOpt)).absoluteFilePath();
 
     const Server server(QStringLiteral("qvr_bench_startup"));
     QString error;

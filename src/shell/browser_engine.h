@@ -51,6 +51,8 @@ class BrowserEngine
 {
 public:
     virtual ~BrowserEngine() = default;
+    // Null when the engine can't run in this process (the application did
+    // not share its GL contexts from its start).
     virtual BrowserPage *createPage(QWidget *parent) = 0;
 };
 

@@ -147,6 +147,10 @@ void BrowserView::buildUi()
     QString engineError;
     if (BrowserEngine *engine = browser_engine(&engineError)) {
         m_page = engine->createPage(this);
+        if (!m_page)
+            engineError = QStringLiteral("Qt::AA_ShareOpenGLContexts");
+    }
+    if (m_page) {
         m_pageWidget = m_page->widget();
     } else {
         auto *missing = new QLabel(QStringLiteral("웹 페이지를 보여 주는 구성 요소(%1)를 불러오지 못했습니다.\n"

@@ -5,6 +5,7 @@
 #include "shell/browser_engine.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QObject>
 #include <QPrinter>
 #include <QWebEnginePage>
@@ -80,7 +81,15 @@ class WebEngineBrowserPlugin : public QObject, public quorvic::BrowserEngine
     Q_INTERFACES(quorvic::BrowserEngine)
 
 public:
-    quorvic::BrowserPage *createPage(QWidget *parent) override { return new WebEnginePage(parent); }
+    quorvic::BrowserPage *createPage(QWidget *parent) override
+    {
+        // Loaded after the application object, the engine can only render
+        // into the GL contexts the application shares from its start; without
+        // them it would crash at the first page.
+        if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+            return nullptr;
+        return new WebEnginePage(parent);
+    }
 };
 
 #include "webengine_plugin.moc"
