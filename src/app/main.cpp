@@ -38,11 +38,7 @@ int main(int argc, char *argv[])
     quorvic::register_organisation_views();
     quorvic::register_call_log_view();
     quorvic::StartupHooks hooks;
-    hooks.createMainWindow = [] {
-        auto *window = new quorvic::MainWindow;
-        window->show();
-        return window;
-    };
+    hooks.createMainWindow = [] { return new quorvic::MainWindow; };
     hooks.onWindowMessage = [](QWidget *window, int message) {
         if (auto *main = qobject_cast<quorvic::MainWindow *>(window))
             main->dispatch(message, 0);

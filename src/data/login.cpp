@@ -8,6 +8,8 @@
 #include "settings/program_settings.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -202,7 +204,8 @@ bool verify_password(const QString &password, const QString &stored)
     return a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-bool check_login(const QString &userId, const QString &password, ProgramSettings &settings)
+bool check_login(const QString &userId, const QString &password, ProgramSettings &settings,
+                 const std::function<void()> &beside)
 {
     DataModule *dm = DataModule::instance();
     if (!dm || !dm->connectDatabase(true))
@@ -217,10 +220,20 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
     const QSqlRecord rec = q.record();
     auto col = [&](const char *name) {
         const int i = rec.indexOf(QLatin1String(name));
-        return i < 0 ? QString() : q.value(i).toString();
+        return i < 0 ? QString() : rec.value(i).toString();
     };
     const QString stored = col("USERPWD");
-    if (!verify_password(password, stored))
+    bool passed = false;
+    if (beside) {
+        // The hash check takes its time and memory by design: it runs on a
+        // pool thread while this one does the caller's work.
+        QFuture<bool> check = QtConcurrent::run(verify_password, password, stored);
+        beside();
+        passed = check.result();
+    } else {
+        passed = verify_password(password, stored);
+    }
+    if (!passed)
         return false;
 
     if (!is_password_hash(stored)) {

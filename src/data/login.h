@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quorvic {
 
 struct ProgramSettings;
@@ -57,8 +59,11 @@ bool verify_password(const QString &password, const QString &stored);
 // `settings` from the user's row. A row that still holds its password in
 // plain text is rewritten with the hash on this successful login. False when
 // no connection could be made, no row has this ID, the password does not
-// match, or a database error occurred.
-bool check_login(const QString &userId, const QString &password, ProgramSettings &settings);
+// match, or a database error occurred. `beside`, when given, runs on this
+// thread while the password is verified on another; it runs only when the
+// user's row was read, and before the result is known.
+bool check_login(const QString &userId, const QString &password, ProgramSettings &settings,
+                 const std::function<void()> &beside = {});
 
 // Writes the user's own profile (password as a new hash when one is held in
 // memory, name, phones, address, e-mail, EDATE today) into the user's row.

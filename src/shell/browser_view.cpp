@@ -1,22 +1,24 @@
 #include "shell/browser_view.h"
 
-#include <QAction>
+#include "shell/browser_engine.h"
+#include "platform/program_folder.h"
+
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPluginLoader>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace quorvic {
 
@@ -35,13 +37,60 @@ QToolButton *make_button(QWidget *parent, const char *name, const QString &hint,
 }
 } // namespace
 
+BrowserEngine *browser_engine(QString *error)
+{
+    // Loaded once; a plugin that failed is not tried again in this process.
+    static BrowserEngine *engine = nullptr;
+    static QPluginLoader *loader = nullptr; // kept: the plugin is never unloaded
+    static QString failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        QStringList candidates;
+        const QString named = qEnvironmentVariable("QUORVIC_BROWSER_ENGINE");
+        if (!named.isEmpty())
+            candidates << named;
+        const QString file = QString::fromLatin1(kBrowserEngineFile);
+        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + file << program_path(file);
+        QStringList reasons;
+        for (const QString &path : std::as_const(candidates)) {
+            if (!QFileInfo(path).isFile()) {
+                reasons << QStringLiteral("%1: 파일이 없습니다").arg(path);
+                continue;
+            }
+            loader = new QPluginLoader(path);
+            engine = qobject_cast<BrowserEngine *>(loader->instance());
+            if (engine)
+                break;
+            reasons << QStringLiteral("%1: %2").arg(path, loader->errorString());
+            delete loader;
+            loader = nullptr;
+        }
+        if (!engine)
+            failure = reasons.join(QLatin1Char('\n'));
+    }
+    if (error)
+        *error = failure;
+    return engine;
+}
+
 BrowserView::BrowserView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmMainBrowse"));
     buildUi();
 }
 
-BrowserView::~BrowserView() = default;
+BrowserView::~BrowserView()
+{
+    // The page goes first: its last events must not reach a view that is
+    // half gone.
+    delete m_pageWidget;
+}
+
+QUrl BrowserView::pageUrl() const
+{
+    return m_page ? m_page->url() : QUrl();
+}
 
 void BrowserView::buildUi()
 {
@@ -95,9 +144,25 @@ void BrowserView::buildUi()
     m_pnUrl->hide();
     outer->addWidget(m_pnUrl);
 
-    m_www = new QWebEngineView(this);
-    m_www->setObjectName(QStringLiteral("wbWWW"));
-    outer->addWidget(m_www, 1);
+    QString engineError;
+    if (BrowserEngine *engine = browser_engine(&engineError)) {
+        m_page = engine->createPage(this);
+        if (!m_page)
+            engineError = QStringLiteral("Qt::AA_ShareOpenGLContexts");
+    }
+    if (m_page) {
+        m_pageWidget = m_page->widget();
+    } else {
+        auto *missing = new QLabel(QStringLiteral("웹 페이지를 보여 주는 구성 요소(%1)를 불러오지 못했습니다.\n"
+                                                  "프로그램을 다시 설치해 주세요.\n\n%2")
+                                       .arg(QString::fromLatin1(kBrowserEngineFile), engineError),
+                                   this);
+        missing->setObjectName(QStringLiteral("labNoBrowser"));
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        m_pageWidget = missing;
+    }
+    outer->addWidget(m_pageWidget, 1);
 
     m_state = new QStatusBar(this);
     m_state->setObjectName(QStringLiteral("sbState"));
@@ -114,36 +179,41 @@ void BrowserView::buildUi()
     m_state->addWidget(panel2);
     outer->addWidget(m_state);
 
-    QWebEnginePage *page = m_www->page();
-    connect(m_tbBack, &QToolButton::clicked, m_www, &QWebEngineView::back);
-    connect(m_tbBefore, &QToolButton::clicked, m_www, &QWebEngineView::forward);
-    connect(m_tbStop, &QToolButton::clicked, m_www, &QWebEngineView::stop);
-    connect(tbRefresh, &QToolButton::clicked, m_www, &QWebEngineView::reload);
     // The engine has no home page of its own: both home buttons go to the
     // home link of the browser links.
     connect(tbHome, &QToolButton::clicked, this, [this] { navigate(m_homeLink); });
     connect(m_sbHome, &QToolButton::clicked, this, [this] { navigate(m_homeLink); });
     connect(tbMail, &QToolButton::clicked, this, [this] { navigate(QStringLiteral("mailto:")); });
-    connect(tbPrint, &QToolButton::clicked, this, &BrowserView::printPage);
     connect(sbGo, &QPushButton::clicked, this, &BrowserView::goClicked);
     connect(m_cbUrl->lineEdit(), &QLineEdit::textEdited, this, &BrowserView::urlTextChangedByUser);
     connect(m_cbUrl, &QComboBox::textActivated, this, &BrowserView::urlTextChangedByUser);
+    if (!m_page) {
+        for (QToolButton *b : {tbRefresh, tbHome, tbMail, tbPrint, m_sbHome})
+            b->setEnabled(false);
+        sbGo->setEnabled(false);
+        updateCommandState();
+        return;
+    }
+    connect(m_tbBack, &QToolButton::clicked, this, [this] { m_page->back(); });
+    connect(m_tbBefore, &QToolButton::clicked, this, [this] { m_page->forward(); });
+    connect(m_tbStop, &QToolButton::clicked, this, [this] { m_page->stop(); });
+    connect(tbRefresh, &QToolButton::clicked, this, [this] { m_page->reload(); });
+    connect(tbPrint, &QToolButton::clicked, this, &BrowserView::printPage);
 
-    connect(page, &QWebEnginePage::linkHovered, m_statusText, &QLabel::setText);
-    connect(page->action(QWebEnginePage::Back), &QAction::changed, this, &BrowserView::updateCommandState);
-    connect(page->action(QWebEnginePage::Forward), &QAction::changed, this,
-            &BrowserView::updateCommandState);
-    connect(m_www, &QWebEngineView::loadStarted, this, [this] {
+    BrowserPage::Events events;
+    events.linkHovered = [this](const QString &link) { m_statusText->setText(link); };
+    events.loadStarted = [this] {
         m_loading = true;
         updateCommandState();
-    });
-    connect(m_www, &QWebEngineView::loadFinished, this, [this](bool) {
+    };
+    events.loadFinished = [this](bool) {
         m_loading = false;
         updateCommandState();
         // The address box follows the page the browser shows now.
-        m_cbUrl->setEditText(m_www->url().toString());
-    });
-    connect(m_www, &QWebEngineView::urlChanged, this, &BrowserView::updateCommandState);
+        m_cbUrl->setEditText(m_page->url().toString());
+    };
+    events.historyChanged = [this] { updateCommandState(); };
+    m_page->setEvents(events);
     updateCommandState();
 }
 
@@ -170,18 +240,21 @@ void BrowserView::firstShow()
     m_pnMenu->setVisible(bars.menu);
     m_pnGopage->setVisible(bars.pageButtons);
     m_pnUrl->setVisible(bars.addressBar);
+    m_enter = false;
+    if (!m_page)
+        return;
     // about:blank first, so that going back from the first page leaves the
     // view on an empty page rather than on a page of an earlier view.
-    m_www->setUrl(QUrl(QStringLiteral("about:blank")));
-    m_www->setUrl(QUrl::fromUserInput(address));
-    m_enter = false;
+    m_page->setUrl(QUrl(QStringLiteral("about:blank")));
+    m_page->setUrl(QUrl::fromUserInput(address));
 }
 
 void BrowserView::navigate(const QString &address)
 {
     const QString target = browser_navigate_address(address);
-    m_www->setUrl(QUrl::fromUserInput(target));
     m_enter = false;
+    if (m_page)
+        m_page->setUrl(QUrl::fromUserInput(target));
 }
 
 void BrowserView::showHomeButton(bool visible)
@@ -233,24 +306,21 @@ bool BrowserView::eventFilter(QObject *watched, QEvent *event)
 
 void BrowserView::updateCommandState()
 {
-    QWebEnginePage *page = m_www->page();
-    m_tbBack->setEnabled(page->action(QWebEnginePage::Back)->isEnabled());
-    m_tbBefore->setEnabled(page->action(QWebEnginePage::Forward)->isEnabled());
-    m_tbStop->setEnabled(m_loading);
+    m_tbBack->setEnabled(m_page && m_page->canGoBack());
+    m_tbBefore->setEnabled(m_page && m_page->canGoForward());
+    m_tbStop->setEnabled(m_page && m_loading);
 }
 
 void BrowserView::printPage()
 {
-    if (m_printer)
+    if (m_printer || !m_page)
         return; // a print is still being prepared
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintDialog dialog(printer.get(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_printer = std::move(printer);
-    connect(m_www, &QWebEngineView::printFinished, this, [this](bool) { m_printer.reset(); },
-            Qt::SingleShotConnection);
-    m_www->print(m_printer.get());
+    m_page->print(m_printer.get(), [this](bool) { m_printer.reset(); });
 }
 
 } // namespace quorvic

@@ -2,6 +2,7 @@
 
 #include "shell/browser_rules.h"
 
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -11,12 +12,15 @@ class QLabel;
 class QPrinter;
 class QStatusBar;
 class QToolButton;
-class QWebEngineView;
 
 namespace quorvic {
 
+class BrowserPage;
+
 // The web browser view hosted in the main window's view panel: the page,
-// a small toolbar, an optional address bar and a status bar.
+// a small toolbar, an optional address bar and a status bar. The page comes
+// from the browser engine plugin (see browser_engine.h); without it the view
+// says so in the page's place and its page commands are off.
 class BrowserView : public QWidget
 {
     Q_OBJECT
@@ -38,7 +42,9 @@ public:
     void navigate(const QString &address);
     void showHomeButton(bool visible);
 
-    QWebEngineView *browser() const { return m_www; }
+    // The address the page shows; empty without the engine.
+    QUrl pageUrl() const;
+    bool hasPage() const { return m_page != nullptr; }
     bool enterFlag() const { return m_enter; }
 
 signals:
@@ -59,7 +65,8 @@ private:
     void printPage();
     void updateCommandState();
 
-    QWebEngineView *m_www = nullptr;
+    BrowserPage *m_page = nullptr;
+    QWidget *m_pageWidget = nullptr;
     QStatusBar *m_state = nullptr;
     QLabel *m_statusText = nullptr;
     QWidget *m_pnUrl = nullptr;

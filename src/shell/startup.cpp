@@ -8,6 +8,7 @@
 #include "data/data_module.h"
 #include "shell/login_dialog.h"
 #include "shell/splash_screen.h"
+#include "shell/startup_marker.h"
 #include "base/clock.h"
 #include "widgets/dialogs.h"
 #include "data/login.h"
@@ -87,7 +88,7 @@ bool reset_admin_password(const QStringList &arguments)
     return ok;
 }
 
-bool run_startup_login(const QStringList &arguments)
+bool run_startup_login(const QStringList &arguments, const BesideLogin &beside)
 {
     DataModule *dm = DataModule::instance();
     if (!dm)
@@ -95,11 +96,25 @@ bool run_startup_login(const QStringList &arguments)
     load_program_settings(dm->settings());
     load_database_location(dm->location());
     SessionUser &u = dm->settings().user;
+    auto silent_check = [&] {
+        bool built = false;
+        std::function<void()> work;
+        if (beside.build) {
+            work = [&] {
+                built = true;
+                beside.build();
+            };
+        }
+        const bool passed = check_login(u.USERID, u.USERPWD, dm->settings(), work);
+        if (!passed && built && beside.discard)
+            beside.discard();
+        return passed;
+    };
 
     if (has_recall_option(arguments)) {
         // A sibling's restart: saved credentials that pass go straight in;
         // credentials that fail go to the login dialog, never into the program.
-        if (check_login(u.USERID, u.USERPWD, dm->settings()))
+        if (silent_check())
             return true;
         return show_login_dialog(u.USERID, u.USERPWD, 3);
     }
@@ -109,7 +124,7 @@ bool run_startup_login(const QStringList &arguments)
         u.USERPWD.clear();
     }
     if (dm->settings().show_login_pwd != 1 && u.USERID.size() > 3 && u.USERPWD.size() > 3) {
-        if (check_login(u.USERID, u.USERPWD, dm->settings()))
+        if (silent_check())
             return true;
     }
     return show_login_dialog(u.USERID, u.USERPWD, 3);
@@ -185,10 +200,20 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         ownServer = start_own_database_server(dm.connectionParameters());
         apply_restructure_marker(QStringLiteral("restruct.rbd"));
         reset_admin_password(arguments);
-        if (run_startup_login(arguments) && !run_day_start_finder(arguments)) {
+        // The main window is built while a silent login's password is
+        // checked; it is shown only once the login passed.
+        QPointer<QWidget> main;
+        BesideLogin beside;
+        if (hooks.createMainWindow) {
+            beside.build = [&] { main = hooks.createMainWindow(); };
+            beside.discard = [&] { delete main.data(); };
+        }
+        if (run_startup_login(arguments, beside) && !run_day_start_finder(arguments)) {
             if (dm.connectDatabase(true) && hooks.createMainWindow) {
-                QPointer<QWidget> main = hooks.createMainWindow();
+                if (!main)
+                    main = hooks.createMainWindow();
                 if (main) {
+                    report_first_paint(main);
                     // A main window that takes its messages itself keeps them;
                     // otherwise the start-up listens on its behalf.
                     bool listening = false;
@@ -206,12 +231,16 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                                                  default_window_message(main, m);
                                          });
                     }
+                    main->show();
                     QApplication::exec();
                     delete main.data();
                 }
             }
             dm.disconnectDatabase();
         }
+        // Built beside a login after which the start ended (the day-events
+        // finder took over, or the connection was lost): never shown.
+        delete main.data();
     } catch (const std::exception &e) {
         show_message(nullptr, QString::fromLocal8Bit(e.what()), QString(), QMessageBox::Ok, QMessageBox::Critical);
     }

@@ -14,8 +14,10 @@ class InstanceLock;
 // What the start-up needs from the windows that come after it.
 struct StartupHooks
 {
-    // Creates the main window (it shows itself); null: the start ends once
-    // the database is connected.
+    // Creates the main window, hidden: the start-up shows it once the login
+    // passed. With saved credentials it is built while their password is
+    // checked, and deleted unshown when that check fails. Null: the start
+    // ends once the database is connected.
     std::function<QWidget *()> createMainWindow;
     // A message from a second start or a sibling program to the main window;
     // without it 1134 brings the window to the front and 1234 closes it.
@@ -40,9 +42,18 @@ void apply_restructure_marker(const QString &markerFileName);
 // user is told the outcome. True when the password was set back, or when the
 // option is not given.
 bool reset_admin_password(const QStringList &arguments);
+// Work for the GUI thread while the silent login's password is checked on
+// another: `build` runs when the user's row was found, `discard` when the
+// check then failed, before the login dialog asks.
+struct BesideLogin
+{
+    std::function<void()> build;
+    std::function<void()> discard;
+};
+
 // Silent login with the saved credentials where allowed, else the login
 // dialog with three attempts. True when a user is logged in.
-bool run_startup_login(const QStringList &arguments);
+bool run_startup_login(const QStringList &arguments, const BesideLogin &beside = {});
 // True when the day-events finder was started and this start must end.
 bool run_day_start_finder(const QStringList &arguments);
 

@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 using quorvic::BrowserPageKind;
 using quorvic::BrowserView;
@@ -42,10 +40,10 @@ private:
         t.start();
         while (t.elapsed() < 20000) {
             QTest::qWait(50);
-            if (view.browser()->url().toString() == expectedUrl && !view.findChild<QToolButton *>("tbStop")->isEnabled())
+            if (view.pageUrl().toString() == expectedUrl && !view.findChild<QToolButton *>("tbStop")->isEnabled())
                 return true;
         }
-        qWarning() << "still at" << view.browser()->url();
+        qWarning() << "still at" << view.pageUrl();
         return false;
     }
 
@@ -170,6 +168,9 @@ private slots:
         view.setShowUrl(1);
         view.setHomeLink(url(QStringLiteral("three.html")));
         view.setPageAddress(url(QStringLiteral("one.html")));
+        // The page comes from the engine plugin of this build.
+        QVERIFY(view.hasPage());
+        QVERIFY(!view.findChild<QWidget *>("labNoBrowser"));
         view.resize(900, 600);
         view.show();
         QVERIFY(waitLoaded(view, url(QStringLiteral("one.html"))));
@@ -254,7 +255,7 @@ private slots:
         // Without Enter before it, choosing an entry does not navigate.
         emit box->textActivated(url(QStringLiteral("one.html")));
         QTest::qWait(300);
-        QCOMPARE(view.browser()->url().toString(), url(QStringLiteral("two.html")));
+        QCOMPARE(view.pageUrl().toString(), url(QStringLiteral("two.html")));
     }
 
     // The main window opens the view on the home link (toolbar) or on the

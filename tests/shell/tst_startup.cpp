@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -38,14 +39,38 @@ class TestStartup : public QObject
 
     struct Run
     {
-        int mainWindows = 0;
+        int mainWindows = 0;      // built
+        int shownWindows = 0;     // shown to the user
+        int leftOver = 0;         // built and still there after the start
         int connectErrors = 0;
         int loginDialogs = 0;
         bool splashSeen = false;
+        bool builtWhileChecking = false;
+        QString userAtShow;       // the logged-in user when a window showed
     };
 
-    // Runs the start; the main window stand-in ends the event loop at once.
-    // Login dialogs are answered with `id`/`password`, or given up when id is empty.
+    // Counts the showings of a stand-in main window; the first ends the
+    // event loop.
+    struct ShowWatch : QObject
+    {
+        Run *run;
+        explicit ShowWatch(Run *r, QObject *parent) : QObject(parent), run(r) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show) {
+                if (run->shownWindows++ == 0) {
+                    if (DataModule *dm = DataModule::instance())
+                        run->userAtShow = dm->settings().user.USERID;
+                    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                }
+            }
+            return false;
+        }
+    };
+
+    // Runs the start; the main window stand-in ends the event loop once it
+    // is shown. Login dialogs are answered with `id`/`password`, or given up
+    // when id is empty.
     Run start(const QStringList &args, const QString &id = QString(), const QString &password = QString())
     {
         Run run;
@@ -78,19 +103,24 @@ class TestStartup : public QObject
                 });
             }
         });
+        QList<QPointer<QWidget>> built;
         StartupHooks hooks;
-        hooks.createMainWindow = [&run]() -> QWidget * {
+        hooks.createMainWindow = [&run, &built]() -> QWidget * {
             ++run.mainWindows;
             run.splashSeen = startup_splash() != nullptr;
+            // The password check runs on a pool thread meanwhile.
+            run.builtWhileChecking = QThreadPool::globalInstance()->activeThreadCount() > 0;
             auto *w = new QWidget;
-            w->show();
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            w->installEventFilter(new ShowWatch(&run, w));
+            built << w;
             return w;
         };
         InstanceLock lock;
         const int rc = run_startup(args, lock, hooks);
         if (rc != 0)
             qWarning("run_startup returned %d", rc);
+        for (const QPointer<QWidget> &w : built)
+            run.leftOver += w ? 1 : 0;
         return run;
     }
 
@@ -132,7 +162,7 @@ private slots:
     {
         pointAtClosedPort();
         const Run run = start({QStringLiteral("quorvic")}, QStringLiteral("admin"), QStringLiteral("quillmop"));
-        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.shownWindows, 0);
         QCOMPARE(run.loginDialogs, 1);
         QCOMPARE(run.connectErrors, 4); // the silent check, then three attempts
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd"))));
@@ -150,13 +180,54 @@ private slots:
         QVERIFY(m_home.writeFile(QStringLiteral("restruct.rbd"), ""));
         const Run run = start({QStringLiteral("quorvic")});
         QCOMPARE(run.mainWindows, 1);
+        QCOMPARE(run.shownWindows, 1);
+        QCOMPARE(run.leftOver, 0);
         QCOMPARE(run.loginDialogs, 0);
         QCOMPARE(run.connectErrors, 0);
         QVERIFY(run.splashSeen);
+        // The window is built while the password is checked, and shown once
+        // the check passed, to the user it let in.
+        QVERIFY(run.builtWhileChecking);
+        QCOMPARE(run.userAtShow, QStringLiteral("admin"));
         QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd")))); // consumed
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = 'admin'")) && q.next());
         QVERIFY(q.value(0).toString().startsWith(QLatin1String("$argon2id$")));
+    }
+
+    // Saved credentials whose check fails: the window built beside the check
+    // is never shown and is gone before the login dialog asks; given up
+    // there, the start ends without a window; answered right, one window is
+    // shown, for that user.
+    void failedSilentCheckShowsNoWindow_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("wrong password") << QByteArray("user_id=admin\r\nuser_pwd=wrongpass\r\n")
+                                        << QStringList{QStringLiteral("quorvic")};
+        QTest::newRow("unknown user") << QByteArray("user_id=nobody\r\nuser_pwd=quillmop\r\n")
+                                      << QStringList{QStringLiteral("quorvic")};
+        QTest::newRow("recall, wrong password") << QByteArray("user_id=admin\r\nuser_pwd=wrongpass\r\n")
+                                                << QStringList{QStringLiteral("quorvic"), QStringLiteral("RECALL")};
+    }
+    void failedSilentCheckShowsNoWindow()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(QStringList, args);
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings(saved);
+        Run run = start(args);
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.shownWindows, 0);
+        QCOMPARE(run.leftOver, 0);
+        QVERIFY(!DataModule::instance());
+
+        run = start(args, QStringLiteral("admin"), QStringLiteral("quillmop"));
+        QCOMPARE(run.loginDialogs, 1);
+        QCOMPARE(run.shownWindows, 1);
+        QCOMPARE(run.leftOver, 0);
+        QCOMPARE(run.userAtShow, QStringLiteral("admin"));
     }
 
     // The instance lock's folder is refused (a link to somewhere else, or a
@@ -187,7 +258,7 @@ private slots:
         }
         const Run run = start({QStringLiteral("quorvic")});
         QVERIFY(QFile::remove(folder) || QDir(folder).removeRecursively());
-        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.shownWindows, 0);
         QCOMPARE(run.loginDialogs, 0);
         QVERIFY2(dialogs::last_message().contains(folder), qPrintable(dialogs::last_message()));
         QCOMPARE(dialogs::last_icon(), QMessageBox::Critical);
@@ -203,12 +274,12 @@ private slots:
         writeSettings("user_id=admin\r\nuser_pwd=wrongpass\r\n");
         Run run = start({QStringLiteral("quorvic"), QStringLiteral("recall")});
         QCOMPARE(run.loginDialogs, 1);
-        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.shownWindows, 0);
         // Through the dialog with the right password it goes on.
         run = start({QStringLiteral("quorvic"), QStringLiteral("RECALL")}, QStringLiteral("admin"),
                     QStringLiteral("quillmop"));
         QCOMPARE(run.loginDialogs, 1);
-        QCOMPARE(run.mainWindows, 1);
+        QCOMPARE(run.shownWindows, 1);
     }
 
     void askAlwaysShowsDialog()
@@ -218,7 +289,7 @@ private slots:
         writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\nshow_login_pwd=1\r\n");
         const Run run = start({QStringLiteral("quorvic")});
         QCOMPARE(run.loginDialogs, 1);
-        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.shownWindows, 0);
     }
 
     // The day-events finder is due. Present, it starts with "PARAM_TODAY"
@@ -234,7 +305,7 @@ private slots:
         // Missing.
         dialogs::set_next_answer(QMessageBox::Ok);
         Run run = start({QStringLiteral("quorvic")});
-        QCOMPARE(run.mainWindows, 1);
+        QCOMPARE(run.shownWindows, 1);
         QVERIFY2(dialogs::last_message().contains(QStringLiteral("DayFinder")), qPrintable(dialogs::last_message()));
 
         // There but not a program that can run.
@@ -244,7 +315,7 @@ private slots:
         dialogs::reset();
         dialogs::set_next_answer(QMessageBox::Ok);
         run = start({QStringLiteral("quorvic")});
-        QCOMPARE(run.mainWindows, 1);
+        QCOMPARE(run.shownWindows, 1);
         QVERIFY2(dialogs::last_message().contains(QStringLiteral("실행하지 못했습니다")), qPrintable(dialogs::last_message()));
         QVERIFY(QFile::remove(m_home.filePath(QStringLiteral("dayfinder"))));
 
@@ -256,13 +327,13 @@ private slots:
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         dialogs::reset();
         run = start({QStringLiteral("quorvic")});
-        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.shownWindows, 0);
         QVERIFY(dialogs::messages().isEmpty());
         QTRY_COMPARE(m_home.readFile(QStringLiteral("dayfinder.args")).trimmed(), QByteArray("PARAM_TODAY"));
         run = start({QStringLiteral("quorvic"), QStringLiteral("PARAM_TODAY")});
-        QCOMPARE(run.mainWindows, 1);
+        QCOMPARE(run.shownWindows, 1);
         run = start({QStringLiteral("quorvic"), QStringLiteral("param_today")});
-        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.shownWindows, 0);
         QVERIFY(QFile::remove(m_home.filePath(QStringLiteral("DayFinder"))));
     }
 
@@ -316,7 +387,7 @@ private slots:
         set_sys_root(QString());
         reset_external_drive_cache();
         QCOMPARE(run.loginDialogs, 1);
-        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.shownWindows, 0);
     }
 };
 

@@ -211,5 +211,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowNames)
+int main(int argc, char *argv[])
+{
+    // As the program does: the browser view's engine, loaded with its plugin
+    // after the application object exists, needs the shared GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWindowNames test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_window_names.moc"

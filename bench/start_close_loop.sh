@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Starts the program again and again, by hand (not a test): each start logs
+# in silently on a temporary program folder with a private MariaDB server,
+# waits for the main window's first painting, keeps the window for a while
+# watching that the program is still there, then closes it (by turns the
+# session-end signal SIGTERM and the close message 1234 of a sibling
+# program) and records how it ended. Meant for the sanitizer build, to catch
+# a start that ends by itself.
+#
+#   bench/start_close_loop.sh [-n STARTS] [-k KEEP_SECONDS] [-b BUILD] [-o LOGDIR] [-x]
+#
+# -b: build folder with the program and tests/shell/window_message_sender
+#     (default build/test); -x: under Xvfb instead of offscreen.
+# The log folder keeps each start's standard output and error and a
+# summary.tsv: start, how it ended, exit code, seconds to the window.
+set -uo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT="$(dirname "$HERE")"
+STARTS=50
+KEEP=10
+BUILD="$ROOT/build/test"
+LOG=""
+XVFB=0
+while getopts "n:k:b:o:x" opt; do
+  case "$opt" in
+    n) STARTS="$OPTARG" ;;
+    k) KEEP="$OPTARG" ;;
+    b) BUILD="$(realpath "$OPTARG")" ;;
+    o) LOG="$(realpath -m "$OPTARG")" ;;
+    x) XVFB=1 ;;
+    *) sed -n '2,15p' "$0" >&2; exit 2 ;;
+  esac
+done
+PROGRAM="$BUILD/src/app/quorvic"
+SENDER="$BUILD/tests/shell/window_message_sender"
+[ -x "$PROGRAM" ] || { echo "no program at $PROGRAM" >&2; exit 2; }
+[ -x "$SENDER" ] || { echo "no message sender at $SENDER: every start is closed by SIGTERM" >&2; SENDER=""; }
+
+WORK="$(mktemp -d /tmp/quorvic-loop.XXXXXX)"
+[ -n "$LOG" ] || LOG="$WORK/log"
+mkdir -p "$LOG" "$WORK/home/system" "$WORK/run" "$WORK/config"
+chmod 700 "$WORK/run"
+DATADIR="$WORK/mariadb"
+PORT="$("$ROOT/scripts/db" port)"
+XPID=""
+cleanup() {
+  "$ROOT/scripts/db" stop "$DATADIR" >/dev/null 2>&1
+  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
+  rm -rf "$WORK/mariadb" "$WORK/home" "$WORK/run" "$WORK/config"
+}
+trap cleanup EXIT
+"$ROOT/scripts/db" start "$DATADIR" "$PORT" >/dev/null || exit 1
+"$ROOT/scripts/db" create "$DATADIR" qvr qvr_loop 'loop%pw' >/dev/null || exit 1
+
+cat >"$WORK/home/system/__MYSQL_CONNECT.inf" <<INF
+Server=127.0.0.1
+Port=$PORT
+Database=qvr
+User_Name=qvr_loop
+Password=loop%pw
+INF
+# Saved credentials with "save the password": each start logs in silently.
+printf '[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n' >"$WORK/home/system/address.ini"
+
+export QUORVIC_HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config"
+export QUORVIC_REPORT_SHOWN=1 QTWEBENGINE_DISABLE_SANDBOX=1
+export QUORVIC_BROWSER_ENGINE="$BUILD/src/app/libquorvic_browser.so"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+if [ "$XVFB" -eq 1 ]; then
+  for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  XPID=$!
+  export DISPLAY=":$n"
+  unset QT_QPA_PLATFORM
+  sleep 1
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+
+echo "logs in $LOG ($STARTS starts, ${KEEP}s each)"
+printf 'start\tending\texit\tshown_s\n' >"$LOG/summary.tsv"
+for i in $(seq 1 "$STARTS"); do
+  out="$LOG/start$i.out"
+  err="$LOG/start$i.err"
+  begin=$(date +%s.%N)
+  "$PROGRAM" >"$out" 2>"$err" &
+  pid=$!
+  shown=""
+  ending=""
+  # Up to 120 s for the window (the sanitizer build is slow to start).
+  for _ in $(seq 1 1200); do
+    if grep -q "main window shown" "$out" 2>/dev/null; then
+      shown=$(echo "$(date +%s.%N) - $begin" | bc)
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$shown" ]; then
+    if kill -0 "$pid" 2>/dev/null; then
+      ending="no window"
+      # Where it waits, for the log.
+      gdb -p "$pid" -batch -ex "thread apply all bt 30" >"$LOG/start$i.stacks" 2>&1
+      kill -KILL "$pid" 2>/dev/null
+    else
+      ending="ended before the window"
+    fi
+  else
+    # The window stays; the program must stay with it.
+    end_at=$(echo "$(date +%s.%N) + $KEEP" | bc)
+    while [ "$(echo "$(date +%s.%N) < $end_at" | bc)" -eq 1 ]; do
+      if ! kill -0 "$pid" 2>/dev/null; then
+        ending="ended by itself after $(echo "$(date +%s.%N) - $begin - $shown" | bc | cut -c1-5)s"
+        break
+      fi
+      sleep 0.2
+    done
+    if [ -z "$ending" ]; then
+      if [ $((i % 2)) -eq 0 ] || [ -z "$SENDER" ]; then
+        ending="closed by SIGTERM"
+        kill -TERM "$pid"
+      else
+        ending="closed by message 1234"
+        "$SENDER" 1234 >>"$err" 2>&1 || ending="message 1234 not delivered"
+      fi
+      for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      if kill -0 "$pid" 2>/dev/null; then
+        ending="$ending, did not end in 60s"
+        kill -KILL "$pid" 2>/dev/null
+      fi
+    fi
+  fi
+  wait "$pid"
+  code=$?
+  printf '%s\t%s\t%s\t%s\n' "$i" "$ending" "$code" "${shown:-}" >>"$LOG/summary.tsv"
+  flag=""
+  { [ "$code" -ne 0 ] || [ -s "$err" ]; } && flag="  (see $err)"
+  echo "start $i: $ending, exit $code$flag"
+done
+echo
+echo "endings:"; cut -f2,3 "$LOG/summary.tsv" | tail -n +2 | sort | uniq -c
