@@ -31,11 +31,18 @@ ConnectErrorDialog::ConnectErrorDialog(QWidget *parent)
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setText(QStringLiteral("DATABASE 연결에 실패했습니다.\n"
+    Label1->setText(QStringLiteral("데이터베이스에 연결하지 못했습니다.\n"
                                    "확인 후 다시 시작해 주세요.\n"
                                    "\n"
                                    "만약 비스타 또는 윈도우-XP 이후 버젼을 사용중 이라면 \n"
                                    "아래부분을 클릭해 주세요"));
+
+    labDetail = new QLabel(this);
+    labDetail->setObjectName(QStringLiteral("labDetail"));
+    labDetail->setWordWrap(true);
+    labDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labDetail->setStyleSheet(QStringLiteral("color: #606060"));
+    labDetail->hide();
 
     imgVista = new QLabel(this);
     imgVista->setObjectName(QStringLiteral("imgVista"));
@@ -53,6 +60,7 @@ ConnectErrorDialog::ConnectErrorDialog(QWidget *parent)
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(Label1);
+    layout->addWidget(labDetail);
     layout->addWidget(imgVista);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -60,6 +68,13 @@ ConnectErrorDialog::ConnectErrorDialog(QWidget *parent)
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void ConnectErrorDialog::setDetail(const QString &driverText)
+{
+    const QString text = driverText.trimmed();
+    labDetail->setText(text.isEmpty() ? QString() : QStringLiteral("(%1)").arg(text));
+    labDetail->setVisible(!text.isEmpty());
 }
 
 void ConnectErrorDialog::showEvent(QShowEvent *event)
@@ -92,8 +107,9 @@ void ConnectErrorDialog::imgVistaClick()
 
 void install_connect_error_dialog(DataModule &dm)
 {
-    dm.setConnectErrorHandler([] {
+    dm.setConnectErrorHandler([&dm] {
         ConnectErrorDialog dlg(nullptr);
+        dlg.setDetail(dm.lastConnectError());
         dlg.exec();
     });
 }

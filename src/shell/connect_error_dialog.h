@@ -15,8 +15,12 @@ public:
     explicit ConnectErrorDialog(QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
+    // The driver's own words, under ours (hidden when there are none).
+    QLabel *labDetail = nullptr;
     QLabel *imgVista = nullptr;
     QPushButton *bcmdClose = nullptr;
+
+    void setDetail(const QString &driverText);
 
     // The help page for a failed connection in the document viewer.
     void imgVistaClick();
@@ -28,7 +32,8 @@ protected:
 
 class DataModule;
 
-// Makes the data module show this dialog when a connection fails.
+// Makes the data module show this dialog when a connection fails, with the
+// driver's reason.
 void install_connect_error_dialog(DataModule &dm);
 
 } // namespace quorvic

@@ -144,9 +144,11 @@ private slots:
         DataModule dm;
         install_connect_error_dialog(dm);
         int dialogs = 0;
+        QString said;
         ModalAnswerer answer([&](QWidget *w) {
             if (auto *d = qobject_cast<ConnectErrorDialog *>(w)) {
                 ++dialogs;
+                said = d->Label1->text() + QLatin1Char('\n') + d->labDetail->text();
                 d->grab().save(qtest::shot_path(QStringLiteral("connect_error.png")));
                 d->bcmdClose->click();
             } else {
@@ -163,13 +165,21 @@ private slots:
         QVERIFY(!dm.connectDatabase(true));
         QCOMPARE(dialogs, 1);
         QVERIFY(QFile::exists(markerPath()));
+        // The dialog says it in Korean first, the driver's own text after.
+        QVERIFY2(!said.isEmpty() && said.at(0).unicode() >= 0xAC00 && said.at(0).unicode() <= 0xD7A3,
+                 qPrintable(said));
+        const QString driver = dm.lastConnectError().trimmed();
+        QVERIFY(!driver.isEmpty());
+        QVERIFY2(said.indexOf(driver) > 0, qPrintable(said));
     }
 
     void connectErrorDialogLayout()
     {
         ConnectErrorDialog dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("데이터베이스 연결"));
-        QVERIFY(dlg.Label1->text().startsWith(QStringLiteral("DATABASE 연결에 실패했습니다.\n확인 후 다시 시작해 주세요.\n\n")));
+        QVERIFY(dlg.Label1->text().startsWith(QStringLiteral("데이터베이스에 연결하지 못했습니다.\n확인 후 다시 시작해 주세요.\n\n")));
+        // Without a reason from the driver there is no empty line for it.
+        QVERIFY(dlg.labDetail->isHidden());
         QCOMPARE(dlg.bcmdClose->text(), QStringLiteral("닫기"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

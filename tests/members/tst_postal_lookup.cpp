@@ -379,6 +379,7 @@ private slots:
             QCOMPARE(d->oldRows().size(), 1);
             d->findChild<QPushButton *>(QStringLiteral("bcmdChoice"))->click();
         });
+        QVERIFY2(said.startsWith(QStringLiteral("도로명 주소 검색 서비스에서 답을 받지 못했습니다.")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("500")), qPrintable(said));
         for (const QString &secret :
              {QStringLiteral("AB%2BC%2Fk%3D%3D"), QStringLiteral("AB+C/k=="), QStringLiteral("ServiceKey")})
@@ -510,7 +511,10 @@ private slots:
         runLookup(result, [&](PostalCodeLookup *d) {
             QTRY_COMPARE(d->roadRows().size(), 1);
             QVERIFY(!d->searchOldAddress(QStringLiteral("정발")));
-            QVERIFY(!dialogs::last_message().isEmpty());
+            // Our sentence first, then which file is missing.
+            const QString said = dialogs::last_message();
+            QVERIFY2(said.startsWith(QStringLiteral("우편번호 데이터베이스")), qPrintable(said));
+            QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
             d->reject();
         });
         QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
