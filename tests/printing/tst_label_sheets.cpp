@@ -14,6 +14,7 @@
 #include "printing/report/report_preview.h"
 #include "settings/print_setup.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
