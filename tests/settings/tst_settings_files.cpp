@@ -164,7 +164,7 @@ private slots:
         PrintSetup defaults;
         load_print_setup(defaults, PrintSetupSection::Default);
         QCOMPARE(defaults.entries[0].pg_top, 20.0f);
-        QCOMPARE(defaults.entries[1].pg_top, 15.0f);
+        QCOMPARE(defaults.entries[1].pg_top, 14.0f); // the small-label default
         QVERIFY(save_print_setup(setup));
         QVERIFY(save_print_titles(titles));
         QVERIFY(write_my_label(label));

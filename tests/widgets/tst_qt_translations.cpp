@@ -70,7 +70,7 @@ private slots:
     void standardButtons()
     {
         QFETCH(int, button);
-        QDialogButtonBox box(QDialogButtonBox::StandardButtons(button));
+        QDialogButtonBox box{QDialogButtonBox::StandardButtons(button)};
         const QString text = box.button(QDialogButtonBox::StandardButton(button))->text();
         QVERIFY2(has_hangul(text), qPrintable(text));
     }
