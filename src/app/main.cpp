@@ -13,6 +13,7 @@
 #include "telephony/telephony_steps.h"
 #include "telephony/windows/call_log_window.h"
 #include "telephony/windows/cti_config_command.h"
+#include "widgets/qt_translations.h"
 
 #include <QApplication>
 
@@ -22,6 +23,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(quorvic::kProgramName));
+    QApplication::setApplicationVersion(QString::fromUtf8(quorvic::program_version()));
+    // Before any window: Qt's own buttons and dialogs speak Korean too.
+    quorvic::install_qt_korean_translations(&app);
     // Held until the process ends, as the single-instance guard.
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
     quorvic::register_main_tools_steps();

@@ -209,6 +209,7 @@ void OfficePicker::showEvent(QShowEvent *event)
     }
     setup_grid(m_rdgOffice);
     apply_widths(m_rdgOffice);
+    fit_phone_columns(m_rdgOffice, {QStringLiteral("TEL"), QStringLiteral("FAX")});
     clearSearch();
     bcmdSeekClick();
 }

@@ -29,6 +29,35 @@ const QString kLabel = QStringLiteral("PRINT_MY_LABEL");
 PrintModeSetup PrintModeSetup::defaults(int index)
 {
     PrintModeSetup e;
+    // The label entries start with the geometry of the sheets they are made
+    // for, so that a new installation prints whole labels: the designs are
+    // 240 (small) and 366 (large, parcel) report pixels wide, and the band
+    // height is what the print setup's hints give for a full sheet (small
+    // 3 x 9: 113, large 2 x 8: 128). The margins leave exactly room for them
+    // on A4.
+    if (index == 1) {
+        e.pg_top = 14;
+        e.pg_bottom = 13;
+        e.pg_left = 7;
+        e.pg_right = 7;
+        e.lab_space = 2.5f;
+        e.lab_height = 113;
+    } else if (index == 2) {
+        e.pg_top = 13;
+        e.pg_bottom = 12;
+        e.pg_left = 5;
+        e.pg_right = 5;
+        e.lab_space = 2;
+        e.lab_height = 128;
+    } else if (index == 3) {
+        // Parcel labels (2 x 4), as the correction below gives them.
+        e.pg_top = 15;
+        e.pg_bottom = 10;
+        e.pg_left = 5;
+        e.pg_right = 5;
+        e.lab_space = 2;
+        e.lab_height = 255;
+    }
     if (index == 1) {
         e.font_size_addr = 10;
         e.font_size_office = 9;

@@ -32,7 +32,8 @@ struct PrintModeSetup
     QString lab_font_name = QStringLiteral("굴림체");  // 30
     QString prn_bottom_txt = QStringLiteral("Pellridge"); // 102
 
-    // The defaults of entry `index` (the label entries have their own font sizes).
+    // The defaults of entry `index` (the label entries have their own sheet
+    // geometry and font sizes).
     static PrintModeSetup defaults(int index);
 };
 
@@ -40,7 +41,9 @@ struct PrintModeSetup
 // labels; 2 large labels; 3 registered-mail and parcel labels; 4 carried only.
 struct PrintSetup
 {
-    std::array<PrintModeSetup, 5> entries{};
+    std::array<PrintModeSetup, 5> entries{PrintModeSetup::defaults(0), PrintModeSetup::defaults(1),
+                                          PrintModeSetup::defaults(2), PrintModeSetup::defaults(3),
+                                          PrintModeSetup::defaults(4)};
 };
 
 enum class PrintSetupSection { Normal, Default }; // [PRINT_SETUP_NORMAL] / [PRINT_SETUP_DEFAULT]

@@ -38,6 +38,13 @@ ConnectErrorDialog::ConnectErrorDialog(QWidget *parent)
                                    "연결 문제 해결 방법을 보시려면 \n"
                                    "아래부분을 클릭해 주세요"));
 
+    labDetail = new QLabel(this);
+    labDetail->setObjectName(QStringLiteral("labDetail"));
+    labDetail->setWordWrap(true);
+    labDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labDetail->setStyleSheet(QStringLiteral("color: #606060"));
+    labDetail->hide();
+
     imgVista = new QLabel(this);
     imgVista->setObjectName(QStringLiteral("imgVista"));
     imgVista->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
@@ -54,6 +61,7 @@ ConnectErrorDialog::ConnectErrorDialog(QWidget *parent)
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
     layout->addWidget(Label1);
+    layout->addWidget(labDetail);
     layout->addWidget(imgVista);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -61,6 +69,13 @@ ConnectErrorDialog::ConnectErrorDialog(QWidget *parent)
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void ConnectErrorDialog::setDetail(const QString &driverText)
+{
+    const QString text = driverText.trimmed();
+    labDetail->setText(text.isEmpty() ? QString() : QStringLiteral("(%1)").arg(text));
+    labDetail->setVisible(!text.isEmpty());
 }
 
 void ConnectErrorDialog::showEvent(QShowEvent *event)
@@ -146,8 +161,9 @@ bool LinkWaitDialog::eventFilter(QObject *watched, QEvent *event)
 
 void install_connect_error_dialog(DataModule &dm)
 {
-    dm.setConnectErrorHandler([] {
+    dm.setConnectErrorHandler([&dm] {
         ConnectErrorDialog dlg(nullptr);
+        dlg.setDetail(dm.lastConnectError());
         dlg.exec();
     });
     set_link_wait_notice([](const std::function<void()> &stopWaiting) -> QObject * {

@@ -17,8 +17,12 @@ public:
     explicit ConnectErrorDialog(QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
+    // The driver's own words, under ours (hidden when there are none).
+    QLabel *labDetail = nullptr;
     QLabel *imgVista = nullptr;
     QPushButton *bcmdClose = nullptr;
+
+    void setDetail(const QString &driverText);
 
     // The help page for a failed connection in the document viewer.
     void imgVistaClick();
@@ -48,8 +52,9 @@ protected:
 
 class DataModule;
 
-// Makes the data module show the connection-error dialog when a connection
-// fails, and the waiting dialog while a statement waits for the server.
+// Makes the data module show the connection-error dialog, with the driver's
+// reason, when a connection fails, and the waiting dialog while a statement
+// waits for the server.
 void install_connect_error_dialog(DataModule &dm);
 
 } // namespace quorvic

@@ -55,6 +55,14 @@ SplashScreen::SplashScreen(QWidget *parent)
         setFixedSize(320, 160);
         imgLogo->resize(size());
     }
+    // The version in the bottom right corner, over the picture.
+    labVersion = new QLabel(this);
+    labVersion->setObjectName(QStringLiteral("labVersion"));
+    labVersion->setText(QStringLiteral("버전 %1").arg(QString::fromUtf8(program_version())));
+    labVersion->setStyleSheet(QStringLiteral("background: white; color: #2f5597; padding: 1px 4px;"));
+    labVersion->adjustSize();
+    labVersion->move(width() - labVersion->width() - 6, height() - labVersion->height() - 6);
+    labVersion->installEventFilter(this);
     // Centred on the work area until the start-up moves it.
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         const QRect r = s->availableGeometry();
@@ -78,7 +86,7 @@ void SplashScreen::keyPressEvent(QKeyEvent *)
 
 bool SplashScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == imgLogo && event->type() == QEvent::MouseButtonRelease) {
+    if ((watched == imgLogo || watched == labVersion) && event->type() == QEvent::MouseButtonRelease) {
         close();
         return true;
     }

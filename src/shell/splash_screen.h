@@ -7,8 +7,8 @@ class QLabel;
 namespace quorvic {
 
 // The splash form shown during start-up (bottom right of the work area) and
-// later the About box: the picture system/logo.jpg; a click on it or any key
-// closes it.
+// later the About box: the picture system/logo.jpg with the program's version
+// in its corner; a click on it or any key closes it.
 class SplashScreen : public QDialog
 {
     Q_OBJECT
@@ -16,6 +16,7 @@ public:
     explicit SplashScreen(QWidget *parent = nullptr);
 
     QLabel *imgLogo = nullptr;
+    QLabel *labVersion = nullptr;
 
     // Moves the form to the bottom right corner of the screen's work area.
     void moveToWorkAreaCorner();

@@ -13,6 +13,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QUrl>
@@ -76,6 +78,30 @@ void setup_grid(QTableView *grid)
 {
     const ProgramSettings &s = current_settings();
     setup_grid(grid, s.FONT_NAME, s.FONT_SIZE, s.FONT_BOLD == 1);
+}
+
+int phone_column_width(const QTableView *grid)
+{
+    if (!grid)
+        return 0;
+    const QFontMetrics metrics(grid->font());
+    // An item view elides a text wider than the cell less this margin on
+    // each side; two pixels more keep the last digit clear of the grid line.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return metrics.horizontalAdvance(QStringLiteral("0505)1234-5678")) + 2 * margin + 2;
+}
+
+void fit_phone_columns(QTableView *grid, const QStringList &fields)
+{
+    auto *model = grid ? qobject_cast<GridModel *>(grid->model()) : nullptr;
+    if (!model)
+        return;
+    const int width = phone_column_width(grid);
+    for (const QString &field : fields) {
+        const int column = model->columnOfField(field);
+        if (column >= 0 && grid->columnWidth(column) < width)
+            grid->setColumnWidth(column, width);
+    }
 }
 
 void draw_grid_row(DataGrid *grid, const QColor &fontColor, const QColor &background)

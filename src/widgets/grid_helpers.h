@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QImage;
@@ -28,6 +29,14 @@ void setup_grid(QTableView *grid, const QString &fontName, int fontSize, bool bo
 // module's settings (the settings' defaults when there is no data module).
 void setup_grid(QTableView *grid);
 void apply_grid_font(QTableView *grid);
+
+// The width a column needs to show a whole phone number as the numbers are
+// written ("0505)1234-5678", the widest form) in the grid's font, with the
+// margins a cell keeps on both sides; and widening every column that shows
+// one of the fields (exact names) to at least that. Run after the grid's font
+// is set: the design widths fit the fonts of other desktops.
+int phone_column_width(const QTableView *grid);
+void fit_phone_columns(QTableView *grid, const QStringList &fields);
 
 // How the grid draws its rows: rows of the multi-row selection black on
 // $80FFFF, other rows black on white, the focused cell (the current row when

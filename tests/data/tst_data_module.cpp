@@ -6,6 +6,8 @@
 #include "shell/splash_screen.h"
 #include "settings/database_location.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -144,9 +146,11 @@ private slots:
         DataModule dm;
         install_connect_error_dialog(dm);
         int dialogs = 0;
+        QString said;
         ModalAnswerer answer([&](QWidget *w) {
             if (auto *d = qobject_cast<ConnectErrorDialog *>(w)) {
                 ++dialogs;
+                said = d->Label1->text() + QLatin1Char('\n') + d->labDetail->text();
                 d->grab().save(qtest::shot_path(QStringLiteral("connect_error.png")));
                 d->bcmdClose->click();
             } else {
@@ -163,6 +167,15 @@ private slots:
         QVERIFY(!dm.connectDatabase(true));
         QCOMPARE(dialogs, 1);
         QVERIFY(QFile::exists(markerPath()));
+        // The dialog says it in Korean first, the driver's own text after.
+        const QString firstLine = said.section(QLatin1Char('\n'), 0, 0);
+        const bool korean = std::any_of(firstLine.cbegin(), firstLine.cend(), [](QChar c) {
+            return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3;
+        });
+        QVERIFY2(korean, qPrintable(said));
+        const QString driver = dm.lastConnectError().trimmed();
+        QVERIFY(!driver.isEmpty());
+        QVERIFY2(said.indexOf(driver) > 0, qPrintable(said));
     }
 
     void connectErrorDialogLayout()
@@ -173,6 +186,8 @@ private slots:
         // The program runs on one system: the text sends nobody to another's versions.
         for (const char *other : {"윈도우", "비스타", "Windows", "XP", "Vista"})
             QVERIFY2(!dlg.Label1->text().contains(QString::fromUtf8(other), Qt::CaseInsensitive), other);
+        // Without a reason from the driver there is no empty line for it.
+        QVERIFY(dlg.labDetail->isHidden());
         QCOMPARE(dlg.bcmdClose->text(), QStringLiteral("닫기"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));

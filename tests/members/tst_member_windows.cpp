@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -123,6 +124,41 @@ private slots:
         MemberList again;
         again.show();
         QCOMPARE(shownFields(again.grid()), expected);
+    }
+
+    // The phone columns hold a whole number in the grid's font, also in a
+    // larger font and after a stored layout that kept them narrower.
+    void phoneColumnsFit_data()
+    {
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<QByteArray>("placement");
+        QTest::newRow("font 9") << 9 << QByteArray();
+        QTest::newRow("large font") << 14 << QByteArray();
+        QTest::newRow("stored narrow widths")
+            << 11 << QByteArray("[NORMAL_DATA]\r\nHPHONE=4,60\r\nTEL1=5,70\r\n");
+    }
+    void phoneColumnsFit()
+    {
+        QFETCH(int, fontSize);
+        QFETCH(QByteArray, placement);
+        const int oldSize = m_dm->settings().FONT_SIZE;
+        m_dm->settings().FONT_SIZE = fontSize;
+        if (!placement.isEmpty())
+            QVERIFY(m_home.writeFile(QStringLiteral("system/griddata.ini"), placement));
+        MemberList list;
+        list.show();
+        DataGrid *grid = list.grid();
+        m_dm->settings().FONT_SIZE = oldSize;
+        QCOMPARE(grid->font().pointSize(), fontSize);
+        const QFontMetrics metrics(grid->font());
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const int needed = metrics.horizontalAdvance(QStringLiteral("010)1234-5678"));
+        for (const char *field : {"HPHONE", "TEL1"}) {
+            const int column = grid->columnOfField(QLatin1String(field));
+            QVERIFY(column >= 0);
+            QVERIFY2(grid->columnWidth(column) - 2 * margin >= needed,
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(field).arg(grid->columnWidth(column)).arg(needed)));
+        }
     }
 
     void columnFileCases_data()

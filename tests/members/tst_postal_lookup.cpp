@@ -29,6 +29,9 @@
 
 #include <ibase.h>
 
+#include <functional>
+#include <memory>
+
 using namespace quorvic;
 using namespace qtest;
 
@@ -379,6 +382,7 @@ private slots:
             QCOMPARE(d->oldRows().size(), 1);
             d->findChild<QPushButton *>(QStringLiteral("bcmdChoice"))->click();
         });
+        QVERIFY2(said.startsWith(QStringLiteral("도로명 주소 검색 서비스에서 답을 받지 못했습니다.")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("500")), qPrintable(said));
         for (const QString &secret :
              {QStringLiteral("AB%2BC%2Fk%3D%3D"), QStringLiteral("AB+C/k=="), QStringLiteral("ServiceKey")})
@@ -504,16 +508,27 @@ private slots:
     {
         const QString file = ZipDatabase::defaultPath();
         QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+        // The file comes back however the test ends.
+        const std::unique_ptr<void, std::function<void(void *)>> back(
+            this, [&](void *) { QFile::rename(file + QStringLiteral(".away"), file); });
         m_http.replies = {{200, road_xml({{"04524", "서울특별시 중구 세종대로 110", "태평로1가 31"}})}};
         ZipResult result;
         result.seek = QStringLiteral("세종대로");
+        bool searched = true;
+        int roadRows = 0;
+        QString said;
         runLookup(result, [&](PostalCodeLookup *d) {
-            QTRY_COMPARE(d->roadRows().size(), 1);
-            QVERIFY(!d->searchOldAddress(QStringLiteral("정발")));
-            QVERIFY(!dialogs::last_message().isEmpty());
+            QTest::qWaitFor([&] { return d->roadRows().size() == 1; });
+            roadRows = int(d->roadRows().size());
+            searched = d->searchOldAddress(QStringLiteral("정발"));
+            said = dialogs::last_message();
             d->reject();
         });
-        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+        QCOMPARE(roadRows, 1);
+        QVERIFY(!searched);
+        // Our sentence first, then which file is missing.
+        QVERIFY2(said.startsWith(QStringLiteral("우편번호 데이터베이스")), qPrintable(said));
+        QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
     }
 
     // The user settings dialog's lookup button opens the lookup and takes

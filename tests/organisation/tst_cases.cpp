@@ -21,12 +21,14 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace quorvic;
@@ -472,6 +474,47 @@ private slots:
         child<QPushButton>(&w, "bcmdDelete")->click();
         QCOMPARE(dialogs::last_message(), QStringLiteral("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM precedent")), QStringLiteral("0"));
+    }
+
+    // The count beside the view panel follows the case list once it is shown
+    // in place of another list, and after a search and a delete.
+    void caseCountFollowsTheList()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM precedent")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM trace")));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO precedent (OID, NAME, WDATE) VALUES ('p1', '하나', '2026-01-10'), ('p2', '둘', '2026-03-05'), "
+            "('p3', '셋', '2026-03-06')")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO trace (OID, TTITLE) VALUES ('t1', '추적 하나')")));
+        register_organisation_views();
+        QWidget host;
+        host.resize(1100, 760);
+        auto *layout = new QVBoxLayout(&host);
+        auto *count = new QLabel(&host);
+        count->setObjectName(QStringLiteral("labTotalcount"));
+        layout->addWidget(count);
+        host.show();
+        auto open = [&](int view) {
+            QWidget *w = view_factory(view)(&host, view);
+            layout->addWidget(w);
+            w->show();
+            return w;
+        };
+        {
+            std::unique_ptr<QWidget> follow(open(ViewTrace));
+            QTRY_COMPARE(count->text(), QStringLiteral(" 1 건"));
+        }
+        std::unique_ptr<QWidget> view(open(ViewPrecedents));
+        auto *cases = qobject_cast<CaseList *>(view.get());
+        QVERIFY(cases);
+        QTRY_COMPARE(count->text(), QStringLiteral(" 3 건"));
+        child<QLineEdit>(cases, "edEnd")->setText(QStringLiteral("2026-03-05"));
+        child<QPushButton>(cases, "bcmdSeek")->click();
+        QTRY_COMPARE(count->text(), QStringLiteral(" 2 건"));
+        dialogs::set_next_answer(QMessageBox::Yes);
+        child<QPushButton>(cases, "bcmdDelete")->click();
+        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM precedent")), QStringLiteral("2"));
+        QTRY_COMPARE(count->text(), QStringLiteral(" 1 건"));
     }
 
     // The question panel's height is kept in address.ini when the window closes.

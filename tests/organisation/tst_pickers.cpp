@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QtTest>
 
 using namespace quorvic;
@@ -146,6 +147,26 @@ private slots:
         QCOMPARE(record.REGNO, QStringLiteral("222-22-22222"));
         QCOMPARE(record.MEMBERS, 40);
         QCOMPARE(record.MKSTEP, QStringLiteral("설립"));
+    }
+
+    // A whole phone number fits the contact and fax columns in the grid's
+    // font: the cell's text room (its width less the margins an item view
+    // keeps) holds "010)1234-5678".
+    void officePickerPhoneColumnsFit()
+    {
+        OfficePicker p;
+        p.show();
+        auto *grid = child<DataGrid>(&p, "rdgOffice");
+        const QFontMetrics metrics(grid->font());
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        const int needed = metrics.horizontalAdvance(QStringLiteral("010)1234-5678"));
+        for (const char *field : {"TEL", "FAX"}) {
+            const int column = grid->columnOfField(QLatin1String(field));
+            QVERIFY(column >= 0);
+            QVERIFY2(grid->columnWidth(column) - 2 * margin >= needed,
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(field).arg(grid->columnWidth(column)).arg(needed)));
+        }
+        p.reject();
     }
 
     // The search: name with quotes and %, the kind combo ignored.

@@ -11,6 +11,7 @@
 #include "shell/view_registry.h"
 #include "widgets/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QChartView>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace quorvic;
 using namespace qtest;
@@ -158,6 +161,60 @@ private slots:
         QCOMPARE(view->queryRuns(), runs + 1);
         QCOMPARE(view->chart()->series().first(), view->chart()->pieSeries());
         QCOMPARE(view->chart()->pieSeries()->name(), member_stat_items().at(item).caption);
+        view->close();
+    }
+
+    // The selected entry of the open item list is readable: in its row the
+    // text stands out from the selection's background (contrast ratio of at
+    // least 4.5, as for body text).
+    void selectedItemReadable()
+    {
+        StatHost host;
+        MemberStatistics *view = openView(host);
+        auto *items = view->findChild<QComboBox *>(QStringLiteral("cbItem"));
+        items->showPopup();
+        QAbstractItemView *list = items->view();
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex entry = list->model()->index(3, 0);
+        list->setCurrentIndex(entry);
+        list->selectionModel()->select(entry, QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+        const QRect row = list->visualRect(entry);
+        QVERIFY(!row.isEmpty());
+        // Inside the row's edges, where a focus frame would be drawn.
+        const QImage picture = list->viewport()->grab(row.adjusted(3, 2, -3, -2)).toImage();
+        QVERIFY(save_shot(list->window(), QStringLiteral("frmListReport_item_list.png")));
+        items->hidePopup();
+        // The background is the colour most pixels of the row have; the text
+        // is the pixel farthest from it.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ++counts[picture.pixel(x, y) & 0xFFFFFF];
+        QRgb background = 0;
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        }
+        auto luminance = [](QRgb c) {
+            auto channel = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+        };
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const double a = luminance(it.key());
+            const double b = luminance(background);
+            best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+        }
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("contrast %1 on background #%2")
+                                              .arg(best)
+                                              .arg(background, 6, 16, QLatin1Char('0'))));
         view->close();
     }
 

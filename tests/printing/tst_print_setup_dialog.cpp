@@ -59,8 +59,8 @@ private slots:
             const char *text;
         } expected[] = {
             {"edTop0", "15"},   {"edLeft0", "15"},    {"edRight0", "15"}, {"edBottom0", "15"},
-            {"edTop1", "15"},   {"edHeight1", "22.5"}, {"edSpace1", "1"}, {"edHeight2", "22.5"},
-            {"edSpace2", "1"},  {"edTop3", "15"},     {"edBottom3", "10"}, {"edLeft3", "5"},
+            {"edTop1", "14"},   {"edHeight1", "113"}, {"edSpace1", "2.5"}, {"edHeight2", "128"},
+            {"edSpace2", "2"},  {"edTop3", "15"},     {"edBottom3", "10"}, {"edLeft3", "5"},
             {"edRight3", "5"},  {"edSpace3", "2"},    {"edHeight3", "255"}, {"edStart1", "1"},
             {"edStart2", "1"},  {"edStart3", "1"},    {"edPrnbottom", "Pellridge"}, {"edJonching_office", "귀하"},
         };
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(field(&dialog, "edHeight1"), QStringLiteral("113"));
         child<QPushButton>(&dialog, "sbDefault0")->click();
         QCOMPARE(field(&dialog, "edTop0"), QStringLiteral("9"));
-        QCOMPARE(field(&dialog, "edHeight1"), QStringLiteral("22.5"));
+        QCOMPARE(field(&dialog, "edHeight1"), QStringLiteral("113"));
         QCOMPARE(child<QComboBox>(&dialog, "cbFont0")->currentText(), QStringLiteral("바탕체"));
         child<QPushButton>(&dialog, "bcmdClose")->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(values.value("mode0_pg_top"), QStringLiteral("0"));
         QCOMPARE(values.value("mode0_pg_left"), QStringLiteral("15"));
         QCOMPARE(values.value("mode1_pg_left"), QStringLiteral("7.5"));
-        QCOMPARE(values.value("mode1_lab_height"), QStringLiteral("22.5"));
+        QCOMPARE(values.value("mode1_lab_height"), QStringLiteral("113"));
         QCOMPARE(values.value("mode2_font_size_addr"), QStringLiteral("12"));
         QCOMPARE(values.value("mode2_font_bold"), QStringLiteral("1"));
         QCOMPARE(values.value("mode3_lab_height"), QStringLiteral("255"));

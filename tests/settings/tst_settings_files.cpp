@@ -47,8 +47,9 @@ private slots:
         QTest::addColumn<QList<int>>("fontSizes");  // addr office branch duty name
         const QList<float> normal = {15, 15, 15, 15, 1, 22.5f};
         QTest::newRow("entry 0") << 0 << normal << QList<int>{11, 11, 11, 11, 11};
-        QTest::newRow("entry 1") << 1 << normal << QList<int>{10, 9, 9, 8, 10};
-        QTest::newRow("entry 2") << 2 << normal << QList<int>{11, 11, 10, 10, 14};
+        // The label entries fit their sheets: small 3 x 9, large 2 x 8.
+        QTest::newRow("entry 1 small labels") << 1 << QList<float>{14, 13, 7, 7, 2.5f, 113} << QList<int>{10, 9, 9, 8, 10};
+        QTest::newRow("entry 2 large labels") << 2 << QList<float>{13, 12, 5, 5, 2, 128} << QList<int>{11, 11, 10, 10, 14};
         QTest::newRow("entry 3 parcel") << 3 << QList<float>{15, 10, 5, 5, 2, 255} << QList<int>{11, 11, 11, 11, 11};
         QTest::newRow("entry 4") << 4 << normal << QList<int>{11, 11, 11, 11, 11};
     }
@@ -86,7 +87,7 @@ private slots:
         QTest::newRow("120 kept") << QByteArray("120") << 120.0f << 7.0f;
         QTest::newRow("99.5 corrected") << QByteArray("99.5") << 255.0f << 15.0f;
         QTest::newRow("100 kept") << QByteArray("100") << 100.0f << 7.0f;
-        QTest::newRow("unparsable gives 22.5, corrected") << QByteArray("tall") << 255.0f << 15.0f;
+        QTest::newRow("unparsable gives the parcel height") << QByteArray("tall") << 255.0f << 7.0f;
     }
     void parcelCorrection()
     {
@@ -118,7 +119,7 @@ private slots:
             "mode0_lab_font_name=" + QStringLiteral("굴림체").toUtf8(), "mode0_prn_bottom_txt=Pellridge",
             "mode0_font_size_addr=11", "mode0_font_size_office=11", "mode0_font_size_branch=11",
             "mode0_font_size_duty=11", "mode0_font_size_name=11", "mode0_font_bold=0",
-            "mode0_no_officeinfo=0", "mode0_name_space=1", "mode1_pg_top=15"};
+            "mode0_no_officeinfo=0", "mode0_name_space=1", "mode1_pg_top=14"};
         QCOMPARE(lines.mid(1, expected.size()), expected);
         QVERIFY(lines.contains("mode1_lab_height=33.75"));
         QVERIFY(lines.contains("mode1_font_bold=1"));
@@ -163,7 +164,7 @@ private slots:
         PrintSetup defaults;
         load_print_setup(defaults, PrintSetupSection::Default);
         QCOMPARE(defaults.entries[0].pg_top, 20.0f);
-        QCOMPARE(defaults.entries[1].pg_top, 15.0f);
+        QCOMPARE(defaults.entries[1].pg_top, 14.0f); // the small-label default
         QVERIFY(save_print_setup(setup));
         QVERIFY(save_print_titles(titles));
         QVERIFY(write_my_label(label));

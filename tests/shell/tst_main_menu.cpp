@@ -1,6 +1,7 @@
 // The main window's menu commands: hand-overs to stub sibling programs in a
 // temp program folder, rights, shortcuts of hidden items, the update check's
-// answers, the restructure marker and the system information dialog.
+// answers, the restructure marker, the system information dialog and the
+// About box.
 #include "support/screenshots.h"
 #include "data/data_module.h"
 #include "shell/main_window.h"
@@ -11,6 +12,7 @@
 #include "shell/maintenance/update_check.h"
 
 #include "admin/error_clear_dialog.h"
+#include "support/dm_fixture.h"
 #include "support/ftp_fixture.h"
 #include "support/temp_program_folder.h"
 
@@ -88,6 +90,7 @@ private slots:
     void clearErrorRecordOption();
     void restructureMarker();
     void systemInformation();
+    void aboutShowsVersion();
 
 private:
     void clearArgs();
@@ -431,6 +434,32 @@ void TestMainMenu::systemInformation()
     QVERIFY(text("labAppdata") != QStringLiteral("/tmp/appdata-of-test"));
     dialog.show();
     dialog.grab().save(qtest::shot_path(QStringLiteral("SystemInfoDialog.png")));
+}
+
+// "Info" (F1) shows the About box with the version the project is built as.
+void TestMainMenu::aboutShowsVersion()
+{
+    MainWindow *w = openWindow();
+    QAction *action = w->menuAction(QStringLiteral("Info"));
+    QVERIFY(action);
+    QStringList texts;
+    bool answered = false;
+    qtest::ModalAnswerer answer([&](QWidget *modal) {
+        if (modal->objectName() != QLatin1String("frmLogo"))
+            return;
+        for (const QLabel *label : modal->findChildren<QLabel *>()) {
+            if (label->isVisible())
+                texts << label->text();
+        }
+        modal->grab().save(qtest::shot_path(QStringLiteral("frmLogo_about.png")));
+        modal->close();
+        answered = true;
+    });
+    action->trigger();
+    QVERIFY(answered);
+    const QString version = QStringLiteral(QUORVIC_PROJECT_VERSION);
+    QVERIFY(!version.isEmpty());
+    QVERIFY2(texts.join(QLatin1Char('|')).contains(version), qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestMainMenu)

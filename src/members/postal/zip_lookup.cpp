@@ -218,6 +218,17 @@ namespace {
 
 QAtomicInt g_serial;
 
+const QString kCannotOpen = QStringLiteral("우편번호 데이터베이스를 열 수 없습니다.");
+const QString kSearchFailed = QStringLiteral("우편번호를 찾지 못했습니다.");
+const QString kSaveFailed = QStringLiteral("우편번호 자료를 저장하지 못했습니다.");
+
+// Our sentence first, then the driver's own text.
+QString with_reason(const QString &head, const QSqlError &error)
+{
+    const QString detail = error.text().trimmed();
+    return detail.isEmpty() ? head : head + QLatin1Char('\n') + detail;
+}
+
 // Column widths of table zipcode; values are cut to them.
 QVariant column_value(const QString &text, int width)
 {
@@ -250,12 +261,14 @@ bool ZipDatabase::open(const QString &path, const QString &password)
 {
     close();
     m_error.clear();
+    m_openError.clear();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
-        m_error = QStringLiteral("Firebird driver (QIBASE) is not available");
+        m_error = m_openError = kCannotOpen + QStringLiteral("\nFirebird 드라이버(QIBASE)가 설치되어 있지 않습니다.");
         return false;
     }
     if (!QFileInfo::exists(path)) {
-        m_error = QStringLiteral("%1: file not found").arg(QDir::toNativeSeparators(path));
+        m_error = m_openError = QStringLiteral("우편번호 데이터베이스 파일이 없습니다.\n%1")
+                                    .arg(QDir::toNativeSeparators(path));
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
@@ -265,7 +278,7 @@ bool ZipDatabase::open(const QString &path, const QString &password)
     db.setPassword(password);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!db.open()) {
-        m_error = db.lastError().text();
+        m_error = m_openError = with_reason(kCannotOpen, db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
         return false;
@@ -282,6 +295,12 @@ void ZipDatabase::close()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
+}
+
+QString ZipDatabase::notOpenText() const
+{
+    const QString head = QStringLiteral("우편번호 데이터베이스가 열려 있지 않습니다.");
+    return m_openError.isEmpty() ? head : head + QLatin1Char('\n') + m_openError;
 }
 
 bool ZipDatabase::isOpen() const
@@ -307,13 +326,13 @@ std::optional<QList<OldAddressRow>> ZipDatabase::search(const QString &word, boo
 {
     m_error.clear();
     if (!isOpen()) {
-        m_error = m_error.isEmpty() ? QStringLiteral("우편번호 데이터베이스가 열려 있지 않습니다.") : m_error;
+        m_error = notOpenText();
         return std::nullopt;
     }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     if (!q.prepare(searchStatement(word, hitOnly))) {
-        m_error = q.lastError().text();
+        m_error = with_reason(kSearchFailed, q.lastError());
         return std::nullopt;
     }
     if (!word.isEmpty()) {
@@ -322,7 +341,7 @@ std::optional<QList<OldAddressRow>> ZipDatabase::search(const QString &word, boo
         q.addBindValue(word + QLatin1Char('%'));
     }
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        m_error = with_reason(kSearchFailed, q.lastError());
         return std::nullopt;
     }
     QList<OldAddressRow> rows;
@@ -352,20 +371,20 @@ bool ZipDatabase::run(const QString &sql, const QVariantList &binds)
 {
     m_error.clear();
     if (!isOpen()) {
-        m_error = QStringLiteral("우편번호 데이터베이스가 열려 있지 않습니다.");
+        m_error = notOpenText();
         return false;
     }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
-        m_error = q.lastError().text();
+        m_error = with_reason(kSaveFailed, q.lastError());
         return false;
     }
     for (const QVariant &v : binds)
         q.addBindValue(v);
     // Each change is committed at once; a commit that fails is an error too.
     if (!q.exec() || db.lastError().isValid()) {
-        m_error = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
+        m_error = with_reason(kSaveFailed, q.lastError().isValid() ? q.lastError() : db.lastError());
         return false;
     }
     return true;

@@ -100,7 +100,8 @@ void take_road_address(const RoadAddressRow &row, ZipResult &result);
 void take_old_address(const OldAddressRow &row, ZipResult &result);
 
 // The local postal database (Firebird file Database/zipdb.fdb, used in
-// process). Every typed value is bound.
+// process). Every typed value is bound. lastError() is our sentence first,
+// the driver's text after it.
 class ZipDatabase
 {
 public:
@@ -128,8 +129,12 @@ public:
 
 private:
     bool run(const QString &sql, const QVariantList &binds);
+    // What a search or change says while the file is not open: why it
+    // could not be opened, when it was tried.
+    QString notOpenText() const;
     QString m_connection;
     QString m_error;
+    QString m_openError;
 };
 
 } // namespace quorvic

@@ -684,6 +684,7 @@ void MemberList::formShow()
     m_frozen->sync();
     clearSearch();
     setup_grid(m_rdgData);
+    fit_phone_columns(m_rdgData, {QStringLiteral("HPHONE"), QStringLiteral("TEL1")});
     setup_grid(m_rdgCti);
     setup_grid(m_rdgEducation);
     setup_grid(m_rdgPrecedent);

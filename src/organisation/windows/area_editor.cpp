@@ -357,9 +357,10 @@ void AreaEditor::sbDelete1Click()
     m_fqrArea2->cancel();
     m_fqrArea2->fetchAll();
     QString error;
+    const QString failed = QStringLiteral("지역을 삭제하지 못했습니다.\n");
     bool ok = db.transaction();
     if (!ok)
-        error = db.lastError().text();
+        error = failed + db.lastError().text();
     // The districts the list shows for the region, last row first, then the
     // region; all or none of them go.
     while (ok && m_fqrArea2->rowCount() > 0) {
@@ -377,7 +378,7 @@ void AreaEditor::sbDelete1Click()
     }
     if (ok && !db.commit()) {
         ok = false;
-        error = db.lastError().text();
+        error = failed + db.lastError().text();
     }
     if (!ok) {
         db.rollback();

@@ -77,6 +77,8 @@ CaseList::CaseList(QWidget *parent)
                       QStringLiteral("ID"), parent)
 {
     m_rs->setBeforePost([this](RecordSet &rows, QString *error) { return beforePost(rows, error); });
+    // The count beside the view panel is this list's while it is shown.
+    followRowCount();
 
     buildUi();
     clearSearch();

@@ -264,7 +264,8 @@ QList<VisitBooking> VisitCalendar::loadMonthVisits(const QString &month)
                              "WHERE PDATE LIKE ? \r\nORDER BY pdate, ptimeh, ptimem"));
     q.addBindValue(month + QLatin1Char('%'));
     if (!q.exec()) {
-        show_message(this, q.lastError().text(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        show_message(this, QStringLiteral("방문 일정을 읽지 못했습니다.\n") + q.lastError().text(), {}, QMessageBox::Ok,
+                     QMessageBox::Warning);
         return out;
     }
     while (q.next())

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace quorvic {
@@ -73,7 +74,15 @@ StatisticsView::StatisticsView(StatTable table, QWidget *parent)
     auto *itemLabel = new QLabel(QStringLiteral("그래프 표시 항목"), this);
     m_cbItem = new QComboBox(this);
     m_cbItem->setObjectName(QStringLiteral("cbItem"));
-    m_cbItem->setStyleSheet(QStringLiteral("QComboBox { background-color: #FFFFDD; }"));
+    // The light yellow of the box would also become the selection colour of
+    // its open list (drawn as menu entries, from the box's palette), under
+    // the selection's white text: the list draws its entries as an item view
+    // does, in the yellow, and marks the selected one dark.
+    m_cbItem->setItemDelegate(new QStyledItemDelegate(m_cbItem));
+    m_cbItem->setStyleSheet(QStringLiteral(
+        "QComboBox { background-color: #FFFFDD; }"
+        "QComboBox QAbstractItemView { background-color: #FFFFDD; color: black;"
+        " selection-background-color: #2F5597; selection-color: white; }"));
     for (const StatItem &item : items())
         m_cbItem->addItem(item.caption);
     m_cbItem->setMaxVisibleItems(items().size());
