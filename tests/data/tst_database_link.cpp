@@ -308,7 +308,9 @@ private slots:
             const std::optional<int> n = count_rows(slow, QStringLiteral("items"), QString(), &why);
             QVERIFY2(n.has_value(), qPrintable(why));
             QCOMPARE(notices, 1);
-            QVERIFY2(clock.elapsed() >= kLinkWaitNoticeMs, qPrintable(QString::number(clock.elapsed())));
+            // Not at once, but after the delay (a coarse timer may fire up to 5 % early).
+            QVERIFY2(clock.elapsed() >= kLinkWaitNoticeMs * 95 / 100,
+                     qPrintable(QString::number(clock.elapsed())));
             // The loop turned while it waited (ticks every 50 ms).
             QVERIFY2(ticksAtNotice >= 10, qPrintable(QString::number(ticksAtNotice)));
 
