@@ -227,7 +227,7 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
 
 bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun)
 {
-    // Rows written for extension calls by the old platform have no key.
+    // Extension-call rows may carry an empty OID; an empty key matches nothing.
     if (!connected() || oid.isEmpty())
         return false;
     QSqlQuery q(m_db);

@@ -246,8 +246,8 @@ private slots:
     }
 
     // Rows of serial boxes, manual entries and network telephones carry no
-    // call id and no channels, and rows the old platform wrote for
-    // extension calls no key: an update that names none of these must leave
+    // call id and no channels, and extension-call rows may carry an empty
+    // OID: an update that names none of these must leave
     // every such row of every user as it was.
     void emptyKeysUpdateNothing_data()
     {
