@@ -1942,19 +1942,8 @@ namespace {
 
 bool is_number_column(const QSqlField &field)
 {
-    switch (field.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    const int type = field.metaType().id();
+    return is_whole_number(field) || type == QMetaType::Double || type == QMetaType::Float;
 }
 
 // Why a typed text can't go into a numeric column (empty when it can): a
