@@ -126,15 +126,15 @@ void DataGrid::setRecordSet(RecordSet *records)
     if (!records)
         return;
     connect(records, &RecordSet::currentRowChanged, this, &DataGrid::followRecordSet);
-    connect(records, &RecordSet::resetDone, this, [this] { restoreMarks(); });
+    connect(records, &RecordSet::resetDone, this, [this] { restoreMarks(View::FollowCurrent); });
     // Marked rows beyond the first page are known once the keys are in.
     connect(records, &RecordSet::countKnown, this, [this, records] {
         if (records->markCount() > 0)
-            restoreMarks();
+            restoreMarks(View::StayPut);
     });
     connect(records, &RecordSet::rowsNamed, this, [this, records] {
         if (records->markCount() > 0)
-            restoreMarks();
+            restoreMarks(View::StayPut);
     });
     followRecordSet(records->currentRow());
 }
@@ -163,6 +163,10 @@ void DataGrid::followRecordSet(int row)
                                                               : QItemSelectionModel::ClearAndSelect
                                                                     | QItemSelectionModel::Rows);
         }
+        // Rows just inserted before the current row (a count that came
+        // after a jump to the end) are laid out by the view only in its next
+        // turn; scrolling before that would be held to the old range.
+        executeDelayedItemsLayout();
         scrollTo(target);
     }
     m_syncing = false;
@@ -219,21 +223,28 @@ void DataGrid::selectionChanged(const QItemSelection &selected, const QItemSelec
 }
 
 // After a reset (a refresh) the rows still marked are selected again.
-void DataGrid::restoreMarks()
+void DataGrid::restoreMarks(View view)
 {
     RecordSet *records = recordSet();
     if (!records || !m_model)
         return;
     // The current row follows without being marked on its way.
     if (records->markCount() == 0 || m_model->rowCount() == 0) {
-        followRecordSet(records->currentRow());
+        if (view == View::FollowCurrent)
+            followRecordSet(records->currentRow());
         return;
     }
     const int current = records->currentRow();
     if (current >= 0 && current < m_model->rowCount()) {
         m_syncing = true;
+        // The view scrolls to a current index that changes unless told not to.
+        const bool scrolls = hasAutoScroll();
+        if (view == View::StayPut)
+            setAutoScroll(false);
         selectionModel()->setCurrentIndex(m_model->index(current, 0), QItemSelectionModel::NoUpdate);
-        scrollTo(currentIndex());
+        setAutoScroll(scrolls);
+        if (view == View::FollowCurrent)
+            scrollTo(currentIndex());
         m_syncing = false;
     }
     const QList<int> rows = records->markedRows();

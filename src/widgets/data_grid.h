@@ -74,7 +74,10 @@ protected:
 
 private:
     void followRecordSet(int row);
-    void restoreMarks();
+    // After a reset the view goes to the current row; when rows only got
+    // their keys or their count it stays where the user scrolled it.
+    enum class View { FollowCurrent, StayPut };
+    void restoreMarks(View view);
 
     GridModel *m_model = nullptr;
     GridRowDelegate *m_delegate;

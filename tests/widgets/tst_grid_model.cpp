@@ -42,6 +42,7 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         fill(1, 100000);
         fill(2, 20);
+        fill(4, 3000);
     }
 
     void modelRulesWithFetchMore()
@@ -178,6 +179,61 @@ private slots:
         QCOMPARE(grid.selectedRows(), (QList<int>{a.row() - 1, b.row() - 1}));
         QCOMPARE(rs.currentRow(), b.row() - 1);
         QCOMPARE(grid.currentIndex().row(), b.row() - 1);
+    }
+
+    // Rows moved to by the scroll thumb stay on screen when the keys of the
+    // list come in afterwards (after a refresh, or after opening), also
+    // when rows are marked: the marks come back without moving the view.
+    void thumbPlaceSurvivesTheKeys_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("current row only") << false;
+        QTest::newRow("two rows marked") << true;
+    }
+    void thumbPlaceSurvivesTheKeys()
+    {
+        QFETCH(bool, marked);
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(50);
+        DataGrid grid;
+        grid.setRecordSet(&rs);
+        grid.resize(420, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        // Only the key read, on a connection of its own, is slowed down.
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next());
+        const QString own = q.value(0).toString();
+        QVERIFY(rs.open(QStringLiteral("SELECT DOC, SORTNO, OID FROM items WHERE ITEMOID = ? AND "
+                                       "(CONNECTION_ID() = ? OR SLEEP(0.0005) = 0) ORDER BY SORTNO"),
+                        {4, own}));
+        QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 60000);
+        QCOMPARE(grid.model()->rowCount(), 3000);
+        if (marked) {
+            const QModelIndex a = grid.indexAt(QPoint(5, 25));
+            const QModelIndex b = grid.indexAt(QPoint(5, 65));
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(a).center());
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier, grid.visualRect(b).center());
+            QCOMPARE(rs.markedRows(), (QList<int>{a.row(), b.row()}));
+        }
+        const QList<int> marks = rs.markedRows();
+        const int current = rs.currentRow();
+
+        QVERIFY(rs.refresh());
+        QVERIFY(rs.areKeysPending());
+        QScrollBar *bar = grid.verticalScrollBar();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum() / 2);
+        bar->setSliderDown(false);
+        const int top = grid.rowAt(0);
+        QVERIFY2(top > 1400 && top < 1600, qPrintable(QString::number(top)));
+        QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 60000);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.rowAt(0), top);
+        QCOMPARE(grid.model()->index(top, 0).data().toString(), QStringLiteral("항목 %1").arg(top + 1));
+        QCOMPARE(rs.currentRow(), current);
+        QCOMPARE(grid.selectedRows(), marks);
     }
 
     void columnsAndPickLists()
