@@ -5,6 +5,7 @@
 #include "data/db_link.h"
 #include "data/login.h"
 #include "data/office_record.h"
+#include "data/phone_blocks.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -33,11 +34,14 @@ QString join_lines(const QStringList &lines)
 // link is made again, and a read run once more); false with the reason in
 // *error when it fails.
 bool run(const QSqlDatabase &db, QSqlQuery &q, const QStringList &lines, StatementKind kind,
-         QString *error = nullptr)
+         QString *error = nullptr, QSqlError *sqlError = nullptr)
 {
     q.setForwardOnly(true);
     QSqlError e;
-    if (run_statement(db, q, join_lines(lines), kind, {}, &e))
+    const bool ok = run_statement(db, q, join_lines(lines), kind, {}, &e);
+    if (sqlError)
+        *sqlError = e;
+    if (ok)
         return true;
     if (error) {
         const QString lost = link_lost_text(e);
@@ -45,6 +49,13 @@ bool run(const QSqlDatabase &db, QSqlQuery &q, const QStringList &lines, Stateme
     }
     return false;
 }
+
+// The member columns whose blocks addr_phone_gram keeps.
+const QStringList kPhoneColumns{QStringLiteral("HPHONE"), QStringLiteral("TEL1"), QStringLiteral("TEL2"),
+                                QStringLiteral("TEL3"), QStringLiteral("FAX2")};
+
+// Set once a database without the block table was met.
+bool g_noBlockTable = false;
 
 constexpr StatementKind kRead = StatementKind::Read;
 constexpr StatementKind kWrite = StatementKind::Write;
@@ -122,12 +133,22 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
 
     const QString v = value.value_or(QString());
     QStringList lines{QStringLiteral("SELECT * FROM %1 ").arg(table)};
+    bool narrowed = false;
     switch (kind) {
     case MatchBeginsWith:
         lines << QStringLiteral("WHERE %1 LIKE %2 ").arg(field, sql_literal(db, v + QLatin1Char('%')));
         break;
     case MatchEndsWith:
         lines << QStringLiteral("WHERE %1 LIKE %2 ").arg(field, sql_literal(db, QLatin1Char('%') + v));
+        // A telephone column: only the members holding the number's blocks
+        // are matched, not every member row read (seconds at a million).
+        if (table == QLatin1String("addr") && !g_noBlockTable && kPhoneColumns.contains(field.toUpper())
+            && !phone_blocks(v).isEmpty()) {
+            lines.last() = QStringLiteral("WHERE ID IN (SELECT ADDRID FROM (%1) blocks) AND ")
+                               .arg(phone_block_members(v, [&db](const QString &b) { return sql_literal(db, b); }))
+                           + lines.last().mid(6);
+            narrowed = true;
+        }
         break;
     case MatchEquals:
         lines << QStringLiteral("WHERE %1 = %2 ").arg(field, sql_literal(db, v));
@@ -146,7 +167,16 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
     }
 
     QSqlQuery q(db);
-    const bool ok = run(db, q, lines, kRead, error);
+    QSqlError sqlError;
+    bool ok = run(db, q, lines, kRead, error, &sqlError);
+    // 1146: a database made before the block table; the column alone then.
+    if (!ok && narrowed && sqlError.nativeErrorCode() == QStringLiteral("1146")) {
+        g_noBlockTable = true;
+        lines.last() = QStringLiteral("WHERE %1 LIKE %2 ").arg(field, sql_literal(db, QLatin1Char('%') + v));
+        if (error)
+            error->clear();
+        ok = run(db, q, lines, kRead, error);
+    }
     if (statement)
         *statement = join_lines(lines);
     if (!ok || !q.next())

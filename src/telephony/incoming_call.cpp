@@ -7,6 +7,7 @@
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/db_link.h"
+#include "data/phone_blocks.h"
 #include "data/session_user.h"
 #include "messaging/auto_message.h"
 #include "messaging/messaging_settings.h"
@@ -52,24 +53,6 @@ bool is_extension_number(const QString &trimmedNumber)
     return trimmedNumber.size() < 7 && digits_only(trimmedNumber) != QStringLiteral("114");
 }
 
-QStringList phone_blocks(const QString &number)
-{
-    const int n = int(number.size());
-    if (n < 7)
-        return {};
-    for (QChar c : number)
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            return {};
-    QStringList blocks;
-    for (int a = 0; a < 4; ++a) {
-        const int at = a + 4 * ((n - 4 - a) / 4);
-        const QString b = number.mid(at, 4);
-        if (!blocks.contains(b))
-            blocks << b;
-    }
-    return blocks;
-}
-
 namespace {
 
 // Set once a database without the block table was met (made before the
@@ -82,33 +65,11 @@ const char *const kMemberColumns = "OID, DDNAME, SOSOCK, NAME, OFFICE, HPHONE, T
 
 namespace {
 
-// The members narrowed by a number's blocks: for each of the four ways the
-// number can lie against the blocks of a stored value, the members having
-// its last whole block there, and also the one before it when the number is
-// long enough to hold two (a member must have both). The blocks come as
-// bound marks or, for count_rows, as literals.
+// The members narrowed by a number's blocks, joined to addr.
 QString block_filter(const QString &number, const std::function<QString(const QString &)> &value,
                      QStringList *bound)
 {
-    const int n = int(number.size());
-    QStringList parts;
-    for (int a = 0; a < 4; ++a) {
-        const int last = a + 4 * ((n - 4 - a) / 4);
-        const QString b1 = number.mid(last, 4);
-        if (last - 4 >= 0) {
-            const QString b2 = number.mid(last - 4, 4);
-            parts << QStringLiteral("SELECT g1.ADDRID FROM addr_phone_gram g1 JOIN addr_phone_gram g2 "
-                                    "ON g2.ADDRID = g1.ADDRID AND g2.GRAM = %1 WHERE g1.GRAM = %2")
-                         .arg(value(b2), value(b1));
-            if (bound)
-                *bound << b2 << b1;
-        } else {
-            parts << QStringLiteral("SELECT ADDRID FROM addr_phone_gram WHERE GRAM = %1").arg(value(b1));
-            if (bound)
-                *bound << b1;
-        }
-    }
-    return QStringLiteral("JOIN (%1) c ON c.ADDRID = addr.ID ").arg(parts.join(QStringLiteral(" UNION ")));
+    return QStringLiteral("JOIN (%1) c ON c.ADDRID = addr.ID ").arg(phone_block_members(number, value, bound));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/member_summary.h"
+#include "data/phone_blocks.h"
 #include "telephony/call_record.h"
 
 #include <QDate>
@@ -30,13 +31,6 @@ bool is_extension_number(const QString &trimmedNumber);
 // The withheld number in phone format: never looked up.
 inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");
 
-// The blocks of a number that the lookup narrows the members with (see
-// table addr_phone_gram): for each of the four ways the number can lie
-// against the four-character blocks of a stored value, the last block of the
-// number that is whole in that position. Empty for a number shorter than 7
-// characters or one with a LIKE wildcard or escape character in it: those
-// are matched against every member.
-QStringList phone_blocks(const QString &number);
 
 // The member rows whose telephone columns contain the number (bound as
 // "%number%"), the first member entered first; for a number with blocks

@@ -163,6 +163,66 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    // "Ends with" on a telephone column (the record editor's duplicate check
+    // of a new member's phone) finds exactly the members whose column ends
+    // with the number, at every place the number can lie against the
+    // stored value, without reading every member row.
+    void phoneEndsWith_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("whole number") << QStringLiteral("010)1234-5678") << QStringList{"가", "나"};
+        QTest::newRow("its last eight") << QStringLiteral("1234-5678") << QStringList{"가", "나", "다"};
+        QTest::newRow("seven, another alignment") << QStringLiteral("34-5678") << QStringList{"가", "나", "다", "라"};
+        QTest::newRow("inside, not at the end") << QStringLiteral("010)1234-567") << QStringList{};
+        QTest::newRow("only in another column") << QStringLiteral("02)777-8888") << QStringList{};
+        QTest::newRow("a blank before it") << QStringLiteral(" 031)555-0000") << QStringList{"마"};
+        QTest::newRow("a quote") << QStringLiteral("1234'-5678") << QStringList{};
+    }
+    void phoneEndsWith()
+    {
+        QFETCH(QString, number);
+        QFETCH(QStringList, found);
+        addMember(QStringLiteral("가"), QStringLiteral("010)1234-5678"));
+        addMember(QStringLiteral("나"), QStringLiteral("010)1234-5678"));
+        addMember(QStringLiteral("다"), QStringLiteral("011)1234-5678"));
+        addMember(QStringLiteral("라"), QStringLiteral("02)34-5678"));
+        addMember(QStringLiteral("마"), QStringLiteral(" 031)555-0000"));
+        addMember(QStringLiteral("바"), QStringLiteral("010)1234-56789"));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET TEL1 = ' 02)777-8888' WHERE NAME = '바'")));
+        // Members enough that reading them all shows.
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) SELECT CONCAT('fill', seq), '채움', "
+                                         "CONCAT('010)', LPAD(seq, 4, '0'), '-', LPAD(seq * 7 % 10000, 4, '0')) "
+                                         "FROM seq_1_to_3000")));
+        auto rowsRead = [this] {
+            QSqlQuery q(m_dm->db());
+            return q.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Handler_read_rnd_next'")) && q.next()
+                       ? q.value(1).toLongLong()
+                       : -1;
+        };
+        const qint64 before = rowsRead();
+        MemberSummary s;
+        QString sql;
+        const auto more = find_rows_by_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("HPHONE"), &sql,
+                                             MatchEndsWith, s, number);
+        const qint64 read = rowsRead() - before;
+        QStringList names;
+        if (more) {
+            names << s.NAME;
+            for (const QString &line : *more)
+                names << line.section(QLatin1Char(' '), 0, 0);
+        }
+        names.sort();
+        QCOMPARE(names, found);
+        QVERIFY2(read < 300, qPrintable(QStringLiteral("%1 rows read").arg(read)));
+        // The statement, opened again as the member list's condition, finds
+        // the same members.
+        const qsizetype where = sql.indexOf(QStringLiteral("WHERE"));
+        QVERIFY(where > 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE ( %1 )").arg(sql.mid(where + 6).trimmed())),
+                 found.size());
+    }
+
     void fillValuesWithScope()
     {
         addMember(QStringLiteral("a"), QString(), QStringLiteral("O'Neil"), QStringLiteral("1팀"), QStringLiteral("나조합"));
