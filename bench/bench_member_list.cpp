@@ -406,7 +406,7 @@ void measure(const Server &server)
         t.restart();
         const auto found = find_rows_by_field(rs->database(), QStringLiteral("addr"), QString::fromLatin1(c.field),
                                               &statement, c.kind, summary, c.value);
-        line(c.what, QStringLiteral("%1 ms (%2 found)").arg(t.elapsed()).arg(found ? found->size() : 0));
+        line(c.what, QStringLiteral("%1 ms (%2 found)").arg(t.elapsed()).arg(found ? found->size() + 1 : 0));
     }
 
     // Five reopens of the whole list: the memory after each.
