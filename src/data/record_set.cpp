@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/oid_text.h"
 #include "data/db_link.h"
+#include "data/field_types.h"
 #include "data/session_user.h"
 
 #include <QAtomicInt>
@@ -503,21 +504,6 @@ struct RecordSet::KeyList
 };
 
 namespace {
-
-bool is_whole_number(const QSqlField &field)
-{
-    switch (field.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The keys of a result in its order, a whole number key as a number; with
 // checkRepeats, whether a key comes twice (a join that repeats rows of the
@@ -1942,8 +1928,7 @@ namespace {
 
 bool is_number_column(const QSqlField &field)
 {
-    const int type = field.metaType().id();
-    return is_whole_number(field) || type == QMetaType::Double || type == QMetaType::Float;
+    return is_whole_number(field) || is_fraction(field);
 }
 
 // Why a typed text can't go into a numeric column (empty when it can): a

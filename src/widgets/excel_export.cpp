@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/codepage.h"
 #include "base/profile_file.h"
+#include "data/field_types.h"
 #include "data/record_set.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
@@ -42,22 +43,13 @@ constexpr int kMemoLength = 65535;
 
 ExportColumn::Kind kind_of(const QSqlField &field)
 {
-    switch (field.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (is_fraction(field))
         return ExportColumn::Kind::Float;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (is_whole_number(field))
         return ExportColumn::Kind::Integer;
-    case QMetaType::QByteArray:
+    if (field.metaType().id() == QMetaType::QByteArray || field.length() >= kMemoLength)
         return ExportColumn::Kind::Memo;
-    default:
-        return field.length() >= kMemoLength ? ExportColumn::Kind::Memo : ExportColumn::Kind::Text;
-    }
+    return ExportColumn::Kind::Text;
 }
 
 // The folder the dialog offers: the desktop folder when there is one, else
