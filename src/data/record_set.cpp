@@ -851,22 +851,9 @@ bool RecordSet::openStatement(const QString &select, const QVariantList &binds, 
     // A statement that limits itself is read whole: paging it would put a
     // second LIMIT behind its own.
     m_openPage = parts.ownLimit ? 0 : m_pageSize;
-    m_header = QSqlRecord();
-    m_slots.clear();
-    m_cache.clear();
-    m_batches.clear();
-    m_batchedRows = 0;
-    m_keysSeen.clear();
+    forgetRows();
     m_dbOffset = 0;
     m_atEnd = false;
-    m_windowed = false;
-    m_keysPending = false;
-    m_countEarly = -1;
-    m_tailRows = 0;
-    m_lastWanted = false;
-    m_placeKey.clear();
-    m_droppedKeys.clear();
-    m_addedKeys.clear();
     m_reverseSqlHead.clear();
     m_lastError.clear();
     m_lastSqlError = QSqlError();
@@ -1352,6 +1339,25 @@ void RecordSet::takeKeys(KeyList &list)
         emit countKnown(rowCount());
 }
 
+// The rows read, their keys and where the reading of them stood.
+void RecordSet::forgetRows()
+{
+    m_header = QSqlRecord();
+    m_slots.clear();
+    m_cache = QHash<QString, Row>();
+    m_batches.clear();
+    m_batchedRows = 0;
+    m_keysSeen.clear();
+    m_windowed = false;
+    m_keysPending = false;
+    m_countEarly = -1;
+    m_tailRows = 0;
+    m_lastWanted = false;
+    m_placeKey.clear();
+    m_droppedKeys.clear();
+    m_addedKeys.clear();
+}
+
 void RecordSet::close()
 {
     if (m_openLink)
@@ -1360,21 +1366,8 @@ void RecordSet::close()
         return;
     emit aboutToReset();
     dropKeyJob();
-    m_keysPending = false;
-    m_windowed = false;
-    m_countEarly = -1;
-    m_tailRows = 0;
-    m_lastWanted = false;
-    m_placeKey.clear();
-    m_droppedKeys.clear();
-    m_addedKeys.clear();
-    m_slots.clear();
-    m_cache = QHash<QString, Row>();
-    m_batches.clear();
-    m_batchedRows = 0;
-    m_keysSeen.clear();
+    forgetRows();
     m_marks.clear();
-    m_header = QSqlRecord();
     m_buffer.clear();
     m_modified.clear();
     m_dirty = false;

@@ -316,6 +316,7 @@ private:
     void trimCache() const;
     void startKeyRead();
     void settleKeys();
+    void forgetRows();
     void takeKeys(KeyList &keys);
     void keyCountRead(int count);
     void nameHeldRows();
