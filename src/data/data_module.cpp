@@ -97,6 +97,15 @@ DataModule::DataModule(QObject *parent)
 
     init_item_categories(m_itemCategories);
 
+    // The program's link is kept for its whole run: found down, it is
+    // watched until the server answers again, and the windows are told.
+    watch_link(m_db);
+    connect(LinkMonitor::instance(), &LinkMonitor::linkChanged, this,
+            [this](const QString &connection, bool up, const QString &text) {
+                if (connection == m_connectionName)
+                    emit linkStateChanged(up, text);
+            });
+
     if (!g_instance)
         g_instance = this;
 }
@@ -104,6 +113,7 @@ DataModule::DataModule(QObject *parent)
 DataModule::~DataModule()
 {
     disconnectDatabase();
+    unwatch_link(m_db);
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
     if (g_instance == this)
@@ -132,11 +142,17 @@ bool DataModule::connectDatabase(bool showError)
         // Open is not alive: a link that the server dropped (a restart, an
         // idle timeout) is found here, on its socket without waiting for the
         // server, and the connection made again. A frozen server looks
-        // alive: the statement that follows finds it, with the window
-        // painting while it waits.
+        // alive: the statement that follows finds it within its timeout.
         if (!link_closed_by_server(m_db))
             return true;
         m_db.close();
+    } else if (link_known_down(m_db)) {
+        // Known down: the link monitor makes it again as soon as the server
+        // answers; nobody waits for a connect meanwhile.
+        m_lastError = QStringLiteral("데이터베이스 서버에 연결할 수 없습니다.");
+        if (showError)
+            showConnectError();
+        return false;
     }
 
     const ConnectionParameters params = connectionParameters();
@@ -149,7 +165,7 @@ bool DataModule::connectDatabase(bool showError)
     const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     if (cursor)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // Off the GUI thread when it takes long: the window keeps painting.
+    // In place, within the connect timeout.
     const bool ok = open_link(m_db);
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
@@ -179,6 +195,11 @@ void DataModule::showConnectError()
 {
     if (m_connectErrorHandler)
         m_connectErrorHandler();
+}
+
+bool DataModule::linkDown() const
+{
+    return link_known_down(m_db);
 }
 
 MemberListSink *DataModule::memberList() const

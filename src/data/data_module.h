@@ -2,6 +2,7 @@
 
 #include "settings/browser_links.h"
 #include "settings/database_location.h"
+#include "data/db_link.h"
 #include "data/item_categories.h"
 #include "data/member_summary.h"
 #include "settings/print_setup.h"
@@ -107,7 +108,7 @@ public:
     ConnectionParameters connectionParameters();
     void disconnectDatabase();
     // Seconds a statement may wait for the server (read and write timeouts,
-    // 30 unless set); takes effect at the next connect.
+    // kDefaultQueryTimeout unless set); takes effect at the next connect.
     void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
     int queryTimeout() const { return m_queryTimeout; }
     // Tells the user that the database could not be reached. The shell installs
@@ -125,6 +126,17 @@ public:
     void appendCallerToList(const CallRecord &call, const MemberSummary &summary);
     // The open member list as the telephony side reaches it, or null.
     MemberListSink *memberList() const;
+
+    // Whether the connection is known down (its statements fail at once
+    // until the link monitor finds the server again).
+    bool linkDown() const;
+
+signals:
+    // The connection went down (`text`: the program's sentence, then the
+    // driver's detail) or is up again (`up` true, text empty).
+    void linkStateChanged(bool up, const QString &text);
+
+public:
 
     // The connection every query of the program runs on.
     QSqlDatabase &db() { return m_db; }
@@ -152,7 +164,7 @@ private:
     OpenFormRegistry m_forms;
 
     QString m_connectionName;
-    int m_queryTimeout = 30;
+    int m_queryTimeout = kDefaultQueryTimeout;
     QString m_lastError;
     ConnectionParameters m_lastParams;
     std::function<void()> m_connectErrorHandler;

@@ -1,26 +1,23 @@
 #include "data/db_link.h"
 
+#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QEventLoop>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QSet>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QThread>
-#include <QThreadPool>
-#include <QTimer>
 #include <QWaitCondition>
-#include <QWidget>
-#include <QWindow>
 
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <memory>
 
 namespace quorvic {
@@ -30,15 +27,14 @@ namespace {
 // A link that dies answers at once (the socket is closed); one that waits
 // this long ran into the read timeout of a server that has stalled.
 constexpr qint64 kStalledAfterMs = 1000;
-// A statement on the GUI thread that ends within this long runs as if it
-// ran there: nothing else happens meanwhile.
-constexpr int kQuietMs = 150;
 
-LinkWaitNotice g_waitNotice;
+std::atomic<int> g_checkIntervalMs{2000};
 
-QMutex g_linksMutex;
-QSet<QString> g_busyLinks; // a statement of theirs runs on a thread of its own
-QSet<QString> g_lostLinks; // closed here because the link broke: opened again on use
+// Native codes of the errors this file makes itself. Both count as a lost
+// link (is_link_lost), so callers treat them like the driver's.
+const QString kGoneCode = QStringLiteral("2006");
+
+} // namespace
 
 // The socket of the driver's link, read from the client library that the
 // driver loaded (it is never linked in for this alone). -1 when unknown.
@@ -67,175 +63,277 @@ int link_socket(const QSqlDatabase &db)
     return getSocket ? getSocket(mysql) : -1;
 }
 
-bool on_gui_thread()
+void interrupt_link(int socket)
 {
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    if (socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
 }
 
-QThreadPool &link_threads()
+namespace {
+
+struct ConnectionParams
 {
-    static QThreadPool pool;
-    return pool;
+    QString driver, host, database, user, password, options;
+    int port = -1;
+};
+
+ConnectionParams params_of(const QSqlDatabase &db)
+{
+    return {db.driverName(), db.hostName(), db.databaseName(), db.userName(), db.password(), db.connectOptions(),
+            db.port()};
 }
 
-bool is_user_input(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::ContextMenu:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
+} // namespace
 
-// Holds the user's input back while a statement waits, except what goes to
-// the waiting notice, and keeps the windows from being closed meanwhile.
-class InputHold : public QObject
+// Tries the server of a link that is down, every few seconds, with a
+// connection of its own on its own thread; reports the first answer.
+class LinkWatch : public QThread
 {
 public:
-    QPointer<QObject> notice;
+    LinkWatch(const QString &connection, const ConnectionParams &params)
+        : m_connection(connection), m_params(params)
+    {
+    }
+    ~LinkWatch() override { stop(); }
+
+    void stop()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_stopped = true;
+            m_wake.wakeAll();
+        }
+        wait();
+    }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    void run() override
     {
-        const bool input = is_user_input(event->type());
-        const bool close = event->type() == QEvent::Close && event->spontaneous();
-        if (!input && !close)
-            return false;
-        if (QWidget *n = qobject_cast<QWidget *>(notice.data())) {
-            if (QWidget *w = qobject_cast<QWidget *>(watched); w && (w == n || n->isAncestorOf(w)))
-                return false;
-            if (QWindow *win = qobject_cast<QWindow *>(watched); win && win == n->windowHandle())
-                return false;
-        }
-        return true;
-    }
-};
-
-struct Waiting
-{
-    QMutex mutex;
-    QWaitCondition ended;
-    bool done = false;
-    bool result = false;
-    bool waiting = false; // the GUI thread waits in its event loop
-    QEventLoop *loop = nullptr;
-};
-
-// Waits until no statement of an outer wait runs on the link any more (a
-// timer or socket that fired during that wait came here), and claims the
-// link for a statement of its own when `claim`. Only the GUI thread starts
-// such statements, so once this returns none runs until it starts one.
-void wait_for_link(const QString &name, bool claim)
-{
-    if (!on_gui_thread())
-        return;
-    for (;;) {
-        {
-            QMutexLocker lock(&g_linksMutex);
-            if (!g_busyLinks.contains(name)) {
-                if (claim)
-                    g_busyLinks.insert(name);
-                return;
+        static QAtomicInt counter;
+        const QString name = QStringLiteral("quorvic_watch_%1").arg(counter.fetchAndAddRelaxed(1));
+        for (;;) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (!m_stopped)
+                    m_wake.wait(&m_mutex, QDeadlineTimer(g_checkIntervalMs.load()));
+                if (m_stopped)
+                    break;
+            }
+            bool answered = false;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(m_params.driver, name);
+                db.setHostName(m_params.host);
+                db.setPort(m_params.port);
+                db.setDatabaseName(m_params.database);
+                db.setUserName(m_params.user);
+                db.setPassword(m_params.password);
+                db.setConnectOptions(m_params.options);
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    answered = q.exec(QStringLiteral("SELECT 1")) && q.next();
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            if (answered) {
+                const QString connection = m_connection;
+                QMetaObject::invokeMethod(LinkMonitor::instance(), [connection] { server_answers(connection); },
+                                          Qt::QueuedConnection);
+                break;
             }
         }
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-}
 
-// Runs `work` (a statement or a connect on the link) and returns its
-// result. On the GUI thread it runs on a thread of its own once it takes
-// longer than a moment, the window painting meanwhile, with the waiting
-// notice after kLinkWaitNoticeMs; `stop` (may be empty) gives it up.
-bool run_waiting(const QSqlDatabase &db, const std::function<bool()> &work, const std::function<void()> &stop)
+private:
+    static void server_answers(const QString &connection);
+
+    QString m_connection;
+    ConnectionParams m_params;
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    bool m_stopped = false;
+};
+
+namespace {
+
+struct LinkInfo
 {
-    if (!on_gui_thread())
-        return work();
-    const QString name = db.connectionName();
-    wait_for_link(name, true);
-    auto state = std::make_shared<Waiting>();
-    QEventLoop loop;
-    state->loop = &loop;
-    // `work` lives in this frame, which waits until it has run.
-    link_threads().start([state, &work, name] {
-        const bool result = work();
-        {
-            QMutexLocker lock(&g_linksMutex);
-            g_busyLinks.remove(name);
-        }
-        QMutexLocker lock(&state->mutex);
-        state->result = result;
-        state->done = true;
-        state->ended.wakeAll();
-        if (state->waiting)
-            QMetaObject::invokeMethod(state->loop, "quit", Qt::QueuedConnection);
-    });
-    {
-        QMutexLocker lock(&state->mutex);
-        if (!state->done)
-            state->ended.wait(&state->mutex, kQuietMs);
-        if (state->done)
-            return state->result;
-        state->waiting = true;
-    }
-    InputHold hold;
-    QCoreApplication::instance()->installEventFilter(&hold);
-    QTimer notice;
-    notice.setSingleShot(true);
-    QObject::connect(&notice, &QTimer::timeout, &loop, [&hold, &stop] {
-        if (g_waitNotice)
-            hold.notice = g_waitNotice(stop ? stop : std::function<void()>());
-    });
-    notice.start(kLinkWaitNoticeMs - kQuietMs);
-    loop.exec();
-    QCoreApplication::instance()->removeEventFilter(&hold);
-    delete hold.notice.data();
-    QMutexLocker lock(&state->mutex);
-    while (!state->done)
-        state->ended.wait(&state->mutex);
-    state->waiting = false;
-    return state->result;
+    bool lost = false;    // broke: made again by the next statement
+    bool watched = false; // kept by the program: known down until the monitor finds it
+    bool down = false;
+    QString downText;
+    bool inTransaction = false;
+    bool transactionBroken = false;
+    std::shared_ptr<LinkWatch> watch;
+};
+
+QMutex g_linksMutex;
+QHash<QString, LinkInfo> &links()
+{
+    static QHash<QString, LinkInfo> map;
+    return map;
 }
 
-void note_lost(const QSqlDatabase &db, bool lost)
+LinkInfo info_of(const QString &name)
 {
     QMutexLocker lock(&g_linksMutex);
-    if (lost)
-        g_lostLinks.insert(db.connectionName());
-    else
-        g_lostLinks.remove(db.connectionName());
+    return links().value(name);
 }
 
-bool was_lost(const QSqlDatabase &db)
+void set_lost(const QString &name, bool lost)
 {
     QMutexLocker lock(&g_linksMutex);
-    return g_lostLinks.contains(db.connectionName());
+    links()[name].lost = lost;
 }
 
 QSqlError not_connected_error()
 {
     return QSqlError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."), QString(),
-                     QSqlError::ConnectionError, QStringLiteral("2006"));
+                     QSqlError::ConnectionError, kGoneCode);
+}
+
+QSqlError down_error(const QString &why)
+{
+    return QSqlError(QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 연결이 돌아오면 자동으로 다시 연결합니다."),
+                     why, QSqlError::ConnectionError, kGoneCode);
+}
+
+QSqlError transaction_lost_error()
+{
+    return QSqlError(QStringLiteral("작업 도중 데이터베이스 연결이 끊어져 작업 전체를 취소했습니다."), QString(),
+                     QSqlError::TransactionError, kGoneCode);
+}
+
+QString driver_detail(const QSqlError &e)
+{
+    QString detail = e.databaseText().trimmed();
+    if (detail.isEmpty())
+        detail = e.driverText().trimmed();
+    return detail;
+}
+
+// The watched link `name` is down: its statements fail at once, and the
+// watch tries the server until it answers.
+void mark_down(const QSqlDatabase &db, const QSqlError &why)
+{
+    const QString name = db.connectionName();
+    QString text;
+    {
+        QMutexLocker lock(&g_linksMutex);
+        LinkInfo &info = links()[name];
+        info.lost = true;
+        if (!info.watched)
+            return;
+        info.downText = driver_detail(why);
+        if (info.down)
+            return;
+        info.down = true;
+        text = info.downText;
+        info.watch = std::make_shared<LinkWatch>(name, params_of(db));
+        info.watch->start();
+    }
+    const QString sentence = link_lost_text(why.isValid() ? why : not_connected_error());
+    QMetaObject::invokeMethod(
+        LinkMonitor::instance(),
+        [name, sentence, text] { emit LinkMonitor::instance()->linkChanged(name, false, sentence + QLatin1Char('\n') + text); },
+        Qt::QueuedConnection);
+}
+
+// The link is up: no longer down, its watch (if any) ended.
+void mark_up(const QString &name)
+{
+    std::shared_ptr<LinkWatch> watch;
+    bool wasDown = false;
+    {
+        QMutexLocker lock(&g_linksMutex);
+        LinkInfo &info = links()[name];
+        info.lost = false;
+        wasDown = info.down;
+        info.down = false;
+        info.downText.clear();
+        watch = std::move(info.watch);
+    }
+    if (watch && watch.get() != QThread::currentThread())
+        watch->stop();
+    // Told from the event loop, never from inside the statement that found
+    // the link again: a listener may run statements of its own.
+    if (wasDown)
+        QMetaObject::invokeMethod(
+            LinkMonitor::instance(), [name] { emit LinkMonitor::instance()->linkChanged(name, true, QString()); },
+            Qt::QueuedConnection);
+}
+
+// Opens the link in place and prepares its session.
+bool open_in_place(QSqlDatabase &db)
+{
+    if (db.isOpen())
+        db.close();
+    if (!db.open())
+        return false;
+    // A write held by another workstation's lock is given up by the server
+    // before the program gives up waiting for the answer: it is then known
+    // not written.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(lock_wait_seconds(link_query_timeout(db))));
+    if (q.lastError().isValid() && is_link_lost(q.lastError())) {
+        db.close();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
+
+void LinkWatch::server_answers(const QString &connection)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const LinkInfo info = info_of(connection);
+    if (!db.isValid() || !info.down)
+        return;
+    // The server answers the watch: the link is made again here, on its own
+    // thread. Should it fail all the same, the watch goes on.
+    if (open_in_place(db)) {
+        mark_up(connection);
+        return;
+    }
+    std::shared_ptr<LinkWatch> watch;
+    {
+        QMutexLocker lock(&g_linksMutex);
+        LinkInfo &i = links()[connection];
+        if (!i.down)
+            return;
+        i.watch = std::make_shared<LinkWatch>(connection, params_of(db));
+        watch = i.watch;
+    }
+    watch->start();
+}
+
+LinkMonitor::LinkMonitor(QObject *parent) : QObject(parent) {}
+
+LinkMonitor *LinkMonitor::instance()
+{
+    static QPointer<LinkMonitor> monitor;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (!monitor) {
+        monitor = new LinkMonitor;
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            monitor->moveToThread(app->thread());
+            monitor->setParent(app);
+        }
+    }
+    return monitor;
+}
+
+void LinkMonitor::setCheckInterval(int ms)
+{
+    g_checkIntervalMs.store(qMax(50, ms));
+}
+
+int LinkMonitor::checkInterval()
+{
+    return g_checkIntervalMs.load();
+}
 
 QString link_options(int queryTimeoutSeconds, int connectTimeoutSeconds)
 {
@@ -243,6 +341,19 @@ QString link_options(int queryTimeoutSeconds, int connectTimeoutSeconds)
     return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
         .arg(qMax(1, connectTimeoutSeconds))
         .arg(query);
+}
+
+int link_query_timeout(const QSqlDatabase &db)
+{
+    static const QRegularExpression read(QStringLiteral("MYSQL_OPT_READ_TIMEOUT=(\\d+)"));
+    const QRegularExpressionMatch m = read.match(db.connectOptions());
+    return m.hasMatch() ? m.captured(1).toInt() : kDefaultQueryTimeout;
+}
+
+int lock_wait_seconds(int queryTimeoutSeconds)
+{
+    // A second or two under the query timeout, at least one second.
+    return qMax(1, queryTimeoutSeconds >= 4 ? queryTimeoutSeconds - 2 : queryTimeoutSeconds - 1);
 }
 
 bool is_link_lost(const QSqlError &error)
@@ -275,10 +386,47 @@ QString link_lost_text(const QSqlError &error)
     return QStringLiteral("데이터베이스 서버와의 연결이 끊어졌거나 서버가 응답하지 않습니다.");
 }
 
+QString database_error_text(const QSqlError &error)
+{
+    if (!error.isValid())
+        return QString();
+    if (is_link_lost(error)) {
+        // A sentence of this file's own (known down, a transaction given up)
+        // says more than the general one.
+        if (error.databaseText().isEmpty() || error.type() == QSqlError::TransactionError
+            || error.driverText().startsWith(QStringLiteral("데이터베이스 서버에 연결할 수 없습니다")))
+            return error.driverText().isEmpty() ? link_lost_text(error) : error.driverText();
+        return link_lost_text(error);
+    }
+    switch (error.nativeErrorCode().toInt()) {
+    case 1205: // lock wait timeout
+        return QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어 기다리다가 그만두었습니다. 저장되지 않았으니 잠시 후 다시 "
+                              "하십시오.");
+    case 1213: // deadlock, or a commit that lost to another node's write
+        return QStringLiteral("다른 사용자가 같은 자료를 먼저 바꾸어 저장하지 못했습니다. 다시 하십시오.");
+    case 1062: // duplicate key
+        return QStringLiteral("같은 키의 자료가 이미 있어 저장하지 못했습니다.");
+    default:
+        return QString();
+    }
+}
+
+QString error_with_detail(const QString &head, const QSqlError &error)
+{
+    QStringList lines;
+    if (!head.isEmpty())
+        lines << head;
+    const QString sentence = database_error_text(error);
+    if (!sentence.isEmpty())
+        lines << sentence;
+    const QString detail = driver_detail(error);
+    if (!detail.isEmpty() && detail != sentence)
+        lines << detail;
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool link_closed_by_server(const QSqlDatabase &db)
 {
-    // Not while a statement's answer may be on its way.
-    wait_for_link(db.connectionName(), false);
     const int fd = link_socket(db);
     if (fd < 0)
         return false;
@@ -290,67 +438,79 @@ bool link_closed_by_server(const QSqlDatabase &db)
 
 bool link_usable(const QSqlDatabase &db)
 {
-    return db.isValid() && (db.isOpen() || was_lost(db));
+    if (!db.isValid())
+        return false;
+    const LinkInfo info = info_of(db.connectionName());
+    return !info.down && (db.isOpen() || info.lost);
+}
+
+bool link_known_down(const QSqlDatabase &db)
+{
+    return db.isValid() && info_of(db.connectionName()).down;
 }
 
 bool open_link(QSqlDatabase &db)
 {
     if (!db.isValid())
         return false;
-    wait_for_link(db.connectionName(), false);
-    if (db.isOpen())
-        db.close();
-    const bool ok = run_waiting(db, [&db] { return db.open(); }, {});
-    note_lost(db, !ok);
-    return ok;
+    if (open_in_place(db)) {
+        mark_up(db.connectionName());
+        return true;
+    }
+    set_lost(db.connectionName(), true);
+    mark_down(db, db.lastError());
+    return false;
 }
 
 void close_link(QSqlDatabase &db)
 {
     if (!db.isValid())
         return;
-    wait_for_link(db.connectionName(), false);
-    note_lost(db, false);
+    std::shared_ptr<LinkWatch> watch;
+    {
+        QMutexLocker lock(&g_linksMutex);
+        LinkInfo &info = links()[db.connectionName()];
+        info.lost = false;
+        info.down = false;
+        info.inTransaction = false;
+        info.transactionBroken = false;
+        watch = std::move(info.watch);
+    }
+    if (watch)
+        watch->stop();
     if (db.isOpen())
         db.close();
 }
 
-bool keep_link_alive(QSqlDatabase &db, QSqlError *error)
+void watch_link(const QSqlDatabase &db)
 {
-    if (!db.isValid())
-        return false;
-    wait_for_link(db.connectionName(), false);
-    if (db.isOpen()) {
-        if (link_socket(db) >= 0) {
-            if (!link_closed_by_server(db))
-                return true;
-        } else {
-            // No socket to look at: the server is asked to answer.
-            QElapsedTimer clock;
-            clock.start();
-            QSqlQuery q(db);
-            if (run_waiting(db, [&q] { return q.exec(QStringLiteral("DO 1")); }, {}))
-                return true;
-            if (clock.elapsed() >= kStalledAfterMs) {
-                if (error)
-                    *error = q.lastError();
-                return false;
-            }
-        }
-        db.close();
+    LinkMonitor::instance(); // made on this (the GUI) thread
+    QMutexLocker lock(&g_linksMutex);
+    links()[db.connectionName()].watched = true;
+}
+
+void unwatch_link(const QSqlDatabase &db)
+{
+    std::shared_ptr<LinkWatch> watch;
+    {
+        QMutexLocker lock(&g_linksMutex);
+        auto it = links().find(db.connectionName());
+        if (it == links().end())
+            return;
+        watch = std::move(it->watch);
+        links().erase(it);
     }
-    if (open_link(db))
-        return true;
-    if (error)
-        *error = db.lastError();
-    return false;
+    if (watch)
+        watch->stop();
 }
 
 bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sql, StatementKind kind,
-                   const std::function<void(QSqlQuery &)> &bind, QSqlError *error)
+                   const std::function<void(QSqlQuery &)> &bind, QSqlError *error, bool *outcomeUnknown)
 {
     QSqlDatabase db(database);
     const bool forwardOnly = q.isForwardOnly();
+    if (outcomeUnknown)
+        *outcomeUnknown = false;
     auto fail = [error](const QSqlError &e) {
         if (error)
             *error = e;
@@ -358,56 +518,148 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
     };
     if (!db.isValid())
         return fail(not_connected_error());
+    const QString name = db.connectionName();
+    const LinkInfo info = info_of(name);
+    if (info.inTransaction && info.transactionBroken)
+        return fail(transaction_lost_error());
+    if (info.down)
+        return fail(down_error(info.downText));
     // A link closed on purpose stays closed; one that broke is made again.
-    if (!db.isOpen() && !was_lost(db))
+    if (!db.isOpen() && !info.lost)
         return fail(not_connected_error());
+    auto breakTransaction = [&name] {
+        QMutexLocker lock(&g_linksMutex);
+        links()[name].transactionBroken = true;
+    };
     for (int attempt = 0;; ++attempt) {
-        QSqlError linkError;
-        if (!keep_link_alive(db, &linkError)) {
-            q = QSqlQuery(db);
-            return fail(linkError.isValid() ? linkError : not_connected_error());
+        if (!db.isOpen() || link_closed_by_server(db)) {
+            if (info.inTransaction) {
+                // What the transaction wrote so far went with the old link.
+                breakTransaction();
+                set_lost(name, true);
+                db.close();
+                return fail(transaction_lost_error());
+            }
+            if (!open_in_place(db)) {
+                const QSqlError e = db.lastError().isValid() ? db.lastError() : not_connected_error();
+                set_lost(name, true);
+                mark_down(db, e);
+                q = QSqlQuery(db);
+                return fail(e);
+            }
+            mark_up(name);
         }
         q = QSqlQuery(db);
         q.setForwardOnly(forwardOnly);
-        bool prepared = true;
-        bool stopped = false;
-        const int socket = link_socket(db);
+        bool sent = true;
         QElapsedTimer clock;
         clock.start();
-        const bool ok = run_waiting(
-            db,
-            [&] {
-                if (!bind)
-                    return q.exec(sql);
-                if (!q.prepare(sql)) {
-                    prepared = false;
-                    return false;
-                }
-                bind(q);
-                return q.exec();
-            },
-            socket < 0 ? std::function<void()>() : [&stopped, socket] {
-                stopped = true;
-                ::shutdown(socket, SHUT_RDWR);
-            });
+        bool ok = false;
+        if (!bind) {
+            ok = q.exec(sql);
+        } else if (!q.prepare(sql)) {
+            sent = false;
+        } else {
+            bind(q);
+            ok = q.exec();
+        }
         if (ok)
             return true;
         const QSqlError e = q.lastError();
         if (!is_link_lost(e))
             return fail(e);
-        // The link is broken: it is made again for the next statement.
-        note_lost(db, true);
+        // The client library reports a command it could not send as "gone
+        // away" (2006) and one whose answer did not come as "lost" (2013).
+        if (e.nativeErrorCode() == kGoneCode)
+            sent = false;
+        set_lost(name, true);
         db.close();
-        const bool stalled = stopped || clock.elapsed() >= kStalledAfterMs;
-        const bool safe = kind == StatementKind::Read || !prepared;
-        if (attempt > 0 || stalled || !safe)
+        if (info.inTransaction) {
+            breakTransaction();
+            return fail(e);
+        }
+        if (kind == StatementKind::Write && sent && outcomeUnknown)
+            *outcomeUnknown = true;
+        // A server that stopped answering is not waited for a second time.
+        if (clock.elapsed() >= kStalledAfterMs) {
+            mark_down(db, e);
+            return fail(e);
+        }
+        const bool safe = kind == StatementKind::Read || !sent;
+        if (attempt > 0 || !safe)
             return fail(e);
     }
 }
 
-void set_link_wait_notice(LinkWaitNotice notice)
+LinkTransaction::LinkTransaction(const QSqlDatabase &db) : m_db(db) {}
+
+LinkTransaction::~LinkTransaction()
 {
-    g_waitNotice = std::move(notice);
+    if (m_active)
+        rollback();
+}
+
+bool LinkTransaction::begin(QSqlError *error)
+{
+    if (m_active)
+        return true;
+    QSqlQuery q(m_db);
+    if (!run_statement(m_db, q, QStringLiteral("START TRANSACTION"), StatementKind::Write, {}, error))
+        return false;
+    QMutexLocker lock(&g_linksMutex);
+    LinkInfo &info = links()[m_db.connectionName()];
+    info.inTransaction = true;
+    info.transactionBroken = false;
+    m_active = true;
+    return true;
+}
+
+bool LinkTransaction::commit(QSqlError *error)
+{
+    if (!m_active) {
+        if (error)
+            *error = transaction_lost_error();
+        return false;
+    }
+    if (info_of(m_db.connectionName()).transactionBroken) {
+        rollback();
+        if (error)
+            *error = transaction_lost_error();
+        return false;
+    }
+    QSqlQuery q(m_db);
+    const bool ok = run_statement(m_db, q, QStringLiteral("COMMIT"), StatementKind::Write, {}, error);
+    if (!ok) {
+        rollback();
+        return false;
+    }
+    {
+        QMutexLocker lock(&g_linksMutex);
+        LinkInfo &info = links()[m_db.connectionName()];
+        info.inTransaction = false;
+        info.transactionBroken = false;
+    }
+    m_active = false;
+    return true;
+}
+
+void LinkTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    const LinkInfo info = info_of(m_db.connectionName());
+    {
+        QMutexLocker lock(&g_linksMutex);
+        LinkInfo &i = links()[m_db.connectionName()];
+        i.inTransaction = false;
+        i.transactionBroken = false;
+    }
+    m_active = false;
+    // A link that broke took the transaction with it; an open one is told.
+    if (!info.transactionBroken && m_db.isOpen()) {
+        QSqlQuery q(m_db);
+        run_statement(m_db, q, QStringLiteral("ROLLBACK"), StatementKind::Write);
+    }
 }
 
 } // namespace quorvic

@@ -1,30 +1,46 @@
 #pragma once
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 
 #include <functional>
 
-class QObject;
 class QSqlQuery;
 
 namespace quorvic {
 
-// Seconds a query may wait for the server to take or answer a packet before
-// it fails (MYSQL_OPT_READ_TIMEOUT and MYSQL_OPT_WRITE_TIMEOUT): a stalled
-// server gives an error within them instead of waiting for ever.
-inline constexpr int kDefaultQueryTimeout = 30;
+// Seconds a statement of a window may wait for the server to take or answer
+// a packet before it fails (MYSQL_OPT_READ_TIMEOUT and
+// MYSQL_OPT_WRITE_TIMEOUT): a stalled server gives an error within them.
+// The windows' statements run in place on the GUI thread, so this is the
+// longest the program can stand still for the database.
+inline constexpr int kDefaultQueryTimeout = 6;
 // Seconds a connect may take (a server that can't be reached, or one that
 // takes the connection but never greets).
 inline constexpr int kConnectTimeout = 5;
+// Seconds a statement of a reading thread (the keys of a long list, a first
+// page read aside, a rebuild) may wait: it holds no window.
+inline constexpr int kAsideQueryTimeout = 120;
 
 // The driver's connect options with these timeouts.
 QString link_options(int queryTimeoutSeconds, int connectTimeoutSeconds = kConnectTimeout);
 
-// True when the error says that the link to the server is gone or broken
-// (the server went away, was restarted, closed an idle link, or stopped
-// answering within the timeout), as opposed to a statement the server refused.
+// The query timeout (seconds) that the options of `db` name.
+int link_query_timeout(const QSqlDatabase &db);
+
+// Seconds the server lets a write of a link with this query timeout wait for
+// a row lock before it gives the write up (innodb_lock_wait_timeout of the
+// session): shorter than the query timeout, so that a write held by another
+// workstation's lock fails on the server, known not written, before the
+// program stops waiting for the answer.
+int lock_wait_seconds(int queryTimeoutSeconds);
+
+// True when the error says that the link to the server is gone, broken or
+// known down (the server went away, was restarted, closed an idle link, or
+// stopped answering within the timeout), as opposed to a statement the
+// server refused.
 bool is_link_lost(const QSqlError &error);
 
 // True when the open link of `db` was closed by the server since its last
@@ -34,19 +50,28 @@ bool is_link_lost(const QSqlError &error);
 // and for one whose socket can't be seen.
 bool link_closed_by_server(const QSqlDatabase &db);
 
-// Makes sure `db` has a link before a statement, without waiting on the
-// server: an open link that the server closed (link_closed_by_server) is
-// closed and opened again, and a closed one is opened (within the connect
-// timeout). False with the reason in *error when no link could be made.
-bool keep_link_alive(QSqlDatabase &db, QSqlError *error = nullptr);
+// The socket of the open link of `db` (-1 when it can't be seen), and the
+// way to make a statement that waits on that socket on another thread fail
+// at once (the socket is shut down; its link is then lost).
+int link_socket(const QSqlDatabase &db);
+void interrupt_link(int socket);
 
-// True when a statement can run on `db`: its link is open, or it broke and
-// is made again at the next statement (a link closed on purpose is not).
+// True when a statement can be tried on `db`: its link is open, or it broke
+// and is made again by the next statement (a link closed on purpose is not).
 bool link_usable(const QSqlDatabase &db);
 
-// The program's words for an error of a lost or stalled link (empty for
-// other errors).
+// The program's words for a lost or stalled link (empty for other errors).
 QString link_lost_text(const QSqlError &error);
+
+// The program's sentence for a failed statement: what the user can make of
+// it (a lost link, a lock held by another user, a write that lost to another
+// workstation's, a key that exists already), or empty when there is no
+// sentence of the program's for it; the driver's text is only the detail.
+QString database_error_text(const QSqlError &error);
+
+// "head", the program's sentence for the error and the driver's text as its
+// detail, one per line.
+QString error_with_detail(const QString &head, const QSqlError &error);
 
 // What a statement does, for the question whether it may run again on a
 // new link after the old one was lost.
@@ -58,41 +83,93 @@ enum class StatementKind {
 // The one way the program runs a statement on a link.
 //
 // `q` is made anew on `db` (forward-only when it was); `sql` is prepared and
-// `bind` binds its values when `bind` is given, else it runs as text.
+// `bind` binds its values when `bind` is given, else it runs as text. The
+// statement runs in place, on the calling thread, which must be the thread
+// of the connection: nothing else runs on the thread meanwhile (no event
+// loop turns), and it waits at most the link's query timeout.
+//
 // Before it is sent, a link that the server closed since the last statement
 // is opened again, so the statement goes to the new link. A link that breaks
 // under the statement is opened again too, and the statement runs once more
 // when that is safe: a read, or a write that never reached the server (its
-// prepare failed). A write that may have reached it is reported failed and
-// never run twice; so is a statement on a server that stopped answering
-// (the timeout is not waited for a second time).
-//
-// On the GUI thread a statement that takes longer than a moment runs on a
-// thread of its own while the window keeps painting (the user's input waits
-// for it, timers and sockets run); after kLinkWaitNoticeMs the waiting
-// notice (set_link_wait_notice) shows until it ends.
+// prepare failed). A write that may have reached it fails with
+// *outcomeUnknown set: the caller finds out by key what happened before it
+// tells the user. A server that stopped answering is not asked again: the
+// link is then known down (link_known_down) and every statement on it fails
+// at once until the link monitor finds the server again. Inside a
+// LinkTransaction no link is made again: the transaction fails as a whole.
 //
 // False when the statement failed: the error is in q.lastError() and *error.
 bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, StatementKind kind,
-                   const std::function<void(QSqlQuery &)> &bind = {}, QSqlError *error = nullptr);
+                   const std::function<void(QSqlQuery &)> &bind = {}, QSqlError *error = nullptr,
+                   bool *outcomeUnknown = nullptr);
 
-// Opens `db` (closing it first when it is open) the way run_statement runs a
-// statement: on the GUI thread the window keeps painting and the waiting
-// notice shows while the server is slow to take it.
+// Opens `db` (closing it first when it is open), in place within the
+// connect timeout, and sets the session's lock wait. A watched link that
+// opens is up again.
 bool open_link(QSqlDatabase &db);
 
 // Closes `db` on purpose: statements then fail as not connected until it is
 // opened again (a link that broke is made again by the next statement).
 void close_link(QSqlDatabase &db);
 
-// Milliseconds a statement may take before the user is told that it waits.
-inline constexpr int kLinkWaitNoticeMs = 2000;
+// A link the program keeps for its whole run (the data module's): once it is
+// found down, its statements fail at once, and a thread of the monitor's own
+// tries the server every few seconds with a connection of its own; when the
+// server answers, the link is opened again on its own thread and the monitor
+// says so (LinkMonitor::linkChanged).
+void watch_link(const QSqlDatabase &db);
+void unwatch_link(const QSqlDatabase &db);
 
-// Shows that a statement waits for the database server and returns the
-// window that says so (deleted when the statement ends). `stopWaiting`
-// gives the statement up: it fails at once as on a lost link (a write then
-// counts as not done), and the link is opened again for the next one.
-using LinkWaitNotice = std::function<QObject *(const std::function<void()> &stopWaiting)>;
-void set_link_wait_notice(LinkWaitNotice notice);
+// Whether the watched link is known down: its statements fail at once.
+bool link_known_down(const QSqlDatabase &db);
+
+// Says what happens to the watched links: down (with the program's sentence
+// and the driver's text as its detail) and up again. Lives on the GUI thread.
+class LinkMonitor : public QObject
+{
+    Q_OBJECT
+public:
+    static LinkMonitor *instance();
+
+    // Milliseconds between two tries of a server that is down.
+    static void setCheckInterval(int ms);
+    static int checkInterval();
+
+signals:
+    // `up` false: the link `connection` is down (`text` says why); true: the
+    // server answered again and the link is open.
+    void linkChanged(const QString &connection, bool up, const QString &text);
+
+private:
+    explicit LinkMonitor(QObject *parent = nullptr);
+    friend class LinkWatch;
+};
+
+// A transaction on a link, all or none: statements run through
+// run_statement as usual, but no link is made again between them; a link
+// lost (or found closed) inside it fails the statement and every one after
+// it, and commit() then fails. Rolled back when it goes without commit().
+class LinkTransaction
+{
+public:
+    explicit LinkTransaction(const QSqlDatabase &db);
+    ~LinkTransaction();
+    LinkTransaction(const LinkTransaction &) = delete;
+    LinkTransaction &operator=(const LinkTransaction &) = delete;
+
+    // Starts it; a link the server closed since the last statement is made
+    // again first (nothing of the transaction is lost yet).
+    bool begin(QSqlError *error = nullptr);
+    // True only when every statement since begin() reached the server and
+    // the commit did.
+    bool commit(QSqlError *error = nullptr);
+    void rollback();
+    bool active() const { return m_active; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+};
 
 } // namespace quorvic

@@ -7,7 +7,6 @@
 #include "data/session_user.h"
 
 #include <QAtomicInt>
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QRegularExpression>
@@ -19,7 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <mutex>
 
 namespace quorvic {
@@ -39,6 +40,12 @@ const QString kGoneOnSave =
 const QString kGoneOnDelete = QStringLiteral("이미 다른 사용자가 삭제한 자료입니다.\n목록에서 뺐습니다.");
 const QString kOutOfScope = QStringLiteral("이 자료를 바꿀 권한이 없습니다.");
 const QString kStillReading = QStringLiteral("자료를 읽는 중입니다. 잠시 후 다시 하십시오.");
+const QString kDeleteUnknown = QStringLiteral(
+    "삭제하는 중에 데이터베이스 연결이 끊어져 삭제되었는지 확인하지 못했습니다.\n연결이 돌아온 뒤 목록을 다시 "
+    "읽어 확인하십시오.");
+const QString kOutcomeUnknown = QStringLiteral(
+    "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 확인하지 못했습니다.\n수정한 내용은 그대로 "
+    "있습니다. 연결이 돌아온 뒤 다시 저장하면 저장되었는지 먼저 확인하므로 두 번 저장되지 않습니다.");
 
 // Rows from either end of a result whose keys are still being read are read
 // by their place (a LIMIT from the start, or in the reversed order from the
@@ -50,17 +57,6 @@ constexpr int kPlaceReach = 4000;
 void give_back_memory()
 {
     malloc_trim(0);
-}
-
-QString with_detail(const QString &head, const QSqlError &e)
-{
-    QString detail = e.databaseText().trimmed();
-    if (detail.isEmpty())
-        detail = e.text().trimmed();
-    const QString lost = link_lost_text(e);
-    if (!lost.isEmpty())
-        detail = detail.isEmpty() ? lost : lost + QLatin1Char('\n') + detail;
-    return detail.isEmpty() ? head : head + QLatin1Char('\n') + detail;
 }
 
 // Table and column names come from the program's constants; they are still
@@ -103,6 +99,19 @@ QString unchanged_condition(const QString &column, const QVariant &read, QVarian
 RecordSet::RecordSet(const QSqlDatabase &db, QObject *parent) : QObject(parent), m_db(db)
 {
     qRegisterMetaType<quorvic::RecordState>();
+    connect(LinkMonitor::instance(), &LinkMonitor::linkChanged, this,
+            [this](const QString &connection, bool up) { linkChanged(connection, up); });
+}
+
+// The set's link is back: rows that could not be read while it was down
+// are read as they are shown again.
+void RecordSet::linkChanged(const QString &connection, bool up)
+{
+    if (!up || connection != m_db.connectionName() || !m_readsHeld)
+        return;
+    m_readsHeld = false;
+    if (isOpen())
+        emit rowsNamed();
 }
 
 
@@ -381,7 +390,7 @@ ConnectionParams params_of(const QSqlDatabase &db)
 // A statement on the set's own link, through the program's one statement
 // path: a lost link is made again and a read run once more.
 bool run_on_link(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, const QVariantList &binds,
-                 StatementKind kind, QSqlError *error)
+                 StatementKind kind, QSqlError *error, bool *outcomeUnknown = nullptr)
 {
     q.setForwardOnly(true);
     std::function<void(QSqlQuery &)> bind;
@@ -391,19 +400,7 @@ bool run_on_link(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, const
                 query.addBindValue(v);
         };
     }
-    return run_statement(db, q, sql, kind, bind, error);
-}
-
-bool run_bound(QSqlQuery &q, const QString &sql, const QVariantList &binds)
-{
-    q.setForwardOnly(true);
-    if (binds.isEmpty())
-        return q.exec(sql);
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    return q.exec();
+    return run_statement(db, q, sql, kind, bind, error, outcomeUnknown);
 }
 
 } // namespace
@@ -419,22 +416,35 @@ struct AsideLink
 {
     std::mutex mutex;
     qint64 connectionId = 0;
+    int socket = -1;
     bool stopped = false;
 
-    // Notes the server's id of the connection; false when already stopped.
+    // Notes the server's id of the connection and its socket; false when
+    // already stopped.
     bool attach(QSqlDatabase &db)
     {
         QSqlQuery q(db);
-        const qint64 id = q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next() ? q.value(0).toLongLong() : 0;
+        const qint64 id =
+            run_statement(db, q, QStringLiteral("SELECT CONNECTION_ID()"), StatementKind::Read) && q.next()
+                ? q.value(0).toLongLong()
+                : 0;
         const std::lock_guard lock(mutex);
         connectionId = id;
+        socket = link_socket(db);
         return !stopped;
     }
+    // Before the connection closes: its socket is no longer ours to stop.
     void detach()
     {
         const std::lock_guard lock(mutex);
         connectionId = 0;
+        socket = -1;
     }
+    // Ends the statement running aside without waiting for it: its socket is
+    // shut down, so the thread that waits on it goes on at once, and the
+    // server is asked to end the statement (KILL QUERY on the set's own
+    // connection; a user may end the statements of his own connections)
+    // unless that link is known down.
     void stop(const QSqlDatabase &own)
     {
         qint64 id = 0;
@@ -442,10 +452,13 @@ struct AsideLink
             const std::lock_guard lock(mutex);
             stopped = true;
             id = connectionId;
+            // Under the lock: the connection can't close (and its socket
+            // number go to another link) meanwhile.
+            interrupt_link(socket);
         }
-        if (id > 0 && own.isOpen()) {
+        if (id > 0 && link_usable(own) && !link_known_down(own)) {
             QSqlQuery q(own);
-            q.exec(QStringLiteral("KILL QUERY %1").arg(id));
+            run_statement(own, q, QStringLiteral("KILL QUERY %1").arg(id), StatementKind::Write);
         }
     }
 };
@@ -469,7 +482,9 @@ bool run_aside(const ConnectionParams &params, detail::AsideLink &link,
         db.setDatabaseName(params.database);
         db.setUserName(params.user);
         db.setPassword(params.password);
-        db.setConnectOptions(params.options);
+        // It holds no window: a long read may take longer than the window's
+        // own statements may.
+        db.setConnectOptions(link_options(kAsideQueryTimeout));
         if (db.open()) {
             connected = true;
             if (link.attach(db))
@@ -479,6 +494,7 @@ bool run_aside(const ConnectionParams &params, detail::AsideLink &link,
             *error = db.lastError();
         }
         db.close();
+        unwatch_link(db);
     }
     QSqlDatabase::removeDatabase(name);
     return connected;
@@ -513,13 +529,12 @@ void read_keys(QSqlDatabase db, const QString &sql, const QString &wideSql, cons
                bool checkRepeats, RecordSet::KeyList *out, const std::function<void(int)> &counted)
 {
     QSqlQuery q(db);
-    out->ok = run_bound(q, sql, binds);
-    if (!out->ok && !wideSql.isEmpty())
-        out->ok = run_bound(q, wideSql, binds);
-    if (!out->ok) {
-        out->error = q.lastError();
+    out->ok = run_on_link(db, q, sql, binds, StatementKind::Read, &out->error);
+    if (!out->ok && !wideSql.isEmpty() && !is_link_lost(out->error))
+        out->ok = run_on_link(db, q, wideSql, binds, StatementKind::Read, &out->error);
+    if (!out->ok)
         return;
-    }
+    out->error = QSqlError();
     if (q.size() >= 0) {
         if (counted)
             counted(q.size());
@@ -547,6 +562,37 @@ void read_keys(QSqlDatabase db, const QString &sql, const QString &wideSql, cons
 
 } // namespace
 
+namespace {
+
+// The end of a read aside, for a wait in place that gives up after a time.
+struct ReadEnd
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+
+    void finish()
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+        cv.notify_all();
+    }
+    bool waitFor(int ms)
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
+    }
+};
+
+// Milliseconds the window's thread may wait in place for a read aside: as
+// long as one of its own statements may take.
+int wait_in_place_ms(const QSqlDatabase &db)
+{
+    return 1000 * link_query_timeout(db);
+}
+
+} // namespace
+
 // The key list being read on a connection of its own in the thread pool.
 struct RecordSet::KeyJob
 {
@@ -556,13 +602,13 @@ struct RecordSet::KeyJob
     // The number of keys, once the server has sent them (-1 before); the
     // worker's progress report says when to look.
     std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(-1);
+    std::shared_ptr<ReadEnd> end = std::make_shared<ReadEnd>();
 };
 
 RecordSet::~RecordSet()
 {
+    // The reads aside end on their own threads; nothing waits for them.
     stopAsideReads();
-    if (m_keyJob)
-        m_keyJob->future.waitForFinished();
 }
 
 void RecordSet::stopAsideReads()
@@ -573,26 +619,34 @@ void RecordSet::stopAsideReads()
         m_openLink->stop(m_db);
 }
 
-RecordSet::FirstPage RecordSet::readFirstPageAside()
+void RecordSet::startFirstPageAside()
 {
     auto link = std::make_shared<detail::AsideLink>();
     m_openLink = link;
+    m_firstPagePending = true;
     const ConnectionParams params = params_of(m_db);
     const QString sql = pagedStatement(0, m_openPage);
     const QVariantList binds = m_binds;
-    QFutureWatcher<FirstPage> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([params, link, sql, binds] {
+    auto *watcher = new QFutureWatcher<FirstPage>(this);
+    m_openWatcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, link] {
+        watcher->deleteLater();
+        if (m_openWatcher != watcher)
+            return; // replaced by a later open, or closed
+        m_openWatcher = nullptr;
+        m_openLink.reset();
+        m_firstPagePending = false;
+        FirstPage page = watcher->result();
+        takeFirstPage(page);
+    });
+    watcher->setFuture(QtConcurrent::run([params, link, sql, binds] {
         FirstPage page;
         page.connected = run_aside(
             params, *link,
             [&page, &sql, &binds](QSqlDatabase &db) {
                 QSqlQuery q(db);
-                if (!run_bound(q, sql, binds)) {
-                    page.error = q.lastError();
+                if (!run_on_link(db, q, sql, binds, StatementKind::Read, &page.error))
                     return;
-                }
                 page.header = q.record();
                 const int cols = page.header.count();
                 while (q.next()) {
@@ -607,18 +661,19 @@ RecordSet::FirstPage RecordSet::readFirstPageAside()
             &page.error);
         return page;
     }));
-    // The watcher reports the end through the event loop, also when the
-    // work is done before this line.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (m_openLink == link)
-        m_openLink.reset();
-    FirstPage page = watcher.result();
-    if (link->stopped && page.ok) {
-        // Closed while waiting: the rows belong to no open statement.
-        page.ok = false;
-        page.error = QSqlError(QString(), QStringLiteral("closed"), QSqlError::UnknownError);
-    }
-    return page;
+}
+
+// Ends the first page being read aside (if any); its rows belong to no
+// open statement any more.
+void RecordSet::stopFirstPage()
+{
+    if (!m_firstPagePending)
+        return;
+    if (m_openLink)
+        m_openLink->stop(m_db);
+    m_openLink.reset();
+    m_openWatcher = nullptr; // its end is ignored
+    m_firstPagePending = false;
 }
 
 // ---------------------------------------------------------------- reading
@@ -641,7 +696,7 @@ bool RecordSet::runSelect(QSqlQuery &q, const QString &sql, QString *error)
     QSqlError e;
     const bool ok = run_on_link(m_db, q, sql, m_binds, StatementKind::Read, &e);
     if (!ok) {
-        setError(with_detail(kReadFailed, e), e);
+        setError(error_with_detail(kReadFailed, e), e);
         if (error)
             *error = m_lastError;
     }
@@ -744,6 +799,10 @@ RecordSet::Row RecordSet::rowAt(int pos) const
 // statement; rows another workstation deleted meanwhile read as empty.
 void RecordSet::readAround(int pos) const
 {
+    // A read that failed is not tried again cell by cell: the rows show
+    // empty until the link is back (rowsNamed) or the set is read again.
+    if (m_readsHeld)
+        return;
     const int page = m_pageSize > 0 ? m_pageSize : 200;
     const int first = pos - pos % page;
     const int end = qMin(first + page, int(m_slots.size()));
@@ -768,7 +827,8 @@ void RecordSet::readAround(int pos) const
     auto *self = const_cast<RecordSet *>(this);
     QSqlError e;
     if (!run_on_link(m_db, q, sql, binds, StatementKind::Read, &e)) {
-        self->setError(with_detail(kReadFailed, e), e);
+        self->setError(error_with_detail(kReadFailed, e), e);
+        m_readsHeld = true;
         return;
     }
     const int cols = m_header.count();
@@ -835,17 +895,15 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
 
 bool RecordSet::openStatement(const QString &select, const QVariantList &binds, bool keepMarks)
 {
-    if (m_openLink) {
-        // Called from a timer or socket while the first page is read aside:
-        // that open goes on, this one is refused.
-        m_lastError = kReadFailed;
-        return false;
-    }
     const QSet<QString> marks = keepMarks ? m_marks : QSet<QString>();
+    // An open still reading its first page aside is replaced by this one.
+    stopFirstPage();
     close();
     emit aboutToReset();
     m_select = select;
     m_binds = binds;
+    m_lastSelect = select;
+    m_lastBinds = binds;
     m_marks = marks;
     const SelectParts parts = split_select(select);
     // A statement that limits itself is read whole: paging it would put a
@@ -857,53 +915,68 @@ bool RecordSet::openStatement(const QString &select, const QVariantList &binds, 
     m_reverseSqlHead.clear();
     m_lastError.clear();
     m_lastSqlError = QSqlError();
+    m_readsHeld = false;
 
-    QString err;
-    // A bound reset: the model learns the rows of the first page at reset.
-    const bool ok = [&] {
-        QSqlError linkErr;
-        if (!keep_link_alive(m_db, &linkErr)) {
-            setError(with_detail(kReadFailed, linkErr), linkErr);
-            err = m_lastError;
-            return false;
-        }
-        if (m_readAside) {
-            FirstPage aside = readFirstPageAside();
-            if (aside.connected) {
-                if (!aside.ok) {
-                    setError(with_detail(kReadFailed, aside.error), aside.error);
-                    err = m_lastError;
-                    return false;
-                }
-                m_header = aside.header;
-                const int keyIdx = m_header.indexOf(m_keyColumn);
-                for (const Row &row : std::as_const(aside.rows))
-                    if (admitRow(row, keyIdx))
-                        insertSlot(int(m_slots.size()), newSlot(false), row);
-                m_dbOffset = int(aside.rows.size());
-                m_atEnd = m_openPage <= 0 || m_dbOffset < m_openPage;
-                return true;
-            }
-            // No second connection: the set's own reads the page.
-        }
-        QSqlQuery q(m_db);
-        if (!runSelect(q, pagedStatement(0, m_openPage), &err))
-            return false;
-        m_header = q.record();
-        QList<QList<QVariant>> page;
-        const int read = takeRows(q, page);
-        for (const Row &row : std::as_const(page))
-            insertSlot(int(m_slots.size()), newSlot(false), row);
-        m_dbOffset = read;
-        m_atEnd = m_openPage <= 0 || read < m_openPage;
+    if (m_readAside) {
+        // Open and empty until the page is in; the window answers meanwhile.
+        startFirstPageAside();
+        m_current = -1;
+        m_bof = m_eof = true;
+        m_state = RecordState::Browse;
+        emit resetDone();
+        emit stateChanged(m_state);
+        emit currentRowChanged(m_current);
         return true;
-    }();
-    if (!ok) {
+    }
+    QSqlQuery q(m_db);
+    QString err;
+    if (!runSelect(q, pagedStatement(0, m_openPage), &err)) {
         m_select.clear();
         m_atEnd = true;
         emit resetDone();
         return false;
     }
+    m_header = q.record();
+    QList<QList<QVariant>> page;
+    const int read = takeRows(q, page);
+    for (const Row &row : std::as_const(page))
+        insertSlot(int(m_slots.size()), newSlot(false), row);
+    m_dbOffset = read;
+    m_atEnd = m_openPage <= 0 || read < m_openPage;
+    // A bound reset: the model learns the rows of the first page at reset.
+    finishOpen(false);
+    return true;
+}
+
+void RecordSet::takeFirstPage(FirstPage &page)
+{
+    if (!isOpen())
+        return;
+    if (!page.connected || !page.ok) {
+        // Nothing to show: the set closes and says why.
+        setError(error_with_detail(kReadFailed, page.error), page.error);
+        const QString tried = m_lastSelect;
+        const QVariantList triedBinds = m_lastBinds;
+        close();
+        m_lastSelect = tried;
+        m_lastBinds = triedBinds;
+        emit readFailed(m_lastError);
+        return;
+    }
+    emit aboutToReset();
+    m_header = page.header;
+    const int keyIdx = m_header.indexOf(m_keyColumn);
+    for (const Row &row : std::as_const(page.rows))
+        if (admitRow(row, keyIdx))
+            insertSlot(int(m_slots.size()), newSlot(false), row);
+    m_dbOffset = int(page.rows.size());
+    m_atEnd = m_openPage <= 0 || m_dbOffset < m_openPage;
+    finishOpen(true);
+}
+
+void RecordSet::finishOpen(bool wasOpen)
+{
+    const SelectParts parts = split_select(m_select);
     // A full first page of a plain statement: the rest is read by key.
     m_keyable = false;
     // An ORDER BY by column position would mean another column in the key
@@ -940,11 +1013,11 @@ bool RecordSet::openStatement(const QString &select, const QVariantList &binds, 
     m_eof = m_slots.isEmpty();
     m_state = RecordState::Browse;
     emit resetDone();
-    emit stateChanged(m_state);
+    if (!wasOpen)
+        emit stateChanged(m_state);
     emit currentRowChanged(m_current);
     if (m_atEnd && !m_keysPending)
         emit countKnown(rowCount());
-    return true;
 }
 
 void RecordSet::startKeyRead()
@@ -958,8 +1031,9 @@ void RecordSet::startKeyRead()
     const bool checkRepeats = m_keysMayRepeat;
     const std::shared_ptr<detail::AsideLink> link = m_keyJob->link;
     const std::shared_ptr<std::atomic<int>> counted = m_keyJob->count;
-    m_keyJob->future = QtConcurrent::run([params, link, sql, wide, binds, checkRepeats,
-                                          counted](QPromise<KeyList> &promise) {
+    const std::shared_ptr<ReadEnd> end = m_keyJob->end;
+    m_keyJob->future = QtConcurrent::run([params, link, sql, wide, binds, checkRepeats, counted,
+                                          end](QPromise<KeyList> &promise) {
         KeyList result;
         run_aside(
             params, *link,
@@ -975,6 +1049,7 @@ void RecordSet::startKeyRead()
             },
             &result.error);
         promise.addResult(std::move(result));
+        end->finish();
     });
     m_keyJob->watcher = new QFutureWatcher<KeyList>(this);
     KeyJob *job = m_keyJob.get();
@@ -990,7 +1065,8 @@ void RecordSet::startKeyRead()
 }
 
 // Ends the key read under way (if any); its keys are of no use any more:
-// the server ends the statement, and the worker's connection goes with it.
+// the server ends the statement, and the worker's connection goes with it,
+// on the worker's thread: nothing waits for it here.
 void RecordSet::dropKeyJob()
 {
     if (!m_keyJob)
@@ -998,38 +1074,35 @@ void RecordSet::dropKeyJob()
     m_keyJob->link->stop(m_db);
     m_keyJob->watcher->disconnect(this);
     m_keyJob->watcher->deleteLater();
-    m_keyJob->future.waitForFinished();
     m_keyJob.reset();
 }
 
-// Takes the key list once it is read. Called by the read's end; a call over
-// the whole result (fetchAll, locate) waits for it here with the window
-// painting and timers running, the user's input held until it is in.
-void RecordSet::settleKeys()
+// Waits in place for the keys under way, at most as long as one statement
+// of the set's own link may take; false (lastError() says so) when they are
+// not in by then.
+bool RecordSet::waitForKeys()
 {
     if (!m_keysPending || !m_keyJob)
-        return;
-    if (!m_keyJob->future.isFinished()) {
-        QEventLoop loop;
-        connect(m_keyJob->watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        connect(m_keyJob->watcher, &QObject::destroyed, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        // The read's own end took the keys meanwhile (or the set was closed).
-        if (!m_keysPending || !m_keyJob)
-            return;
+        return true;
+    if (!m_keyJob->end->waitFor(wait_in_place_ms(m_db))) {
+        setError(kStillReading);
+        return false;
     }
+    settleKeys();
+    return true;
+}
+
+// Takes the key list once it is read (the read's end, or waitForKeys).
+void RecordSet::settleKeys()
+{
+    if (!m_keysPending || !m_keyJob || !m_keyJob->end->waitFor(0))
+        return;
     std::unique_ptr<KeyJob> job = std::move(m_keyJob);
     job->watcher->disconnect(this);
     job->watcher->deleteLater();
     KeyList keys = job->future.takeResult();
     job.reset();
     m_keysPending = false;
-    if (!keys.ok) {
-        // The second connection could not be opened or read: read the keys
-        // on the set's own connection.
-        keys = KeyList();
-        read_keys(m_db, m_keySql, m_keySqlWide, m_binds, m_keysMayRepeat, &keys, {});
-    }
     takeKeys(keys);
     if (m_lastWanted) {
         m_lastWanted = false;
@@ -1127,8 +1200,10 @@ bool RecordSet::readTail()
         return false;
     const int page = m_pageSize > 0 ? m_pageSize : 200;
     QSqlQuery q(m_db);
-    if (!run_bound(q, m_reverseSqlHead + QStringLiteral(" LIMIT %1").arg(page), m_binds)) {
-        setError(with_detail(kReadFailed, q.lastError()), q.lastError());
+    QSqlError e;
+    if (!run_on_link(m_db, q, m_reverseSqlHead + QStringLiteral(" LIMIT %1").arg(page), m_binds,
+                     StatementKind::Read, &e)) {
+        setError(error_with_detail(kReadFailed, e), e);
         return false;
     }
     const int cols = m_header.count();
@@ -1189,8 +1264,8 @@ bool RecordSet::readTail()
 bool RecordSet::readByPlace(int pos) const
 {
     // Rows added or deleted here since the count moved the places.
-    if (m_countEarly < 0 || m_state == RecordState::Insert || !m_keysPending || !m_addedKeys.isEmpty()
-        || !m_droppedKeys.isEmpty())
+    if (m_readsHeld || m_countEarly < 0 || m_state == RecordState::Insert || !m_keysPending
+        || !m_addedKeys.isEmpty() || !m_droppedKeys.isEmpty())
         return false;
     const int rows = rowCount();
     const int page = m_pageSize > 0 ? m_pageSize : 200;
@@ -1214,8 +1289,10 @@ bool RecordSet::readByPlace(int pos) const
     }
     auto *self = const_cast<RecordSet *>(this);
     QSqlQuery q(m_db);
-    if (!run_bound(q, sql, m_binds)) {
-        self->setError(with_detail(kReadFailed, q.lastError()), q.lastError());
+    QSqlError e;
+    if (!run_on_link(m_db, q, sql, m_binds, StatementKind::Read, &e)) {
+        self->setError(error_with_detail(kReadFailed, e), e);
+        m_readsHeld = true;
         return false;
     }
     const int cols = m_header.count();
@@ -1243,9 +1320,8 @@ bool RecordSet::readByPlace(int pos) const
 void RecordSet::takeKeys(KeyList &list)
 {
     if (!list.ok || list.repeated || !isOpen()) {
-        // Not readable by key: the rest is read page by page and held.
-        if (!list.ok && isOpen())
-            setError(with_detail(kReadFailed, list.error), list.error);
+        // Not readable by key: the rest is read page by page, from where the
+        // rows read so far end.
         if ((m_countEarly >= 0 || m_tailRows > 0) && isOpen()) {
             // Places shown for rows that can't be read now: only the rows
             // from the start up to the first of them stay.
@@ -1254,14 +1330,33 @@ void RecordSet::takeKeys(KeyList &list)
                 ++keep;
             if (m_countEarly < 0)
                 keep = m_slots.size() - m_tailRows;
+            // A row being edited or added among the places cut stays.
+            const bool editing = isEditing() && m_current >= keep;
+            const QString editSlot = editing ? m_slots.at(m_current) : QString();
             m_tailRows = 0;
             emit aboutToReset();
-            while (m_slots.size() > keep)
-                m_slots.removeAt(m_slots.size() - 1);
-            m_current = qMin(m_current, rowCount() - 1);
+            while (m_slots.size() > keep) {
+                if (editing && m_slots.size() - 1 == m_current) {
+                    m_slots.removeAt(m_slots.size() - 1);
+                    continue;
+                }
+                removeSlot(int(m_slots.size() - 1));
+            }
+            if (editing) {
+                m_slots.insert(m_slots.size(), editSlot);
+                m_current = int(m_slots.size()) - 1;
+            } else {
+                m_current = qMin(m_current, rowCount() - 1);
+            }
             m_countEarly = -1;
             emit resetDone();
             emit currentRowChanged(m_current);
+        }
+        if (!list.ok && isOpen()) {
+            // Told, and the rows read so far stay: more follow page by page.
+            setError(error_with_detail(kReadFailed, list.error), list.error);
+            m_atEnd = false;
+            emit readFailed(m_lastError);
         }
         return;
     }
@@ -1281,6 +1376,12 @@ void RecordSet::takeKeys(KeyList &list)
     const bool insertLast = inserting && m_current == rowCount() - 1;
     if (inserting)
         keys.insert(insertLast ? keys.size() : qMin<qsizetype>(m_current, keys.size()), insertName);
+    // A row being edited stays in the list and stays current, whatever the
+    // keys say: one that another workstation deleted meanwhile then fails
+    // its post as deleted, never lends its edit to another row.
+    const bool editingRow = m_state == RecordState::Edit && !m_editKey.isEmpty();
+    if (editingRow && keys.indexOf(m_editKey) < 0)
+        keys.insert(qMin<qsizetype>(qMax(m_current, 0), keys.size()), m_editKey);
 
     const qsizetype held = m_slots.size();
     const qsizetype total = keys.size();
@@ -1293,7 +1394,8 @@ void RecordSet::takeKeys(KeyList &list)
     const bool hadPlaces = m_countEarly >= 0;
     // The current row read as empty until now: the windows read it again.
     const bool currentWasPending = m_current >= 0 && m_current < m_slots.size() && m_slots.isUnknown(m_current);
-    const QString currentKey = !m_placeKey.isEmpty()      ? m_placeKey
+    const QString currentKey = editingRow               ? m_editKey
+                               : !m_placeKey.isEmpty() ? m_placeKey
                                : m_current >= 0 && !m_slots.isUnknown(m_current) ? m_slots.at(m_current)
                                                                                  : QString();
     m_windowed = true;
@@ -1328,7 +1430,15 @@ void RecordSet::takeKeys(KeyList &list)
         emit resetDone();
         emit currentRowChanged(m_current);
     }
-    if (!m_placeKey.isEmpty()) {
+    if (editingRow) {
+        // Where the edited row now stands (also when the places agreed).
+        const int at = int(m_slots.indexOf(m_editKey));
+        if (at >= 0 && at != m_current) {
+            m_current = at;
+            emit currentRowChanged(m_current);
+        }
+        m_placeKey.clear();
+    } else if (!m_placeKey.isEmpty()) {
         const int at = int(m_slots.indexOf(m_placeKey));
         m_placeKey.clear();
         if (at >= 0 && at != m_current)
@@ -1360,8 +1470,10 @@ void RecordSet::forgetRows()
 
 void RecordSet::close()
 {
-    if (m_openLink)
-        m_openLink->stop(m_db); // the open waiting for its first page fails
+    stopFirstPage();
+    // Closed on purpose: refresh() has nothing to open again.
+    m_lastSelect.clear();
+    m_lastBinds.clear();
     if (m_state == RecordState::Inactive)
         return;
     emit aboutToReset();
@@ -1383,7 +1495,8 @@ void RecordSet::close()
 
 int RecordSet::fetchMore()
 {
-    if (!canFetchMore())
+    // The first page read aside brings the first rows.
+    if (!canFetchMore() || m_firstPagePending)
         return 0;
     const int before = rowCount();
     QString err;
@@ -1397,14 +1510,22 @@ int RecordSet::fetchMore()
     return rowCount() - before;
 }
 
-void RecordSet::fetchAll()
+bool RecordSet::fetchAll()
 {
-    settleKeys();
+    if (m_firstPagePending) {
+        setError(kStillReading);
+        return false;
+    }
+    if (!waitForKeys())
+        return false;
     if (!canFetchMore())
-        return;
+        return true;
     QString err;
-    if (!readPage(0, &err))
+    if (!readPage(0, &err)) {
         m_atEnd = true;
+        return false;
+    }
+    return true;
 }
 
 int RecordSet::totalCount()
@@ -1424,14 +1545,22 @@ int RecordSet::totalCount()
 
 bool RecordSet::refresh()
 {
-    if (!isOpen())
-        return false;
+    if (!isOpen()) {
+        // The last open failed (or a first page read aside could not be
+        // read): that statement is tried again, now.
+        if (m_lastSelect.isEmpty() || m_firstPagePending)
+            return false;
+        return openStatement(m_lastSelect, m_lastBinds, false);
+    }
+    if (m_firstPagePending) // the page under way is the fresh one
+        return true;
     if (!leaveRow())
         return false;
+    m_readsHeld = false;
     const QString key = m_header.indexOf(m_keyColumn) >= 0 && m_current >= 0 ? rowKey(m_current) : QString();
     const int oldRow = m_current;
     const int oldCount = rowCount();
-    if (m_windowed && m_keyable && !m_openLink) {
+    if (m_windowed && m_keyable) {
         // The rows stay where they are, read again by key as they are
         // shown, while the new keys are read; then the set takes the new
         // order and returns to the row by its key.
@@ -1650,9 +1779,9 @@ bool RecordSet::next()
     if (m_current + 1 >= rowCount() && canFetchMore())
         fetchMore();
     // A walk over the rows goes on past the first pages once the rest is
-    // known (a report over the whole result; the window keeps painting).
-    if (m_current + 1 >= rowCount() && canFetchMore())
-        settleKeys();
+    // known (a report over the whole result), waited for in place.
+    if (m_current + 1 >= rowCount() && canFetchMore() && !waitForKeys())
+        return false;
     if (m_current + 1 >= rowCount()) {
         if (!leaveRow())
             return false;
@@ -1716,7 +1845,8 @@ bool RecordSet::locate(const QString &column, const QVariant &value)
     if (!isOpen() || col < 0)
         return false;
     const QString wanted = value.toString();
-    settleKeys();
+    if (!waitForKeys())
+        return false;
     if (m_windowed) {
         bool asked = false;
         const bool moved = locateByServer(col, wanted, &asked);
@@ -1792,6 +1922,10 @@ bool RecordSet::startInsert(int at)
 {
     if (!isOpen())
         return false;
+    if (m_firstPagePending) {
+        setError(kStillReading);
+        return false;
+    }
     if (!insertAllowed()) {
         setError(QStringLiteral("자료를 추가할 권한이 없습니다."));
         return false;
@@ -1847,7 +1981,15 @@ bool RecordSet::edit()
         setError(kStillReading);
         return false;
     }
-    m_buffer = rowAt(m_current);
+    const Row read = rowAt(m_current);
+    // A row that could not be read (the link is down) is no row to edit.
+    if (m_windowed && m_readsHeld && !m_cache.contains(m_slots.at(m_current))) {
+        setError(m_lastError.isEmpty() ? kReadFailed : m_lastError);
+        return false;
+    }
+    m_buffer = read;
+    m_editRead = read;
+    m_editKey = keyText(read);
     m_modified = QList<bool>(fieldCount(), false);
     m_dirty = false;
     setState(RecordState::Edit);
@@ -1882,8 +2024,15 @@ void RecordSet::cancel()
     m_buffer.clear();
     m_modified.clear();
     m_dirty = false;
+    endEdit();
     setState(RecordState::Browse);
     emit rowChanged(m_current);
+}
+
+void RecordSet::endEdit()
+{
+    m_editKey.clear();
+    m_editRead.clear();
 }
 
 QStringList RecordSet::tableColumns()
@@ -1972,13 +2121,13 @@ QString RecordSet::keyText(const QList<QVariant> &row) const
     return k >= 0 ? row.value(k).toString() : QString();
 }
 
-bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
+bool RecordSet::writeInsert(QString *error, QSqlError *sqlError, bool *unknown)
 {
     const QStringList columns = tableColumns();
     if (columns.isEmpty()) {
         // Without the table's columns nothing could be written: never a
         // silent success.
-        *error = with_detail(kSaveFailed, m_tableInfoError);
+        *error = error_with_detail(kSaveFailed, m_tableInfoError);
         *sqlError = m_tableInfoError;
         return false;
     }
@@ -2005,7 +2154,7 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
                                 .arg(ident(m_table), names.join(QStringLiteral(", ")),
                                      marks.join(QStringLiteral(", ")));
         QSqlError e;
-        if (run_on_link(m_db, q, sql, values, StatementKind::Write, &e)) {
+        if (run_on_link(m_db, q, sql, values, StatementKind::Write, &e, unknown)) {
             if (keyIdx >= 0 && m_buffer.at(keyIdx).toString().isEmpty()) {
                 const QVariant id = q.lastInsertId();
                 if (id.isValid())
@@ -2020,22 +2169,22 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError)
                                   && m_modified.value(madeIdx)
                                   && e.databaseText().contains(QLatin1Char('\'') + m_buffer.at(madeIdx).toString()
                                                                + QLatin1Char('\''));
-        if (keyCollision && attempt + 1 < m_keyAttempts) {
+        if (keyCollision && !*unknown && attempt + 1 < m_keyAttempts) {
             m_buffer[madeIdx] = m_keyMaker();
             continue;
         }
-        *error = with_detail(kSaveFailed, e);
+        *error = error_with_detail(kSaveFailed, e);
         *sqlError = e;
         return false;
     }
 }
 
-bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow)
+bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow, bool *unknown)
 {
     *noRow = false;
     const QStringList columns = tableColumns();
     if (columns.isEmpty()) {
-        *error = with_detail(kSaveFailed, m_tableInfoError);
+        *error = error_with_detail(kSaveFailed, m_tableInfoError);
         *sqlError = m_tableInfoError;
         return false;
     }
@@ -2044,7 +2193,7 @@ bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow)
         *error = kSaveFailed + QStringLiteral("\n자료의 키(%1)가 없습니다.").arg(m_keyColumn);
         return false;
     }
-    const Row read = rowAt(m_current);
+    const Row read = readValues();
     QStringList sets;
     QStringList where{ident(m_keyColumn) + QStringLiteral(" = ?")};
     QVariantList values;
@@ -2073,8 +2222,8 @@ bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow)
     if (!run_on_link(m_db, q,
                      QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                          .arg(ident(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
-                     values + whereBinds, StatementKind::Write, &e)) {
-        *error = with_detail(kSaveFailed, e);
+                     values + whereBinds, StatementKind::Write, &e, unknown)) {
+        *error = error_with_detail(kSaveFailed, e);
         *sqlError = e;
         return false;
     }
@@ -2088,6 +2237,7 @@ bool RecordSet::explainUnchangedRow(QString *error)
 {
     const QStringList columns = tableColumns();
     const int keyIdx = m_header.indexOf(m_keyColumn);
+    const Row read = readValues();
     QStringList same;
     QVariantList binds;
     for (int i = 0; i < fieldCount(); ++i) {
@@ -2097,7 +2247,7 @@ bool RecordSet::explainUnchangedRow(QString *error)
         // nothing, because the new values were the old ones. Anything else
         // (also a row that another workstation set to the same new values,
         // as two counters counting up would) was changed meanwhile.
-        same << unchanged_condition(fieldName(i), rowAt(m_current).at(i), binds);
+        same << unchanged_condition(fieldName(i), read.at(i), binds);
     }
     const bool scoped = scopeApplies();
     QString inScope = QStringLiteral("1");
@@ -2107,14 +2257,14 @@ bool RecordSet::explainUnchangedRow(QString *error)
     }
     if (same.isEmpty())
         same << QStringLiteral("1");
-    binds << rowAt(m_current).at(keyIdx);
+    binds << read.at(keyIdx);
     QSqlQuery q(m_db);
     QSqlError e;
     if (!run_on_link(m_db, q,
                      QStringLiteral("SELECT (%1) AS quorvic_same, (%2) AS quorvic_in_scope, t.* FROM %3 t WHERE t.%4 = ?")
                          .arg(same.join(QStringLiteral(" AND ")), inScope, ident(m_table), ident(m_keyColumn)),
                      binds, StatementKind::Read, &e)) {
-        *error = with_detail(kSaveFailed, e);
+        *error = error_with_detail(kSaveFailed, e);
         m_lastSqlError = e;
         return false;
     }
@@ -2130,7 +2280,7 @@ bool RecordSet::explainUnchangedRow(QString *error)
     }
     // The row as it now stands replaces the one read earlier.
     const QSqlRecord rec = q.record();
-    Row now = rowAt(m_current);
+    Row now = read;
     for (int i = 0; i < fieldCount(); ++i) {
         const int j = rec.indexOf(fieldName(i));
         if (j >= 2)
@@ -2186,6 +2336,86 @@ void RecordSet::rereadRow(int row)
     putRow(row, current);
 }
 
+RecordSet::Row RecordSet::readValues() const
+{
+    if (m_state == RecordState::Edit && m_editRead.size() == fieldCount())
+        return m_editRead;
+    return rowAt(m_current);
+}
+
+namespace {
+
+// Whether a value read back from the server is the one written.
+bool same_value(const QVariant &stored, const QVariant &written)
+{
+    if (stored.isNull() || written.isNull())
+        return stored.toString().isEmpty() == written.toString().isEmpty()
+               && stored.toString() == written.toString();
+    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float) {
+        bool ok = false;
+        const double w = written.toString().trimmed().toDouble(&ok);
+        return ok && qAbs(stored.toDouble() - w) <= 1e-9 * qMax(1.0, qAbs(w));
+    }
+    return stored.toString() == written.toString();
+}
+
+} // namespace
+
+bool RecordSet::findOutcome(bool *written)
+{
+    *written = false;
+    if (m_pendingOutcome == Pending::None)
+        return true;
+    const QStringList columns = tableColumns();
+    if (columns.isEmpty() || m_pendingKeyColumn.isEmpty() || m_pendingKey.toString().isEmpty()) {
+        // Nothing to find the row by: taken as not written.
+        m_pendingOutcome = Pending::None;
+        return true;
+    }
+    QSqlQuery q(m_db);
+    QSqlError e;
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_pendingKeyColumn)),
+                     {m_pendingKey}, StatementKind::Read, &e)) {
+        m_lastSqlError = e;
+        return false;
+    }
+    const bool found = q.next();
+    Row stored = m_buffer;
+    if (found) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < fieldCount(); ++i)
+            if (const int j = rec.indexOf(fieldName(i)); j >= 0)
+                stored[i] = q.value(j);
+    }
+    const Pending what = m_pendingOutcome;
+    m_pendingOutcome = Pending::None;
+    if (what == Pending::Insert) {
+        // The new row is there: this workstation made its key.
+        *written = found;
+    } else {
+        // The row holds the values written (for every column written).
+        *written = found;
+        for (int i = 0; found && i < fieldCount(); ++i)
+            if (m_modified.value(i) && columns.contains(fieldName(i), Qt::CaseInsensitive)
+                && !same_value(stored.at(i), boundValue(i, m_buffer.at(i))))
+                *written = false;
+    }
+    if (!*written)
+        return true;
+    // What the server holds is now the row as read; what the user changed
+    // since, if anything, is still to be written.
+    m_state = RecordState::Edit;
+    m_editRead = stored;
+    m_editKey = keyText(stored);
+    for (int i = 0; i < fieldCount(); ++i)
+        m_modified[i] = m_modified.value(i) && !same_value(stored.at(i), boundValue(i, m_buffer.at(i)));
+    const int keyIdx = m_header.indexOf(m_keyColumn);
+    if (keyIdx >= 0)
+        m_buffer[keyIdx] = stored.at(keyIdx);
+    return true;
+}
+
 bool RecordSet::post()
 {
     if (!isEditing())
@@ -2201,6 +2431,13 @@ bool RecordSet::post()
         setError(inserting ? QStringLiteral("자료를 추가할 권한이 없습니다.") : kNoEditRight);
         return false;
     }
+    // A save of this row whose answer was lost: what it did is found out
+    // first, so that it is never made twice.
+    bool written = false;
+    if (m_pendingOutcome != Pending::None && !findOutcome(&written)) {
+        setError(error_with_detail(kOutcomeUnknown, m_lastSqlError), m_lastSqlError);
+        return false;
+    }
     if (m_beforePost) {
         QString why;
         if (!m_beforePost(*this, &why)) {
@@ -2208,18 +2445,34 @@ bool RecordSet::post()
             return false;
         }
     }
-    // A link that died since the last statement (a restarted server) is
-    // opened again first, so the write goes through; a stalled server fails
-    // it within the timeout. The row stays in its edit either way.
-    QSqlError linkErr;
-    if (!keep_link_alive(m_db, &linkErr)) {
-        setError(with_detail(kSaveFailed, linkErr), linkErr);
-        return false;
-    }
     QString err;
     QSqlError sqlErr;
     bool noRow = false;
-    const bool ok = inserting ? writeInsert(&err, &sqlErr) : writeUpdate(&err, &sqlErr, &noRow);
+    bool unknown = false;
+    bool ok = m_state == RecordState::Insert ? writeInsert(&err, &sqlErr, &unknown)
+                                             : writeUpdate(&err, &sqlErr, &noRow, &unknown);
+    if (!ok && unknown) {
+        // Sent, but the answer was lost with the link: asked by key on a new
+        // link before the user is told anything.
+        const int madeIdx = m_header.indexOf(m_keyMakerColumn);
+        const int keyIdx = m_header.indexOf(m_keyColumn);
+        if (m_state == RecordState::Insert) {
+            m_pendingOutcome = Pending::Insert;
+            const bool made = madeIdx >= 0 && m_modified.value(madeIdx) && !m_buffer.at(madeIdx).toString().isEmpty();
+            m_pendingKeyColumn = made ? m_keyMakerColumn : m_keyColumn;
+            m_pendingKey = made ? m_buffer.at(madeIdx) : (keyIdx >= 0 ? m_buffer.at(keyIdx) : QVariant());
+        } else {
+            m_pendingOutcome = Pending::Update;
+            m_pendingKeyColumn = m_keyColumn;
+            m_pendingKey = keyIdx >= 0 ? readValues().at(keyIdx) : QVariant();
+        }
+        if (!findOutcome(&written)) {
+            setError(error_with_detail(kOutcomeUnknown, sqlErr), sqlErr);
+            emit rowChanged(m_current);
+            return false;
+        }
+        ok = written;
+    }
     if (!ok) {
         setError(err, sqlErr);
         emit rowChanged(m_current); // a retried key shows
@@ -2237,6 +2490,7 @@ bool RecordSet::post()
         m_buffer.clear();
         m_modified.clear();
         m_dirty = false;
+        endEdit();
         setState(RecordState::Browse);
         if (conflict == WriteConflict::Gone)
             dropCurrentRow();
@@ -2253,6 +2507,7 @@ bool RecordSet::post()
     m_buffer.clear();
     m_modified.clear();
     m_dirty = false;
+    endEdit();
     m_lastError.clear();
     m_lastSqlError = QSqlError();
     setState(RecordState::Browse);
@@ -2295,11 +2550,6 @@ bool RecordSet::remove()
             return false;
         }
     }
-    QSqlError linkErr;
-    if (!keep_link_alive(m_db, &linkErr)) {
-        setError(with_detail(kDeleteFailed, linkErr), linkErr);
-        return false;
-    }
     const QVariant key = rowAt(m_current).at(keyIdx);
     const bool scoped = scopeApplies();
     QSqlQuery q(m_db);
@@ -2307,21 +2557,35 @@ bool RecordSet::remove()
     if (scoped)
         binds << m_scopeValue;
     QSqlError e;
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("DELETE FROM %1 WHERE %2 = ?%3")
-                         .arg(ident(m_table), ident(m_keyColumn),
-                              scoped ? QStringLiteral(" AND %1 = ?").arg(ident(m_scopeColumn)) : QString()),
-                     binds, StatementKind::Write, &e)) {
-        setError(with_detail(kDeleteFailed, e), e);
+    bool unknown = false;
+    bool deleted = run_on_link(m_db, q,
+                               QStringLiteral("DELETE FROM %1 WHERE %2 = ?%3")
+                                   .arg(ident(m_table), ident(m_keyColumn),
+                                        scoped ? QStringLiteral(" AND %1 = ?").arg(ident(m_scopeColumn)) : QString()),
+                               binds, StatementKind::Write, &e, &unknown);
+    if (!deleted && unknown) {
+        // Sent, but the answer was lost with the link: the row is looked for.
+        QSqlQuery look(m_db);
+        QSqlError lookErr;
+        if (!run_on_link(m_db, look,
+                         QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)),
+                         {key}, StatementKind::Read, &lookErr)) {
+            setError(error_with_detail(kDeleteUnknown, e), e);
+            return false;
+        }
+        deleted = !look.next();
+    }
+    if (!deleted) {
+        setError(error_with_detail(kDeleteFailed, e), e);
         return false;
     }
-    if (q.numRowsAffected() == 0) {
+    if (!unknown && q.numRowsAffected() == 0) {
         // Nothing deleted: the row is gone already, or not the user's to delete.
         QSqlQuery look(m_db);
         if (!run_on_link(m_db, look,
                          QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)),
                          {key}, StatementKind::Read, &e)) {
-            setError(with_detail(kDeleteFailed, e), e);
+            setError(error_with_detail(kDeleteFailed, e), e);
             return false;
         }
         if (look.next()) {

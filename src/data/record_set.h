@@ -51,8 +51,12 @@ enum class WriteConflict {
 // (rowsNamed). Once the keys are in, a row anywhere is read with the rows of
 // its page by key ("WHERE key IN (...)"), so a jump to the end or the middle
 // costs one page. Nothing waits for the keys but the calls over the whole
-// result (fetchAll, locate), and those keep the window painting. Rows far from where the set was last
-// read are dropped from the cache (setCacheRows) and read again when needed.
+// result (fetchAll, locate), and those wait in place at most the link's
+// query timeout. Rows far from where the set was last read are dropped from
+// the cache (setCacheRows) and read again when needed. Every statement runs
+// in place on the set's connection: nothing else runs on the window's thread
+// meanwhile, so nothing can open, refresh or close the set under a read or
+// a write of its own.
 // Statements that can't be read by key (their own LIMIT, GROUP BY,
 // DISTINCT, UNION, a join that repeats the key) are read page by page and
 // held whole.
@@ -62,7 +66,14 @@ enum class WriteConflict {
 //   post():            beforePost (may refuse), the write, afterPost
 //   remove():          beforeDelete (may refuse), the delete, afterDelete
 // A write MariaDB refuses returns false, keeps the row in its state and
-// leaves the reason in lastError(); nothing is swallowed.
+// leaves the reason in lastError(); nothing is swallowed. A write whose link
+// broke after it was sent is found out by key (at once when the server can
+// be asked, else at the next post) before it counts as written or not: a
+// save is never repeated into a second row.
+//
+// An edit stays on its row by key: keys or a refresh that arrive during the
+// edit never move it to another row, and a row that another workstation
+// deleted meanwhile fails the post as deleted.
 //
 // Many workstations share the database, so a post changes a row only while
 // it still holds the values it had when it was read (for the columns that
@@ -106,11 +117,15 @@ public:
     QString keyColumn() const { return m_keyColumn; }
 
     // Reads the first page of open() and refresh() on a connection of its
-    // own, and waits for it without freezing the window: it keeps painting,
-    // and timers and sockets (an incoming call) keep running, while the
-    // user's input waits until the rows are in. For statements that may
-    // scan many rows before their first page is complete.
+    // own, on a thread of its own, for statements that may scan many rows
+    // before their first page is complete: open() returns at once with the
+    // set open and empty (isReadingFirstPage()), the window answers
+    // meanwhile, and the rows come with a reset (aboutToReset/resetDone).
+    // A first page that can't be read closes the set and says why
+    // (readFailed).
     void setReadFirstPageAside(bool on) { m_readAside = on; }
+    // The first page of the statement is being read aside.
+    bool isReadingFirstPage() const { return m_firstPagePending; }
 
     // Rows read per page; 0 reads the whole result at once.
     void setPageSize(int rows);
@@ -173,7 +188,9 @@ public:
     void close();
     // Reads the statement again and returns to the row with the same key
     // (or the same position when that row is gone). A keyed result keeps
-    // its rows in place, read again by key, until the new keys are in.
+    // its rows in place, read again by key, until the new keys are in. A set
+    // whose last open failed (the server could not be reached) opens that
+    // statement again.
     bool refresh();
     bool isOpen() const { return m_state != RecordState::Inactive; }
     QString statement() const { return m_select; }
@@ -190,9 +207,11 @@ public:
     bool isEmpty() const { return m_slots.isEmpty() && !canFetchMore(); }
     bool canFetchMore() const { return isOpen() && (!m_atEnd || (m_keysPending && m_countEarly < 0)); }
     int fetchMore();
-    // Makes every row of the result reachable: waits for the keys, or reads
-    // the rest of a result that is held whole.
-    void fetchAll();
+    // Makes every row of the result reachable: waits for the keys (in place,
+    // at most the link's query timeout: false, with the reason in
+    // lastError(), when they are not in by then), or reads the rest of a
+    // result that is held whole.
+    bool fetchAll();
     // Rows of the whole result (a COUNT over the statement); -1 on error.
     int totalCount();
 
@@ -271,8 +290,13 @@ signals:
     void rowChanged(int row);
     // The whole result's row count is known (after the first page).
     void countKnown(int rows);
-    // Rows that showed empty while their keys were read can be read now.
+    // Rows that showed empty while their keys were read (or while the
+    // server could not be reached) can be read now.
     void rowsNamed();
+    // Rows of the result could not be read (the keys of a long result, a
+    // first page read aside): the set keeps the rows it holds; `text` says
+    // why, in the program's words.
+    void readFailed(const QString &text);
 
 private:
     using Row = QList<QVariant>;
@@ -285,16 +309,31 @@ private:
     int takeRows(QSqlQuery &q, QList<QList<QVariant>> &out);
     // Whether a row read is new to the set (its key not held yet); notes it.
     bool admitRow(const Row &row, int keyIndex);
-    FirstPage readFirstPageAside();
+    void startFirstPageAside();
+    void takeFirstPage(FirstPage &page);
+    void stopFirstPage();
+    // Sets up reading by key once the first page is in, and ends the open.
+    void finishOpen(bool keepMarksOnly);
     void stopAsideReads();
+    // After a write whose link broke after it was sent: whether it reached
+    // the server, found out by key. True when that could be asked (*written
+    // says whether it did).
+    bool findOutcome(bool *written);
+    bool waitForKeys();
+    void endEdit();
+    // The values of the row being written as it was read: the edit's
+    // snapshot, or the current row's.
+    Row readValues() const;
+    void linkChanged(const QString &connection, bool up);
     bool runSelect(QSqlQuery &q, const QString &sql, QString *error);
     QString pagedStatement(int offset, int limit) const;
     void setState(RecordState s);
     void setError(const QString &text, const QSqlError &e = {});
     bool leaveRow();
     bool startInsert(int at);
-    bool writeInsert(QString *error, QSqlError *sqlError);
-    bool writeUpdate(QString *error, QSqlError *sqlError, bool *noRow);
+    // *unknown: the link broke after the write was sent.
+    bool writeInsert(QString *error, QSqlError *sqlError, bool *unknown);
+    bool writeUpdate(QString *error, QSqlError *sqlError, bool *noRow, bool *unknown);
     // After an UPDATE that changed no row: why. Reads the row as it stands
     // into the set; true when it still holds the values read (the new values
     // were the same).
@@ -381,7 +420,25 @@ private:
     QStringList m_addedKeys;       // rows added while the keys were read
     std::unique_ptr<KeyJob> m_keyJob;
     bool m_readAside = false;
+    bool m_firstPagePending = false;
     std::shared_ptr<detail::AsideLink> m_openLink; // the first page being read aside
+    QObject *m_openWatcher = nullptr;
+    // The statement of the last open, also when it failed (refresh tries it again).
+    QString m_lastSelect;
+    QVariantList m_lastBinds;
+    // Reads of rows by key or place failed (the link is lost or down): no
+    // row is asked for again until the link is back or the set is read again.
+    mutable bool m_readsHeld = false;
+    // The row being edited: its key and its values as read when the edit
+    // began. The write goes to this row whatever arrives meanwhile.
+    QString m_editKey;
+    Row m_editRead;
+    // A write whose link broke after it was sent: found out by key before
+    // the user is told, or at the next post.
+    enum class Pending { None, Insert, Update };
+    Pending m_pendingOutcome = Pending::None;
+    QVariant m_pendingKey;       // the key value the write named
+    QString m_pendingKeyColumn;  // and its column
     QSet<QString> m_marks;
 
     RecordState m_state = RecordState::Inactive;

@@ -106,70 +106,12 @@ void ConnectErrorDialog::imgVistaClick()
                    QStringList{QStringLiteral("url:%1").arg(links.www_db_not_connect)});
 }
 
-LinkWaitDialog::LinkWaitDialog(const std::function<void()> &stopWaiting, QWidget *parent)
-    : QDialog(parent)
-{
-    setObjectName(QStringLiteral("frmDatabase_wait"));
-    setWindowTitle(QStringLiteral("데이터베이스 연결"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setText(QStringLiteral("데이터베이스 서버의 응답을 기다리고 있습니다.\n"
-                                   "서버가 응답하면 작업을 계속합니다.\n"
-                                   "\n"
-                                   "기다리지 않으면 이 작업은 완료되지 않습니다.\n"
-                                   "연결 문제의 도움말은 아래부분을 클릭해 주세요"));
-
-    imgVista = new QLabel(this);
-    imgVista->setObjectName(QStringLiteral("imgVista"));
-    imgVista->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
-    imgVista->setCursor(Qt::PointingHandCursor);
-    imgVista->setAlignment(Qt::AlignCenter);
-    imgVista->installEventFilter(this);
-
-    bcmdStop = new QPushButton(QStringLiteral("기다리지 않기"), this);
-    bcmdStop->setObjectName(QStringLiteral("bcmdStop"));
-    bcmdStop->setEnabled(bool(stopWaiting));
-    connect(bcmdStop, &QPushButton::clicked, this, [this, stopWaiting] {
-        bcmdStop->setEnabled(false);
-        stopWaiting();
-    });
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
-    layout->addWidget(Label1);
-    layout->addWidget(imgVista);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bcmdStop);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-bool LinkWaitDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == imgVista && event->type() == QEvent::MouseButtonRelease) {
-        ConnectErrorDialog(nullptr).imgVistaClick();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void install_connect_error_dialog(DataModule &dm)
 {
     dm.setConnectErrorHandler([&dm] {
         ConnectErrorDialog dlg(nullptr);
         dlg.setDetail(dm.lastConnectError());
         dlg.exec();
-    });
-    set_link_wait_notice([](const std::function<void()> &stopWaiting) -> QObject * {
-        auto *dlg = new LinkWaitDialog(stopWaiting);
-        dlg->show();
-        return dlg;
     });
 }
 

@@ -32,29 +32,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-// Shown while a statement waits for a slow or frozen database server: the
-// window keeps painting meanwhile, and the user may give the statement up
-// (it then fails as on a lost link) or read the help page of the
-// connection-error dialog.
-class LinkWaitDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    LinkWaitDialog(const std::function<void()> &stopWaiting, QWidget *parent = nullptr);
-
-    QLabel *Label1 = nullptr;
-    QLabel *imgVista = nullptr;
-    QPushButton *bcmdStop = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-};
-
 class DataModule;
 
 // Makes the data module show the connection-error dialog, with the driver's
-// reason, when a connection fails, and the waiting dialog while a statement
-// waits for the server.
+// reason, when a connection fails.
 void install_connect_error_dialog(DataModule &dm);
 
 } // namespace quorvic
