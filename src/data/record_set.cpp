@@ -39,6 +39,7 @@ const QString kGoneOnSave =
     QStringLiteral("다른 사용자가 이 자료를 삭제하여 저장하지 못했습니다.\n삭제된 자료는 목록에서 뺐습니다.");
 const QString kGoneOnDelete = QStringLiteral("이미 다른 사용자가 삭제한 자료입니다.\n목록에서 뺐습니다.");
 const QString kOutOfScope = QStringLiteral("이 자료를 바꿀 권한이 없습니다.");
+const QString kGoneOnEdit = QStringLiteral("다른 사용자가 이 자료를 삭제하여 수정할 수 없습니다.");
 const QString kStillReading = QStringLiteral("자료를 읽는 중입니다. 잠시 후 다시 하십시오.");
 const QString kDeleteUnknown = QStringLiteral(
     "삭제하는 중에 데이터베이스 연결이 끊어져 삭제되었는지 확인하지 못했습니다.\n연결이 돌아온 뒤 목록을 다시 "
@@ -893,8 +894,11 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
     return openStatement(select, binds, false);
 }
 
-bool RecordSet::openStatement(const QString &select, const QVariantList &binds, bool keepMarks)
+bool RecordSet::openStatement(const QString &selectText, const QVariantList &bindValues, bool keepMarks)
 {
+    // Copies: the caller may hand the set's own statement, which close() forgets.
+    const QString select = selectText;
+    const QVariantList binds = bindValues;
     const QSet<QString> marks = keepMarks ? m_marks : QSet<QString>();
     // An open still reading its first page aside is replaced by this one.
     stopFirstPage();
@@ -1982,9 +1986,10 @@ bool RecordSet::edit()
         return false;
     }
     const Row read = rowAt(m_current);
-    // A row that could not be read (the link is down) is no row to edit.
-    if (m_windowed && m_readsHeld && !m_cache.contains(m_slots.at(m_current))) {
-        setError(m_lastError.isEmpty() ? kReadFailed : m_lastError);
+    if (m_windowed && keyText(read).isEmpty()) {
+        // A row that could not be read (the link is down) is no row to
+        // edit, nor one that reads as gone (another workstation deleted it).
+        setError(m_readsHeld ? (m_lastError.isEmpty() ? kReadFailed : m_lastError) : kGoneOnEdit);
         return false;
     }
     m_buffer = read;

@@ -8,6 +8,7 @@
 #include "settings/browser_links.h"
 #include "settings/database_location.h"
 #include "data/db_helpers.h"
+#include "widgets/eliding_label.h"
 #include "settings/print_setup.h"
 #include "settings/program_settings.h"
 #include "settings/user_registry.h"
@@ -149,6 +150,39 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // SIGTERM is how a session ends here: it gets message 22's handling.
     m_termination = new TerminationSignal(this);
     connect(m_termination, &TerminationSignal::terminationRequested, this, &MainWindow::handleTerminationSignal);
+
+    // The state line follows the database link: down, and back.
+    if (DataModule *dm = DataModule::instance()) {
+        connect(dm, &DataModule::linkStateChanged, this, &MainWindow::showLinkState);
+        if (dm->linkDown())
+            showLinkState(false, QString());
+    }
+}
+
+void MainWindow::showLinkState(bool up, const QString &text)
+{
+    static const QString kDown =
+        QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 서버가 응답하면 다시 연결합니다.");
+    const bool shown = m_labState->text() == kDown;
+    if (!up) {
+        if (!shown) {
+            m_linkSaved = {m_labSubcmd->text(), m_labState->text(), m_labState->styleSheet(),
+                           m_labState->toolTip()};
+        }
+        m_labSubcmd->setText(QStringLiteral("데이터베이스"));
+        m_labState->setText(kDown);
+        m_labState->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(Qt::yellow).name()));
+        m_labState->setToolTip(text.isEmpty() ? kDown : kDown + QLatin1Char('\n') + text);
+        return;
+    }
+    // Back: what the line said before, unless something else was said since.
+    if (!shown)
+        return;
+    m_labSubcmd->setText(m_linkSaved.value(0));
+    m_labState->setText(m_linkSaved.value(1));
+    m_labState->setStyleSheet(m_linkSaved.value(2));
+    m_labState->setToolTip(m_linkSaved.value(3));
+    m_linkSaved.clear();
 }
 
 MainWindow::~MainWindow()
@@ -331,7 +365,8 @@ void MainWindow::buildStatePanel(QWidget *parent)
     subRow->setContentsMargins(12, 0, 0, 0);
     m_labSubcmd = new QLabel(pnStateSub);
     m_labSubcmd->setObjectName(QStringLiteral("labSubcmd"));
-    m_labState = new QLabel(pnStateSub);
+    // Long texts (a device's or the database's) never widen the window.
+    m_labState = new ElidingLabel(pnStateSub);
     m_labState->setObjectName(QStringLiteral("labState"));
     subRow->addWidget(m_labSubcmd);
     subRow->addWidget(m_labState, 1);

@@ -4,6 +4,7 @@
 #include "shell/browser_rules.h"
 #include "shell/main_clock.h"
 
+#include <QStringList>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
@@ -112,6 +113,10 @@ public:
     // sends its volume and gain at its next registration while it is 1.
     quint8 phone_config_pending = 0;
 
+    // The state line while the database can't be reached (`up` false, the
+    // driver's detail in `text`, shown in the tip), and back as it was.
+    void showLinkState(bool up, const QString &text);
+
     // Restores the window from the tray or the task bar and brings it to
     // the front (message 1134, the tray icon and its menu).
     void restoreApplication();
@@ -144,6 +149,7 @@ private:
     QLabel *m_labTotalcount = nullptr;
     QLabel *m_labSubcmd = nullptr;
     QLabel *m_labState = nullptr;
+    QStringList m_linkSaved; // the state line as it was before the link went down
     QWidget *m_pnCallerinfo = nullptr;
     QWidget *m_pnDebug = nullptr;
     QSplitter *m_slDebug = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "data/db_link.h"
+#include "telephony/call_journal.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -63,6 +64,15 @@ void bind_text(QSqlQuery &q, const QString &column, const QString &value)
     q.bindValue(QLatin1Char(':') + column, v);
 }
 
+// The same into a list of values, for a write that may have to be kept.
+void put_text(NamedBinds &binds, const QString &column, const QString &value)
+{
+    QString v = cut(column, value);
+    if (v.isNull())
+        v = QStringLiteral("");
+    binds.append({QLatin1Char(':') + column, v});
+}
+
 int leading_int(const QString &text)
 {
     const QString t = text.trimmed();
@@ -94,12 +104,14 @@ bool CallLog::connected() const
 CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
 {
     m_lastError.clear();
-    if (!connected())
+    // A link known down still takes the row: it is kept until the link is
+    // back. A connection closed on purpose (or none) takes nothing.
+    if (!connected() && !link_known_down(m_db))
         return Result::Skipped;
 
     const QDateTime now = Clock::now();
-    QString sql;
-    std::function<void(QSqlQuery &)> bind;
+    call_journal::Entry entry;
+    NamedBinds &b = entry.binds;
 
     if (mode == InsertCall || mode == InsertRecording) {
         QString cidoid;
@@ -130,55 +142,60 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
             QStringLiteral("CALLERSID"), QStringLiteral("CALLEESID"), QStringLiteral("CALLERCHANNEL"),
             QStringLiteral("CALLEECHANNEL"), QStringLiteral("RECFILE"), QStringLiteral("SOSOCK"),
         };
-        sql = QStringLiteral("INSERT INTO %1 (%2)\nVALUES (:%3)")
-                  .arg(kTable, cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
-        bind = [this, &record, cidoid](QSqlQuery &q) {
-            bind_text(q, QStringLiteral("OID"), record.OID);
-            bind_text(q, QStringLiteral("CIDOID"), cidoid);
-            bind_text(q, QStringLiteral("USERID"), m_userId);
-            bind_text(q, QStringLiteral("OFFICEID"), m_officeId);
-            bind_text(q, QStringLiteral("SUBAL"), record.SUBAL);
-            bind_text(q, QStringLiteral("NAME"), record.NAME);
-            bind_text(q, QStringLiteral("GUBUN"), record.GUBUN);
-            bind_text(q, QStringLiteral("OFFICE"), record.OFFICE);
-            bind_text(q, QStringLiteral("ADDR"), record.ADDR);
-            q.bindValue(QStringLiteral(":AGE"), leading_int(record.AGE));
-            bind_text(q, QStringLiteral("DOC"), record.DOC);
-            bind_text(q, QStringLiteral("TELNO"), record.TELNO.trimmed());
-            bind_text(q, QStringLiteral("DDNAME"), record.DDNAME);
-            bind_text(q, QStringLiteral("ADDROID"), record.ADDROID);
-            bind_text(q, QStringLiteral("CSTIME"), record.CSTIME);
-            bind_text(q, QStringLiteral("CETIME"), record.CETIME);
-            q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
-            bind_text(q, QStringLiteral("RSTIME"), record.RSTIME);
-            bind_text(q, QStringLiteral("RETIME"), record.RETIME);
-            q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
-            q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
-            bind_text(q, QStringLiteral("CALLER"), record.CALLER);
-            bind_text(q, QStringLiteral("CALLEE"),
-                     record.CALLEE.trimmed() != record.TELNO.trimmed() ? record.CALLEE : record.CALLER);
-            bind_text(q, QStringLiteral("TRUNKNUM"), record.TRUNKNUM);
-            bind_text(q, QStringLiteral("CALLERSID"), record.CALLERSID);
-            bind_text(q, QStringLiteral("CALLEESID"), record.CALLEESID);
-            bind_text(q, QStringLiteral("CALLERCHANNEL"), record.CALLERCHANNEL);
-            bind_text(q, QStringLiteral("CALLEECHANNEL"), record.CALLEECHANNEL);
-            bind_text(q, QStringLiteral("RECFILE"), record.RECFILE);
-            bind_text(q, QStringLiteral("SOSOCK"), record.SOSOCK);
-        };
+        entry.sql = QStringLiteral("INSERT INTO %1 (%2)\nVALUES (:%3)")
+                        .arg(kTable, cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
+        put_text(b, QStringLiteral("OID"), record.OID);
+        put_text(b, QStringLiteral("CIDOID"), cidoid);
+        put_text(b, QStringLiteral("USERID"), m_userId);
+        put_text(b, QStringLiteral("OFFICEID"), m_officeId);
+        put_text(b, QStringLiteral("SUBAL"), record.SUBAL);
+        put_text(b, QStringLiteral("NAME"), record.NAME);
+        put_text(b, QStringLiteral("GUBUN"), record.GUBUN);
+        put_text(b, QStringLiteral("OFFICE"), record.OFFICE);
+        put_text(b, QStringLiteral("ADDR"), record.ADDR);
+        b.append({QStringLiteral(":AGE"), leading_int(record.AGE)});
+        put_text(b, QStringLiteral("DOC"), record.DOC);
+        put_text(b, QStringLiteral("TELNO"), record.TELNO.trimmed());
+        put_text(b, QStringLiteral("DDNAME"), record.DDNAME);
+        put_text(b, QStringLiteral("ADDROID"), record.ADDROID);
+        put_text(b, QStringLiteral("CSTIME"), record.CSTIME);
+        put_text(b, QStringLiteral("CETIME"), record.CETIME);
+        b.append({QStringLiteral(":CTIMES"), record.CTIMES});
+        put_text(b, QStringLiteral("RSTIME"), record.RSTIME);
+        put_text(b, QStringLiteral("RETIME"), record.RETIME);
+        b.append({QStringLiteral(":RTIMES"), record.RTIMES});
+        b.append({QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE)});
+        put_text(b, QStringLiteral("CALLER"), record.CALLER);
+        put_text(b, QStringLiteral("CALLEE"),
+                 record.CALLEE.trimmed() != record.TELNO.trimmed() ? record.CALLEE : record.CALLER);
+        put_text(b, QStringLiteral("TRUNKNUM"), record.TRUNKNUM);
+        put_text(b, QStringLiteral("CALLERSID"), record.CALLERSID);
+        put_text(b, QStringLiteral("CALLEESID"), record.CALLEESID);
+        put_text(b, QStringLiteral("CALLERCHANNEL"), record.CALLERCHANNEL);
+        put_text(b, QStringLiteral("CALLEECHANNEL"), record.CALLEECHANNEL);
+        put_text(b, QStringLiteral("RECFILE"), record.RECFILE);
+        put_text(b, QStringLiteral("SOSOCK"), record.SOSOCK);
+        // The row of this call, should an answer lost with the link have
+        // hidden that it was written.
+        entry.checkSql = QStringLiteral("SELECT 1 FROM %1 WHERE OID = :OID AND CIDOID = :CIDOID AND CSTIME = :CSTIME "
+                                        "AND RSTIME = :RSTIME")
+                             .arg(kTable);
+        put_text(entry.checkBinds, QStringLiteral("OID"), record.OID);
+        put_text(entry.checkBinds, QStringLiteral("CIDOID"), cidoid);
+        put_text(entry.checkBinds, QStringLiteral("CSTIME"), record.CSTIME);
+        put_text(entry.checkBinds, QStringLiteral("RSTIME"), record.RSTIME);
     } else if (mode == CloseCall) {
         if (record.OID.isEmpty() || record.CSTIME.isEmpty())
             return Result::Skipped;
         record.CETIME = call_time_text(now);
         record.CTIMES = whole_seconds_between(record.CSTIME, now);
-        sql = QStringLiteral("UPDATE %1 SET CETIME = :CETIME, CTIMES = :CTIMES\n"
-                                      "WHERE CSTIME > '    ' and OID = :key and CSTIME = :start")
-                           .arg(kTable);
-        bind = [&record](QSqlQuery &q) {
-            bind_text(q, QStringLiteral("CETIME"), record.CETIME);
-            q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
-            q.bindValue(QStringLiteral(":key"), record.OID);
-            q.bindValue(QStringLiteral(":start"), record.CSTIME);
-        };
+        entry.sql = QStringLiteral("UPDATE %1 SET CETIME = :CETIME, CTIMES = :CTIMES\n"
+                                   "WHERE CSTIME > '    ' and OID = :key and CSTIME = :start")
+                        .arg(kTable);
+        put_text(b, QStringLiteral("CETIME"), record.CETIME);
+        b.append({QStringLiteral(":CTIMES"), record.CTIMES});
+        b.append({QStringLiteral(":key"), record.OID});
+        b.append({QStringLiteral(":start"), record.CSTIME});
     } else if (mode == CloseRecording) {
         if (record.RSTIME.isEmpty())
             return Result::Skipped;
@@ -187,42 +204,72 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
         record.RETIME = record.CETIME;
         record.RTIMES = whole_seconds_between(record.RSTIME, now);
         record.GUBUN = kStateRecording;
-        sql = QStringLiteral(
-                           "UPDATE %1 SET ADDROID = :ADDROID, NAME = :NAME, OFFICE = :OFFICE, SUBAL = :SUBAL,"
-                           " GUBUN = :GUBUN, TELNO = :TELNO, CETIME = :CETIME, CTIMES = :CTIMES,"
-                           " RETIME = :RETIME, RTIMES = :RTIMES, RFSIZE = :RFSIZE, RECFILE = :RECFILE\n"
-                           "WHERE RSTIME > '    ' and CIDOID = :key and RSTIME = :start")
-                           .arg(kTable);
-        bind = [&record](QSqlQuery &q) {
-            bind_text(q, QStringLiteral("ADDROID"), record.ADDROID);
-            bind_text(q, QStringLiteral("NAME"), record.NAME);
-            bind_text(q, QStringLiteral("OFFICE"), record.OFFICE);
-            bind_text(q, QStringLiteral("SUBAL"), record.SUBAL);
-            bind_text(q, QStringLiteral("GUBUN"), record.GUBUN);
-            bind_text(q, QStringLiteral("TELNO"), record.TELNO);
-            bind_text(q, QStringLiteral("CETIME"), record.CETIME);
-            q.bindValue(QStringLiteral(":CTIMES"), record.CTIMES);
-            bind_text(q, QStringLiteral("RETIME"), record.RETIME);
-            q.bindValue(QStringLiteral(":RTIMES"), record.RTIMES);
-            q.bindValue(QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE));
-            bind_text(q, QStringLiteral("RECFILE"), record.RECFILE);
-            q.bindValue(QStringLiteral(":key"), record.CIDOID);
-            q.bindValue(QStringLiteral(":start"), record.RSTIME);
-        };
+        entry.sql = QStringLiteral(
+                        "UPDATE %1 SET ADDROID = :ADDROID, NAME = :NAME, OFFICE = :OFFICE, SUBAL = :SUBAL,"
+                        " GUBUN = :GUBUN, TELNO = :TELNO, CETIME = :CETIME, CTIMES = :CTIMES,"
+                        " RETIME = :RETIME, RTIMES = :RTIMES, RFSIZE = :RFSIZE, RECFILE = :RECFILE\n"
+                        "WHERE RSTIME > '    ' and CIDOID = :key and RSTIME = :start")
+                        .arg(kTable);
+        put_text(b, QStringLiteral("ADDROID"), record.ADDROID);
+        put_text(b, QStringLiteral("NAME"), record.NAME);
+        put_text(b, QStringLiteral("OFFICE"), record.OFFICE);
+        put_text(b, QStringLiteral("SUBAL"), record.SUBAL);
+        put_text(b, QStringLiteral("GUBUN"), record.GUBUN);
+        put_text(b, QStringLiteral("TELNO"), record.TELNO);
+        put_text(b, QStringLiteral("CETIME"), record.CETIME);
+        b.append({QStringLiteral(":CTIMES"), record.CTIMES});
+        put_text(b, QStringLiteral("RETIME"), record.RETIME);
+        b.append({QStringLiteral(":RTIMES"), record.RTIMES});
+        b.append({QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE)});
+        put_text(b, QStringLiteral("RECFILE"), record.RECFILE);
+        b.append({QStringLiteral(":key"), record.CIDOID});
+        b.append({QStringLiteral(":start"), record.RSTIME});
     } else {
         return Result::Skipped;
     }
 
+    // Rows kept earlier go first: the call log is written in the order the
+    // calls came.
+    if (!call_journal::isEmpty()) {
+        call_journal::replay(m_db);
+        if (!call_journal::isEmpty())
+            return keep(entry, QSqlError());
+    }
+
     // A link lost since the last call (a restarted server) is made again
-    // and the row written on it; a row that can't be written is reported.
+    // and the row written on it.
     QSqlQuery q(m_db);
     QSqlError e;
-    if (!run_statement(m_db, q, sql, StatementKind::Write, bind, &e)) {
-        const QString lost = link_lost_text(e);
-        m_lastError = lost.isEmpty() ? e.text() : lost + QLatin1Char('\n') + e.text();
+    const NamedBinds binds = entry.binds;
+    if (!run_statement(
+            m_db, q, entry.sql, StatementKind::Write,
+            [&binds](QSqlQuery &query) {
+                for (const auto &[name, value] : binds)
+                    query.bindValue(name, value);
+            },
+            &e)) {
+        if (is_link_lost(e))
+            return keep(entry, e);
+        m_lastError = error_with_detail(QString(), e);
         return Result::Failed;
     }
     return Result::Written;
+}
+
+CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QSqlError &why)
+{
+    if (!call_journal::append(entry)) {
+        m_lastError = error_with_detail(QStringLiteral("통화 기록을 보관할 파일에 쓰지 못했습니다."), why);
+        return Result::Failed;
+    }
+    m_lastError = QStringLiteral("데이터베이스에 연결할 수 없어 통화를 보관해 두었습니다. 연결이 돌아오면 통화 목록에 "
+                                 "기록합니다.");
+    return Result::Kept;
+}
+
+int CallLog::writeKept()
+{
+    return call_journal::replay(m_db);
 }
 
 bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun)

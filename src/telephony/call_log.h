@@ -1,8 +1,10 @@
 #pragma once
 
+#include "telephony/call_journal.h"
 #include "telephony/call_record.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -28,17 +30,24 @@ class CallLog
 {
 public:
     enum Mode { InsertCall = 0, CloseCall = 1, InsertRecording = 2, CloseRecording = 3 };
-    enum class Result { Written, Skipped, Failed };
+    // Kept: the link is lost or down; the write is kept in the call
+    // journal and made when the link is back (writeKept).
+    enum class Result { Written, Kept, Skipped, Failed };
 
     CallLog(const QSqlDatabase &db, const QString &userId, const QString &officeId);
 
     // Mode 0 inserts the call row at call start, 1 closes it (end time and
     // length), 2 inserts a recording row, 3 closes the recording row. The
     // record's times, lengths and state are updated as the row is written.
-    // Skipped: no open connection, an unknown mode, or (modes 1 and 3) a
-    // record that was never inserted. Failed: the statement failed; the
-    // caller abandons its remaining steps (lastError() says why).
+    // Skipped: no connection (closed on purpose), an unknown mode, or
+    // (modes 1 and 3) a record that was never inserted. Kept: the database
+    // can't be reached now; the write is made, in order, when it can
+    // (lastError() says so). Failed: the statement failed; the caller
+    // abandons its remaining steps (lastError() says why).
     Result writeCallLog(CallRecord &record, int mode);
+    // Makes the writes kept while the link was down, in order; the number
+    // made (-1 when the journal could not be rewritten).
+    int writeKept();
 
     // GUBUN of the row with this OID and CIDOID; false when not connected, the
     // OID is empty or the statement failed.
@@ -72,6 +81,7 @@ public:
 
 private:
     bool connected() const;
+    Result keep(const call_journal::Entry &entry, const QSqlError &why);
 
     QSqlDatabase m_db;
     QString m_userId;

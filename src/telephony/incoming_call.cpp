@@ -75,10 +75,12 @@ QString block_filter(const QString &number, const std::function<QString(const QS
 } // namespace
 
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
-                                            bool *failed, QString *error)
+                                            bool *failed, QString *error, bool *linkLost)
 {
     if (failed)
         *failed = false;
+    if (linkLost)
+        *linkLost = false;
     summary.clear();
     summary.NAME = kNameUnknown;
     const QStringList blocks = g_noBlockTable ? QStringList() : phone_blocks(number);
@@ -112,10 +114,10 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
     if (!ok) {
         if (failed)
             *failed = true;
-        if (error) {
-            const QString lost = link_lost_text(sqlError);
-            *error = lost.isEmpty() ? sqlError.text() : lost + QLatin1Char('\n') + sqlError.text();
-        }
+        if (linkLost)
+            *linkLost = is_link_lost(sqlError);
+        if (error)
+            *error = error_with_detail(QString(), sqlError);
         return std::nullopt;
     }
     if (!q.next())
@@ -140,8 +142,10 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
     if (q.lastError().isValid()) {
         if (failed)
             *failed = true;
+        if (linkLost)
+            *linkLost = is_link_lost(q.lastError());
         if (error)
-            *error = q.lastError().text();
+            *error = error_with_detail(QString(), q.lastError());
         return std::nullopt;
     }
     return more;
@@ -184,7 +188,7 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
     }
 
     if (!info) {
-        r.further = find_caller_rows(db, number, summary, &r.failed, &r.error);
+        r.further = find_caller_rows(db, number, summary, &r.failed, &r.error, &r.linkLost);
         if (r.failed)
             return r;
     } else {
@@ -288,6 +292,9 @@ bool insert_call_start(CallLog &log, CallRecord &record, IncomingCallView &view)
     switch (log.writeCallLog(record, CallLog::InsertCall)) {
     case CallLog::Result::Written:
         return true;
+    case CallLog::Result::Kept:
+        view.reportCallKept(record.TELNO, log.lastError());
+        return true;
     case CallLog::Result::Skipped:
         view.reportCallNotLogged(record.TELNO, QStringLiteral("데이터베이스에 연결되어 있지 않습니다."));
         return false;
@@ -340,10 +347,18 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     view.showCallOnMain(atHand);
 
     CallerLookup found = lookup_caller(dm.db(), frame, info, event, state.phoneList, user);
-    if (found.failed) {
+    if (found.failed && !found.linkLost) {
         // Neither looked up nor logged: the user is told why.
         view.reportCallNotLogged(number, QStringLiteral("발신자를 찾지 못했습니다. ") + found.error);
         return false;
+    }
+    if (found.failed) {
+        // The database can't be reached: the call goes on with the caller
+        // unknown, and its row is kept until the link is back.
+        found.further.reset();
+        found.recentKind = RecentIncomingUnknown;
+        found.recentText = format_caller_line(number);
+        fill_unknown_summary(found.summary, number);
     }
     view.addRecentCall(found.recentKind, found.recentText);
     const bool known = found.further.has_value();

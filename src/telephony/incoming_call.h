@@ -38,9 +38,11 @@ inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");
 // before the last as well when the number holds two). The first row
 // fills the summary; the result lists the others as
 // "%-20.20s  %-26.26s  %13s" (name, office, mobile number, code-page bytes);
-// nullopt when none matched or (with *failed set) on a database error.
+// nullopt when none matched or (with *failed set) on a database error
+// (*linkLost: because the database could not be reached).
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
-                                            bool *failed = nullptr, QString *error = nullptr);
+                                            bool *failed = nullptr, QString *error = nullptr,
+                                            bool *linkLost = nullptr);
 
 // What lookup_caller hands back.
 struct CallerLookup
@@ -51,6 +53,7 @@ struct CallerLookup
     int recentKind = 1;                 // the recent-call line of the call
     QString recentText;
     bool failed = false;                // the lookup hit a database error
+    bool linkLost = false;              // because the database could not be reached
     QString error;
 };
 
@@ -105,16 +108,21 @@ public:
     virtual void showMiniPopup(const MemberSummary &summary, const CallRecord &record) = 0;
     // The call-start row of this number could not be written (why).
     virtual void reportCallNotLogged(const QString &number, const QString &reason) = 0;
+    // The database can't be reached: the call-start row is kept and written
+    // when it can (what the user is told).
+    virtual void reportCallKept(const QString &number, const QString &text) { reportCallNotLogged(number, text); }
 };
 
 // The whole handling of one incoming call after the device's gate: extension
 // or outside call, lookup, current call, caller panel, call-start row, ring
 // sound, pop-ups, first-ring message. The caller panel shows the number
-// before the lookup (which may wait for the server); a failed lookup ends
-// the handling there. A call-start row that can't be written is reported to the view
-// and the call goes on (sound, pop-up, message): the caller is never lost
-// with the row. Returns false when the lookup failed or the row was not
-// written.
+// before the lookup (which may wait for the server). A lookup that fails
+// because the database can't be reached goes on with the caller unknown:
+// the call-start row is kept until the link is back (reportCallKept); any
+// other failed lookup ends the handling there. A call-start row that can't
+// be written is reported to the view and the call goes on (sound, pop-up,
+// message): the caller is never lost with the row. Returns false when the
+// lookup failed or the row was neither written nor kept.
 bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
                           CallerInfoFrame *info, const ExchangeCallEvent *event);
 

@@ -1,5 +1,7 @@
 #include "telephony/main_telephony.h"
 
+#include "telephony/call_journal.h"
+
 #include "telephony/outgoing_call.h"
 #include "telephony/windows/dial_window.h"
 
@@ -178,6 +180,15 @@ MainTelephony::MainTelephony(MainWindow &window)
     setObjectName(QStringLiteral("mainTelephony"));
     DataModule *dm = DataModule::instance();
     m_state = dm ? &telephony_state(*dm) : new TelephonyState(this);
+    // Calls kept while the database could not be reached go into the call
+    // log when it can be reached again (and at the start, from an earlier run).
+    if (dm) {
+        connect(dm, &DataModule::linkStateChanged, this, [this](bool up) {
+            if (up)
+                writeKeptCalls();
+        });
+        QTimer::singleShot(0, this, &MainTelephony::writeKeptCalls);
+    }
 
     m_timeCtiConnecting = window.findChild<QTimer *>(QStringLiteral("timeCtiConnecting"));
     if (!m_timeCtiConnecting) {
@@ -832,6 +843,26 @@ void MainTelephony::reportCallNotLogged(const QString &number, const QString &re
     show_notice(&m_window, QStringLiteral("msgCallNotLogged"),
                 QStringLiteral("걸려 온 전화 %1 을(를) 통화 목록에 기록하지 못했습니다.\n%2").arg(number, reason),
                 QStringLiteral("통화 기록"));
+}
+
+void MainTelephony::reportCallKept(const QString &number, const QString &text)
+{
+    Q_UNUSED(number);
+    m_keptText = text;
+    setSubStateText(QStringLiteral("통화 기록"), text, Qt::yellow);
+}
+
+void MainTelephony::writeKeptCalls()
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm || call_journal::isEmpty() || !dm->db().isOpen())
+        return;
+    CallLog(dm->db(), dm->settings().user.USERID, dm->settings().user.OFFICEID).writeKept();
+    if (!call_journal::isEmpty() || m_keptText.isEmpty())
+        return;
+    if (QLabel *s = label("labState"); s && s->text() == m_keptText)
+        setStateText(QString(), Qt::white);
+    m_keptText.clear();
 }
 
 void MainTelephony::showMiniPopup(const MemberSummary &summary, const CallRecord &record)

@@ -154,8 +154,13 @@ public:
     void showMiniPopup(const MemberSummary &summary, const CallRecord &record) override;
     // The state line and the notice "msgCallNotLogged" say so.
     void reportCallNotLogged(const QString &number, const QString &reason) override;
+    void reportCallKept(const QString &number, const QString &text) override;
+    // Writes the calls kept while the database could not be reached; the
+    // state line's word on them goes once they are all in the call log.
+    void writeKeptCalls();
 
 private:
+    QString m_keptText; // what the state line says of calls kept
     void buildPanel();
     QLabel *label(const char *name) const;
     void recentCallMenu(const QPoint &at);

@@ -44,7 +44,9 @@ bool insert_and_show(DataModule &dm, TelephonyState &state, IncomingCallView &vi
 {
     CallLog log(dm.db(), dm.settings().user.USERID, dm.settings().user.OFFICEID);
     const CallLog::Result r = log.writeCallLog(rec, CallLog::InsertCall);
-    if (r != CallLog::Result::Written) {
+    if (r == CallLog::Result::Kept)
+        view.reportCallKept(rec.TELNO, log.lastError());
+    if (r != CallLog::Result::Written && r != CallLog::Result::Kept) {
         if (error)
             *error = r == CallLog::Result::Skipped ? QStringLiteral("데이터베이스에 연결되어 있지 않습니다.")
                                                     : log.lastError();

@@ -1,5 +1,7 @@
 #include "widgets/data_grid.h"
 
+#include "widgets/dialogs.h"
+
 #include "widgets/grid_model.h"
 #include "data/record_set.h"
 
@@ -135,6 +137,12 @@ void DataGrid::setRecordSet(RecordSet *records)
     connect(records, &RecordSet::rowsNamed, this, [this, records] {
         if (records->markCount() > 0)
             restoreMarks(View::StayPut);
+    });
+    // Rows of the list could not be read (the keys of a long list, a first
+    // page read aside): told without stopping anything, the list keeps what
+    // it shows.
+    connect(records, &RecordSet::readFailed, this, [this](const QString &text) {
+        show_notice(window(), QStringLiteral("msgReadFailed"), text, QStringLiteral("자료 읽기"));
     });
     followRecordSet(records->currentRow());
 }

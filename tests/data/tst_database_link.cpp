@@ -3,22 +3,32 @@
 #include "data/db_helpers.h"
 #include "data/db_link.h"
 #include "data/record_set.h"
+#include "shell/main_window.h"
 #include "support/temp_program_folder.h"
+#include "telephony/call_journal.h"
 #include "telephony/call_log.h"
 #include "telephony/devices/device_frames.h"
 #include "telephony/incoming_call.h"
 #include "telephony/telephony_state.h"
+#include "widgets/grid_model.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+#include <future>
+#include <thread>
 
 using namespace quorvic;
 
@@ -30,6 +40,7 @@ class RecordingCallView : public IncomingCallView
 public:
     QStringList shown;     // "number|name" per showCallOnMain
     QStringList notLogged; // reasons
+    QStringList kept;      // what the user was told of calls kept
     QElapsedTimer clock;
     qint64 firstShownMs = -1;
 
@@ -49,25 +60,14 @@ public:
     void showUnknownCallerPopup(const QString &, const QString &, const QString &, const MemberSummary &) override {}
     void showMiniPopup(const MemberSummary &, const CallRecord &) override {}
     void reportCallNotLogged(const QString &, const QString &reason) override { notLogged << reason; }
-};
-
-// Counts the turns of the event loop (a window that keeps painting).
-struct Ticker
-{
-    QTimer timer;
-    int ticks = 0;
-    Ticker()
-    {
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
-        timer.start();
-    }
+    void reportCallKept(const QString &, const QString &text) override { kept << text; }
 };
 
 } // namespace
 
-// A lost and a stalled database, on a MariaDB server of this test's own (it
-// is stopped, restarted and frozen here, so it can't be the shared one).
+// A lost, stalled and restarted database, on a MariaDB server of this test's
+// own (it is stopped, restarted and frozen here, so it can't be the shared
+// one). The program's link has a read timeout of two seconds.
 class TestDatabaseLink : public QObject
 {
     Q_OBJECT
@@ -113,12 +113,34 @@ class TestDatabaseLink : public QObject
         return script({QStringLiteral("stop"), m_datadir});
     }
 
+    // A second workstation: a connection of its own to the same database.
+    QSqlDatabase other(const QString &name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(m_port.toInt());
+        db.setDatabaseName(QStringLiteral("qlink"));
+        db.setUserName(QStringLiteral("qlink"));
+        db.setPassword(QStringLiteral("qlink's pw"));
+        db.setConnectOptions(link_options(30));
+        db.open();
+        return db;
+    }
+
+    // Read on a connection of its own, whatever state the program's link is in.
     QString scalar(const QString &sql)
     {
-        QSqlQuery q(m_dm->db());
-        if (q.exec(sql) && q.next())
-            return q.value(0).toString();
-        return QStringLiteral("<error: %1>").arg(q.lastError().text());
+        QString result;
+        {
+            QSqlDatabase db = other(QStringLiteral("scalar"));
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                result = q.value(0).toString();
+            else
+                result = QStringLiteral("<error: %1>").arg(q.lastError().text());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("scalar"));
+        return result;
     }
 
     static char processState(pid_t pid)
@@ -144,11 +166,63 @@ class TestDatabaseLink : public QObject
         QVERIFY(startServer());
     }
 
+    // The link is made again by the monitor once the server answers.
+    void waitForLinkBack()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
+        QVERIFY(m_dm->db().isOpen());
+    }
+
     // The set on the counter row, edited to the next number and posted.
     bool bump(RecordSet &rs, int to)
     {
         return rs.edit() && rs.setValue(QStringLiteral("SORTNO"), to) && rs.post();
     }
+
+    // Another workstation on a thread (and connection) of its own: holds a
+    // lock until it sees the program's UPDATE of items running (waiting for
+    // the lock), then ends its transaction.
+    class LockHolder
+    {
+    public:
+        LockHolder(const QString &port, const QString &lockSql)
+        {
+            std::promise<bool> locked;
+            m_locked = locked.get_future();
+            m_thread = std::thread([port, lockSql, p = std::move(locked)]() mutable {
+                const QString name = QStringLiteral("lock_holder");
+                {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+                    db.setHostName(QStringLiteral("127.0.0.1"));
+                    db.setPort(port.toInt());
+                    db.setDatabaseName(QStringLiteral("qlink"));
+                    db.setUserName(QStringLiteral("qlink"));
+                    db.setPassword(QStringLiteral("qlink's pw"));
+                    QSqlQuery q(db);
+                    const bool ok = db.open() && q.exec(QStringLiteral("START TRANSACTION")) && q.exec(lockSql);
+                    p.set_value(ok);
+                    QElapsedTimer clock;
+                    clock.start();
+                    while (ok && clock.elapsed() < 20000) {
+                        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                  "WHERE INFO LIKE 'UPDATE %items%' AND ID <> CONNECTION_ID()"))
+                            && q.next() && q.value(0).toInt() > 0)
+                            break;
+                        QThread::msleep(20);
+                    }
+                    q.exec(QStringLiteral("ROLLBACK"));
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        ~LockHolder() { m_thread.join(); }
+        bool locked() { return m_locked.wait_for(std::chrono::seconds(20)) == std::future_status::ready && m_locked.get(); }
+
+    private:
+        std::future<bool> m_locked;
+        std::thread m_thread;
+    };
 
 private slots:
     void initTestCase()
@@ -156,6 +230,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("QUORVIC_TEST_DB_HOST"))
             QSKIP("no test database server (run through scripts/test)");
         QVERIFY(m_data.isValid());
+        LinkMonitor::setCheckInterval(200);
         m_datadir = m_data.path() + QStringLiteral("/mariadb");
         QVERIFY(script({QStringLiteral("port")}, &m_port));
         m_port = m_port.trimmed();
@@ -171,14 +246,21 @@ private slots:
         m_dm->setQueryTimeout(kTimeout);
         QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
         m_dm->settings().user.WRITEOK = 1;
+        m_dm->settings().user.DELETEOK = 1;
         QSqlQuery q(m_dm->db());
         QVERIFY(q.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('link', 30, 'x', 0)")));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) VALUES ('link:m', '김연결', '010)2345-6789')")));
     }
 
+    void init()
+    {
+        if (!m_serverUp)
+            QVERIFY(startServer());
+        waitForLinkBack();
+    }
+
     void cleanup()
     {
-        set_link_wait_notice({});
         if (const pid_t pid = serverPid())
             ::kill(pid, SIGCONT);
     }
@@ -192,8 +274,21 @@ private slots:
             stopServer();
     }
 
-    // Stopped and started again: the next write of the record set, of the
-    // query helpers and of the data module's Connect works on a new link.
+    // The session's lock wait is shorter than the link's read timeout, so
+    // the server gives a held write up before the program stops waiting.
+    void sessionLockWaitIsShorter()
+    {
+        QSqlQuery q(m_dm->db());
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("SELECT @@SESSION.innodb_lock_wait_timeout"),
+                              StatementKind::Read));
+        QVERIFY(q.next());
+        QVERIFY2(q.value(0).toInt() < kTimeout && q.value(0).toInt() >= 1, qPrintable(q.value(0).toString()));
+        QVERIFY(lock_wait_seconds(kDefaultQueryTimeout) < kDefaultQueryTimeout);
+    }
+
+    // Stopped and started again between statements: the next write of the
+    // record set, of the query helpers and of the data module's Connect
+    // finds the dead link and makes it again on the first try.
     void restartedServer()
     {
         RecordSet rs(m_dm->db());
@@ -201,205 +296,291 @@ private slots:
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
         QVERIFY2(bump(rs, 1), qPrintable(rs.lastError()));
 
-        QVERIFY(stopServer());
-        QVERIFY(startServer());
+        restart();
         QVERIFY2(bump(rs, 2), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'link'")), QStringLiteral("2"));
 
-        // The helpers' writes find the dead link and make it again.
-        QVERIFY(stopServer());
-        QVERIFY(startServer());
+        restart();
         const QString cond = QStringLiteral("WHERE OID = 'link'");
         QCOMPARE(sql_update_field(m_dm->db(), QStringLiteral("items"), cond, QStringLiteral("y"), QStringLiteral("DOC")),
                  WriteResult::Written);
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'link'")), QStringLiteral("y"));
-        QVERIFY(stopServer());
-        QVERIFY(startServer());
+        restart();
         QCOMPARE(sql_update(m_dm->db(), QStringLiteral("items"), cond, QStringLiteral("SET SORTNO = SORTNO + 1")),
                  WriteResult::Written);
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'link'")), QStringLiteral("3"));
 
-        // Connect finds the open but dead link and makes it again.
-        QVERIFY(stopServer());
-        QVERIFY(startServer());
+        restart();
         QVERIFY(m_dm->db().isOpen());
         QVERIFY(m_dm->connectDatabase(false));
-        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'link'")), QStringLiteral("y"));
         QVERIFY(rs.refresh());
         QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("y"));
+        QVERIFY(!link_known_down(m_dm->db()));
     }
 
-    // After a restart the caller lookup, the call-log writer and the
-    // counting helper work on the first try; while the server is down each
-    // says that it failed, never "no such caller" or a count of 0.
-    void everyStatementAfterARestart()
+    // While the server is down every statement fails at once with the
+    // program's words, never "no such caller" or a count of 0; the monitor
+    // finds the server when it is back, and the statements work again.
+    void downServerFailsFastAndComesBack()
     {
         const QString number = QStringLiteral("010)2345-6789");
-        restart();
-        MemberSummary summary;
-        bool failed = true;
-        QString why;
-        const std::optional<QStringList> further = find_caller_rows(m_dm->db(), number, summary, &failed, &why);
-        QVERIFY2(!failed, qPrintable(why));
-        QVERIFY(further.has_value());
-        QCOMPARE(summary.NAME, QStringLiteral("김연결"));
-
-        restart();
-        CallRecord call;
-        new_call_record(call, kDirectionIncoming, m_dm->settings().user);
-        call.OID = QStringLiteral("link:c1");
-        call.TELNO = number;
-        CallLog log(m_dm->db(), QStringLiteral("tester"), QString());
-        QCOMPARE(log.writeCallLog(call, CallLog::InsertCall), CallLog::Result::Written);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'link:c1'")), QStringLiteral("1"));
-
-        restart();
-        const QString condition = QStringLiteral("WHERE OID = 'link:c1'");
-        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("cti"), condition).value_or(-1), 1);
-
+        const QString condition = QStringLiteral("WHERE OID = 'link'");
+        QSignalSpy states(m_dm.get(), &DataModule::linkStateChanged);
         QVERIFY(stopServer());
-        QVERIFY(!count_rows(m_dm->db(), QStringLiteral("cti"), condition).has_value());
-        QVERIFY(!find_caller_rows(m_dm->db(), number, summary, &failed, &why).has_value());
-        QVERIFY(failed);
-        QVERIFY2(why.contains(QStringLiteral("연결이 끊어졌거나")), qPrintable(why));
-        call.OID = QStringLiteral("link:c2");
-        QCOMPARE(log.writeCallLog(call, CallLog::InsertCall), CallLog::Result::Failed);
-        QVERIFY(!log.lastError().isEmpty());
+        QVERIFY(!count_rows(m_dm->db(), QStringLiteral("items"), condition).has_value());
+        QVERIFY(link_known_down(m_dm->db()));
+        QTRY_COMPARE(states.size(), 1);
+        QCOMPARE(states.at(0).at(0).toBool(), false);
 
-        // Back: the next statement makes the link again.
-        QVERIFY(startServer());
-        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("cti"), condition).value_or(-1), 1);
-        QCOMPARE(log.writeCallLog(call, CallLog::InsertCall), CallLog::Result::Written);
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'link:c2'")), QStringLiteral("1"));
-    }
-
-    // A statement on a frozen server: the event loop keeps running, the
-    // user is told after a moment, and either the server answers again
-    // (the statement ends well) or the user stops waiting (it fails at
-    // once, and the link is made again for the next one).
-    void frozenServerStatementWaitsVisibly()
-    {
-        // A link whose read timeout is longer than the notice's delay.
-        {
-            QSqlDatabase slow = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("slow_link"));
-            slow.setHostName(QStringLiteral("127.0.0.1"));
-            slow.setPort(m_port.toInt());
-            slow.setDatabaseName(QStringLiteral("qlink"));
-            slow.setUserName(QStringLiteral("qlink"));
-            slow.setPassword(QStringLiteral("qlink's pw"));
-            slow.setConnectOptions(link_options(20));
-            QVERIFY(slow.open());
-            const pid_t pid = serverPid();
-            QVERIFY(pid > 0);
-
-            int notices = 0;
-            int ticksAtNotice = -1;
-            Ticker ticker;
-            set_link_wait_notice([&](const std::function<void()> &) {
-                ++notices;
-                ticksAtNotice = ticker.ticks;
-                ::kill(pid, SIGCONT); // the server answers again
-                return new QObject;
-            });
-            freeze(pid);
-            QElapsedTimer clock;
-            clock.start();
-            QString why;
-            const std::optional<int> n = count_rows(slow, QStringLiteral("items"), QString(), &why);
-            QVERIFY2(n.has_value(), qPrintable(why));
-            QCOMPARE(notices, 1);
-            // Not at once, but after the delay (a coarse timer may fire up to 5 % early).
-            QVERIFY2(clock.elapsed() >= kLinkWaitNoticeMs * 95 / 100,
-                     qPrintable(QString::number(clock.elapsed())));
-            // The loop turned while it waited (ticks every 50 ms).
-            QVERIFY2(ticksAtNotice >= 10, qPrintable(QString::number(ticksAtNotice)));
-
-            set_link_wait_notice([&](const std::function<void()> &stopWaiting) {
-                ++notices;
-                stopWaiting();
-                return new QObject;
-            });
-            freeze(pid);
-            clock.restart();
-            QVERIFY(!count_rows(slow, QStringLiteral("items")).has_value());
-            // Given up at the notice, long before the 20 s read timeout.
-            QVERIFY2(clock.elapsed() < kLinkWaitNoticeMs + 5000, qPrintable(QString::number(clock.elapsed())));
-            QCOMPARE(notices, 2);
-            QCOMPARE(::kill(pid, SIGCONT), 0);
-            QCOMPARE(count_rows(slow, QStringLiteral("items"), QStringLiteral("WHERE OID = 'link'")).value_or(-1), 1);
+        QElapsedTimer clock;
+        clock.start();
+        MemberSummary summary;
+        bool failed = false;
+        bool lost = false;
+        QString why;
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(!count_rows(m_dm->db(), QStringLiteral("items"), condition).has_value());
+            QVERIFY(!find_caller_rows(m_dm->db(), number, summary, &failed, &why, &lost).has_value());
+            QVERIFY(failed && lost);
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("slow_link"));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(why.contains(QStringLiteral("연결할 수 없습니다")), qPrintable(why));
+        QVERIFY2(!why.contains(QStringLiteral("QMYSQL")), qPrintable(why));
+
+        QVERIFY(startServer());
+        QTRY_COMPARE_WITH_TIMEOUT(states.size(), 2, 20000);
+        QCOMPARE(states.at(1).at(0).toBool(), true);
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("items"), condition).value_or(-1), 1);
+        QVERIFY(find_caller_rows(m_dm->db(), number, summary, &failed, &why).has_value());
+        QCOMPARE(summary.NAME, QStringLiteral("김연결"));
     }
 
-    // The data module's Connect on a frozen server: an open link is taken as
-    // it is at once (the next statement finds the freeze), and a new connect
-    // waits at most the connect timeout with the event loop running.
-    void frozenServerConnect()
+    // A frozen server (SIGSTOP) costs one wait of the read timeout; every
+    // statement after it fails at once, and the link comes back on its own
+    // within seconds of the server running again.
+    void frozenServerCostsOneWait()
     {
         const pid_t pid = serverPid();
         QVERIFY(pid > 0);
-        QVERIFY(m_dm->connectDatabase(false));
-        Ticker ticker;
-        int notices = 0;
-        set_link_wait_notice([&](const std::function<void()> &) {
-            ++notices;
-            return new QObject;
-        });
         freeze(pid);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(m_dm->connectDatabase(false));
+        QString why;
+        QVERIFY(!count_rows(m_dm->db(), QStringLiteral("items"), QString(), &why).has_value());
+        const qint64 first = clock.elapsed();
+        QVERIFY2(first >= kTimeout * 1000 - 300 && first < kTimeout * 1000 + 2000, qPrintable(QString::number(first)));
+        QVERIFY(link_known_down(m_dm->db()));
+        clock.restart();
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(!count_rows(m_dm->db(), QStringLiteral("items")).has_value());
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-
-        m_dm->disconnectDatabase();
-        ticker.ticks = 0;
+        // Connect, too, is not tried while the monitor is at it.
         clock.restart();
         QVERIFY(!m_dm->connectDatabase(false));
-        const qint64 ms = clock.elapsed();
-        QVERIFY2(ms < kConnectTimeout * 1000 + 3000, qPrintable(QString::number(ms)));
-        QVERIFY2(ticker.ticks >= 10, qPrintable(QString::number(ticker.ticks)));
-        QCOMPARE(notices, 1);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+
         QCOMPARE(::kill(pid, SIGCONT), 0);
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
-        QCOMPARE(scalar(QStringLiteral("SELECT OID FROM items WHERE OID = 'link'")), QStringLiteral("link"));
+        clock.restart();
+        waitForLinkBack();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("items"), QStringLiteral("WHERE OID = 'link'")).value_or(-1), 1);
     }
 
-    // A call that rings while the server is frozen: its number shows at
-    // once, the lookup's failure is told, and the loop ran meanwhile.
-    void callOnAFrozenServerShowsTheNumber()
+    // A list of 25 rows on screen whose rows are not read yet when the
+    // server freezes: the window waits once, paints the rows empty without
+    // asking again cell by cell, the state line says the database can't be
+    // reached without widening the window; the server back, the rows come
+    // and the line clears.
+    void frozenServerUnderAList()
     {
-        const pid_t pid = serverPid();
-        QVERIFY(pid > 0);
-        QVERIFY(m_dm->connectDatabase(false));
-        TelephonyState &state = telephony_state(*m_dm);
-        state.cti.is_info_save = 1;
-        RecordingCallView view;
-        const QString number = QStringLiteral("010)2345-6789");
-        QByteArray cut = QByteArray(1, kStx) + "1I" + number.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
-        DeviceEventFrame frame = build_event_frame(cut, Clock::now());
-        Ticker ticker;
-        freeze(pid);
-        view.clock.start();
-        QVERIFY(!handle_incoming_call(*m_dm, state, view, frame, nullptr, nullptr));
-        const qint64 ms = view.clock.elapsed();
-        QCOMPARE(::kill(pid, SIGCONT), 0);
-        QCOMPARE(view.shown, QStringList{number + QLatin1Char('|')});
-        QVERIFY2(view.firstShownMs >= 0 && view.firstShownMs < 500, qPrintable(QString::number(view.firstShownMs)));
-        QVERIFY2(ms >= kTimeout * 1000 - 500, qPrintable(QString::number(ms)));
-        QVERIFY2(ticker.ticks >= 10, qPrintable(QString::number(ticker.ticks)));
-        QCOMPARE(view.notLogged.size(), 1);
+        {
+            QSqlQuery q(m_dm->db());
+            QVERIFY(run_statement(m_dm->db(), q,
+                                  QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) "
+                                                 "SELECT CONCAT('row', LPAD(seq, 5, '0')), 31, CONCAT('줄 ', seq), seq "
+                                                 "FROM seq_1_to_3000"),
+                                  StatementKind::Write));
+        }
+        MainWindow window;
+        window.resize(1200, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int widthBefore = window.width();
+        QLabel *labState = window.findChild<QLabel *>(QStringLiteral("labState"));
+        QVERIFY(labState);
+        labState->setText(QStringLiteral("COM1 연결됨"));
 
-        // Running again: the same call is looked up and shown by name.
-        view.shown.clear();
-        view.notLogged.clear();
-        QVERIFY(handle_incoming_call(*m_dm, state, view, frame, nullptr, nullptr));
-        QCOMPARE(view.shown.last(), number + QStringLiteral("|김연결"));
-        QVERIFY(view.notLogged.isEmpty());
+        RecordSet rs(m_dm->db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(50);
+        rs.setCacheRows(100);
+        QVERIFY(rs.open(QStringLiteral("SELECT OID, DOC, SORTNO FROM items WHERE ITEMOID = 31 ORDER BY OID")));
+        QTRY_VERIFY(!rs.areKeysPending());
+        QCOMPARE(rs.rowCount(), 3000);
+        GridModel model(&rs);
+        QTableView view;
+        view.setModel(&model);
+        view.verticalHeader()->setDefaultSectionSize(20);
+        view.resize(600, 25 * 20 + view.horizontalHeader()->height() + 4);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const pid_t pid = serverPid();
+        freeze(pid);
+        QElapsedTimer clock;
+        clock.start();
+        view.scrollTo(model.index(2000, 0), QAbstractItemView::PositionAtTop);
+        view.grab(); // a paint of every cell on screen
+        view.grab();
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms < kTimeout * 1000 + 2000, qPrintable(QString::number(ms)));
+        QCOMPARE(model.data(model.index(2000, 1)).toString(), QString());
+        QTRY_COMPARE(labState->text(),
+                     QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 서버가 응답하면 다시 연결합니다."));
+        QVERIFY(labState->toolTip().contains(QStringLiteral("연결할 수 없습니다")));
+        QCOMPARE(window.width(), widthBefore);
+        QVERIFY(window.minimumSizeHint().width() <= widthBefore);
+
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        waitForLinkBack();
+        QTRY_COMPARE(labState->text(), QStringLiteral("COM1 연결됨"));
+        QTRY_COMPARE(model.data(model.index(2000, 1)).toString(), QStringLiteral("줄 2001"));
+    }
+
+    // A timer due while a slow statement runs on the same connection runs
+    // its statement after it: both give their right results, one at a time.
+    void timerDuringASlowStatement()
+    {
+        QStringList order;
+        QString timerResult;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            order << QStringLiteral("timer");
+            QSqlQuery q(m_dm->db());
+            if (run_statement(m_dm->db(), q, QStringLiteral("SELECT DOC FROM items WHERE OID = 'link'"),
+                              StatementKind::Read)
+                && q.next())
+                timerResult = q.value(0).toString();
+        });
+        timer.start(400);
+        QSqlQuery slow(m_dm->db());
+        QVERIFY(run_statement(m_dm->db(), slow, QStringLiteral("SELECT SLEEP(1.35), 'slow'"), StatementKind::Read));
+        order << QStringLiteral("slow");
+        QVERIFY(slow.next());
+        QCOMPARE(slow.value(1).toString(), QStringLiteral("slow"));
+        QTRY_COMPARE(order, (QStringList{QStringLiteral("slow"), QStringLiteral("timer")}));
+        QCOMPARE(timerResult, scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'link'")));
+    }
+
+    // A save held by another workstation's row lock, while a timer (a call
+    // that opens the member in the list) would open the same set again: the
+    // open waits for the save, the save lands on its row, nothing crashes.
+    void reopenDuringAHeldSave()
+    {
+        RecordSet rs(m_dm->db());
+        rs.setTable(QStringLiteral("items"));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
+        const int before = rs.value(QStringLiteral("SORTNO")).toInt();
+        LockHolder holder(m_port, QStringLiteral("SELECT * FROM items WHERE OID = 'link' FOR UPDATE"));
+        QVERIFY(holder.locked());
+        bool reopened = false;
+        int rowsAtReopen = -1;
+        QObject context;
+        QTimer::singleShot(100, &context, [&] {
+            reopened = rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'"));
+            rowsAtReopen = rs.rowCount();
+        });
+        QVERIFY(rs.edit());
+        QVERIFY(rs.setValue(QStringLiteral("SORTNO"), before + 10));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QVERIFY(!reopened);
+        QTRY_VERIFY(reopened);
+        QCOMPARE(rowsAtReopen, 1);
+        QCOMPARE(rs.value(QStringLiteral("SORTNO")).toInt(), before + 10);
+        QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'link'")), QString::number(before + 10));
+    }
+
+    // A new row held by another workstation's gap lock longer than the
+    // session waits: the server gives the insert up, the user is told that
+    // it was not saved because of another user, and the save again after the
+    // lock ends makes one row.
+    void insertHeldByALock()
+    {
+        QSqlDatabase holder = other(QStringLiteral("gap"));
+        QSqlQuery h(holder);
+        QVERIFY(h.exec(QStringLiteral("START TRANSACTION")));
+        QVERIFY(h.exec(QStringLiteral("SELECT * FROM items WHERE OID > 'gap:a' AND OID < 'gap:z' FOR UPDATE")));
+
+        RecordSet rs(m_dm->db());
+        rs.setTable(QStringLiteral("items"));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE 'gap:%'")));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("OID"), QStringLiteral("gap:m"));
+        rs.setValue(QStringLiteral("ITEMOID"), 30);
+        rs.setValue(QStringLiteral("DOC"), QStringLiteral("새 항목"));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!rs.post());
+        QVERIFY2(clock.elapsed() < kTimeout * 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
+        QVERIFY(!link_known_down(m_dm->db()));
+
+        QVERIFY(h.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'gap:%'")), QStringLiteral("1"));
+        holder.close();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("gap"));
+    }
+
+    // A save whose answer doesn't come within the timeout, though the
+    // server goes on and writes it: the user is told that it is not known
+    // whether it was saved; once the link is back, saving again finds the
+    // row and makes no second one.
+    void saveWhoseAnswerWasLost()
+    {
+        {
+            QSqlDatabase admin = other(QStringLiteral("trigger"));
+            QSqlQuery t(admin);
+            QVERIFY2(t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW "
+                                           "SET @slept = IF(NEW.DOC = '느린 저장', SLEEP(%1), 0)")
+                                .arg(kTimeout + 2)),
+                     qPrintable(t.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+        RecordSet rs(m_dm->db());
+        rs.setTable(QStringLiteral("items"));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE 'slow:%'")));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("OID"), QStringLiteral("slow:1"));
+        rs.setValue(QStringLiteral("ITEMOID"), 30);
+        rs.setValue(QStringLiteral("DOC"), QStringLiteral("느린 저장"));
+        QVERIFY(!rs.post());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
+        // The server finished the insert after the program gave up waiting.
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'slow:1'")),
+                                  QStringLiteral("1"), 20000);
+        waitForLinkBack();
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '느린 저장'")), QStringLiteral("1"));
+        // Changed again and saved: the same row takes the change.
+        QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("SORTNO"), 7);
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'slow:1'")), QStringLiteral("7"));
+        QSqlDatabase admin = other(QStringLiteral("trigger"));
+        QSqlQuery(admin).exec(QStringLiteral("DROP TRIGGER slow_item"));
+        admin.close();
+        admin = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
     }
 
     // Frozen (SIGSTOP): the post fails within the timeout with the message,
     // keeps the edit, and works once the server runs again.
-    void frozenServer()
+    void frozenServerPost()
     {
         RecordSet rs(m_dm->db());
         rs.setTable(QStringLiteral("items"));
@@ -407,27 +588,137 @@ private slots:
         const int before = rs.value(QStringLiteral("SORTNO")).toInt();
         const pid_t pid = serverPid();
         QVERIFY(pid > 0);
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
-        // Stopped for certain before the post begins.
-        QTRY_VERIFY(processState(pid) == 'T');
+        freeze(pid);
         QElapsedTimer clock;
         clock.start();
         const bool posted = bump(rs, before + 1);
         const qint64 ms = clock.elapsed();
         QCOMPARE(::kill(pid, SIGCONT), 0);
         QVERIFY(!posted);
-        qInfo("the post on the frozen server failed after %lld ms (timeout %d s)", ms, kTimeout);
-        // Read or write timeout, with room for a loaded machine; never the
-        // minutes of a link without timeouts.
-        QVERIFY2(ms < 3 * kTimeout * 1000 + 3000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < kTimeout * 1000 + 2000, qPrintable(QString::number(ms)));
+        // The statement is prepared first: the freeze stops it there, so it
+        // is known not written.
         QVERIFY2(rs.lastError().contains(QStringLiteral("응답하지 않습니다")), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
         QCOMPARE(rs.value(QStringLiteral("SORTNO")).toInt(), before + 1);
 
+        waitForLinkBack();
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'link'")), QString::number(before + 1));
     }
+
+    // A call that rings while the server is stopped: its number shows at
+    // once, the call goes on as an unknown caller and its row is kept; when
+    // the server is back the kept row is written into the call log.
+    void callWhileTheServerIsStopped()
+    {
+        TelephonyState &state = telephony_state(*m_dm);
+        state.cti.is_info_save = 1;
+        QFile::remove(call_journal::path());
+        RecordingCallView view;
+        const QString number = QStringLiteral("010)2345-6789");
+        QByteArray cut = QByteArray(1, kStx) + "1I" + number.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
+        DeviceEventFrame frame = build_event_frame(cut, Clock::now());
+        const QString before = scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE TELNO = '%1'").arg(number));
+
+        QVERIFY(stopServer());
+        view.clock.start();
+        QVERIFY(handle_incoming_call(*m_dm, state, view, frame, nullptr, nullptr));
+        QVERIFY2(view.firstShownMs >= 0 && view.firstShownMs < 500, qPrintable(QString::number(view.firstShownMs)));
+        QCOMPARE(view.shown.first(), number + QLatin1Char('|'));
+        QCOMPARE(view.kept.size(), 1);
+        QVERIFY(view.notLogged.isEmpty());
+        QVERIFY(!call_journal::isEmpty());
+        QCOMPARE(QFileInfo(call_journal::path()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFileDevice::Permissions());
+        // Its end, too, is kept in order.
+        CallLog log(m_dm->db(), m_dm->settings().user.USERID, m_dm->settings().user.OFFICEID);
+        QCOMPARE(log.writeCallLog(state.currentCall, CallLog::CloseCall), CallLog::Result::Kept);
+        QCOMPARE(call_journal::entries().size(), 2);
+
+        QVERIFY(startServer());
+        waitForLinkBack();
+        QCOMPARE(log.writeKept(), 2);
+        QVERIFY(call_journal::isEmpty());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE TELNO = '%1'").arg(number)),
+                 QString::number(before.toInt() + 1));
+        // Written once: a second replay finds nothing to do.
+        QCOMPARE(log.writeKept(), 0);
+    }
+
+    // Also after a restart of the program: the journal is a file.
+    void keptCallsSurviveARestart()
+    {
+        QFile::remove(call_journal::path());
+        call_journal::Entry e;
+        e.sql = QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES (:o, :t, :s)");
+        e.binds = {{QStringLiteral(":o"), QStringLiteral("kept:1")},
+                   {QStringLiteral(":t"), QStringLiteral("02)555-0101")},
+                   {QStringLiteral(":s"), QStringLiteral("2026-12-14 10:00:00")}};
+        e.checkSql = QStringLiteral("SELECT 1 FROM cti WHERE OID = :o");
+        e.checkBinds = {{QStringLiteral(":o"), QStringLiteral("kept:1")}};
+        QVERIFY(call_journal::append(e));
+        QVERIFY(call_journal::append(e)); // the same write twice: one row
+        // Read back as another run of the program would.
+        const QList<call_journal::Entry> read = call_journal::entries();
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.first().binds.at(1).second.toString(), QStringLiteral("02)555-0101"));
+        CallLog log(m_dm->db(), QStringLiteral("tester"), QString());
+        QCOMPARE(log.writeKept(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'kept:1'")), QStringLiteral("1"));
+        QVERIFY(call_journal::isEmpty());
+    }
+
+    // A transaction that loses its link fails whole: nothing of it stays,
+    // and no statement of it runs on a new link in autocommit.
+    void transactionAcrossARestart()
+    {
+        QSqlQuery q(m_dm->db());
+        LinkTransaction t(m_dm->db());
+        QVERIFY(t.begin());
+        QVERIFY(run_statement(m_dm->db(), q,
+                              QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC) VALUES ('tx:1', 30, 'a')"),
+                              StatementKind::Write));
+        restart();
+        QSqlError e;
+        QVERIFY(!run_statement(m_dm->db(), q,
+                               QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC) VALUES ('tx:2', 30, 'b')"),
+                               StatementKind::Write, {}, &e));
+        QVERIFY(is_link_lost(e));
+        QVERIFY(!t.commit(&e));
+        QVERIFY2(database_error_text(e).contains(QStringLiteral("작업 전체를 취소")), qPrintable(e.text()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'tx:%'")), QStringLiteral("0"));
+        // The next statement, outside the transaction, works on a new link.
+        QCOMPARE(count_rows(m_dm->db(), QStringLiteral("items"), QStringLiteral("WHERE OID = 'link'")).value_or(-1), 1);
+    }
+
+    // The program's sentence first, the driver's text only as its detail.
+    void errorsInTheProgramsWords_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("lost") << "2013" << "연결이 끊어졌거나";
+        QTest::newRow("refused") << "2003" << "연결이 끊어졌거나";
+        QTest::newRow("lock wait") << "1205" << "다른 사용자가 같은 자료를 쓰고 있어";
+        QTest::newRow("cluster") << "1213" << "다른 사용자가 같은 자료를 먼저 바꾸어";
+        QTest::newRow("duplicate") << "1062" << "같은 키의 자료가 이미 있어";
+        QTest::newRow("other") << "1054" << "";
+    }
+    void errorsInTheProgramsWords()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, sentence);
+        const QSqlError e(QStringLiteral("QMYSQL: Unable to execute query"), QStringLiteral("driver words"),
+                          QSqlError::StatementError, code);
+        const QString text = error_with_detail(QStringLiteral("자료를 저장하지 못했습니다."), e);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("자료를 저장하지 못했습니다."));
+        if (!sentence.isEmpty())
+            QVERIFY2(lines.value(1).contains(sentence), qPrintable(text));
+        QCOMPARE(lines.last(), QStringLiteral("driver words"));
+        QVERIFY(!text.contains(QStringLiteral("QMYSQL")));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestDatabaseLink)
+QTEST_MAIN(TestDatabaseLink)
 #include "tst_database_link.moc"

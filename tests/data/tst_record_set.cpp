@@ -888,40 +888,179 @@ private slots:
 
     void firstPageReadAside()
     {
-        // Read on a connection of its own: the same rows, while the timers
-        // of the window run; an open from one of them is refused, and a
-        // close from one ends the wait at once (the server stops the
-        // statement).
+        // Read on a connection of its own on a thread of its own: open()
+        // answers at once with the set open and empty, the rows come with a
+        // reset; an open meanwhile replaces the one under way, a close ends
+        // it without waiting for the server.
         fillItems(9, 3);
         RecordSet rs(m_db.db());
         rs.setTable(QStringLiteral("items"));
         rs.setReadFirstPageAside(true);
+        QSignalSpy resets(&rs, &RecordSet::resetDone);
         const QString slow = QStringLiteral("SELECT i.*, SLEEP(%1) AS pause FROM items i WHERE ITEMOID = ? ORDER BY SORTNO");
-        bool inOpen = true;
-        bool timerRanInOpen = false;
-        bool nestedOpened = true;
-        QTimer::singleShot(0, &rs, [&] {
-            timerRanInOpen = inOpen;
-            nestedOpened = rs.open(QStringLiteral("SELECT * FROM items"));
-        });
-        QVERIFY2(rs.open(slow.arg(QStringLiteral("0.2")), {9}), qPrintable(rs.lastError()));
-        inOpen = false;
-        QVERIFY(timerRanInOpen);
-        QVERIFY(!nestedOpened);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(rs.open(slow.arg(QStringLiteral("0.3")), {9}), qPrintable(rs.lastError()));
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(rs.isOpen());
+        QVERIFY(rs.isReadingFirstPage());
+        QCOMPARE(rs.rowCount(), 0);
+        QVERIFY(!rs.isCountKnown());
+        QVERIFY(!rs.append()); // no row to add to a result not read yet
+        QTRY_VERIFY(!rs.isReadingFirstPage());
         QCOMPARE(rs.rowCount(), 3);
         QVERIFY(rs.isCountKnown());
+        QCOMPARE(rs.currentRow(), 0);
         QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값1"));
         QVERIFY(rs.last());
         QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값3"));
 
-        QTimer::singleShot(50, &rs, [&] { rs.close(); });
-        QElapsedTimer waited;
-        waited.start();
-        QVERIFY(!rs.open(slow.arg(QStringLiteral("60")), {9}));
-        QVERIFY2(waited.elapsed() < 30000, "the statement was not stopped");
+        // Replaced by a later open before its rows came: only the later
+        // one's rows show.
+        QVERIFY(rs.open(slow.arg(QStringLiteral("60")), {9}));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? ORDER BY SORTNO DESC"), {9}));
+        QTRY_VERIFY(!rs.isReadingFirstPage());
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("값3"));
+
+        // Closed while its page is read: at once, and the server is told.
+        QVERIFY(rs.open(slow.arg(QStringLiteral("60")), {9}));
+        clock.restart();
+        rs.close();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!rs.isOpen());
-        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? ORDER BY SORTNO"), {9}));
-        QCOMPARE(rs.rowCount(), 3);
+        QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                           "WHERE INFO LIKE '%SLEEP(60)%' AND ID <> CONNECTION_ID()")),
+                     QStringLiteral("0"));
+
+        // A first page that can't be read: the set closes and says why; a
+        // refresh tries the statement again.
+        QSignalSpy failed(&rs, &RecordSet::readFailed);
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items_later WHERE ITEMOID = ?"), {9}));
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(!rs.isOpen());
+        QVERIFY2(failed.at(0).at(0).toString().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
+                 qPrintable(failed.at(0).at(0).toString()));
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE items_later LIKE items")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items_later SELECT * FROM items WHERE ITEMOID = 9")));
+        QVERIFY(rs.refresh());
+        QTRY_COMPARE(rs.rowCount(), 3);
+        QVERIFY(m_db.exec(QStringLiteral("DROP TABLE items_later")));
+    }
+
+    // A set whose open failed (here: its table didn't exist yet) opens the
+    // same statement again on refresh, instead of repeating the old error.
+    void refreshOpensAFailedStatementAgain()
+    {
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items_soon"));
+        QVERIFY(!rs.open(QStringLiteral("SELECT * FROM items_soon WHERE ITEMOID = ?"), {5}));
+        QVERIFY(!rs.isOpen());
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE items_soon LIKE items")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items_soon (OID, ITEMOID, DOC) VALUES ('soon', 5, '곧')")));
+        QVERIFY2(rs.refresh(), qPrintable(rs.lastError()));
+        QCOMPARE(rs.rowCount(), 1);
+        QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("곧"));
+        // Closed on purpose, it stays closed.
+        rs.close();
+        QVERIFY(!rs.refresh());
+        QVERIFY(m_db.exec(QStringLiteral("DROP TABLE items_soon")));
+    }
+
+    // An edit stays on its row by key while a refresh's keys come in (only
+    // the key read sleeps): the row another workstation deleted meanwhile is
+    // refused as deleted and no other row takes the edit; a row that moved
+    // (another row sorted in before it) takes the edit where it now stands.
+    void editStaysOnItsRow_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("deleted elsewhere") << true;
+        QTest::newRow("moved by a new row") << false;
+    }
+    void editStaysOnItsRow()
+    {
+        QFETCH(bool, deleted);
+        const int category = deleted ? 61 : 62;
+        fillItems(category, 1000);
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(100);
+        const QString own = scalar(QStringLiteral("SELECT CONNECTION_ID()"));
+        const QString sql = QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? AND (CONNECTION_ID() = ? OR "
+                                           "SLEEP(0.002) = 0) ORDER BY SORTNO");
+        QVERIFY2(rs.open(sql, {category, own}), qPrintable(rs.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 30000);
+        QVERIFY(rs.setCurrentRow(5));
+        const QString key = rs.bookmark();
+        QCOMPARE(key, QStringLiteral("c%1:00000006").arg(category));
+
+        QSqlDatabase second = m_db.openExtraConnection(QStringLiteral("second"));
+        {
+            QSqlQuery q(second);
+            if (deleted)
+                QVERIFY(q.exec(QStringLiteral("DELETE FROM items WHERE OID = '%1'").arg(key)));
+            else
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('new%1', %1, "
+                                              "'새 줄', 0)")
+                                   .arg(category)));
+        }
+        QVERIFY(rs.refresh());
+        QVERIFY(rs.areKeysPending());
+        if (deleted) {
+            // The row reads as gone: there is nothing of it to edit, and the
+            // keys that come leave no other row under the edit.
+            QVERIFY(!rs.edit());
+            QVERIFY2(rs.lastError().contains(QStringLiteral("삭제")), qPrintable(rs.lastError()));
+            QVERIFY(!rs.isEditing());
+            QVERIFY(!rs.setValue(QStringLiteral("DOC"), QStringLiteral("고친 값")));
+            QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 30000);
+            QVERIFY(!rs.post() || !rs.isModified());
+        } else {
+            QVERIFY(rs.edit());
+            QVERIFY(rs.setValue(QStringLiteral("DOC"), QStringLiteral("고친 값")));
+            QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 30000);
+            QCOMPARE(rs.bookmark(), key);
+            QCOMPARE(rs.text(QStringLiteral("DOC")), QStringLiteral("고친 값"));
+            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+            QCOMPARE(rs.currentRow(), 6);
+            QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = '%1'").arg(key)),
+                     QStringLiteral("고친 값"));
+        }
+        // No other row took the edit.
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '고친 값' AND OID <> '%1'").arg(key)),
+                 QStringLiteral("0"));
+        second.close();
+        second = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("second"));
+    }
+
+    // The keys of a long result can't be read (here: the key statement fails
+    // on every connection but the set's own): the user is told, the rows read
+    // stay, and the rest follows page by page on the set's own connection.
+    void failedKeyReadIsTold()
+    {
+        fillItems(23, 500);
+        QVERIFY(m_db.exec(QStringLiteral("CREATE FUNCTION fail_elsewhere() RETURNS INT NOT DETERMINISTIC "
+                                         "BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no keys here'; RETURN 0; END")));
+        RecordSet rs(m_db.db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(100);
+        QSignalSpy failed(&rs, &RecordSet::readFailed);
+        const QString own = scalar(QStringLiteral("SELECT CONNECTION_ID()"));
+        QVERIFY2(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? AND (CONNECTION_ID() = ? OR "
+                                        "fail_elsewhere() = 0) ORDER BY SORTNO"),
+                         {23, own}),
+                 qPrintable(rs.lastError()));
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY2(failed.at(0).at(0).toString().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
+                 qPrintable(failed.at(0).at(0).toString()));
+        QVERIFY(!rs.areKeysPending());
+        QCOMPARE(rs.rowCount(), 100);
+        QVERIFY(rs.canFetchMore());
+        while (rs.canFetchMore())
+            QVERIFY(rs.fetchMore() > 0 || !rs.canFetchMore());
+        QCOMPARE(rs.rowCount(), 500);
+        QCOMPARE(rs.value(499, rs.fieldIndex(QStringLiteral("DOC"))).toString(), QStringLiteral("값500"));
+        QVERIFY(m_db.exec(QStringLiteral("DROP FUNCTION fail_elsewhere")));
     }
 
     // While the keys of a large result are still being read nothing waits

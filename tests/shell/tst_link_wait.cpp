@@ -7,13 +7,22 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace quorvic;
 
 namespace {
+
+// A statement that takes a while on a server that answers.
+const QString kSlowTable = QStringLiteral("(SELECT SLEEP(1.5) AS s) AS slow");
 
 QWidget *visible_window(const char *name)
 {
@@ -23,12 +32,12 @@ QWidget *visible_window(const char *name)
     return nullptr;
 }
 
-// A statement that takes a while on a server that answers: the window that
-// says so, and what the user can and can't do meanwhile.
-const QString kSlowTable = QStringLiteral("(SELECT SLEEP(4) AS s) AS slow");
-
 } // namespace
 
+// What the user meets while a statement of the window's thread takes a
+// while: nothing runs under it (no timer, no other statement, no waiting
+// window), and what the user did meanwhile is taken afterwards, none of it
+// thrown away.
 class TestLinkWait : public QObject
 {
     Q_OBJECT
@@ -43,64 +52,93 @@ private slots:
         install_connect_error_dialog(*m_dm);
     }
 
-    void cleanupTestCase()
-    {
-        set_link_wait_notice({});
-        m_dm.reset();
-    }
+    void cleanupTestCase() { m_dm.reset(); }
 
-    // Left to run: the waiting window shows while it waits, the user's click
-    // on another window is held back, and the window goes when it ends.
-    void slowStatementShowsTheWaitingWindow()
+    void inputDuringAStatementIsKept()
     {
-        QPushButton other(QStringLiteral("다른 창"));
-        other.setObjectName(QStringLiteral("otherWindow"));
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QPushButton button(QStringLiteral("다른 창"));
+        button.setObjectName(QStringLiteral("otherWindow"));
+        QLineEdit edit;
+        edit.setObjectName(QStringLiteral("edName"));
+        button.show();
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
         int clicks = 0;
-        connect(&other, &QPushButton::clicked, [&clicks] { ++clicks; });
-        bool seen = false;
-        QTimer look;
-        look.setInterval(50);
-        connect(&look, &QTimer::timeout, [&] {
-            if (visible_window("frmDatabase_wait") && !seen) {
-                seen = true;
-                QTest::mouseClick(&other, Qt::LeftButton);
-            }
-        });
-        look.start();
-        const std::optional<int> n = count_rows(m_db.db(), kSlowTable);
-        look.stop();
-        QCOMPARE(n.value_or(-1), 1);
-        QVERIFY(seen);
-        QCOMPARE(clicks, 0);
-        QVERIFY(!visible_window("frmDatabase_wait"));
-        // Afterwards the click goes through again.
-        QTest::mouseClick(&other, Qt::LeftButton);
-        QCOMPARE(clicks, 1);
-    }
+        connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(50);
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start();
 
-    // Given up in the waiting window: the statement fails at once, and the
-    // next one runs on a new link.
-    void stopWaiting()
-    {
-        QTimer look;
-        look.setInterval(50);
-        connect(&look, &QTimer::timeout, [] {
-            if (QWidget *w = visible_window("frmDatabase_wait"))
-                if (auto *stop = w->findChild<QPushButton *>(QStringLiteral("bcmdStop")); stop && stop->isEnabled())
-                    QTest::mouseClick(stop, Qt::LeftButton);
+        // The user clicks and types while the statement runs: the events
+        // reach the queue from outside the window's thread, as the window
+        // system's would.
+        std::atomic<bool> sent{false};
+        // The devices the window system's events come from (made here, on
+        // the window's thread).
+        const QPointingDevice *mouse = QPointingDevice::primaryPointingDevice();
+        const QInputDevice *keyboard = QInputDevice::primaryKeyboard();
+        const QPointF centre = button.rect().center();
+        const QPointF globalCentre = button.mapToGlobal(button.rect().center());
+        const QString host = m_db.host(), name = m_db.name(), userName = m_db.user(), password = m_db.password();
+        const int port = m_db.port();
+        std::thread user([&] {
+            // Once the statement is seen running on the server.
+            {
+                QSqlDatabase look = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("look"));
+                look.setHostName(host);
+                look.setPort(port);
+                look.setDatabaseName(name);
+                look.setUserName(userName);
+                look.setPassword(password);
+                QElapsedTimer waited;
+                waited.start();
+                while (look.open() && waited.elapsed() < 10000) {
+                    QSqlQuery q(look);
+                    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                              "WHERE INFO LIKE '%SLEEP(1.5)%' AND ID <> CONNECTION_ID()"))
+                        && q.next() && q.value(0).toInt() > 0)
+                        break;
+                    QThread::msleep(10);
+                }
+                look.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("look"));
+            const QPointF global = globalCentre;
+            QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, mouse));
+            QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier, mouse));
+            auto key = [&](QEvent::Type type, int code, const QString &text) {
+                QCoreApplication::postEvent(&edit, new QKeyEvent(type, code, Qt::NoModifier, 0, 0, 0, text, false, 1,
+                                                                 keyboard));
+            };
+            for (const QChar c : QStringLiteral("김a")) {
+                key(QEvent::KeyPress, 0, QString(c));
+                key(QEvent::KeyRelease, 0, QString(c));
+            }
+            key(QEvent::KeyPress, Qt::Key_Backspace, QString());
+            sent = true;
         });
-        look.start();
         QElapsedTimer clock;
         clock.start();
-        QString why;
-        const std::optional<int> n = count_rows(m_db.db(), kSlowTable, QString(), &why);
-        look.stop();
-        QVERIFY(!n.has_value());
-        QVERIFY2(clock.elapsed() < 3800, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(why.contains(QStringLiteral("연결이 끊어졌거나")), qPrintable(why));
-        QCOMPARE(count_rows(m_db.db(), QStringLiteral("items"), QStringLiteral("WHERE 1 = 0")).value_or(-1), 0);
+        const std::optional<int> n = count_rows(m_db.db(), kSlowTable);
+        const qint64 ms = clock.elapsed();
+        user.join();
+        QCOMPARE(n.value_or(-1), 1);
+        QVERIFY(ms >= 1400);
+        QVERIFY(sent);
+        // Nothing ran under the statement: no timer, no input, no window.
+        QCOMPARE(ticks, 0);
+        QCOMPARE(clicks, 0);
+        QVERIFY(edit.text().isEmpty());
+        QVERIFY(!visible_window("frmDatabase_wait"));
+        // Afterwards everything the user did is taken, in order.
+        QTRY_COMPARE(clicks, 1);
+        QTRY_COMPARE(edit.text(), QStringLiteral("김"));
+        QTRY_VERIFY(ticks > 0);
     }
 };
 

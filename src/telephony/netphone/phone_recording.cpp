@@ -447,12 +447,16 @@ PhoneRecorder::LogRow PhoneRecorder::ensureRecordingLogRow(const RecordingPartie
     record.CALLER = number;
     MemberSummary summary;
     bool failed = false;
-    find_caller_rows(db, number, summary, &failed);
-    if (failed)
+    bool lost = false;
+    find_caller_rows(db, number, summary, &failed, nullptr, &lost);
+    // A database that can't be reached keeps the row (the caller unknown)
+    // until it can.
+    if (failed && !lost)
         return LogRow::Failed;
     take_member_summary(record, summary);
     CallLog log(db, user.USERID, user.OFFICEID);
-    if (log.writeCallLog(record, CallLog::InsertRecording) != CallLog::Result::Written) {
+    if (const CallLog::Result r = log.writeCallLog(record, CallLog::InsertRecording);
+        r != CallLog::Result::Written && r != CallLog::Result::Kept) {
         qWarning("recording row: %s", qPrintable(log.lastError()));
         return LogRow::Failed;
     }
