@@ -146,35 +146,39 @@ bool DataModule::connectDatabase(bool showError)
         if (!link_closed_by_server(m_db))
             return true;
         m_db.close();
-    } else if (link_known_down(m_db)) {
-        // Known down: the link monitor makes it again as soon as the server
-        // answers; nobody waits for a connect meanwhile.
-        m_lastError = QStringLiteral("데이터베이스 서버에 연결할 수 없습니다.");
-        if (showError)
-            showConnectError();
-        return false;
     }
 
     const ConnectionParameters params = connectionParameters();
-    m_lastParams = params;
-    apply_connection_parameters(params, m_db);
-    // An unreachable server must not hang the start for minutes, nor a
-    // stalled one a window: every statement waits at most the query timeout.
-    m_db.setConnectOptions(link_options(m_queryTimeout));
+    bool ok = false;
+    if (link_known_down(m_db) && params == m_lastParams) {
+        // Known down: the link monitor makes it again as soon as the server
+        // answers; nobody waits for a connect to it meanwhile.
+        m_lastError = QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 서버가 응답하면 다시 연결합니다.");
+    } else {
+        // Other parameters (another server) are tried at once.
+        if (link_known_down(m_db))
+            close_link(m_db);
+        m_lastParams = params;
+        apply_connection_parameters(params, m_db);
+        // An unreachable server must not hang the start for minutes, nor a
+        // stalled one a window: every statement waits at most the query
+        // timeout.
+        m_db.setConnectOptions(link_options(m_queryTimeout));
 
-    const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-    if (cursor)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    // In place, within the connect timeout.
-    const bool ok = open_link(m_db);
-    if (cursor)
-        QGuiApplication::restoreOverrideCursor();
-    if (ok) {
-        m_lastError.clear();
-        return true;
+        const bool cursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+        if (cursor)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        // In place, within the connect timeout.
+        ok = open_link(m_db);
+        if (cursor)
+            QGuiApplication::restoreOverrideCursor();
+        if (ok) {
+            m_lastError.clear();
+            return true;
+        }
+        m_lastError = m_db.lastError().text();
     }
 
-    m_lastError = m_db.lastError().text();
     if (showError)
         showConnectError();
     // Ask for a restructuring at the next start.

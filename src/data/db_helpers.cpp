@@ -43,10 +43,8 @@ bool run(const QSqlDatabase &db, QSqlQuery &q, const QStringList &lines, Stateme
         *sqlError = e;
     if (ok)
         return true;
-    if (error) {
-        const QString lost = link_lost_text(e);
-        *error = lost.isEmpty() ? e.text() : lost + QLatin1Char('\n') + e.text();
-    }
+    if (error)
+        *error = error_with_detail(QString(), e);
     return false;
 }
 

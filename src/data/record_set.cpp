@@ -563,7 +563,7 @@ void read_keys(QSqlDatabase db, const QString &sql, const QString &wideSql, cons
 
 } // namespace
 
-namespace {
+namespace detail {
 
 // The end of a read aside, for a wait in place that gives up after a time.
 struct ReadEnd
@@ -584,6 +584,12 @@ struct ReadEnd
         return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
     }
 };
+
+} // namespace detail
+
+namespace {
+
+using detail::ReadEnd;
 
 // Milliseconds the window's thread may wait in place for a read aside: as
 // long as one of its own statements may take.
@@ -623,7 +629,9 @@ void RecordSet::stopAsideReads()
 void RecordSet::startFirstPageAside()
 {
     auto link = std::make_shared<detail::AsideLink>();
+    auto end = std::make_shared<ReadEnd>();
     m_openLink = link;
+    m_openEnd = end;
     m_firstPagePending = true;
     const ConnectionParams params = params_of(m_db);
     const QString sql = pagedStatement(0, m_openPage);
@@ -636,11 +644,14 @@ void RecordSet::startFirstPageAside()
             return; // replaced by a later open, or closed
         m_openWatcher = nullptr;
         m_openLink.reset();
+        m_openEnd.reset();
         m_firstPagePending = false;
         FirstPage page = watcher->result();
         takeFirstPage(page);
     });
-    watcher->setFuture(QtConcurrent::run([params, link, sql, binds] {
+    watcher->setFuture(QtConcurrent::run([params, link, end, sql, binds] {
+        // Told when the page is in, also to a wait in place (fetchAll).
+        const std::unique_ptr<ReadEnd, void (*)(ReadEnd *)> done(end.get(), [](ReadEnd *e) { e->finish(); });
         FirstPage page;
         page.connected = run_aside(
             params, *link,
@@ -664,6 +675,27 @@ void RecordSet::startFirstPageAside()
     }));
 }
 
+// Waits in place for the first page read aside, at most as long as one
+// statement of the set's own link may take; false when it is not in by then.
+bool RecordSet::waitForFirstPage()
+{
+    if (!m_firstPagePending)
+        return true;
+    auto *watcher = static_cast<QFutureWatcher<FirstPage> *>(m_openWatcher);
+    if (!watcher || !m_openEnd || !m_openEnd->waitFor(wait_in_place_ms(m_db))) {
+        setError(kStillReading);
+        return false;
+    }
+    // Taken here; the watcher's own report of the end is ignored.
+    FirstPage page = watcher->future().result();
+    m_openWatcher = nullptr;
+    m_openLink.reset();
+    m_openEnd.reset();
+    m_firstPagePending = false;
+    takeFirstPage(page);
+    return isOpen();
+}
+
 // Ends the first page being read aside (if any); its rows belong to no
 // open statement any more.
 void RecordSet::stopFirstPage()
@@ -673,6 +705,7 @@ void RecordSet::stopFirstPage()
     if (m_openLink)
         m_openLink->stop(m_db);
     m_openLink.reset();
+    m_openEnd.reset();
     m_openWatcher = nullptr; // its end is ignored
     m_firstPagePending = false;
 }
@@ -1516,11 +1549,7 @@ int RecordSet::fetchMore()
 
 bool RecordSet::fetchAll()
 {
-    if (m_firstPagePending) {
-        setError(kStillReading);
-        return false;
-    }
-    if (!waitForKeys())
+    if (!waitForFirstPage() || !waitForKeys())
         return false;
     if (!canFetchMore())
         return true;

@@ -23,6 +23,7 @@ namespace quorvic {
 
 namespace detail {
 struct AsideLink;
+struct ReadEnd;
 }
 
 // What a record set is doing: the windows' buttons follow it.
@@ -320,6 +321,7 @@ private:
     // says whether it did).
     bool findOutcome(bool *written);
     bool waitForKeys();
+    bool waitForFirstPage();
     void endEdit();
     // The values of the row being written as it was read: the edit's
     // snapshot, or the current row's.
@@ -422,6 +424,7 @@ private:
     bool m_readAside = false;
     bool m_firstPagePending = false;
     std::shared_ptr<detail::AsideLink> m_openLink; // the first page being read aside
+    std::shared_ptr<detail::ReadEnd> m_openEnd;    // and its end, for a wait in place
     QObject *m_openWatcher = nullptr;
     // The statement of the last open, also when it failed (refresh tries it again).
     QString m_lastSelect;

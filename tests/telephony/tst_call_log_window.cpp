@@ -134,7 +134,11 @@ class TestCallLogWindow : public QObject
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
         QVERIFY(m_log->fqrLog()->isOpen());
+        readIn();
     }
+    // The rows of a search are read on a thread of their own: the window
+    // answers at once and shows them when they are in.
+    void readIn() { QTRY_VERIFY(!m_log->fqrLog()->isReadingFirstPage()); }
     template<class T> T *child(const char *name) { return m_log->findChild<T *>(QLatin1String(name)); }
     bool locate(const QString &oid) { return m_log->fqrLog()->locate(QStringLiteral("OID"), oid); }
     QString recordingPath(const QString &name)
@@ -234,6 +238,7 @@ private slots:
         child<QLineEdit>("edTel")->setText(tel);
         child<QLineEdit>("edDoc")->setText(doc);
         child<QPushButton>("bcmdSeek")->click();
+        readIn();
         QCOMPARE(oids(), expected);
         QTRY_COMPARE(m_host->findChild<QLabel *>(QStringLiteral("labTotalcount"))->text(),
                      QStringLiteral(" %1 건").arg(expected.size()));
@@ -248,6 +253,7 @@ private slots:
         child<QComboBox>("cbSdmode")->setEditText(QStringLiteral("전화"));
         child<QLineEdit>("edName")->setText(QStringLiteral("김"));
         child<QPushButton>("bcmdClear")->click();
+        readIn();
         QCOMPARE(child<QComboBox>("cbSdmode")->currentText(), QStringLiteral("전화"));
         QVERIFY(child<QLineEdit>("edName")->text().isEmpty());
         QVERIFY(m_log->whereText().contains(QStringLiteral("SDMODE = '전화'")));
@@ -279,6 +285,7 @@ private slots:
 
         child<QLineEdit>("edName")->setText(QStringLiteral("다수"));
         child<QPushButton>("bcmdSeek")->click();
+        readIn();
         // The keys arrive through the event loop: the search has returned
         // with only its first page read.
         QVERIFY(!rs->isCountKnown());
@@ -289,6 +296,7 @@ private slots:
 
         // A row the user moved to meanwhile stays current.
         child<QPushButton>("bcmdSeek")->click();
+        readIn();
         QVERIFY(rs->setCurrentRow(5));
         QTRY_VERIFY(rs->isCountKnown());
         QCoreApplication::processEvents();
@@ -302,6 +310,7 @@ private slots:
         QCOMPARE(oids(), (QStringList{"r-kim", "r-pct", "r-quote"}));
         child<QLineEdit>("edName")->setText(QStringLiteral("' OR '1'='1"));
         child<QPushButton>("bcmdSeek")->click();
+        readIn();
         QCOMPARE(oids(), QStringList());
     }
 
@@ -498,6 +507,7 @@ private slots:
         // "추가" on an empty result does nothing.
         child<QLineEdit>("edName")->setText(QStringLiteral("없는 이름"));
         child<QPushButton>("bcmdSeek")->click();
+        readIn();
         child<QPushButton>("bcmdCtiappend")->click();
         QCOMPARE(rs->state(), RecordState::Browse);
     }
@@ -770,6 +780,7 @@ private slots:
         // An empty result has nothing to dial.
         child<QLineEdit>("edName")->setText(QStringLiteral("없는 이름"));
         child<QPushButton>("bcmdSeek")->click();
+        readIn();
         m_log->sbHangupClick();
         QCOMPARE(dialogs::last_message(), kNoRowToDial);
     }

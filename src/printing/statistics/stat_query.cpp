@@ -142,10 +142,8 @@ bool run_stat_query(const QSqlDatabase &db, const QStringList &lines, QList<Stat
     q.setForwardOnly(true);
     QSqlError e;
     if (!run_statement(db, q, lines.join(QStringLiteral("\r\n")), StatementKind::Read, {}, &e)) {
-        if (error) {
-            const QString lost = link_lost_text(e);
-            *error = lost.isEmpty() ? e.text() : lost + QLatin1Char('\n') + e.text();
-        }
+        if (error)
+            *error = error_with_detail(QString(), e);
         return false;
     }
     while (q.next())

@@ -551,7 +551,7 @@ bool CallLogWindow::runQuery(const QString *condition, const QString *sort)
         show_message(this, m_fqrLog->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
-    if (m_fqrLog->isCountKnown())
+    if (m_fqrLog->isCountKnown() || m_fqrLog->isReadingFirstPage())
         updateCount();
     fqrLogAfterScroll();
     return true;
