@@ -39,6 +39,9 @@ const QString kGoneOnSave =
 const QString kGoneOnDelete = QStringLiteral("이미 다른 사용자가 삭제한 자료입니다.\n목록에서 뺐습니다.");
 const QString kOutOfScope = QStringLiteral("이 자료를 바꿀 권한이 없습니다.");
 const QString kStillReading = QStringLiteral("자료를 읽는 중입니다. 잠시 후 다시 하십시오.");
+// A set that was never told whose rows it may write writes none.
+const QString kNoWriteScope =
+    QStringLiteral("사용자의 권한과 자료 범위가 정해지지 않아 자료를 저장하거나 삭제할 수 없습니다.");
 
 // Rows from either end of a result whose keys are still being read are read
 // by their place (a LIMIT from the start, or in the reversed order from the
@@ -118,6 +121,15 @@ void RecordSet::setWriteScope(const QString &column, const QVariant &value)
 {
     m_scopeColumn = column;
     m_scopeValue = value;
+    m_writeScopeGiven = true;
+}
+
+bool RecordSet::refuseWithoutScope()
+{
+    if (m_writeScopeGiven)
+        return false;
+    setError(kNoWriteScope);
+    return true;
 }
 
 bool RecordSet::scopeApplies()
@@ -1790,7 +1802,7 @@ bool RecordSet::setValue(const QString &column, const QVariant &value)
 
 bool RecordSet::startInsert(int at)
 {
-    if (!isOpen())
+    if (!isOpen() || refuseWithoutScope())
         return false;
     if (!insertAllowed()) {
         setError(QStringLiteral("자료를 추가할 권한이 없습니다."));
@@ -1839,6 +1851,8 @@ bool RecordSet::edit()
         setError(QStringLiteral("편집할 자료가 없습니다."));
         return false;
     }
+    if (refuseWithoutScope())
+        return false;
     if (!editAllowed()) {
         setError(kNoEditRight);
         return false;
@@ -2196,6 +2210,8 @@ bool RecordSet::post()
         return false;
     }
     const bool inserting = m_state == RecordState::Insert;
+    if (refuseWithoutScope())
+        return false;
     // Rights may have been taken away while the row was being edited.
     if (!editAllowed() || (inserting && !insertAllowed())) {
         setError(inserting ? QStringLiteral("자료를 추가할 권한이 없습니다.") : kNoEditRight);
@@ -2273,6 +2289,8 @@ bool RecordSet::remove()
         setError(QStringLiteral("삭제할 자료가 없습니다."));
         return false;
     }
+    if (refuseWithoutScope())
+        return false;
     if (!deleteAllowed()) {
         setError(kNoDeleteRight);
         return false;

@@ -197,6 +197,7 @@ private slots:
     void restartedServer()
     {
         RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
         QVERIFY2(bump(rs, 1), qPrintable(rs.lastError()));
@@ -402,6 +403,7 @@ private slots:
     void frozenServer()
     {
         RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
         const int before = rs.value(QStringLiteral("SORTNO")).toInt();

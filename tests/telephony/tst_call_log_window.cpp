@@ -562,6 +562,53 @@ private slots:
         QCOMPARE(m_log->openLinkedMember(QStringLiteral("m-short")), 0);
     }
 
+    // The member a call row links to, opened from the log for a user who
+    // writes only his own members: another owner's member is shown, but
+    // neither changed nor deleted through the log's member set, in the
+    // record editor or without it.
+    void linkedMemberOfAnotherOwnerStaysAsItIs()
+    {
+        user().AccessMode = AccessOwnRows;
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME) VALUES "
+                                         "('261201:000000:000077', '남의 고객', '다른사람')")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("UPDATE cti SET ADDROID = '261201:000000:000077' WHERE OID = 'r-kim'")));
+        openLog();
+        QStringList attempts;
+        const auto tryWrites = [&attempts](RecordSet *members) {
+            QCOMPARE(members->text(QStringLiteral("NAME")), QStringLiteral("남의 고객"));
+            const bool edited = members->edit()
+                                && members->setValue(QStringLiteral("NAME"), QStringLiteral("바뀐 이름"))
+                                && members->post();
+            if (members->isEditing())
+                members->cancel();
+            attempts << QStringLiteral("edit %1").arg(edited);
+            attempts << QStringLiteral("delete %1").arg(members->remove());
+        };
+        // The set as the window keeps it, opened on the member by its key.
+        RecordSet *members = m_log->fqrData();
+        QVERIFY(members->open(QStringLiteral("SELECT * FROM addr WHERE oid = ? ORDER BY ID"),
+                              {QStringLiteral("261201:000000:000077")}));
+        tryWrites(members);
+        members->close();
+        // The same set in the record editor, from a double click on the row.
+        QVERIFY(locate(QStringLiteral("r-kim")));
+        bool editorSeen = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmEditdata") || editorSeen)
+                return;
+            editorSeen = true;
+            tryWrites(m_log->fqrData());
+            w->close();
+        });
+        m_log->rdgLogDblClick();
+        QVERIFY(editorSeen);
+        QCOMPARE(attempts, (QStringList{"edit 0", "delete 0", "edit 0", "delete 0"}));
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT NAME FROM addr WHERE OID = '261201:000000:000077'")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("남의 고객"));
+    }
+
     void newMemberLinksEarlierRows()
     {
         insertRows({{"r-new1", "2026-12-14 12:00:00", "2026-12-14 12:00:10", "수신", "", "미확인", "", "031) 444-5555",

@@ -120,9 +120,7 @@ CallLogWindow::CallLogWindow(QWidget *parent) : QWidget(parent)
     m_fqrLog->setReadFirstPageAside(true);
     // Every row of the log may be written by a user with the rights; the
     // search shows only the rows of his scope.
-    m_fqrLog->setEditAllowed(user.WRITEOK == 1);
-    m_fqrLog->setInsertAllowed(user.WRITEOK == 1);
-    m_fqrLog->setDeleteAllowed(user.DELETEOK == 1);
+    set_update_options(m_fqrLog, user, DataScope::None);
     m_fqrLog->setNewRecordHandler([this](RecordSet &r) { fqrLogNewRecord(r); });
     m_fqrLog->setKeyMaker([this] { return QVariant(m_logOid.next()); });
     connect(m_fqrLog, &RecordSet::stateChanged, this, &CallLogWindow::dsLogStateChange);
@@ -134,9 +132,8 @@ CallLogWindow::CallLogWindow(QWidget *parent) : QWidget(parent)
     m_fqrData->setTable(QStringLiteral("addr"));
     m_fqrData->setKeyColumn(QStringLiteral("ID"));
     m_fqrData->setCutToColumnWidth(true);
-    m_fqrData->setEditAllowed(user.WRITEOK == 1);
-    m_fqrData->setInsertAllowed(user.WRITEOK == 1);
-    m_fqrData->setDeleteAllowed(user.DELETEOK == 1);
+    // A member reached from a call row is written only within the user's scope.
+    set_update_options(m_fqrData, user);
     m_fqrData->setNewRecordHandler([this](RecordSet &r) { fqrDataNewRecord(r); });
     m_fqrData->setKeyMaker([this] { return QVariant(m_memberOid.next()); });
     m_fqrData->setBeforePost([this](RecordSet &r, QString *error) { return fqrDataBeforePost(r, error); });
