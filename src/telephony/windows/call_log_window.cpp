@@ -806,9 +806,8 @@ void CallLogWindow::label1Click()
         return;
     if (!postPending())
         return;
-    const QSqlDatabase db = m_fqrLog->database();
-    const QString condition = QStringLiteral("WHERE oid = %1 ").arg(sql_literal(db, m_fqrLog->text(QStringLiteral("OID"))));
-    if (sql_update_field(db, QStringLiteral("cti"), condition, picked, QStringLiteral("CSTIME")) != WriteResult::Written)
+    if (set_call_start_time(m_fqrLog->database(), m_fqrLog->text(QStringLiteral("ID")), picked)
+        != WriteResult::Written)
         show_message(this, QStringLiteral("상담 일시를 바꾸지 못했습니다."), kTitle, QMessageBox::Ok,
                      QMessageBox::Warning);
     rereadCurrentRow();
@@ -1083,17 +1082,12 @@ void CallLogWindow::bcmdCtideleteClick()
         case CallLogDeleteScopeDialog::FoundRows: {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             m_rdgLog->setUpdatesEnabled(false);
-            m_fqrLog->fetchAll();
-            QStringList recfiles;
-            if (filesToo) {
-                for (int row = 0; row < m_fqrLog->rowCount(); ++row)
-                    recfiles << m_fqrLog->value(row, QStringLiteral("RECFILE")).toString();
-            }
-            const bool ok = sql_delete(m_fqrLog->database(), QStringLiteral("cti"), m_where);
-            if (ok) {
-                for (const QString &recfile : std::as_const(recfiles))
-                    delete_recording_file(recPath, recfile);
-            }
+            // The rows shown, by their keys: a call logged since the search
+            // is not among them, and a shown row goes even when another
+            // user changed it since.
+            const bool ok = delete_calls_by_key(m_fqrLog->database(),
+                                                shown_key_lists(*m_fqrLog, kKeysPerStatement),
+                                                filesToo ? recPath : QString());
             bcmdSeekClick();
             m_rdgLog->setUpdatesEnabled(true);
             QApplication::restoreOverrideCursor();
