@@ -69,6 +69,12 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
 QString caller_known(const QSqlDatabase &db, const QString &number, const MessagingSettings &messaging,
                      const QDate &today, const QString &ringingOid = {});
 
+// Whether the automatic messages meant for first-time callers only are held
+// back because it is not known whether the caller called before (the count
+// failed, or never ran): such a message goes only on a count that found no
+// earlier call ("NOTFOUND"), never on a guess.
+bool first_call_unknown(const MessagingSettings &messaging, const QString &callerKnown);
+
 // Which pop-up an outside call gets.
 enum class PopupChoice {
     None,
@@ -105,6 +111,9 @@ public:
     virtual void showMiniPopup(const MemberSummary &summary, const CallRecord &record) = 0;
     // The call-start row of this number could not be written (why).
     virtual void reportCallNotLogged(const QString &number, const QString &reason) = 0;
+    // An automatic message to this number was not sent: whether it called
+    // before could not be counted (first_call_unknown).
+    virtual void reportAutoMessageWithheld(const QString &number) { Q_UNUSED(number) }
 };
 
 // The whole handling of one incoming call after the device's gate: extension

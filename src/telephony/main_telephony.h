@@ -154,6 +154,8 @@ public:
     void showMiniPopup(const MemberSummary &summary, const CallRecord &record) override;
     // The state line and the notice "msgCallNotLogged" say so.
     void reportCallNotLogged(const QString &number, const QString &reason) override;
+    // The notice "msgAutoMessageWithheld" says so.
+    void reportAutoMessageWithheld(const QString &number) override;
 
 private:
     void buildPanel();

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "data/data_module.h"
+#include "messaging/auto_message.h"
 #include "messaging/messaging_settings.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
@@ -547,7 +548,8 @@ private slots:
         QTest::newRow("missed, only after-call on") << false << 1 << 0 << 1 << "NOTFOUND" << none;
         QTest::newRow("known caller, first-time only") << false << 1 << 1 << 1 << "FOUND" << none;
         QTest::newRow("known caller, everyone") << true << 1 << 1 << 0 << "FOUND" << afterCall;
-        QTest::newRow("unknown result counts as first") << false << 0 << 1 << 1 << "" << missedCall;
+        QTest::newRow("not counted, first-time only") << false << 0 << 1 << 1 << "" << none;
+        QTest::newRow("not counted, everyone") << true << 1 << 1 << 0 << "" << afterCall;
     }
     void callEndMessage()
     {
@@ -588,6 +590,39 @@ private slots:
             QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:SIP/201-0001|CHANNEL2:SIP/trunk-0002")));
         QVERIFY(play(QStringLiteral("OnSendChannelOutEvent CHANNEL:SIP/201-0001|RECHANNEL:SIP/trunk-0002")));
         QCOMPARE(m_sent, QStringList{sent});
+    }
+
+    // With "first-time callers only", a ring whose earlier calls can't be
+    // counted (the call log can't be read) is no first call: neither the
+    // ring message nor the message after the hang-up goes out, and the user
+    // is told why.
+    void failedCountSendsNothing()
+    {
+        MessagingSettings &m = messaging_settings(*m_dm);
+        m.autosend_callring.on = 1;
+        m.autosend_callafter.on = 1;
+        m.autosend_ringafter.on = 1;
+        m.autosend_already_seek_mode = 1;
+        QStringList rings;
+        AutoMessageQueue::setTap([&rings](AutoMoment moment, const MessagingSettings &, const QString &n) {
+            if (moment == AutoMoment::Ring)
+                rings << n;
+        });
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE cti TO cti_away")));
+        const bool rang = play(QStringLiteral("OnSendRingEvent ") + ring_text("0", "1702.80", "0317778888"));
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE cti_away TO cti")));
+        QVERIFY(rang);
+        QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:SIP/201-0001|CHANNEL2:SIP/trunk-0002")));
+        QVERIFY(play(QStringLiteral("OnSendChannelOutEvent CHANNEL:SIP/201-0001|RECHANNEL:SIP/trunk-0002")));
+        AutoMessageQueue::setTap({});
+        m.autosend_callring.on = 0;
+        m.autosend_already_seek_mode = 0;
+        QCOMPARE(rings, QStringList());
+        QCOMPARE(m_sent, QStringList());
+        bool told = false;
+        for (const QString &text : dialogs::messages())
+            told = told || text.contains(QStringLiteral("자동 문자를 보내지 않았습니다"));
+        QVERIFY2(told, qPrintable(dialogs::messages().join(QLatin1Char('|'))));
     }
 
     // ------------------------------------------------------------ the dial window
