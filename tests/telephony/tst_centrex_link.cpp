@@ -625,6 +625,44 @@ private slots:
         QVERIFY2(told, qPrintable(dialogs::messages().join(QLatin1Char('|'))));
     }
 
+    // The exchange numbers its channels anew after a restart: a pair of an
+    // earlier call comes again. Answer and hang-up change only the call
+    // that is open now (no end yet, started lately, the latest), not a
+    // closed call of yesterday, a row left open two days ago or an
+    // unanswered call of this morning.
+    void reusedChannelPairChangesOnlyTheOpenCall()
+    {
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO cti (OID, SUBAL, GUBUN, CSTIME, CETIME, CTIMES, CALLERSID, CALLERCHANNEL, CALLEECHANNEL) "
+            "VALUES ('old-closed', '수신', '통화', '2026-12-13 09:00:00', '2026-12-13 09:05:00', 300, 'old.1', "
+            "'SIP/201-0091', 'SIP/trunk-0092'), "
+            "('old-open', '수신', '부재', '2026-12-12 16:00:00', '2026-12-12 16:00:00', 0, 'old.2', "
+            "'SIP/trunk-0092', 'SIP/201-0091'), "
+            "('morning', '수신', '부재', '2026-12-14 09:00:00', '2026-12-14 09:00:00', 0, 'old.3', "
+            "'SIP/201-0091', 'SIP/trunk-0092')")));
+        const auto earlier = [this] {
+            QSqlQuery q(m_db.db());
+            QStringList rows;
+            if (q.exec(QStringLiteral("SELECT CONCAT(OID, '|', GUBUN, '|', CETIME, '|', CTIMES) FROM cti "
+                                      "WHERE CALLERSID LIKE 'old.%' ORDER BY OID")))
+                while (q.next())
+                    rows << q.value(0).toString();
+            return rows;
+        };
+        const QStringList before = earlier();
+        QCOMPARE(before.size(), 3);
+        Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
+        QVERIFY(play(QStringLiteral("OnSendRingEvent ")
+                     + ring_text("0", "1702.90", "01012345678", "SIP/201-0091", "SIP/trunk-0092")));
+        QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:SIP/trunk-0092|CHANNEL2:SIP/201-0091")));
+        QCOMPARE(row(QStringLiteral("1702.90")).value("GUBUN").toString(), QStringLiteral("통화"));
+        Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(10, 1, 5)));
+        QVERIFY(play(QStringLiteral("OnSendChannelOutEvent CHANNEL:SIP/201-0091|RECHANNEL:SIP/trunk-0092")));
+        QCOMPARE(row(QStringLiteral("1702.90")).value("CTIMES").toInt(), 65);
+        QCOMPARE(earlier(), before);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE CALLERSID LIKE 'old.%'")));
+    }
+
     // ------------------------------------------------------------ the dial window
 
     // The dial window's commands reach the control: click-to-call with the
