@@ -89,7 +89,9 @@ UserAdminWindow::UserAdminWindow(QWidget *parent, const QStringList &arguments)
     m_users->setPageSize(0);
     m_users->setCutToColumnWidth(true);
     const SessionUser &me = settings().user;
-    // Adding and changing users is writing; removing one is deleting.
+    // User accounts belong to no user's data scope. Adding and changing
+    // users is writing; removing one is deleting.
+    m_users->allowWritesWithoutUserScope();
     m_users->setReadOnly(me.WRITEOK == 0);
     m_users->setDeleteAllowed(me.DELETEOK != 0);
     m_users->setNewRecordHandler([this](RecordSet &rs) {

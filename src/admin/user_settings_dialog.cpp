@@ -160,6 +160,7 @@ UserSettingsDialog::UserSettingsDialog(QWidget *parent)
     m_fqrUser->setKeyColumn(QStringLiteral("OID"));
     m_fqrUser->setPageSize(0);
     m_fqrUser->setCutToColumnWidth(true);
+    m_fqrUser->allowWritesWithoutUserScope();
     m_fqrUser->setInsertAllowed(false);
     m_fqrUser->setDeleteAllowed(false);
 

@@ -6,6 +6,7 @@
 #include "data/login.h"
 #include "data/office_record.h"
 #include "data/phone_blocks.h"
+#include "data/record_set.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -301,6 +302,57 @@ bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &con
     const QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table), where_in_scope(condition)};
     QSqlQuery q(db);
     return run(db, q, lines, kWrite);
+}
+
+std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QString &table,
+                                                const QString &condition, const QString &column,
+                                                QString *error)
+{
+    if (session_user().DELETEOK != 1) {
+        if (error)
+            *error = QStringLiteral("자료를 삭제할 권한이 없습니다.");
+        return std::nullopt;
+    }
+    const QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table), where_in_scope(condition),
+                            QStringLiteral("RETURNING %1").arg(column)};
+    QSqlQuery q(db);
+    if (!run(db, q, lines, kWrite, error))
+        return std::nullopt;
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+QStringList shown_key_lists(RecordSet &records, int batch, int *rows)
+{
+    QStringList lists;
+    int keys = 0;
+    if (records.isOpen()) {
+        records.fetchAll();
+        QString list;
+        int inList = 0;
+        for (int r = 0; r < records.rowCount(); ++r) {
+            bool number = false;
+            const qint64 key = records.rowKey(r).toLongLong(&number);
+            if (!number)
+                continue;
+            if (inList > 0)
+                list += QLatin1Char(',');
+            list += QString::number(key);
+            ++keys;
+            if (++inList >= qMax(1, batch)) {
+                lists << list;
+                list.clear();
+                inList = 0;
+            }
+        }
+        if (inList > 0)
+            lists << list;
+    }
+    if (rows)
+        *rows = keys;
+    return lists;
 }
 
 std::optional<int> count_rows(const QSqlDatabase &db, const QString &table, const QString &condition,

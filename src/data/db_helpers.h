@@ -12,6 +12,7 @@
 namespace quorvic {
 
 struct OfficeRecord;
+class RecordSet;
 
 // Short SQL statements on the data module's connection (DataModule::fDb, or the
 // connection passed in), for windows without a query of their own.
@@ -93,6 +94,26 @@ WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QStri
 
 // DELETE FROM table <condition and scope>.
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition);
+
+// DELETE FROM table <condition and scope> RETURNING column: the values of
+// `column` of exactly the rows that the statement deleted, so that what
+// belongs to a row (its file) follows only a row that is gone. nullopt
+// (the reason in *error) without the delete right or when the statement
+// failed: the rows it names may then still be there.
+std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QString &table,
+                                                const QString &condition, const QString &column,
+                                                QString *error = nullptr);
+
+// Statements on "the rows shown" name them by the keys of the result on
+// screen, never by running its condition again (that would take the rows
+// other workstations added or changed since). The keys of every row of the
+// result that `records` holds (all of it fetched first), as lists of at most
+// `batch` whole numbers joined by commas, for "WHERE ID IN (...)"; a key
+// that is no whole number (a row not stored yet) is left out. *rows receives
+// the number of keys.
+QStringList shown_key_lists(RecordSet &records, int batch, int *rows = nullptr);
+// Keys per statement of a command on the rows shown.
+inline constexpr int kKeysPerStatement = 5000;
 
 // SELECT count(*) FROM table <condition>, on all rows; nullopt (the reason
 // in *error) when it could not be counted, never a count of 0.

@@ -47,6 +47,9 @@ const QString kDeleteUnknown = QStringLiteral(
 const QString kOutcomeUnknown = QStringLiteral(
     "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 확인하지 못했습니다.\n수정한 내용은 그대로 "
     "있습니다. 연결이 돌아온 뒤 다시 저장하면 저장되었는지 먼저 확인하므로 두 번 저장되지 않습니다.");
+// A set that was never told whose rows it may write writes none.
+const QString kNoWriteScope =
+    QStringLiteral("사용자의 권한과 자료 범위가 정해지지 않아 자료를 저장하거나 삭제할 수 없습니다.");
 
 // Rows from either end of a result whose keys are still being read are read
 // by their place (a LIMIT from the start, or in the reversed order from the
@@ -128,6 +131,15 @@ void RecordSet::setWriteScope(const QString &column, const QVariant &value)
 {
     m_scopeColumn = column;
     m_scopeValue = value;
+    m_writeScopeGiven = true;
+}
+
+bool RecordSet::refuseWithoutScope()
+{
+    if (m_writeScopeGiven)
+        return false;
+    setError(kNoWriteScope);
+    return true;
 }
 
 bool RecordSet::scopeApplies()
@@ -1953,7 +1965,7 @@ bool RecordSet::setValue(const QString &column, const QVariant &value)
 
 bool RecordSet::startInsert(int at)
 {
-    if (!isOpen())
+    if (!isOpen() || refuseWithoutScope())
         return false;
     if (m_firstPagePending) {
         setError(kStillReading);
@@ -2006,6 +2018,8 @@ bool RecordSet::edit()
         setError(QStringLiteral("편집할 자료가 없습니다."));
         return false;
     }
+    if (refuseWithoutScope())
+        return false;
     if (!editAllowed()) {
         setError(kNoEditRight);
         return false;
@@ -2460,6 +2474,8 @@ bool RecordSet::post()
         return false;
     }
     const bool inserting = m_state == RecordState::Insert;
+    if (refuseWithoutScope())
+        return false;
     // Rights may have been taken away while the row was being edited.
     if (!editAllowed() || (inserting && !insertAllowed())) {
         setError(inserting ? QStringLiteral("자료를 추가할 권한이 없습니다.") : kNoEditRight);
@@ -2562,6 +2578,8 @@ bool RecordSet::remove()
         setError(QStringLiteral("삭제할 자료가 없습니다."));
         return false;
     }
+    if (refuseWithoutScope())
+        return false;
     if (!deleteAllowed()) {
         setError(kNoDeleteRight);
         return false;

@@ -156,7 +156,7 @@ public:
     // set refuses edit, insert, post and delete; without the edit right
     // (WRITEOK) it refuses edit, insert and post, and shows as read-only.
     void setReadOnly(bool on) { m_readOnly = on; }
-    bool isReadOnly() const { return m_readOnly || !m_editAllowed; }
+    bool isReadOnly() const { return m_readOnly || !m_editAllowed || !m_writeScopeGiven; }
     void setEditAllowed(bool on) { m_editAllowed = on; }
     void setInsertAllowed(bool on) { m_insertAllowed = on; }
     void setDeleteAllowed(bool on) { m_deleteAllowed = on; }
@@ -167,9 +167,17 @@ public:
     // Rows the set may change or delete: only those whose `column` holds
     // `value` (the user's data scope: DDNAME or SOSOCK). Applied to every
     // UPDATE and DELETE when the table has that column; an empty column
-    // (the default) lets every row of the table be written.
+    // lets every row of the table be written.
+    //
+    // A set refuses every write (edit, insert, post, delete) until its scope
+    // is given: set_update_options gives the user's rights and scope. A set
+    // whose rows no user's scope governs (the user's own settings row, the
+    // accounts of the user administration) says so with
+    // allowWritesWithoutUserScope().
     void setWriteScope(const QString &column, const QVariant &value);
+    void allowWritesWithoutUserScope() { setWriteScope(QString(), QVariant()); }
     QString writeScopeColumn() const { return m_scopeColumn; }
+    bool writeScopeGiven() const { return m_writeScopeGiven; }
 
     void setNewRecordHandler(Handler h) { m_onNewRecord = std::move(h); }
     void setBeforePost(Guard g) { m_beforePost = std::move(g); }
@@ -342,6 +350,8 @@ private:
     bool explainUnchangedRow(QString *error);
     void dropCurrentRow();
     bool scopeApplies();
+    // True (with the reason as the error) while no write scope was given.
+    bool refuseWithoutScope();
     void rereadRow(int row);
     QStringList tableColumns();
     QVariant boundValue(int column, const QVariant &v);
@@ -378,6 +388,7 @@ private:
     bool m_deleteAllowed = true;
     QString m_scopeColumn;
     QVariant m_scopeValue;
+    bool m_writeScopeGiven = false;
 
     Handler m_onNewRecord;
     Guard m_beforePost;

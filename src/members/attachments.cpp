@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace quorvic {
 
 bool is_picture_name(const QString &picname)
@@ -114,6 +116,19 @@ bool is_desktop_launcher(const QFileInfo &file)
     return false;
 }
 
+// Why a path that is no regular file is not opened; empty for a regular file.
+QString special_file_refusal(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("폴더는 열지 않습니다.");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("장치 파일은 열지 않습니다.");
+    return QStringLiteral("파이프나 소켓 같은 특수 파일은 열지 않습니다.");
+}
+
 } // namespace
 
 QString openable_target(const QString &pathOrUrl, QString *why)
@@ -127,22 +142,49 @@ QString openable_target(const QString &pathOrUrl, QString *why)
     const QString path = url.isLocalFile() ? url.toLocalFile() : text;
     if (path.isEmpty())
         return QString();
-    const QFileInfo info(path);
-    // What a link leads to is what would be opened.
-    const QFileInfo target(info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath());
-    if (target.filePath().isEmpty() || !target.isFile())
+    // What a link leads to is what would be opened: that is what is checked
+    // and handed on. A missing file (or a link to nothing) has no path.
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolved.isEmpty())
         return QString();
+    const QFileInfo target(resolved);
     QString refusal;
-    if (target.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther))
+    if (const QString kind = special_file_refusal(resolved); !kind.isEmpty())
+        refusal = kind;
+    else if (target.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther))
         refusal = QStringLiteral("실행할 수 있는 파일(실행 권한이 있는 파일)은 열지 않습니다.");
     else if (is_desktop_launcher(target))
         refusal = QStringLiteral("바탕화면 실행 항목(.desktop)은 열지 않습니다.");
     if (!refusal.isEmpty()) {
         if (why)
-            *why = refusal + QLatin1Char('\n') + QDir::toNativeSeparators(target.filePath());
+            *why = refusal + QLatin1Char('\n') + QDir::toNativeSeparators(resolved);
         return QString();
     }
-    return info.absoluteFilePath();
+    return resolved;
+}
+
+QString removable_source(const QString &picname, const QString &photoFolder, const QString &docFolder)
+{
+    QString name = picname.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QString();
+    const QString folder = is_picture_name(name) ? photoFolder : docFolder;
+    if (QFileInfo(name).isRelative()) {
+        if (folder.isEmpty())
+            return QString();
+        name = QDir(folder).filePath(name);
+    }
+    const QFileInfo info(name);
+    if (info.isSymLink() || !info.isFile())
+        return QString();
+    const QString resolved = info.canonicalFilePath();
+    for (const QString &root : {photoFolder, docFolder}) {
+        const QString base = root.isEmpty() ? QString() : QFileInfo(root).canonicalFilePath();
+        if (!base.isEmpty() && resolved.startsWith(base + QLatin1Char('/')))
+            return resolved;
+    }
+    return QString();
 }
 
 QString preview_file(const QString &picname, const QString &photoFolder, const QString &docFolder,

@@ -31,12 +31,23 @@ QString upper_extension(const QString &path);
 QString copy_into_folder(const QString &source, const QString &folder);
 
 // Where an attachment may be opened from: a web address of http, https or
-// ftp as it stands, or an existing regular file (links to folders, devices
-// and missing files are refused) that is neither executable nor a desktop
-// launcher (named ".desktop" or beginning with "[Desktop Entry]"), also when
-// a link leads to it: the desktop's handler would run those. Empty when it
-// may not be opened; *why then says so for a file that exists but is refused.
+// ftp as it stands, or an existing regular file that is neither executable
+// nor a desktop launcher (named ".desktop" or beginning with "[Desktop
+// Entry]"), also when a link leads to it: the desktop's handler would run
+// those. A file is given as the path it resolves to, the file that was
+// checked, never the link (which could be pointed elsewhere meanwhile).
+// Empty when it may not be opened; *why then says why for anything that
+// exists but is refused (a folder, a device, a pipe or socket, a program, a
+// launcher), and stays empty for what is not there.
 QString openable_target(const QString &pathOrUrl, QString *why = nullptr);
+
+// The file that "delete with the source file" may remove for a stored
+// attachment name: a name without a folder is the photo folder's (a picture)
+// or the document folder's (another file); the file must be a regular file,
+// not a link, and lie under the photo or the document folder. Its resolved
+// path, or empty for a name that leads elsewhere (a "..", a path outside
+// both folders) or to nothing.
+QString removable_source(const QString &picname, const QString &photoFolder, const QString &docFolder);
 
 // The picture file to preview for a stored name: the name when it is an
 // existing file, else the same file name in the photo folder, else in the

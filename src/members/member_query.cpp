@@ -122,17 +122,6 @@ QString member_select_line(const QSqlDatabase &db)
     return QStringLiteral("SELECT %1 ").arg(list.join(QStringLiteral(", ")));
 }
 
-QString shown_rows_condition(const QString &condition, const QStringList &lines, int firstRows)
-{
-    if (firstRows > 0 && lines.size() > 1) {
-        // The derived table is read whole before the outer statement runs,
-        // so the same table may be changed by it.
-        return QStringLiteral("WHERE ID IN (SELECT ID FROM (SELECT ID %1) AS shown_rows) ")
-            .arg(lines.mid(1).join(QLatin1Char(' ')));
-    }
-    return condition.trimmed().isEmpty() ? QStringLiteral("*") : condition;
-}
-
 void MemberQuery::clearSearch(const SessionUser &user)
 {
     m_condition = scope_where(user, QString(), m_db);

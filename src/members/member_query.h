@@ -58,12 +58,6 @@ int first_rows_limit(const QString &tabText);
 // when the table's columns can't be read.
 QString member_select_line(const QSqlDatabase &db);
 
-// The condition (" WHERE ... ") that selects the rows of a statement built
-// by MemberQuery::build from its lines: the statement's condition text, or,
-// when the statement is limited to its first rows, those rows by key. A
-// statement without a condition gives "*" (every row).
-QString shown_rows_condition(const QString &condition, const QStringList &lines, int firstRows);
-
 // The member list's query and its state: the current condition text, the
 // current order text, the sort field and direction. Every search of the list
 // goes through build(), which returns the statement to open.

@@ -3,6 +3,7 @@
 #include "admin/category_editor.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "settings/session_user.h"
 #include "widgets/dialogs.h"
 #include "widgets/field_editors.h"
 
@@ -90,13 +91,11 @@ void ListEntry::setButtons(QAbstractButton *append, QAbstractButton *remove, QAb
     updateButtons();
 }
 
-void ListEntry::setRights(bool write, bool remove)
+void ListEntry::setRights(const SessionUser &user, DataScope scope)
 {
-    m_write = write;
-    m_delete = remove;
-    m_records->setEditAllowed(write);
-    m_records->setInsertAllowed(write);
-    m_records->setDeleteAllowed(remove);
+    set_update_options(m_records, user, scope);
+    m_write = m_records->insertAllowed();
+    m_delete = m_records->deleteAllowed();
     updateButtons();
 }
 

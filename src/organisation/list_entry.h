@@ -87,9 +87,9 @@ public:
     // The command buttons; any may be null.
     void setButtons(QAbstractButton *append, QAbstractButton *remove, QAbstractButton *save,
                     QAbstractButton *cancel);
-    // The user's rights on the set (also set on the set itself, with the
-    // write scope when one is given: see set_update_options).
-    void setRights(bool write, bool remove);
+    // The user's rights (WRITEOK, DELETEOK) and, with DataScope::User, his
+    // data scope on the set: set_update_options, which the buttons follow.
+    void setRights(const SessionUser &user, DataScope scope);
     bool canWrite() const { return m_write; }
     bool canDelete() const { return m_delete; }
 

@@ -145,6 +145,10 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
         return Outcome::Failed;
     }
     const QString d = m_place.dataDir;
+    // The server's socket lies in its data folder: only the folder's owner
+    // reaches it.
+    QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                 | QFile::WriteUser | QFile::ExeUser);
     // The options of scripts/db, which prepares the folder.
     QStringList args{QStringLiteral("--no-defaults")};
     if (::geteuid() == 0)

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 namespace quorvic {
 
@@ -22,6 +23,42 @@ const QString kTable = QStringLiteral("cti");
 const QString kNotAuto = QStringLiteral("COALESCE(APPENDMODE, '') <> 'AUTO'");
 const QString kChannelPair = QStringLiteral(
     "((CALLERCHANNEL = :ch1 AND CALLEECHANNEL = :ch2) OR (CALLERCHANNEL = :ch2b AND CALLEECHANNEL = :ch1b))");
+
+// A channel pair names a call only while it lasts: the exchange numbers its
+// channels anew after a restart, and earlier calls carry the same pairs. The
+// open call of a pair is its latest row without an end yet (the end time
+// still its start, or none) that started within the longest call.
+constexpr qint64 kLongestCallSeconds = 12 * 3600;
+const QString kNoEndYet = QStringLiteral("(CETIME IS NULL OR CETIME = '' OR CETIME = CSTIME)");
+
+struct OpenCall
+{
+    qint64 id = 0;
+    QString start;
+};
+
+// The open call of a channel pair (either order) among the rows of
+// `rowsOf`; nullopt when there is none or it could not be read.
+std::optional<OpenCall> open_call_by_channel(const QSqlDatabase &db, const QString &rowsOf,
+                                             const QString &callerchannel, const QString &calleechannel)
+{
+    QSqlQuery q(db);
+    const QString sql = QStringLiteral("SELECT ID, CSTIME FROM %1\nWHERE %2\n AND %3\n AND %4\n"
+                                       " AND CSTIME >= :since\nORDER BY CSTIME DESC, ID DESC LIMIT 1")
+                            .arg(kTable, rowsOf, kChannelPair, kNoEndYet);
+    const QString since = call_time_text(Clock::now().addSecs(-kLongestCallSeconds));
+    if (!run_statement(db, q, sql, StatementKind::Read,
+                       [&](QSqlQuery &b) {
+                           b.bindValue(QStringLiteral(":ch1"), callerchannel);
+                           b.bindValue(QStringLiteral(":ch2"), calleechannel);
+                           b.bindValue(QStringLiteral(":ch2b"), calleechannel);
+                           b.bindValue(QStringLiteral(":ch1b"), callerchannel);
+                           b.bindValue(QStringLiteral(":since"), since);
+                       })
+        || !q.next())
+        return std::nullopt;
+    return OpenCall{q.value(0).toLongLong(), q.value(1).toString()};
+}
 
 const QHash<QString, int> &widths()
 {
@@ -326,16 +363,15 @@ void CallLog::updateStatusByChannel(const QString &callerchannel, const QString 
 {
     if (callerchannel.isEmpty() && calleechannel.isEmpty())
         return;
+    const std::optional<OpenCall> call = open_call_by_channel(m_db, QStringLiteral("COALESCE(USERID, '') != 'together'"),
+                                                              callerchannel, calleechannel);
+    if (!call)
+        return;
     QSqlQuery q(m_db);
-    run_statement(m_db, q,
-                  QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE COALESCE(USERID, '') != 'together'\n AND %2")
-                      .arg(kTable, kChannelPair),
+    run_statement(m_db, q, QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE ID = :id").arg(kTable),
                   StatementKind::Write, [&](QSqlQuery &b) {
                       b.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
-                      b.bindValue(QStringLiteral(":ch1"), callerchannel);
-                      b.bindValue(QStringLiteral(":ch2"), calleechannel);
-                      b.bindValue(QStringLiteral(":ch2b"), calleechannel);
-                      b.bindValue(QStringLiteral(":ch1b"), callerchannel);
+                      b.bindValue(QStringLiteral(":id"), call->id);
                   });
 }
 
@@ -343,30 +379,19 @@ void CallLog::closeCallByChannel(const QString &callerchannel, const QString &ca
 {
     if (callerchannel.isEmpty() && calleechannel.isEmpty())
         return;
-    auto bindPair = [&](QSqlQuery &b) {
-        b.bindValue(QStringLiteral(":ch1"), callerchannel);
-        b.bindValue(QStringLiteral(":ch2"), calleechannel);
-        b.bindValue(QStringLiteral(":ch2b"), calleechannel);
-        b.bindValue(QStringLiteral(":ch1b"), callerchannel);
-    };
-    QSqlQuery sel(m_db);
-    if (!run_statement(m_db, sel,
-                       QStringLiteral("SELECT CSTIME, CETIME FROM %1\nWHERE %2\n AND %3").arg(kTable, kNotAuto, kChannelPair),
-                       StatementKind::Read, bindPair)
-        || !sel.next())
-        return;
-    const QString start = sel.value(0).toString();
-    if (start.isEmpty())
+    const std::optional<OpenCall> call = open_call_by_channel(m_db, kNotAuto, callerchannel, calleechannel);
+    if (!call || call->start.isEmpty())
         return;
     const QDateTime now = Clock::now();
     QSqlQuery q(m_db);
+    // Still open when it is closed: a close that came meanwhile stands.
     run_statement(m_db, q,
-                  QStringLiteral("UPDATE %1\nSET CETIME = :e, CTIMES = :n\nWHERE %2\n AND %3")
-                      .arg(kTable, kNotAuto, kChannelPair),
+                  QStringLiteral("UPDATE %1\nSET CETIME = :e, CTIMES = :n\nWHERE ID = :id AND %2")
+                      .arg(kTable, kNoEndYet),
                   StatementKind::Write, [&](QSqlQuery &b) {
                       b.bindValue(QStringLiteral(":e"), call_time_text(now));
-                      b.bindValue(QStringLiteral(":n"), whole_seconds_between(start, now));
-                      bindPair(b);
+                      b.bindValue(QStringLiteral(":n"), whole_seconds_between(call->start, now));
+                      b.bindValue(QStringLiteral(":id"), call->id);
                   });
 }
 

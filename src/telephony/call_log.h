@@ -57,13 +57,16 @@ public:
     // The file name (after the last "\" or "/") of a recording, on the rows
     // of one leg; nothing when the identifier or the path is empty.
     void setRecordingFile(const QString &callersid, const QString &channel, const QString &path);
-    // GUBUN of the rows of one channel pair (either order), rows of the user
-    // "together" excepted. A pair of two empty channels updates nothing: the
-    // rows of every other device have none.
+    // GUBUN of the open call of one channel pair (either order), rows of the
+    // user "together" excepted. The exchange reuses its channel numbers
+    // after a restart, so only the pair's latest row without an end yet,
+    // started within the longest call (12 hours), is the open call; earlier
+    // calls of the pair keep their rows. A pair of two empty channels
+    // updates nothing: the rows of every other device have none.
     void updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
                                   const QString &gubun);
-    // End time now and length of the rows of one channel pair (either order);
-    // nothing for a pair of two empty channels.
+    // End time now and length of the open call of one channel pair (either
+    // order, as above); nothing for a pair of two empty channels.
     void closeCallByChannel(const QString &callerchannel, const QString &calleechannel);
     // Links earlier unlinked rows whose number contains one of the member's
     // numbers (those longer than 7 characters) to the member, then sets the

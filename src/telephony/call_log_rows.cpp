@@ -27,6 +27,33 @@ bool delete_recording_file(const QString &recPath, const QString &recfile)
     return !path.isEmpty() && QFile::remove(path);
 }
 
+WriteResult set_call_start_time(const QSqlDatabase &db, const QString &id, const QString &time)
+{
+    bool number = false;
+    const qint64 key = id.trimmed().toLongLong(&number);
+    if (!number)
+        return WriteResult::NoRowMatched;
+    return sql_update_field(db, QStringLiteral("cti"), QStringLiteral("WHERE ID = %1 ").arg(key), time,
+                            QStringLiteral("CSTIME"));
+}
+
+bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, const QString &recPath,
+                         QString *error)
+{
+    for (const QString &keys : keyLists) {
+        // The recordings of exactly the rows this statement deleted.
+        const std::optional<QStringList> recordings =
+            sql_delete_returning(db, QStringLiteral("cti"), QStringLiteral("WHERE ID IN (%1) ").arg(keys),
+                                 QStringLiteral("RECFILE"), error);
+        if (!recordings)
+            return false;
+        if (!recPath.isEmpty())
+            for (const QString &recfile : *recordings)
+                delete_recording_file(recPath, recfile);
+    }
+    return true;
+}
+
 QString member_phone_column(const QString &number)
 {
     return number.startsWith(QStringLiteral("01")) ? QStringLiteral("HPHONE") : QStringLiteral("TEL2");

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "data/db_helpers.h"
+
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +23,21 @@ QString recording_file_of_row(const QString &recPath, const QString &recfile);
 // Deletes a row's local recording file (recording_file_of_row); false when
 // there was none or it could not be deleted.
 bool delete_recording_file(const QString &recPath, const QString &recfile);
+
+// Sets the start time (CSTIME) of the one call-log row with that ID, within
+// the user's scope: OID is no key of the call log (it repeats, and
+// extension-call rows leave it empty). An ID that is empty or no number
+// changes nothing (NoRowMatched).
+WriteResult set_call_start_time(const QSqlDatabase &db, const QString &id, const QString &time);
+
+// Deletes the call-log rows of the keys (lists of IDs, see shown_key_lists)
+// within the user's scope and, when `recPath` is given, the recording of
+// each row once that row is gone. False (the reason in *error) when a
+// statement failed: the rows of the lists not yet done stay, with their
+// recordings, and so does the recording of every row the failed statement
+// may have left.
+bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, const QString &recPath,
+                         QString *error = nullptr);
 
 // The member column a caller's number goes to: "HPHONE" for a mobile number
 // ("01..."), else "TEL2".

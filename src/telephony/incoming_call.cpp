@@ -259,6 +259,12 @@ QString caller_known(const QSqlDatabase &db, const QString &number, const Messag
     return *count >= 1 ? QStringLiteral("FOUND") : QStringLiteral("NOTFOUND");
 }
 
+bool first_call_unknown(const MessagingSettings &messaging, const QString &callerKnown)
+{
+    return messaging.autosend_firstcall == 1 && callerKnown != QLatin1String("FOUND")
+           && callerKnown != QLatin1String("NOTFOUND");
+}
+
 PopupChoice choose_popup(const PopupInputs &in)
 {
     if (in.popupMode <= 0)
@@ -401,8 +407,10 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     state.phoneSession.caller_known_result = knownText;
     const bool ring = messaging.autosend_callring.on == 1;
     // Not known whether it called before (the count failed): no message
-    // that is meant for first callers only.
+    // that is meant for first callers only, and the user is told.
     const bool send = knownText == QStringLiteral("NOTFOUND") ? ring : ring && messaging.autosend_firstcall != 1;
+    if (ring && first_call_unknown(messaging, knownText))
+        view.reportAutoMessageWithheld(number);
     if (send) {
         // Queued: the send runs off this thread and never holds up the call.
         send_ring_message(copy_sms_settings(messaging), number);

@@ -72,6 +72,12 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
 QString caller_known(const QSqlDatabase &db, const QString &number, const MessagingSettings &messaging,
                      const QDate &today, const QString &ringingOid = {});
 
+// Whether the automatic messages meant for first-time callers only are held
+// back because it is not known whether the caller called before (the count
+// failed, or never ran): such a message goes only on a count that found no
+// earlier call ("NOTFOUND"), never on a guess.
+bool first_call_unknown(const MessagingSettings &messaging, const QString &callerKnown);
+
 // Which pop-up an outside call gets.
 enum class PopupChoice {
     None,
@@ -111,6 +117,9 @@ public:
     // The database can't be reached: the call-start row is kept and written
     // when it can (what the user is told).
     virtual void reportCallKept(const QString &number, const QString &text) { reportCallNotLogged(number, text); }
+    // An automatic message to this number was not sent: whether it called
+    // before could not be counted (first_call_unknown).
+    virtual void reportAutoMessageWithheld(const QString &number) { Q_UNUSED(number) }
 };
 
 // The whole handling of one incoming call after the device's gate: extension

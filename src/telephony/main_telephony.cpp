@@ -865,6 +865,15 @@ void MainTelephony::writeKeptCalls()
     m_keptText.clear();
 }
 
+void MainTelephony::reportAutoMessageWithheld(const QString &number)
+{
+    show_notice(&m_window, QStringLiteral("msgAutoMessageWithheld"),
+                QStringLiteral("%1 이(가) 전에 전화한 적이 있는지 확인하지 못해 자동 문자를 보내지 않았습니다.\n"
+                               "(처음 전화한 고객에게만 보내도록 설정되어 있습니다.)")
+                    .arg(number),
+                QStringLiteral("자동 문자"));
+}
+
 void MainTelephony::showMiniPopup(const MemberSummary &summary, const CallRecord &record)
 {
     // Owned by the application: it outlives no one, and later calls leave it.

@@ -158,6 +158,8 @@ public:
     // Writes the calls kept while the database could not be reached; the
     // state line's word on them goes once they are all in the call log.
     void writeKeptCalls();
+    // The notice "msgAutoMessageWithheld" says so.
+    void reportAutoMessageWithheld(const QString &number) override;
 
 private:
     QString m_keptText; // what the state line says of calls kept

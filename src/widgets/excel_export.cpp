@@ -418,6 +418,11 @@ bool DataToExcelDialog::bcmdOkClick()
             ok = writeTable(out, writer, m_detail, m_detailTitle, HtmlExportWriter::Pass::Detail);
         out.close();
         ok = ok && out.error() == QFileDevice::NoError;
+        // A file that was not written whole is no export: it goes.
+        if (!ok) {
+            out.remove();
+            m_fileName.clear();
+        }
     }
     m_running = false;
     if (!ok) {

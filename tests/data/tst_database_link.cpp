@@ -292,6 +292,7 @@ private slots:
     void restartedServer()
     {
         RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
         QVERIFY2(bump(rs, 1), qPrintable(rs.lastError()));
@@ -411,6 +412,7 @@ private slots:
         labState->setText(QStringLiteral("COM1 연결됨"));
 
         RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setPageSize(50);
         rs.setCacheRows(100);
@@ -479,6 +481,7 @@ private slots:
     void reopenDuringAHeldSave()
     {
         RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
         const int before = rs.value(QStringLiteral("SORTNO")).toInt();
@@ -513,6 +516,7 @@ private slots:
         QVERIFY(h.exec(QStringLiteral("SELECT * FROM items WHERE OID > 'gap:a' AND OID < 'gap:z' FOR UPDATE")));
 
         RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE 'gap:%'")));
         QVERIFY(rs.append());
@@ -551,6 +555,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
         RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE 'slow:%'")));
         QVERIFY(rs.append());
@@ -583,6 +588,7 @@ private slots:
     void frozenServerPost()
     {
         RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
         const int before = rs.value(QStringLiteral("SORTNO")).toInt();

@@ -40,6 +40,7 @@ int increment_worker(const QStringList &args)
     int ok = 0, failed = 0, silent = 0;
     {
         RecordSet rs(db);
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         if (!rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'counter'")))
             return 3;
@@ -117,6 +118,7 @@ private slots:
     {
         QStringList log;
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         setUpItems(rs, log, 1);
         QSignalSpy states(&rs, &RecordSet::stateChanged);
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 1 ORDER BY SORTNO")));
@@ -201,6 +203,7 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE ITEMOID = 2")));
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC) VALUES ('dup:1', 2, 'old')")));
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         bool afterPostCalled = false;
         rs.setAfterPost([&](RecordSet &) { afterPostCalled = true; });
@@ -267,6 +270,7 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM number_probe")));
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO number_probe VALUES ('old', 5, 1.25, 'x')")));
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("number_probe"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM number_probe ORDER BY OID")));
         const QString oid = inserting ? QStringLiteral("new") : QStringLiteral("old");
@@ -301,6 +305,7 @@ private slots:
     void cutToColumnWidthWhenAsked()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setCutToColumnWidth(true);
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 3")));
@@ -316,6 +321,7 @@ private slots:
     {
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC) VALUES ('261213:120000:000001', 4, 'other')")));
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         int counter = 0;
         auto key = [&counter] { return QStringLiteral("261213:120000:%1").arg(++counter, 6, 10, QLatin1Char('0')); };
@@ -353,6 +359,7 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID LIKE '261213:090807:%'")));
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES ('261213:090807:000042', 'x')")));
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("addr"));
         rs.setKeyColumn(QStringLiteral("ID"));
         rs.setNewRecordHandler([&](RecordSet &r) { quorvic::stamp_new_row(r, oid, user, ownerColumns); });
@@ -373,6 +380,7 @@ private slots:
     void numberKeyFromTheServer()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("addr"));
         rs.setKeyColumn(QStringLiteral("ID"));
         QVERIFY(rs.open(QStringLiteral("SELECT ID, OID, NAME, SELEC FROM addr ORDER BY ID")));
@@ -394,6 +402,7 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES "
                                          "('l:1', 5, 'a', 1), ('l:2', 5, 'b', 2), ('l:3', 5, 'c', 3)")));
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setNewRecordHandler([](RecordSet &r) {
             r.setValue(QStringLiteral("OID"), QStringLiteral("l:new"));
@@ -481,6 +490,7 @@ private slots:
         user.WRITEOK = writeOk;
         user.DELETEOK = deleteOk;
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         quorvic::set_update_options(&rs, user);
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 20 ORDER BY SORTNO")));
@@ -530,7 +540,9 @@ private slots:
         QVERIFY(other.isOpen());
         {
             RecordSet first(m_db.db());
+            first.allowWritesWithoutUserScope();
             RecordSet second(other);
+            second.allowWritesWithoutUserScope();
             for (RecordSet *rs : {&first, &second}) {
                 rs->setTable(QStringLiteral("items"));
                 QVERIFY(rs->open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 21 ORDER BY SORTNO")));
@@ -610,6 +622,7 @@ private slots:
             QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("byte_workstation"));
             QVERIFY(other.isOpen());
             RecordSet rs(m_db.db());
+            rs.allowWritesWithoutUserScope();
             rs.setTable(QStringLiteral("items"));
             QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 22")));
             QSqlQuery change(other);
@@ -661,9 +674,58 @@ private slots:
         qInfo("%d of %d increments posted, %d reported as conflicts", ok, workers * rounds, failed);
     }
 
+    // A set that a window never gave its user's rights and scope writes
+    // nothing: every edit, insert, post and delete is refused with a
+    // reason, and the grid shows it read-only. Once given, the same writes go.
+    void noWritesBeforeTheUsersScope_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("action");
+        for (const char *action : {"edit", "append", "delete"}) {
+            QTest::addRow("not given: %s", action) << false << QString::fromLatin1(action);
+            QTest::addRow("given: %s", action) << true << QString::fromLatin1(action);
+        }
+    }
+    void noWritesBeforeTheUsersScope()
+    {
+        QFETCH(bool, given);
+        QFETCH(QString, action);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM items WHERE ITEMOID = 21")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('g:1', 21, 'one', 1)")));
+        RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
+        rs.setTable(QStringLiteral("items"));
+        if (given) {
+            quorvic::SessionUser user;
+            user.WRITEOK = user.DELETEOK = 1;
+            quorvic::set_update_options(&rs, user);
+        }
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 21 ORDER BY SORTNO")));
+        QCOMPARE(rs.isReadOnly(), !given);
+        bool done = false;
+        if (action == QLatin1String("edit"))
+            done = rs.edit() && rs.setValue(QStringLiteral("DOC"), QStringLiteral("바뀜")) && rs.post();
+        else if (action == QLatin1String("append"))
+            done = rs.append() && rs.setValue(QStringLiteral("OID"), QStringLiteral("g:2"))
+                   && rs.setValue(QStringLiteral("ITEMOID"), 21) && rs.post();
+        else
+            done = rs.remove();
+        QCOMPARE(done, given);
+        if (!given)
+            QVERIFY(!rs.lastError().isEmpty());
+        QCOMPARE(scalar(QStringLiteral(
+                     "SELECT GROUP_CONCAT(CONCAT(OID, DOC) ORDER BY OID) FROM items WHERE ITEMOID = 21")),
+                 !given ? QStringLiteral("g:1one")
+                 : action == QLatin1String("edit")   ? QStringLiteral("g:1바뀜")
+                 : action == QLatin1String("append") ? QStringLiteral("g:1one,g:2")
+                                                     : QString());
+    }
+
     void readOnlyAndRights()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 5 ORDER BY SORTNO")));
         quorvic::SessionUser noRights;
@@ -682,6 +744,7 @@ private slots:
     void badStatementIsReported()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         QVERIFY(!rs.open(QStringLiteral("SELECT * FROM no_such_table")));
         QVERIFY(rs.lastError().startsWith(QStringLiteral("자료를 읽지 못했습니다.")));
         QVERIFY(rs.lastError().contains(QStringLiteral("no_such_table")));
@@ -694,6 +757,7 @@ private slots:
     {
         fillItems(7, 10000);
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setPageSize(50);
         rs.setCacheRows(200);
@@ -866,6 +930,7 @@ private slots:
         if (scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE ITEMOID = 8")) == QLatin1String("0"))
             fillItems(8, 3000);
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setKeyColumn(key);
         rs.setPageSize(100);
@@ -894,6 +959,7 @@ private slots:
         // it without waiting for the server.
         fillItems(9, 3);
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setReadFirstPageAside(true);
         QSignalSpy resets(&rs, &RecordSet::resetDone);
@@ -952,6 +1018,7 @@ private slots:
     void refreshOpensAFailedStatementAgain()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items_soon"));
         QVERIFY(!rs.open(QStringLiteral("SELECT * FROM items_soon WHERE ITEMOID = ?"), {5}));
         QVERIFY(!rs.isOpen());
@@ -982,6 +1049,7 @@ private slots:
         const int category = deleted ? 61 : 62;
         fillItems(category, 1000);
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setPageSize(100);
         const QString own = scalar(QStringLiteral("SELECT CONNECTION_ID()"));
@@ -1042,6 +1110,7 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("CREATE FUNCTION fail_elsewhere() RETURNS INT NOT DETERMINISTIC "
                                          "BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no keys here'; RETURN 0; END")));
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setPageSize(100);
         QSignalSpy failed(&rs, &RecordSet::readFailed);
@@ -1072,6 +1141,7 @@ private slots:
     {
         fillItems(12, 2000);
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setPageSize(100);
         const QString own = scalar(QStringLiteral("SELECT CONNECTION_ID()"));
@@ -1125,6 +1195,7 @@ private slots:
     {
         fillItems(6, 1000);
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setPageSize(100);
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 6 ORDER BY SORTNO")));

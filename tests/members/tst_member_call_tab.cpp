@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/phone_text.h"
+#include "members/member_rows.h"
 #include "members/windows/member_call_tab.h"
 #include "members/windows/record_editor.h"
 #include "support/screenshots.h"
@@ -14,6 +15,7 @@
 #include "widgets/grid_model.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -72,7 +74,11 @@ private slots:
         m_dm.close();
         Clock::clearOverride();
     }
-    void init() { dialogs::reset(); }
+    void init()
+    {
+        dialogs::reset();
+        user().AccessMode = AccessAll;
+    }
 
     void consultationNumber_data()
     {
@@ -176,6 +182,79 @@ private slots:
         QVERIFY(editor.findChild<QWidget *>(QStringLiteral("sbHangup"))->isVisible());
         QCOMPARE(editor.findChild<QWidget *>(QStringLiteral("pnCommand"))->height(), 55);
         editor.close();
+    }
+
+    // "상담 일:시" changes the start time of the one row it was picked on:
+    // not the other rows that share its OID (extension-call rows have an
+    // empty one), not a row of a member outside the user's scope, and a
+    // write the server refuses is told.
+    void startTimeChangesOneCall_data()
+    {
+        QTest::addColumn<QString>("oid");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("OID shared") << "t-dup" << "상담원" << false << true << QString();
+        QTest::newRow("OID empty") << "" << "상담원" << false << true << QString();
+        QTest::newRow("member outside the scope") << "t-own" << "다른사람" << false << false << kOtherOwnersMember;
+        QTest::newRow("write refused") << "t-ref" << "상담원" << true << false
+                                       << QStringLiteral("상담 일시를 바꾸지 못했습니다.");
+    }
+    void startTimeChangesOneCall()
+    {
+        QFETCH(QString, oid);
+        QFETCH(QString, owner);
+        QFETCH(bool, refused);
+        QFETCH(bool, changed);
+        QFETCH(QString, message);
+        user().AccessMode = AccessOwnRows;
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID = 'm-time'")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE ADDROID IN ('m-time', 'm-else')")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME) VALUES ('m-time', '박민수', '%1')")
+                              .arg(owner)));
+        // The member's two calls and another member's call, all under one OID.
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO cti (OID, ADDROID, SUBAL, CSTIME, CETIME, DDNAME) VALUES "
+            "('%1', 'm-time', '수신', '2026-12-14 09:00:00', '2026-12-14 09:01:00', '상담원'), "
+            "('%1', 'm-time', '수신', '2026-12-14 10:00:00', '2026-12-14 10:01:00', '상담원'), "
+            "('%1', 'm-else', '수신', '2026-12-14 11:00:00', '2026-12-14 11:01:00', '상담원')")
+                              .arg(oid)));
+        RecordSet members(m_dm->db());
+        QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE OID = 'm-time' ORDER BY ID")));
+        RecordEditor editor;
+        editor.setMemberSet(&members);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        RecordSet *calls = editor.callSet();
+        QCOMPARE(calls->rowCount(), 2);
+        QVERIFY(calls->first());
+        const QString picked = calls->text(QStringLiteral("ID"));
+        ModalAnswerer answer([](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmGetdate"))
+                return;
+            w->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 12, 10));
+            w->findChild<QPushButton *>(QStringLiteral("bcmdOk"))->click();
+        });
+        if (refused)
+            QVERIFY(m_db.exec(QStringLiteral("CREATE TRIGGER cti_time_refused BEFORE UPDATE ON cti FOR EACH ROW "
+                                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'")));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        editor.findChild<MemberCallTab *>()->label3Click();
+        if (refused)
+            QVERIFY(m_db.exec(QStringLiteral("DROP TRIGGER cti_time_refused")));
+        editor.close();
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT ID FROM cti WHERE ADDROID IN ('m-time', 'm-else') "
+                                      "AND CSTIME LIKE '2026-12-10 %' ORDER BY ID")));
+        QStringList moved;
+        while (q.next())
+            moved << q.value(0).toString();
+        QCOMPARE(moved, changed ? QStringList{picked} : QStringList());
+        if (message.isEmpty())
+            QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('|'))));
+        else
+            QVERIFY2(dialogs::last_message().startsWith(message), qPrintable(dialogs::last_message()));
     }
 
     void newConsultationRows()

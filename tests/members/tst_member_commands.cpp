@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -334,6 +335,13 @@ private slots:
 
     // ------------------------------------------------------------ deletes
 
+    // Another workstation's connection to the same database.
+    QSqlDatabase secondWorkstation()
+    {
+        const QString name = QStringLiteral("workstation2");
+        return QSqlDatabase::contains(name) ? QSqlDatabase::database(name) : m_db.openExtraConnection(name);
+    }
+
     // The OIDs of the rows the list shows.
     QStringList shownKeys()
     {
@@ -377,6 +385,9 @@ private slots:
     // Deleting and marking "every searched row" act on exactly the rows the
     // grid shows: a search box taking the focus afterwards changes nothing,
     // and the first-rows tab's rows are its first rows, not the whole scope.
+    // Neither are members that another workstation enters between the
+    // search and the command, one matching the search and one that sorts in
+    // before the first rows; the question gives the number of rows shown.
     void commandsActOnShownRows_data()
     {
         QTest::addColumn<QString>("firstRows");
@@ -384,19 +395,28 @@ private slots:
         QTest::addColumn<QByteArray>("focusBox");
         QTest::addColumn<bool>("firstRowsTab");
         QTest::addColumn<bool>("deleting");
+        QTest::addColumn<bool>("othersEnter");
         QTest::addColumn<int>("shown");
         QTest::newRow("search, phone box, delete")
-            << kAllRowsTab << true << QByteArray("edTel") << false << true << 15;
+            << kAllRowsTab << true << QByteArray("edTel") << false << true << false << 15;
         QTest::newRow("search, district box, mark")
-            << kAllRowsTab << true << QByteArray("cbGu") << false << false << 15;
+            << kAllRowsTab << true << QByteArray("cbGu") << false << false << false << 15;
         QTest::newRow("search, staff box, delete")
-            << kAllRowsTab << true << QByteArray("cbUser") << false << true << 15;
+            << kAllRowsTab << true << QByteArray("cbUser") << false << true << false << 15;
         QTest::newRow("first rows, delete")
-            << QStringLiteral("5") << false << QByteArray() << false << true << 5;
+            << QStringLiteral("5") << false << QByteArray() << false << true << false << 5;
         QTest::newRow("first rows, mark")
-            << QStringLiteral("5") << false << QByteArray() << false << false << 5;
+            << QStringLiteral("5") << false << QByteArray() << false << false << false << 5;
         QTest::newRow("search, then first-rows tab, mark")
-            << QStringLiteral("7") << true << QByteArray("edName") << true << false << 7;
+            << QStringLiteral("7") << true << QByteArray("edName") << true << false << false << 7;
+        QTest::newRow("search, others enter, delete")
+            << kAllRowsTab << true << QByteArray() << false << true << true << 15;
+        QTest::newRow("search, others enter, mark")
+            << kAllRowsTab << true << QByteArray() << false << false << true << 15;
+        QTest::newRow("first rows, others enter, delete")
+            << QStringLiteral("5") << false << QByteArray() << false << true << true << 5;
+        QTest::newRow("first rows, others enter, mark")
+            << QStringLiteral("5") << false << QByteArray() << false << false << true << 5;
     }
     void commandsActOnShownRows()
     {
@@ -405,6 +425,7 @@ private slots:
         QFETCH(QByteArray, focusBox);
         QFETCH(bool, firstRowsTab);
         QFETCH(bool, deleting);
+        QFETCH(bool, othersEnter);
         QFETCH(int, shown);
         m_dm->settings().list_starting_maxlist = firstRows;
         QVERIFY(save_list_settings(m_dm->settings()));
@@ -418,10 +439,20 @@ private slots:
             m_list->selectIndexTab(kIndexTabFirstRows);
         const QStringList keys = shownKeys();
         QCOMPARE(keys.size(), shown);
+        if (othersEnter) {
+            QString error;
+            QVERIFY2(insert_members(secondWorkstation(),
+                                    {{"new1", "회원99", "새싹협동조합", "김철수", "1팀", "", ""},
+                                     {"new2", "가가가", "", "김철수", "1팀", "", ""}},
+                                    &error),
+                     qPrintable(error));
+        }
         const QStringList before = keysWhere(QStringLiteral("1"));
         if (deleting) {
             dialogs::set_next_answer(QMessageBox::Yes);
             m_list->deleteRows(DeleteSearchedRows);
+            QVERIFY2(dialogs::messages().value(0).contains(QStringLiteral(" %1건").arg(shown)),
+                     qPrintable(dialogs::messages().value(0)));
             QStringList gone = before;
             for (const QString &k : keysWhere(QStringLiteral("1")))
                 gone.removeOne(k);
@@ -429,9 +460,42 @@ private slots:
         } else {
             m_list->N6Click(true);
             QCOMPARE(keysWhere(QStringLiteral("SELEC = '☞'")), keys);
-            m_list->N6Click(false);
-            QVERIFY(keysWhere(QStringLiteral("SELEC = '☞'")).isEmpty());
+            if (!othersEnter) {
+                m_list->N6Click(false);
+                QVERIFY(keysWhere(QStringLiteral("SELEC = '☞'")).isEmpty());
+            }
         }
+        if (othersEnter)
+            QCOMPARE(keysWhere(QStringLiteral("OID LIKE 'new%'")), (QStringList{"new1", "new2"}));
+    }
+
+    // A completion mark set in the list's course page is counted in the
+    // course's PASSCOUNT once it is stored, as the course window and the
+    // record editor count it.
+    void completionMarkInTheCoursePageRecountsTheCourse()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM education")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO education (OID, ETITLE, REGCOUNT, PASSCOUNT) "
+                                         "VALUES ('course1', '협동조합 기초', 2, 1)")));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO edumembers (OID, ADDROID, EDUCATIONOID, ETITLE, ISPASS, EDATE) VALUES "
+            "('en1', 'm01', 'course1', '협동조합 기초', '신청', '2026-01-02'), "
+            "('en2', 'm02', 'course1', '협동조합 기초', '이수', '2026-01-02')")));
+        openList();
+        RecordSet *rs = m_list->records();
+        QVERIFY(rs->locate(QStringLiteral("OID"), QStringLiteral("m01")));
+        m_list->findChild<QTabWidget *>(QStringLiteral("pcMode"))->setCurrentIndex(1);
+        auto *grid = m_list->findChild<DataGrid *>(QStringLiteral("rdgEducation"));
+        RecordSet *enrolments = grid->recordSet();
+        QCOMPARE(names_of(enrolments).size(), 1);
+        const QModelIndex cell = grid->model()->index(0, grid->columnOfField(QStringLiteral("ISPASS")));
+        QVERIFY(grid->model()->setData(cell, QStringLiteral("이수"), Qt::EditRole));
+        QVERIFY2(enrolments->post(), qPrintable(enrolments->lastError()));
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education WHERE OID = 'course1'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("2/2"));
     }
 
     // Scope 3 says how many rows it deletes and deletes nothing when the

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "data/db_helpers.h"
 #include "members/attachments.h"
+#include "members/member_rows.h"
 #include "members/windows/attachment_dialogs.h"
 #include "members/windows/duplicate_dialog.h"
 #include "members/windows/member_list.h"
@@ -30,6 +31,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 using namespace quorvic;
 using namespace qtest;
@@ -65,6 +70,22 @@ class TestRecordEditor : public QObject
         emit edit->textEdited(value);
     }
     SessionUser &user() { return m_dm->settings().user; }
+
+    // The member list on a member and the record editor opened from it, on
+    // its attachment page.
+    struct AttachmentPage
+    {
+        MemberList list;
+        std::unique_ptr<RecordEditor> editor;
+        explicit AttachmentPage(const QString &member)
+        {
+            list.show();
+            list.records()->locate(QStringLiteral("OID"), member);
+            editor = std::make_unique<RecordEditor>(&list);
+            editor->show();
+            child<QTabWidget>(editor.get(), "pcEdit")->setCurrentIndex(1);
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -848,7 +869,7 @@ private slots:
     // user is told why otherwise.
     void attachmentOpening_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("name"); // "<folder>", "<fifo>", "<device>": not a regular file
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("executable");
         QTest::addColumn<bool>("linked");
@@ -869,6 +890,11 @@ private slots:
             << "바탕화면";
         QTest::newRow("launcher name, other case")
             << "Open.DESKTOP" << QByteArray("x") << false << true << "바탕화면";
+        QTest::newRow("folder") << "<folder>" << QByteArray() << false << false << "폴더";
+        QTest::newRow("folder behind a link") << "<folder>" << QByteArray() << false << true << "폴더";
+        QTest::newRow("named pipe") << "<fifo>" << QByteArray() << false << false << "특수 파일";
+        QTest::newRow("device behind a link") << "<device>" << QByteArray() << false << true << "장치";
+        QTest::newRow("missing file") << "<missing>" << QByteArray() << false << false << "찾을 수 없습니다";
     }
     void attachmentOpening()
     {
@@ -879,12 +905,19 @@ private slots:
         QFETCH(QString, refusal);
         const QString folder = m_files.filePath(QStringLiteral("open-%1").arg(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(folder));
-        QString file = QDir(folder).filePath(name);
-        {
+        QString file = QDir(folder).filePath(name.startsWith(QLatin1Char('<')) ? QStringLiteral("special.pdf") : name);
+        if (name == QLatin1String("<folder>")) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (name == QLatin1String("<fifo>")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (name == QLatin1String("<device>")) {
+            file = QStringLiteral("/dev/null");
+        } else if (name != QLatin1String("<missing>")) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
+        const QString target = QFileInfo(file).canonicalFilePath();
         if (executable)
             QVERIFY(
                 QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeGroup));
@@ -901,17 +934,14 @@ private slots:
             opened << target;
             return true;
         });
-        MemberList list;
-        list.show();
-        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m04")));
-        RecordEditor editor(&list);
-        editor.show();
-        child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+        AttachmentPage page(QStringLiteral("m04"));
+        RecordEditor &editor = *page.editor;
         QCOMPARE(editor.pictureSet()->text(QStringLiteral("OID")), QStringLiteral("open-1"));
         editor.rdgPicDblClick();
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
         if (refusal.isEmpty()) {
-            QCOMPARE(opened.size(), 1);
+            // The desktop gets the file that was checked, not the link to it.
+            QCOMPARE(opened, QStringList{target});
             QVERIFY(dialogs::messages().isEmpty());
             return;
         }
@@ -924,7 +954,7 @@ private slots:
     // that file in the question.
     void attachmentDeleteNamesTheFile()
     {
-        const QString file = m_files.filePath(QStringLiteral("named/계약서 2026.pdf"));
+        const QString file = QDir(m_dm->location().doc_path).filePath(QStringLiteral("named/계약서 2026.pdf"));
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         {
             QFile f(file);
@@ -933,12 +963,8 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES "
                                          "('del-1', 'm04', 'doc', %1, '.PDF')")
                               .arg(sql_literal(m_db.db(), file))));
-        MemberList list;
-        list.show();
-        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m04")));
-        RecordEditor editor(&list);
-        editor.show();
-        child<QTabWidget>(&editor, "pcEdit")->setCurrentIndex(1);
+        AttachmentPage page(QStringLiteral("m04"));
+        RecordEditor &editor = *page.editor;
         QString question;
         ModalAnswerer answer([&](QWidget *w) {
             if (auto *d = qobject_cast<CheckDeleteDialog *>(w)) {
@@ -951,6 +977,93 @@ private slots:
         QVERIFY2(question.contains(file), qPrintable(question));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE OID = 'del-1'")), 1);
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM pic")));
+    }
+
+    // "Delete with the source file" removes the file only when its stored
+    // name leads into the photo or the document folder; a name that leads
+    // out of them (a "..", a path elsewhere, a link) leaves the file where
+    // it is. The attachment row goes in every case.
+    void attachmentDeleteKeepsFilesOutsideTheirFolders_data()
+    {
+        QTest::addColumn<QString>("stored"); // {files}: the temporary folder
+        QTest::addColumn<QString>("file");   // the file that the name reaches from the working folder
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("picture name in the photo folder") << "p-in.jpg" << "Photo/p-in.jpg" << true;
+        QTest::newRow("document in the document folder") << "{files}/Doc/d-in.pdf" << "Doc/d-in.pdf" << true;
+        QTest::newRow("picture name out of the photo folder") << "../outside/x.jpg" << "outside/x.jpg" << false;
+        QTest::newRow("path elsewhere") << "{files}/outside/y.hwp" << "outside/y.hwp" << false;
+        QTest::newRow("relative name climbing out") << "Doc/../outside/z.hwp" << "outside/z.hwp" << false;
+        QTest::newRow("document folder path climbing out")
+            << "{files}/Doc/../outside/v.hwp" << "outside/v.hwp" << false;
+        QTest::newRow("link in the document folder") << "{files}/Doc/link.pdf" << "outside/w.pdf" << false;
+    }
+    void attachmentDeleteKeepsFilesOutsideTheirFolders()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, file);
+        QFETCH(bool, removed);
+        const QString files = QFileInfo(m_files.path()).canonicalFilePath();
+        for (const char *folder : {"Doc", "Photo", "outside"})
+            QVERIFY(QDir().mkpath(QDir(files).filePath(QLatin1String(folder))));
+        const QString path = QDir(files).filePath(file);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        stored.replace(QStringLiteral("{files}"), files);
+        if (stored.endsWith(QLatin1String("link.pdf")))
+            QVERIFY(QFile::link(path, stored));
+        // Relative names were taken from the working folder.
+        const QString workingFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(files));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES "
+                                         "('out-1', 'm04', 'doc', %1, '.PDF')")
+                              .arg(sql_literal(m_db.db(), stored))));
+        {
+            AttachmentPage page(QStringLiteral("m04"));
+            RecordEditor &editor = *page.editor;
+            QCOMPARE(editor.pictureSet()->text(QStringLiteral("OID")), QStringLiteral("out-1"));
+            ModalAnswerer confirm([](QWidget *w) {
+                if (auto *d = qobject_cast<CheckDeleteDialog *>(w)) {
+                    child<QCheckBox>(d, "cbFile_delete")->setChecked(true);
+                    d->bcmdOkClick();
+                }
+            });
+            editor.bcmdPicdeleteClick();
+        }
+        QDir::setCurrent(workingFolder);
+        if (QFileInfo(stored).isSymLink())
+            QFile::remove(stored);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE OID = 'out-1'")), 0);
+        QCOMPARE(QFileInfo::exists(path), !removed);
+        QFile::remove(path);
+    }
+
+    // A scope check that can't be made (the database does not answer it)
+    // says so, and is not taken for another owner's member.
+    void failedScopeCheckSaysSo()
+    {
+        user().AccessMode = AccessOwnRows;
+        RecordSet members(m_dm->db());
+        members.setTable(QStringLiteral("addr"));
+        members.setKeyColumn(QStringLiteral("ID"));
+        QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE OID = 'm01'")));
+        RecordEditor editor;
+        editor.setMemberSet(&members);
+        editor.show();
+        child<QTabWidget>(&editor, "pcMode")->setCurrentIndex(2);
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM precedent"));
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE addr TO addr_away")));
+        editor.bcmdAppendSubClick();
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE addr_away TO addr")));
+        if (editor.precedentSet()->isEditing())
+            editor.precedentSet()->cancel();
+        editor.close();
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM precedent")), before);
+        QVERIFY(!dialogs::messages().contains(kOtherOwnersMember));
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("확인하지 못했습니다")),
+                 qPrintable(dialogs::last_message()));
     }
 
     // The list's edit opens the editor on its current row; a caller's

@@ -416,7 +416,10 @@ private slots:
                            static_cast<QWidget *>(d), static_cast<QWidget *>(s), static_cast<QWidget *>(c)})
             layout->addWidget(w);
         entry.setButtons(a, d, s, c);
-        entry.setRights(write, remove);
+        SessionUser rights;
+        rights.WRITEOK = write ? 1 : 0;
+        rights.DELETEOK = remove ? 1 : 0;
+        entry.setRights(rights, DataScope::None);
         entry.setEscapeKey(EscapeKey(escape));
         entry.addEntryControl(edA);
         entry.addEntryControl(edB);

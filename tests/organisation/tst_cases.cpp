@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/codepage.h"
 #include "data/record_set.h"
+#include "members/member_rows.h"
 #include "members/windows/record_editor.h"
 #include "organisation/case_queries.h"
 #include "organisation/list_entry.h"
@@ -451,6 +452,68 @@ private slots:
         w.rdgPrecedentDblClick();
         QCOMPARE(member, QStringLiteral("홍길동"));
         QCOMPARE(page, QStringLiteral("상담 접수"));
+    }
+
+    // A user who writes only his own members: the list shows every case,
+    // but a case of another owner's member is neither deleted, changed nor
+    // moved to his own member, and a member that another workstation gives
+    // to another owner between the pick and the store gets no new case.
+    void casesFollowTheMembersScope_data()
+    {
+        QTest::addColumn<QString>("attempt");
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("change") << "change";
+        QTest::newRow("relink to an own member") << "relink";
+        QTest::newRow("new case of a member taken over meanwhile") << "new";
+    }
+    void casesFollowTheMembersScope()
+    {
+        QFETCH(QString, attempt);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM precedent")));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO precedent (OID, NAME, ADDROID, PMEMO1) VALUES "
+            "('p-other', '이영희', 'm-other-00000000003', '문의')")));
+        const QString before =
+            one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(OID, '|', ADDROID, '|', PMEMO1) ORDER BY OID) FROM precedent"));
+        login(AccessOwnRows);
+        CaseList w;
+        w.resize(1280, 720);
+        w.show();
+        RecordSet *rs = w.fqrPrecedent();
+        QCOMPARE(rs->rowCount(), 1);
+        if (attempt == QLatin1String("delete")) {
+            dialogs::set_next_answer(QMessageBox::Yes);
+            child<QPushButton>(&w, "bcmdDelete")->click();
+        } else if (attempt == QLatin1String("change")) {
+            auto *memo = child<FieldMemo>(&w, "dbmmPmemo1");
+            memo->setFocus();
+            type_text(memo, QStringLiteral("바꿈"));
+            child<QPushButton>(&w, "bcmdSave")->click();
+        } else if (attempt == QLatin1String("relink")) {
+            answerPicker([](MemberPicker *p) { pickMember(p, QStringLiteral("m-hong-000000000001")); },
+                         [&] { child<QPushButton>(&w, "sbGetmember")->click(); });
+        } else {
+            child<QPushButton>(&w, "bcmdAppend")->click();
+            QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("workstation2"));
+            answerPicker(
+                [&](MemberPicker *p) {
+                    QVERIFY(p->members()->locate(QStringLiteral("OID"), QStringLiteral("m-hong-000000000001")));
+                    QSqlQuery q(other);
+                    QVERIFY(q.exec(QStringLiteral(
+                        "UPDATE addr SET DDNAME = '박영수' WHERE OID = 'm-hong-000000000001'")));
+                    child<QPushButton>(p, "bcmdSelect")->click();
+                },
+                [&] { child<QPushButton>(&w, "sbGetmember")->click(); });
+        }
+        if (rs->isEditing())
+            rs->cancel();
+        QSqlDatabase::removeDatabase(QStringLiteral("workstation2"));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET DDNAME = '김철수' WHERE OID = 'm-hong-000000000001'")));
+        QVERIFY2(dialogs::messages().contains(kOtherOwnersMember),
+                 qPrintable(dialogs::messages().join(QLatin1Char('|'))));
+        QCOMPARE(one(QStringLiteral(
+                     "SELECT GROUP_CONCAT(CONCAT(OID, '|', ADDROID, '|', PMEMO1) ORDER BY OID) FROM precedent")),
+                 before);
     }
 
     // Without the delete right nothing is deleted and nothing asked.

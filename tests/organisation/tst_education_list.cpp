@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/profile_file.h"
 #include "data/record_set.h"
+#include "members/member_rows.h"
 #include "organisation/case_queries.h"
 #include "organisation/list_entry.h"
 #include "organisation/member_picker.h"
@@ -59,12 +60,14 @@ class TestEducationList : public QObject
         u.USERID = QStringLiteral("kim");
         u.READOK = u.WRITEOK = 1;
         u.DELETEOK = remove ? 1 : 0;
-        u.AccessMode = AccessOwnRows; // the course list ignores the scope
+        u.AccessMode = AccessOwnRows; // courses ignore the scope, enrolments follow their member's
         u.loggedIn = true;
     }
     // Runs `open` while answering the member picker with the member `oid`
-    // (empty: "닫기").
-    static void answerPicker(const QString &oid, const std::function<void()> &open)
+    // (empty: "닫기"); `meanwhile` runs after the member is found in the
+    // picker and before it is chosen.
+    static void answerPicker(const QString &oid, const std::function<void()> &open,
+                             const std::function<void()> &meanwhile = {})
     {
         bool done = false;
         ModalAnswerer answer([&](QWidget *top) {
@@ -77,6 +80,8 @@ class TestEducationList : public QObject
                 return;
             }
             p->members()->locate(QStringLiteral("OID"), oid);
+            if (meanwhile)
+                meanwhile();
             child<QPushButton>(p, "bcmdSelect")->click();
         });
         open();
@@ -214,6 +219,64 @@ private slots:
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM education")), QStringLiteral("0"));
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM edumembers")), QStringLiteral("1"));
         QCOMPARE(count->text(), QStringLiteral("0/0"));
+    }
+
+    // A user who writes only his own members: the enrolment of another
+    // owner's member is neither changed nor deleted, and a member that
+    // another workstation gives to another owner between the pick and the
+    // store is not enrolled. The message says why; the counts stay true.
+    void enrolmentsFollowTheMembersScope_data()
+    {
+        QTest::addColumn<QString>("attempt");
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("change") << "change";
+        QTest::newRow("enrol a member taken over meanwhile") << "enrol";
+    }
+    void enrolmentsFollowTheMembersScope()
+    {
+        QFETCH(QString, attempt);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM education")));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET DDNAME = '김철수'")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME) VALUES ('m-other', '박영수의 고객', "
+                                         "'박영수') ON DUPLICATE KEY UPDATE DDNAME = '박영수'")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO education (OID, ETITLE, REGCOUNT, PASSCOUNT) VALUES "
+                                         "('c1', '과정', 1, 0)")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO edumembers (OID, EDUCATIONOID, ADDROID, NAME, ISPASS) VALUES "
+                                         "('e-other', 'c1', 'm-other', '박영수의 고객', '신청')")));
+        const QString before = one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(OID, ADDROID, ISPASS) ORDER BY OID) "
+                                                  "FROM edumembers"));
+        EducationList w;
+        w.show();
+        RecordSet *enrolments = w.fqrEdumembers();
+        QVERIFY(enrolments->locate(QStringLiteral("OID"), QStringLiteral("e-other")));
+        if (attempt == QLatin1String("delete")) {
+            dialogs::set_next_answer(QMessageBox::Yes);
+            child<QPushButton>(&w, "sbDelete_member")->click();
+        } else if (attempt == QLatin1String("change")) {
+            QVERIFY(enrolments->edit());
+            enrolments->setValue(QStringLiteral("ISPASS"), QStringLiteral("이수완료"));
+            child<QPushButton>(&w, "sbSave_member")->click();
+            if (enrolments->isEditing())
+                enrolments->cancel();
+        } else {
+            QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("workstation2"));
+            answerPicker(
+                QStringLiteral("m3"), [&] { child<QPushButton>(&w, "sbAppend_member")->click(); },
+                [&] {
+                    QSqlQuery q(other);
+                    QVERIFY(q.exec(QStringLiteral("UPDATE addr SET DDNAME = '박영수' WHERE OID = 'm3'")));
+                });
+            if (enrolments->isEditing())
+                enrolments->cancel();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("workstation2"));
+        QVERIFY2(dialogs::messages().contains(kOtherOwnersMember),
+                 qPrintable(dialogs::messages().join(QLatin1Char('|'))));
+        QCOMPARE(one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(OID, ADDROID, ISPASS) ORDER BY OID) FROM edumembers")),
+                 before);
+        QCOMPARE(one(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")), QStringLiteral("1/0"));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET DDNAME = '김철수' WHERE OID = 'm3'")));
     }
 
     // A course without a title is refused and stays in edit; with one it is stored.

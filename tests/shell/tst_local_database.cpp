@@ -1,3 +1,4 @@
+#include "data/admin_reset.h"
 #include "platform/instance_channel.h"
 #include "settings/user_registry.h"
 #include "shell/local_database.h"
@@ -165,6 +166,24 @@ class TestLocalDatabase : public QObject
         return ok;
     }
 
+    // Whether the folder's server lets the account in over TCP.
+    bool connectsOverTcp(const QString &user, const QString &password) const
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("tcp-probe"));
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(port());
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
+            ok = db.open();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tcp-probe"));
+        return ok;
+    }
+
     // The server's log says so at the end of each clean shutdown.
     int cleanShutdowns() const
     {
@@ -302,6 +321,75 @@ private slots:
         QVERIFY2(server.errorString().contains(QStringLiteral("[ERROR]")), qPrintable(server.errorString()));
         QVERIFY(!server.startedHere());
         QVERIFY(!local_server_answers(m_dataDir));
+    }
+
+    // While the folder's server runs, no account of it is reached over TCP
+    // without a password: not root, not an anonymous user, not the
+    // program's account. Its administrator is root with the generated
+    // password of Database/admin.cnf, readable by its owner only, which
+    // resets the program's administrator (RESETPWD). A folder prepared
+    // before (root open over TCP, no admin.cnf) is closed by the next
+    // preparation.
+    void noAccountWithoutAPassword()
+    {
+        const QString cnf = m_folder.path() + QStringLiteral("/Database/admin.cnf");
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        // The state an earlier preparation left.
+        {
+            // Through the socket, as its administrator.
+            const QStringList login = QFileInfo::exists(cnf)
+                                          ? QStringList{QStringLiteral("--defaults-file=") + cnf}
+                                          : QStringList{QStringLiteral("--no-defaults"), QStringLiteral("-uroot")};
+            QProcess client;
+            client.setProcessChannelMode(QProcess::ForwardedChannels);
+            client.start(QStringLiteral("mariadb"),
+                         login + QStringList{QStringLiteral("--protocol=socket"),
+                                             QStringLiteral("--socket=") + m_dataDir + QStringLiteral("/sock"),
+                                             QStringLiteral("-e"),
+                                             QStringLiteral("CREATE USER IF NOT EXISTS 'root'@'127.0.0.1'; "
+                                                            "ALTER USER 'root'@'127.0.0.1' IDENTIFIED BY ''; "
+                                                            "GRANT ALL PRIVILEGES ON *.* TO 'root'@'127.0.0.1' "
+                                                            "WITH GRANT OPTION; "
+                                                            "ALTER USER 'root'@'localhost' IDENTIFIED BY '';")});
+            QVERIFY(client.waitForFinished(60000));
+            QCOMPARE(client.exitCode(), 0);
+        }
+        QFile::remove(cnf);
+        QVERIFY(connectsOverTcp(QStringLiteral("root"), QString()));
+        QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
+        QVERIFY2(local_server_answers(m_dataDir), "a running server is left running");
+
+        for (const QString &user : {QStringLiteral("root"), QString(), QStringLiteral("mysql"),
+                                    QStringLiteral("mariadb.sys"), QStringLiteral("qvr_db")})
+            QVERIFY2(!connectsOverTcp(user, QString()), qPrintable(user));
+        QCOMPARE(QFileInfo(cnf).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QFileInfo(m_dataDir).permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                        | QFile::WriteOther | QFile::ExeOther),
+                 QFileDevice::Permissions());
+        QString password;
+        {
+            QFile f(cnf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (line.startsWith("password="))
+                    password = QString::fromUtf8(line.mid(9)).trimmed();
+        }
+        QVERIFY(password.size() >= 20);
+        QVERIFY(connectsOverTcp(QStringLiteral("root"), password));
+        const ConnectionParameters params{{QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
+                                          {QStringLiteral("Port"), QString::number(port())},
+                                          {QStringLiteral("Database"), QStringLiteral("qvr")},
+                                          {QStringLiteral("User_Name"), QStringLiteral("qvr_db")}};
+        QCOMPARE(reset_admin_password_as(params, QStringLiteral("root"), password, 10), AdminResetResult::Done);
+        // The program's own account still serves, and a new preparation of
+        // the prepared folder changes nothing.
+        QVERIFY(databaseServes());
+        QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
+        QVERIFY(connectsOverTcp(QStringLiteral("root"), password));
+        QVERIFY(!connectsOverTcp(QStringLiteral("root"), QString()));
+        QVERIFY(databaseServes());
     }
 
     // Which connections are the folder's own server's. A program folder that

@@ -230,19 +230,25 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("ALTER TABLE cti MODIFY APPENDMODE VARCHAR(10) NOT NULL DEFAULT ''")));
     }
 
+    // A channel pair names the open call, the latest of the pair (either
+    // order) without an end yet: rows of the user "together" are left out,
+    // and an earlier call of the pair keeps its state.
     void statusByChannelAndKey()
     {
         QVERIFY(m_db.exec(QStringLiteral(
-            "INSERT INTO cti (OID, CIDOID, USERID, CALLERCHANNEL, CALLEECHANNEL) VALUES "
-            "('ch1', '', 'u', 'A/1', 'B/1'), ('ch2', '', 'together', 'A/1', 'B/1'), ('ch3', 'k', 'u', 'B/1', 'A/1')")));
+            "INSERT INTO cti (OID, CIDOID, USERID, CSTIME, CETIME, CALLERCHANNEL, CALLEECHANNEL) VALUES "
+            "('ch1', '', 'u', '2026-12-13 10:00:00', '2026-12-13 10:00:00', 'A/1', 'B/1'), "
+            "('ch2', '', 'together', '2026-12-13 10:06:00', '2026-12-13 10:06:00', 'A/1', 'B/1'), "
+            "('ch3', 'k', 'u', '2026-12-13 10:05:00', '2026-12-13 10:05:00', 'B/1', 'A/1')")));
+        Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(10, 6, 30)));
         CallLog cl = log();
         cl.updateStatusByChannel(QStringLiteral("A/1"), QStringLiteral("B/1"), QStringLiteral("종료"));
-        QCOMPARE(row(QStringLiteral("OID = 'ch1'")).value("GUBUN").toString(), QStringLiteral("종료"));
+        QCOMPARE(row(QStringLiteral("OID = 'ch1'")).value("GUBUN").toString(), QString(""));
         QCOMPARE(row(QStringLiteral("OID = 'ch2'")).value("GUBUN").toString(), QString(""));
         QCOMPARE(row(QStringLiteral("OID = 'ch3'")).value("GUBUN").toString(), QStringLiteral("종료"));
         QVERIFY(cl.updateCallStatus(QStringLiteral("ch3"), QStringLiteral("k"), QStringLiteral("통화")));
         QCOMPARE(row(QStringLiteral("OID = 'ch3'")).value("GUBUN").toString(), QStringLiteral("통화"));
-        QCOMPARE(row(QStringLiteral("OID = 'ch1'")).value("GUBUN").toString(), QStringLiteral("종료"));
+        QCOMPARE(row(QStringLiteral("OID = 'ch1'")).value("GUBUN").toString(), QString(""));
     }
 
     // Rows of serial boxes, manual entries and network telephones carry no

@@ -140,6 +140,38 @@ class TestCallLogWindow : public QObject
     // answers at once and shows them when they are in.
     void readIn() { QTRY_VERIFY(!m_log->fqrLog()->isReadingFirstPage()); }
     template<class T> T *child(const char *name) { return m_log->findChild<T *>(QLatin1String(name)); }
+    // "삭제" as an administrator, answering the scope question with `choice`.
+    void deleteWithScope(const QString &choice)
+    {
+        ModalAnswerer answer([choice](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmCtilogdelete_mode"))
+                return;
+            w->findChild<QRadioButton *>(choice)->setChecked(true);
+            w->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
+        });
+        m_log->bcmdCtideleteClick();
+    }
+    // "상담 일:시" on the current row, the date picked.
+    void pickStartDate(const QDate &date)
+    {
+        ModalAnswerer answer([date](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmGetdate"))
+                return;
+            w->findChild<QCalendarWidget *>()->setSelectedDate(date);
+            w->findChild<QPushButton *>(QStringLiteral("bcmdOk"))->click();
+        });
+        m_log->label1Click();
+    }
+    // The OIDs of the rows in the call log table.
+    QStringList storedOids()
+    {
+        QSqlQuery q(m_db.db());
+        QStringList out;
+        if (q.exec(QStringLiteral("SELECT OID FROM cti ORDER BY OID")))
+            while (q.next())
+                out << q.value(0).toString();
+        return out;
+    }
     bool locate(const QString &oid) { return m_log->fqrLog()->locate(QStringLiteral("OID"), oid); }
     QString recordingPath(const QString &name)
     {
@@ -475,15 +507,36 @@ private slots:
     {
         openLog();
         QVERIFY(locate(QStringLiteral("r-pct")));
-        ModalAnswerer answer([](QWidget *w) {
-            if (w->objectName() != QLatin1String("frmGetdate"))
-                return;
-            w->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2026, 12, 10));
-            w->findChild<QPushButton *>(QStringLiteral("bcmdOk"))->click();
-        });
-        m_log->label1Click();
+        pickStartDate(QDate(2026, 12, 10));
         QVERIFY2(column(QStringLiteral("r-pct"), QStringLiteral("CSTIME")).startsWith(QStringLiteral("2026-12-10 ")),
                  qPrintable(column(QStringLiteral("r-pct"), QStringLiteral("CSTIME"))));
+    }
+
+    // The start time of the row it was picked on, and of no other row that
+    // shares its OID (extension-call rows have an empty one).
+    void startTimeChangesOneRow_data()
+    {
+        QTest::addColumn<QString>("oid");
+        QTest::newRow("OID shared") << "r-dup";
+        QTest::newRow("OID empty") << "";
+    }
+    void startTimeChangesOneRow()
+    {
+        QFETCH(QString, oid);
+        insertRows({{oid, "2026-12-14 12:00:00", "2026-12-14 12:00:10", "수신", "", "갑", "", "02) 1", "상담원", "",
+                     "", ""},
+                    {oid, "2026-12-14 12:30:00", "2026-12-14 12:30:10", "수신", "", "을", "", "02) 2", "다른사람", "",
+                     "", ""}});
+        openLog();
+        RecordSet *rs = m_log->fqrLog();
+        QVERIFY(rs->locate(QStringLiteral("NAME"), QStringLiteral("갑")));
+        pickStartDate(QDate(2026, 12, 10));
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT NAME FROM cti WHERE CSTIME LIKE '2026-12-10 %'")));
+        QStringList moved;
+        while (q.next())
+            moved << q.value(0).toString();
+        QCOMPARE(moved, QStringList{QStringLiteral("갑")});
     }
 
     void manualRow()
@@ -572,6 +625,53 @@ private slots:
         QCOMPARE(m_log->openLinkedMember(QStringLiteral("m-short")), 0);
     }
 
+    // The member a call row links to, opened from the log for a user who
+    // writes only his own members: another owner's member is shown, but
+    // neither changed nor deleted through the log's member set, in the
+    // record editor or without it.
+    void linkedMemberOfAnotherOwnerStaysAsItIs()
+    {
+        user().AccessMode = AccessOwnRows;
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME) VALUES "
+                                         "('261201:000000:000077', '남의 고객', '다른사람')")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("UPDATE cti SET ADDROID = '261201:000000:000077' WHERE OID = 'r-kim'")));
+        openLog();
+        QStringList attempts;
+        const auto tryWrites = [&attempts](RecordSet *members) {
+            QCOMPARE(members->text(QStringLiteral("NAME")), QStringLiteral("남의 고객"));
+            const bool edited = members->edit()
+                                && members->setValue(QStringLiteral("NAME"), QStringLiteral("바뀐 이름"))
+                                && members->post();
+            if (members->isEditing())
+                members->cancel();
+            attempts << QStringLiteral("edit %1").arg(edited);
+            attempts << QStringLiteral("delete %1").arg(members->remove());
+        };
+        // The set as the window keeps it, opened on the member by its key.
+        RecordSet *members = m_log->fqrData();
+        QVERIFY(members->open(QStringLiteral("SELECT * FROM addr WHERE oid = ? ORDER BY ID"),
+                              {QStringLiteral("261201:000000:000077")}));
+        tryWrites(members);
+        members->close();
+        // The same set in the record editor, from a double click on the row.
+        QVERIFY(locate(QStringLiteral("r-kim")));
+        bool editorSeen = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmEditdata") || editorSeen)
+                return;
+            editorSeen = true;
+            tryWrites(m_log->fqrData());
+            w->close();
+        });
+        m_log->rdgLogDblClick();
+        QVERIFY(editorSeen);
+        QCOMPARE(attempts, (QStringList{"edit 0", "delete 0", "edit 0", "delete 0"}));
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT NAME FROM addr WHERE OID = '261201:000000:000077'")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("남의 고객"));
+    }
+
     void newMemberLinksEarlierRows()
     {
         insertRows({{"r-new1", "2026-12-14 12:00:00", "2026-12-14 12:00:10", "수신", "", "미확인", "", "031) 444-5555",
@@ -619,23 +719,43 @@ private slots:
                      "", "", "../escape"}});
         openLog();
         telephony_state(*m_dm).cti.rec_path = m_recordings.path();
-        ModalAnswerer answer([](QWidget *w) {
-            if (w->objectName() != QLatin1String("frmCtilogdelete_mode"))
-                return;
-            w->findChild<QRadioButton *>(QStringLiteral("rbSelect"))->setChecked(true);
-            w->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
-        });
-        m_log->bcmdCtideleteClick();
+        deleteWithScope(QStringLiteral("rbSelect"));
         QCOMPARE(dialogs::last_message(), kDeleteDone);
-        QSqlQuery q(m_db.db());
-        QVERIFY(q.exec(QStringLiteral("SELECT OID FROM cti ORDER BY OID")));
-        QStringList left;
-        while (q.next())
-            left << q.value(0).toString();
-        QCOMPARE(left, (QStringList{"r-late", "r-midnight", "r-other"}));
+        QCOMPARE(storedOids(), (QStringList{"r-late", "r-midnight", "r-other"}));
         QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0001"))));
         QVERIFY(QFile::exists(recordingPath(QStringLiteral("20261214_0002"))));
         QCOMPARE(oids(), QStringList());
+    }
+
+    // Another workstation logs a call that matches the search and changes a
+    // shown row after the search: "every found row" deletes the rows shown
+    // (the changed one too), keeps the new call and its recording, and
+    // removes a recording only with its row.
+    void foundRowsAreTheRowsShown()
+    {
+        makeRecording(QStringLiteral("20261214_0001")); // r-quote
+        makeRecording(QStringLiteral("20261214_0002")); // r-other
+        makeRecording(QStringLiteral("20261214_0003")); // the call logged since
+        openLog();
+        telephony_state(*m_dm).cti.rec_path = m_recordings.path();
+        QCOMPARE(oids().size(), 5); // the period starts a second after midnight
+        {
+            QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("workstation2"));
+            QVERIFY(other.isOpen());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO cti (OID, CSTIME, CETIME, SUBAL, NAME, TELNO, DDNAME, RECFILE, USERID) VALUES "
+                "('r-since', '2026-12-14 14:00:00', '2026-12-14 14:00:30', '수신', '새 전화', '02) 333-4444', "
+                "'상담원', '20261214_0003', 'u02')")));
+            QVERIFY(q.exec(QStringLiteral("UPDATE cti SET CSTIME = '2026-12-01 11:00:00' WHERE OID = 'r-other'")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("workstation2"));
+        deleteWithScope(QStringLiteral("rbSelect"));
+        QCOMPARE(dialogs::last_message(), kDeleteDone);
+        QCOMPARE(storedOids(), (QStringList{"r-midnight", "r-since"}));
+        QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0001"))));
+        QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0002"))));
+        QVERIFY(QFile::exists(recordingPath(QStringLiteral("20261214_0003"))));
     }
 
     void nonAdministratorDeletesTheCurrentRowOnly()
@@ -658,13 +778,7 @@ private slots:
     {
         openLog();
         m_log->fqrLog()->clearMarks();
-        ModalAnswerer answer([](QWidget *w) {
-            if (w->objectName() != QLatin1String("frmCtilogdelete_mode"))
-                return;
-            w->findChild<QRadioButton *>(QStringLiteral("rbBlock"))->setChecked(true);
-            w->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
-        });
-        m_log->bcmdCtideleteClick();
+        deleteWithScope(QStringLiteral("rbBlock"));
         QCOMPARE(dialogs::last_message(), kNothingMarked);
         QCOMPARE(oids().size(), 5);
     }
@@ -679,13 +793,7 @@ private slots:
         rs->setMarked(rs->rowOfKey(rs->rowKey(0)), true);
         QVERIFY(locate(QStringLiteral("r-other")));
         rs->setMarked(rs->currentRow(), true);
-        ModalAnswerer answer([](QWidget *w) {
-            if (w->objectName() != QLatin1String("frmCtilogdelete_mode"))
-                return;
-            w->findChild<QRadioButton *>(QStringLiteral("rbBlock"))->setChecked(true);
-            w->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
-        });
-        m_log->bcmdCtideleteClick();
+        deleteWithScope(QStringLiteral("rbBlock"));
         QCOMPARE(dialogs::last_message(), kDeleteDone);
         QCOMPARE(oids().size(), 3);
         QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0002"))));

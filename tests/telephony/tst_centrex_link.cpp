@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "data/data_module.h"
+#include "messaging/auto_message.h"
 #include "messaging/messaging_settings.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
@@ -547,7 +548,8 @@ private slots:
         QTest::newRow("missed, only after-call on") << false << 1 << 0 << 1 << "NOTFOUND" << none;
         QTest::newRow("known caller, first-time only") << false << 1 << 1 << 1 << "FOUND" << none;
         QTest::newRow("known caller, everyone") << true << 1 << 1 << 0 << "FOUND" << afterCall;
-        QTest::newRow("unknown result counts as first") << false << 0 << 1 << 1 << "" << missedCall;
+        QTest::newRow("not counted, first-time only") << false << 0 << 1 << 1 << "" << none;
+        QTest::newRow("not counted, everyone") << true << 1 << 1 << 0 << "" << afterCall;
     }
     void callEndMessage()
     {
@@ -588,6 +590,77 @@ private slots:
             QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:SIP/201-0001|CHANNEL2:SIP/trunk-0002")));
         QVERIFY(play(QStringLiteral("OnSendChannelOutEvent CHANNEL:SIP/201-0001|RECHANNEL:SIP/trunk-0002")));
         QCOMPARE(m_sent, QStringList{sent});
+    }
+
+    // With "first-time callers only", a ring whose earlier calls can't be
+    // counted (the call log can't be read) is no first call: neither the
+    // ring message nor the message after the hang-up goes out, and the user
+    // is told why.
+    void failedCountSendsNothing()
+    {
+        MessagingSettings &m = messaging_settings(*m_dm);
+        m.autosend_callring.on = 1;
+        m.autosend_callafter.on = 1;
+        m.autosend_ringafter.on = 1;
+        m.autosend_already_seek_mode = 1;
+        QStringList rings;
+        AutoMessageQueue::setTap([&rings](AutoMoment moment, const MessagingSettings &, const QString &n) {
+            if (moment == AutoMoment::Ring)
+                rings << n;
+        });
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE cti TO cti_away")));
+        const bool rang = play(QStringLiteral("OnSendRingEvent ") + ring_text("0", "1702.80", "0317778888"));
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE cti_away TO cti")));
+        QVERIFY(rang);
+        QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:SIP/201-0001|CHANNEL2:SIP/trunk-0002")));
+        QVERIFY(play(QStringLiteral("OnSendChannelOutEvent CHANNEL:SIP/201-0001|RECHANNEL:SIP/trunk-0002")));
+        AutoMessageQueue::setTap({});
+        m.autosend_callring.on = 0;
+        m.autosend_already_seek_mode = 0;
+        QCOMPARE(rings, QStringList());
+        QCOMPARE(m_sent, QStringList());
+        bool told = false;
+        for (const QString &text : dialogs::messages())
+            told = told || text.contains(QStringLiteral("자동 문자를 보내지 않았습니다"));
+        QVERIFY2(told, qPrintable(dialogs::messages().join(QLatin1Char('|'))));
+    }
+
+    // The exchange numbers its channels anew after a restart: a pair of an
+    // earlier call comes again. Answer and hang-up change only the call
+    // that is open now (no end yet, started lately, the latest), not a
+    // closed call of yesterday, a row left open two days ago or an
+    // unanswered call of this morning.
+    void reusedChannelPairChangesOnlyTheOpenCall()
+    {
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO cti (OID, SUBAL, GUBUN, CSTIME, CETIME, CTIMES, CALLERSID, CALLERCHANNEL, CALLEECHANNEL) "
+            "VALUES ('old-closed', '수신', '통화', '2026-12-13 09:00:00', '2026-12-13 09:05:00', 300, 'old.1', "
+            "'SIP/201-0091', 'SIP/trunk-0092'), "
+            "('old-open', '수신', '부재', '2026-12-12 16:00:00', '2026-12-12 16:00:00', 0, 'old.2', "
+            "'SIP/trunk-0092', 'SIP/201-0091'), "
+            "('morning', '수신', '부재', '2026-12-14 09:00:00', '2026-12-14 09:00:00', 0, 'old.3', "
+            "'SIP/201-0091', 'SIP/trunk-0092')")));
+        const auto earlier = [this] {
+            QSqlQuery q(m_db.db());
+            QStringList rows;
+            if (q.exec(QStringLiteral("SELECT CONCAT(OID, '|', GUBUN, '|', CETIME, '|', CTIMES) FROM cti "
+                                      "WHERE CALLERSID LIKE 'old.%' ORDER BY OID")))
+                while (q.next())
+                    rows << q.value(0).toString();
+            return rows;
+        };
+        const QStringList before = earlier();
+        QCOMPARE(before.size(), 3);
+        Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
+        QVERIFY(play(QStringLiteral("OnSendRingEvent ")
+                     + ring_text("0", "1702.90", "01012345678", "SIP/201-0091", "SIP/trunk-0092")));
+        QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:SIP/trunk-0092|CHANNEL2:SIP/201-0091")));
+        QCOMPARE(row(QStringLiteral("1702.90")).value("GUBUN").toString(), QStringLiteral("통화"));
+        Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(10, 1, 5)));
+        QVERIFY(play(QStringLiteral("OnSendChannelOutEvent CHANNEL:SIP/201-0091|RECHANNEL:SIP/trunk-0092")));
+        QCOMPARE(row(QStringLiteral("1702.90")).value("CTIMES").toInt(), 65);
+        QCOMPARE(earlier(), before);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE CALLERSID LIKE 'old.%'")));
     }
 
     // ------------------------------------------------------------ the dial window

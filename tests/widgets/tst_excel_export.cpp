@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace quorvic;
 using namespace qtest;
 
@@ -267,6 +270,52 @@ private slots:
         const int rows = int(html.count(QStringLiteral("<tr>")));
         QVERIFY2(rows >= 1 && rows < 500, qPrintable(QString::number(rows)));
         QTRY_VERIFY(QFile::exists(m_opened));
+    }
+
+    // An export that fails half-way (the list can't be read again, the
+    // disk takes no more) says so and leaves no partial file behind.
+    void failedExportLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("tableGone");
+        QTest::newRow("list can't be read") << true;
+        QTest::newRow("file can't grow") << false;
+    }
+    void failedExportLeavesNoFile()
+    {
+        QFETCH(bool, tableGone);
+        QVERIFY(m_db.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS export_fail (ID INT PRIMARY KEY, NAME VARCHAR(20))")));
+        QVERIFY(m_db.exec(
+            QStringLiteral("REPLACE INTO export_fail SELECT seq, CONCAT('행 ', seq) FROM seq_1_to_2000")));
+        auto g = grid(QStringLiteral("SELECT * FROM export_fail ORDER BY ID"),
+                      {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80)});
+        const QString folder = m_home.filePath(QStringLiteral("failed-%1").arg(tableGone));
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(m_opened);
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(folder);
+        bool ok = true;
+        if (tableGone) {
+            QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE export_fail TO export_fail_away")));
+            ok = d.bcmdOkClick();
+            QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE export_fail_away TO export_fail")));
+        } else {
+            // The file may grow to 4 KiB: the write past it fails (EFBIG).
+            rlimit before{};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = before;
+            small.rlim_cur = 4096;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            ok = d.bcmdOkClick();
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        QVERIFY(!ok);
+        QCOMPARE(dialogs::last_message(), QStringLiteral("엑셀저장이 실패했습니다"));
+        QCOMPARE(files_in(folder), QStringList());
+        QVERIFY(!QFile::exists(m_opened));
     }
 
     // Nothing could open the file (the configured program is missing, or

@@ -46,6 +46,7 @@ private slots:
     void controlsFollowAndWrite()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         openItems(rs, 1);
         QWidget form;
         auto *doc = new FieldLineEdit(&form);
@@ -110,6 +111,7 @@ private slots:
 
         // Typing into an empty set appends a row.
         RecordSet empty(m_db.db());
+        empty.allowWritesWithoutUserScope();
         openItems(empty, 7);
         auto *doc7 = new FieldLineEdit(&form);
         doc7->bind(&empty, QStringLiteral("DOC"));
@@ -124,6 +126,7 @@ private slots:
     void datePickerBinding()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         openItems(rs, 1);
         QVERIFY(rs.locate(QStringLiteral("OID"), QStringLiteral("e:1")));
         FieldDateEdit date;
@@ -152,6 +155,7 @@ private slots:
     void setFieldAndStamp()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         openItems(rs, 8);
         QVERIFY(set_field_text(&rs, QStringLiteral("DOC"), QStringLiteral("빈 목록")));
         QCOMPARE(rs.state(), RecordState::Insert);

@@ -48,6 +48,7 @@ private slots:
     void modelRulesWithFetchMore()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         rs.setPageSize(5000);
         GridModel model(&rs);
@@ -239,6 +240,7 @@ private slots:
     void columnsAndPickLists()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         GridModel model(&rs);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -286,6 +288,7 @@ private slots:
     void gridFollowsRecordSetAndDrawsRowColours()
     {
         RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         DataGrid grid;
         grid.setRecordSet(&rs);

@@ -145,6 +145,13 @@ void CheckDeleteDialog::setSourceFile(const QString &path)
         m_cbFileDelete->setChecked(false);
 }
 
+void CheckDeleteDialog::setKeptFile(const QString &path)
+{
+    setSourceFile(QString());
+    m_labSource->setText(QStringLiteral("원본 파일은 사진/문서 폴더 밖에 있어 삭제하지 않습니다: %1")
+                             .arg(QDir::toNativeSeparators(path)));
+}
+
 bool CheckDeleteDialog::deleteFile() const
 {
     return m_cbFileDelete->isEnabled() && m_cbFileDelete->isChecked();

@@ -43,6 +43,9 @@ public:
     // The attachment's file with its whole path, shown in the question;
     // empty when there is no file to delete (the box is then off).
     void setSourceFile(const QString &path);
+    // A source file that stays whatever is chosen (it lies outside the
+    // photo and document folders).
+    void setKeptFile(const QString &path);
     bool deleteFile() const;
 
     void bcmdOkClick();

@@ -7,6 +7,7 @@
 #include "data/login.h"
 #include "data/record_set.h"
 #include "data/session_user.h"
+#include "members/member_rows.h"
 #include "telephony/call_log_query.h"
 #include "telephony/call_log_rows.h"
 #include "telephony/call_record.h"
@@ -257,10 +258,15 @@ void MemberCallTab::label3Click()
         show_message(this, m_fqrCti->lastError());
         return;
     }
+    // A call of a member outside the user's scope keeps its time.
     const QSqlDatabase db = m_fqrCti->database();
-    sql_update_field(db, QStringLiteral("cti"),
-                     QStringLiteral("WHERE oid = %1 ").arg(sql_literal(db, m_fqrCti->text(QStringLiteral("OID")))),
-                     picked, QStringLiteral("CSTIME"));
+    QString why;
+    if (!member_details_writable(db, session_user(), m_fqrCti->text(QStringLiteral("ADDROID")), &why)) {
+        show_message(this, why, {}, QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    if (set_call_start_time(db, m_fqrCti->text(QStringLiteral("ID")), picked) != WriteResult::Written)
+        show_message(this, QStringLiteral("상담 일시를 바꾸지 못했습니다."), {}, QMessageBox::Ok, QMessageBox::Warning);
     m_fqrCti->refresh();
 }
 

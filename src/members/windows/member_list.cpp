@@ -16,6 +16,7 @@
 #include "admin/user_settings_dialog.h"
 #include "messaging/windows/message_composer.h"
 #include "messaging/windows/send_target_dialog.h"
+#include "organisation/course_counts.h"
 #include "printing/print_dispatch.h"
 #include "printing/print_rows.h"
 #include "telephony/windows/dial_window.h"
@@ -280,10 +281,19 @@ MemberList::MemberList(QWidget *parent)
     const SessionUser &user = session_user();
     // The user's rights and data scope on every set this window writes.
     set_update_options(m_fqrData, user);
+    // A member's detail rows follow that member's write scope, not their own.
     for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent}) {
-        set_update_options(detail, user);
+        set_update_options(detail, user, DataScope::None);
         guard_member_details(*detail);
     }
+    // A completion mark changed in the course page counts in its course.
+    m_fqrEducation->setAfterPost([this](RecordSet &r) {
+        QString error;
+        const QString course = r.text(QStringLiteral("EDUCATIONOID"));
+        if (!course.isEmpty() && !recount_course(r.database(), course, QString(), &error))
+            show_message(this, QStringLiteral("교육 이수 인원을 고치지 못했습니다.\n") + error, {}, QMessageBox::Ok,
+                         QMessageBox::Warning);
+    });
 
     buildUi();
     // The telephony entries open the editor from this timer, after the
@@ -760,8 +770,6 @@ bool MemberList::openMembers(const std::optional<QString> &condition, const std:
     m_lastLines = m_query.build(condition, order, withScope, session_user(), limit, sortMode);
     const bool ok = m_fqrData->open(MemberQuery::statement(m_lastLines));
     QApplication::restoreOverrideCursor();
-    // The commands on "every searched row" act on the rows of this result.
-    m_shownCondition = ok ? shown_rows_condition(m_query.conditionText(), m_lastLines, limit) : QString();
     if (!ok) {
         show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
@@ -1190,21 +1198,17 @@ void MemberList::deleteRows(int scope)
         return;
     case DeleteMarkedRows:
     case DeleteSearchedRows: {
-        // The marked rows, or the rows on screen; the data scope is added to
-        // the condition, so only the user's rows go.
-        const QString condition
-            = scope == DeleteMarkedRows ? QStringLiteral("WHERE selec = '☞' ") : m_shownCondition;
-        if (condition.isEmpty() || !m_fqrData->isOpen())
+        if (!m_fqrData->isOpen())
             return;
+        // The marked rows, or the rows on screen by their keys (rows that
+        // other workstations entered since the search are not among them);
+        // the data scope is added to the condition, so only the user's rows go.
+        QStringList conditions{QStringLiteral("WHERE selec = '☞' ")};
         if (scope == DeleteSearchedRows) {
-            QString why;
-            const std::optional<int> counted
-                = count_rows(db, kMemberTable, where_in_scope(session_user(), condition, db), &why);
-            if (!counted) {
-                show_message(this, QStringLiteral("삭제할 자료를 세지 못했습니다.\n") + why);
-                return;
-            }
-            const int rows = *counted;
+            int rows = 0;
+            conditions.clear();
+            for (const QString &keys : shown_key_lists(*m_fqrData, kKeysPerStatement, &rows))
+                conditions << QStringLiteral("WHERE ID IN (%1) ").arg(keys);
             if (rows <= 0) {
                 show_message(this, QStringLiteral("삭제할 자료가 없습니다."));
                 return;
@@ -1219,7 +1223,10 @@ void MemberList::deleteRows(int scope)
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_rdgData->setUpdatesEnabled(false);
-        const bool ok = sql_delete(db, kMemberTable, condition);
+        bool ok = true;
+        for (const QString &condition : std::as_const(conditions))
+            if (!(ok = sql_delete(db, kMemberTable, condition)))
+                break;
         openMembers(std::nullopt, std::nullopt, true);
         m_rdgData->setUpdatesEnabled(true);
         QApplication::restoreOverrideCursor();
@@ -1260,18 +1267,22 @@ void MemberList::deleteRows(int scope)
 
 void MemberList::N6Click(bool mark)
 {
-    if (m_shownCondition.isEmpty() || !m_fqrData->isOpen())
+    if (!m_fqrData->isOpen())
         return;
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_rdgData->setUpdatesEnabled(false);
-    // Every row of the result on screen (also those the grid has not
-    // fetched yet). A result without rows has nothing to mark: that is
+    // Every row of the result on screen by its key (also those the grid has
+    // not fetched yet). A result without rows has nothing to mark: that is
     // done, too.
-    const WriteResult result
-        = sql_update_field(db, kMemberTable, m_shownCondition,
-                           mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
-    const bool ok = result == WriteResult::Written || result == WriteResult::NoRowMatched;
+    bool ok = true;
+    for (const QString &keys : shown_key_lists(*m_fqrData, kKeysPerStatement)) {
+        const WriteResult result
+            = sql_update_field(db, kMemberTable, QStringLiteral("WHERE ID IN (%1) ").arg(keys),
+                               mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
+        if (!(ok = result == WriteResult::Written || result == WriteResult::NoRowMatched))
+            break;
+    }
     openMembers(std::nullopt, std::nullopt, true);
     m_rdgData->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();

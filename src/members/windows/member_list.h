@@ -71,9 +71,6 @@ public:
     void clearSearch();
     void initIndexTabs();
     void searchByInputs();
-    // The condition of the rows on screen (" WHERE ... ", or empty when the
-    // list is not open), which the commands on every searched row use.
-    QString shownCondition() const { return m_shownCondition; }
     void tsIndexChange(int index);
     // Selects an index tab the way a click does.
     void selectIndexTab(int index);
@@ -190,7 +187,6 @@ private:
     QTimer *m_timEdit = nullptr;
     QHash<QString, QLabel *> m_officeLabels;
     QStringList m_lastLines;
-    QString m_shownCondition;
     bool m_shown = false;
     bool m_tabSilent = false;
     bool m_columnMoved = false;

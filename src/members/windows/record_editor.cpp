@@ -785,9 +785,10 @@ bool RecordEditor::detailsWritable()
 {
     if (!m_members || m_members->currentRow() < 0 || m_members->state() == RecordState::Insert)
         return true;
-    if (member_in_write_scope(module_db(), session_user(), m_members->text(QStringLiteral("OID"))))
+    QString why;
+    if (member_details_writable(module_db(), session_user(), m_members->text(QStringLiteral("OID")), &why))
         return true;
-    show_message(this, kOtherOwnersMember, {}, QMessageBox::Ok, QMessageBox::Warning);
+    show_message(this, why, {}, QMessageBox::Ok, QMessageBox::Warning);
     return false;
 }
 
@@ -1752,22 +1753,17 @@ void RecordEditor::bcmdPicdeleteClick()
     if (!m_fqrPic->isOpen() || m_fqrPic->isEmpty() || m_fqrPic->currentRow() < 0
         || session_user().DELETEOK != 1 || !detailsWritable())
         return;
+    // Only a file under the photo or the document folder may go with its row.
     const QString picname = m_fqrPic->text(QStringLiteral("PICNAME"));
-    // The stored path as it is (paths keep their case); a picture stored by
-    // name alone is looked for in the photo folder.
-    QString source = picname;
-    if (!picname.isEmpty() && !QFileInfo(picname).isAbsolute()
-        && picname.toLower().contains(QLatin1String(".jpg")))
-        source = QDir(photoFolder()).filePath(picname);
-    if (!source.isEmpty())
-        source = QFileInfo(source).absoluteFilePath();
+    const QString source = removable_source(picname, photoFolder(), docFolder());
     int ok = 0;
     bool withFile = false;
     {
         CheckDeleteDialog dialog(this);
         // The question names the very file that would go.
-        dialog.setSourceFile(QFileInfo(source).isFile() && !QFileInfo(source).isSymLink() ? source
-                                                                                          : QString());
+        dialog.setSourceFile(source);
+        if (source.isEmpty() && !picname.trimmed().isEmpty() && QFileInfo::exists(picname))
+            dialog.setKeptFile(picname);
         dialog.exec();
         ok = dialog.okFlag();
         withFile = dialog.deleteFile();
@@ -1778,7 +1774,8 @@ void RecordEditor::bcmdPicdeleteClick()
         show_message(this, m_fqrPic->lastError());
         return;
     }
-    if (withFile && !source.isEmpty() && QFileInfo(source).isFile() && !QFileInfo(source).isSymLink()
+    // The row is gone: its file follows, when it is still the one checked.
+    if (withFile && !source.isEmpty() && removable_source(picname, photoFolder(), docFolder()) == source
         && !QFile::remove(source))
         show_message(this, QStringLiteral("원본 파일을 삭제하지 못했습니다.\n%1").arg(source));
     showPicture();

@@ -82,10 +82,9 @@ AreaEditor::AreaEditor(QWidget *parent)
     for (RecordSet *rs : {m_fqrArea1, m_fqrArea2}) {
         rs->setPageSize(0);
         rs->setCutToColumnWidth(true);
-        set_update_options(rs, user);
     }
-    m_regions->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
-    m_districts->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
+    m_regions->setRights(user, DataScope::User);
+    m_districts->setRights(user, DataScope::User);
     m_regions->setEscapeKey(EscapeKey::CancelEdit);
     m_districts->setEscapeKey(EscapeKey::CancelEdit);
 

@@ -4,6 +4,7 @@
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/login.h"
+#include "members/member_rows.h"
 #include "members/windows/record_editor.h"
 #include "organisation/case_queries.h"
 #include "organisation/list_entry.h"
@@ -76,7 +77,8 @@ CaseList::CaseList(QWidget *parent)
     : EntryListWindow(QStringLiteral("frmPrecedent"), QStringLiteral("사례"), QStringLiteral("precedent"),
                       QStringLiteral("ID"), parent)
 {
-    m_rs->setBeforePost([this](RecordSet &rows, QString *error) { return beforePost(rows, error); });
+    // A case is its member's: it follows that member's write scope.
+    guard_member_details(*m_rs, [this](RecordSet &rows, QString *error) { return beforePost(rows, error); });
     // The count beside the view panel is this list's while it is shown.
     followRowCount();
 

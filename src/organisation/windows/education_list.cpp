@@ -9,6 +9,7 @@
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/login.h"
+#include "members/member_rows.h"
 #include "organisation/case_queries.h"
 #include "organisation/course_counts.h"
 #include "organisation/list_entry.h"
@@ -152,14 +153,16 @@ EducationList::EducationList(QWidget *parent)
             rows.setValue(QStringLiteral("EDUCOUNT"), QVariant(QMetaType::fromType<int>()));
         return true;
     });
-    m_entry->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
+    // Courses belong to no user's scope.
+    m_entry->setRights(user, DataScope::None);
     m_entry->setEscapeKey(EscapeKey::Swallow);
 
     m_fqrEdumembers->setTable(QStringLiteral("edumembers"));
     m_fqrEdumembers->setCutToColumnWidth(true);
     m_fqrEdumembers->setNewRecordHandler([this](RecordSet &rows) { newEnrolment(rows); });
     m_fqrEdumembers->setKeyMaker([this] { return QVariant(m_oid.next()); });
-    m_fqrEdumembers->setBeforePost([this](RecordSet &, QString *error) {
+    // An enrolment is the member's: it follows that member's write scope.
+    guard_member_details(*m_fqrEdumembers, [this](RecordSet &, QString *error) {
         // An enrolment of a course that is still being entered stores the course first.
         if (m_fqrEducation->isEditing() && !m_fqrEducation->post()) {
             *error = m_fqrEducation->lastError();
@@ -169,7 +172,7 @@ EducationList::EducationList(QWidget *parent)
     });
     m_fqrEdumembers->setAfterPost([this](RecordSet &) { queueCounts(); });
     m_fqrEdumembers->setAfterDelete([this](RecordSet &) { queueCounts(); });
-    m_memberEntry->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
+    m_memberEntry->setRights(user, DataScope::None);
     m_memberEntry->setEscapeKey(EscapeKey::Swallow);
 
     buildUi();
@@ -627,6 +630,14 @@ void EducationList::sbAppend_memberClick()
     if (open_member_picker(pick) == 1) {
         if (!m_memberEntry->save())
             return;
+        // A member that is no longer the user's (another workstation gave
+        // it to another owner since the list showed it) is not enrolled.
+        QString why;
+        if (!member_details_writable(database(), session_user(), pick.OID, &why)) {
+            m_memberEntry->showError(why);
+            updateCounts();
+            return;
+        }
         if (!m_memberEntry->append()) {
             updateCounts();
             return;

@@ -43,7 +43,9 @@ EntryListWindow::EntryListWindow(const QString &objectName, const QString &capti
     m_rs->setCutToColumnWidth(true);
     m_rs->setNewRecordHandler([this](RecordSet &rows) { newRecord(rows); });
     m_rs->setKeyMaker([this] { return QVariant(m_oid.next()); });
-    m_entry->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
+    // Every row whatever the user's data scope (the window that keeps a
+    // member's details checks that member's scope itself).
+    m_entry->setRights(user, DataScope::None);
     m_entry->setEscapeKey(EscapeKey::CancelEdit);
 }
 

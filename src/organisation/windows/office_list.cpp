@@ -178,7 +178,8 @@ OfficeList::OfficeList(QWidget *parent)
         }
         return true;
     });
-    m_entry->setRights(user.WRITEOK == 1, user.DELETEOK == 1);
+    // Cooperatives are the centre's: no user's data scope limits them.
+    m_entry->setRights(user, DataScope::None);
     m_entry->setEscapeKey(EscapeKey::Swallow);
 
     m_fqrMember->setTable(QStringLiteral("addr"));

@@ -13,6 +13,7 @@
 #include "telephony/devices/centrex_control.h"
 #include "telephony/devices/device_frames.h"
 #include "telephony/devices/lg_event.h"
+#include "telephony/incoming_call.h"
 #include "telephony/main_telephony.h"
 #include "telephony/outgoing_call.h"
 #include "telephony/recording.h"
@@ -118,7 +119,7 @@ DeviceEventFrame centrex_ring_frame(const LgEvent &e, const QDateTime &now)
 
 CallEndMessage call_end_message(bool answered, const MessagingSettings &m, const QString &callerKnown)
 {
-    if (m.autosend_firstcall == 1 && callerKnown == QLatin1String("FOUND"))
+    if (m.autosend_firstcall == 1 && callerKnown != QLatin1String("NOTFOUND"))
         return CallEndMessage::None;
     if (answered)
         return m.autosend_callafter.on == 1 ? CallEndMessage::AfterCall : CallEndMessage::None;
@@ -308,12 +309,16 @@ void CentrexLink::lgPhoneSendChannelOutEvent(const QString &text)
         call_log(*dm).closeCallByChannel(e.out_channel, e.out_rechannel);
     if (m_state.phoneSession.direction == 1 && dm) {
         const MessagingSettings copy = messaging_settings(*dm);
-        const CallEndMessage kind = call_end_message(answered, copy, m_state.phoneSession.caller_known_result);
+        const QString &known = m_state.phoneSession.caller_known_result;
+        const CallEndMessage kind = call_end_message(answered, copy, known);
         if (kind != CallEndMessage::None) {
             // The messaging subsystem's send_after_call_message and
             // send_missed_call_message, when installed.
             if (const CallEndMessageSender send = senders().value(int(kind)))
                 send(copy, m_state.phoneSession.incoming.number);
+        } else if (first_call_unknown(copy, known)
+                   && call_end_message(answered, copy, QStringLiteral("NOTFOUND")) != CallEndMessage::None) {
+            m_tel.reportAutoMessageWithheld(m_state.phoneSession.incoming.number);
         }
     }
     e.in_call = 0;

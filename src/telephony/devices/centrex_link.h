@@ -88,8 +88,9 @@ CentrexLink *find_centrex_link(MainWindow &window);
 
 // The message a centrex call gets when it ends: after an answered call the
 // after-call message when its switch is on, after an unanswered one the
-// missed-call message when its switch is on; none for a caller known before
-// ("FOUND") when only first-time callers get messages.
+// missed-call message when its switch is on. When only first-time callers
+// get messages, none unless the count found no earlier call ("NOTFOUND"):
+// neither for a caller known before nor for one that could not be counted.
 enum class CallEndMessage { None, AfterCall, MissedCall };
 CallEndMessage call_end_message(bool answered, const MessagingSettings &messaging, const QString &callerKnown);
 

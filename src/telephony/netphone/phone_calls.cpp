@@ -158,7 +158,7 @@ DeviceEventFrame phone_call_frame(const PhoneSession &state, const QString &call
 std::optional<AutoMoment> phone_call_end_message(const QString &hookState, const QString &callerKnown,
                                                  const MessagingSettings &messaging)
 {
-    if (messaging.autosend_firstcall == 1 && callerKnown == QLatin1String("FOUND"))
+    if (messaging.autosend_firstcall == 1 && callerKnown != QLatin1String("NOTFOUND"))
         return std::nullopt;
     if (messaging.autosend_callafter.on == 1 && hookState == QLatin1String("OFFHOOK"))
         return AutoMoment::AfterCall;
@@ -301,6 +301,9 @@ void PhoneCalls::hangUp()
     const std::optional<AutoMoment> moment = phone_call_end_message(s.hook_state, s.caller_known_result, messaging);
     if (moment && m_autoMessage)
         m_autoMessage(*moment, copy_sms_settings(messaging), s.incoming.number);
+    else if (!moment && first_call_unknown(messaging, s.caller_known_result)
+             && phone_call_end_message(s.hook_state, QStringLiteral("NOTFOUND"), messaging))
+        main_telephony(m_window).reportAutoMessageWithheld(s.incoming.number);
 }
 
 void PhoneCalls::handlePhoneInvite(const PhoneMessage &message)

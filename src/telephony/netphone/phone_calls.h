@@ -37,8 +37,10 @@ QString made_up_phone_call_id(const QDateTime &now, int counter);
 // and the call id in both call-identifier fields.
 DeviceEventFrame phone_call_frame(const PhoneSession &state, const QString &callId, const QDateTime &now);
 
-// The automatic message an incoming call gets when it ends: nothing for a
-// caller known before when only first-time callers get messages; after an
+// The automatic message an incoming call gets when it ends: when only
+// first-time callers get messages, nothing unless the count found no earlier
+// call ("NOTFOUND": not for a caller known before, not for one that could
+// not be counted); after an
 // answered call ("OFFHOOK") the after-call message, after an unanswered one
 // ("ONHOOK") the missed-call message, each only when its switch is on; and
 // nothing while no hook state was reported yet.

@@ -120,9 +120,7 @@ CallLogWindow::CallLogWindow(QWidget *parent) : QWidget(parent)
     m_fqrLog->setReadFirstPageAside(true);
     // Every row of the log may be written by a user with the rights; the
     // search shows only the rows of his scope.
-    m_fqrLog->setEditAllowed(user.WRITEOK == 1);
-    m_fqrLog->setInsertAllowed(user.WRITEOK == 1);
-    m_fqrLog->setDeleteAllowed(user.DELETEOK == 1);
+    set_update_options(m_fqrLog, user, DataScope::None);
     m_fqrLog->setNewRecordHandler([this](RecordSet &r) { fqrLogNewRecord(r); });
     m_fqrLog->setKeyMaker([this] { return QVariant(m_logOid.next()); });
     connect(m_fqrLog, &RecordSet::stateChanged, this, &CallLogWindow::dsLogStateChange);
@@ -134,9 +132,8 @@ CallLogWindow::CallLogWindow(QWidget *parent) : QWidget(parent)
     m_fqrData->setTable(QStringLiteral("addr"));
     m_fqrData->setKeyColumn(QStringLiteral("ID"));
     m_fqrData->setCutToColumnWidth(true);
-    m_fqrData->setEditAllowed(user.WRITEOK == 1);
-    m_fqrData->setInsertAllowed(user.WRITEOK == 1);
-    m_fqrData->setDeleteAllowed(user.DELETEOK == 1);
+    // A member reached from a call row is written only within the user's scope.
+    set_update_options(m_fqrData, user);
     m_fqrData->setNewRecordHandler([this](RecordSet &r) { fqrDataNewRecord(r); });
     m_fqrData->setKeyMaker([this] { return QVariant(m_memberOid.next()); });
     m_fqrData->setBeforePost([this](RecordSet &r, QString *error) { return fqrDataBeforePost(r, error); });
@@ -809,9 +806,8 @@ void CallLogWindow::label1Click()
         return;
     if (!postPending())
         return;
-    const QSqlDatabase db = m_fqrLog->database();
-    const QString condition = QStringLiteral("WHERE oid = %1 ").arg(sql_literal(db, m_fqrLog->text(QStringLiteral("OID"))));
-    if (sql_update_field(db, QStringLiteral("cti"), condition, picked, QStringLiteral("CSTIME")) != WriteResult::Written)
+    if (set_call_start_time(m_fqrLog->database(), m_fqrLog->text(QStringLiteral("ID")), picked)
+        != WriteResult::Written)
         show_message(this, QStringLiteral("상담 일시를 바꾸지 못했습니다."), kTitle, QMessageBox::Ok,
                      QMessageBox::Warning);
     rereadCurrentRow();
@@ -1086,17 +1082,12 @@ void CallLogWindow::bcmdCtideleteClick()
         case CallLogDeleteScopeDialog::FoundRows: {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             m_rdgLog->setUpdatesEnabled(false);
-            m_fqrLog->fetchAll();
-            QStringList recfiles;
-            if (filesToo) {
-                for (int row = 0; row < m_fqrLog->rowCount(); ++row)
-                    recfiles << m_fqrLog->value(row, QStringLiteral("RECFILE")).toString();
-            }
-            const bool ok = sql_delete(m_fqrLog->database(), QStringLiteral("cti"), m_where);
-            if (ok) {
-                for (const QString &recfile : std::as_const(recfiles))
-                    delete_recording_file(recPath, recfile);
-            }
+            // The rows shown, by their keys: a call logged since the search
+            // is not among them, and a shown row goes even when another
+            // user changed it since.
+            const bool ok = delete_calls_by_key(m_fqrLog->database(),
+                                                shown_key_lists(*m_fqrLog, kKeysPerStatement),
+                                                filesToo ? recPath : QString());
             bcmdSeekClick();
             m_rdgLog->setUpdatesEnabled(true);
             QApplication::restoreOverrideCursor();
