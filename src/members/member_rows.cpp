@@ -23,23 +23,27 @@ void put(RecordSet &records, const QString &column, const QVariant &value)
 
 } // namespace
 
-bool member_in_write_scope(const QSqlDatabase &db, const SessionUser &user, const QString &memberOid)
+bool member_in_write_scope(const QSqlDatabase &db, const SessionUser &user, const QString &memberOid, QString *why)
 {
     if (scope_condition(user, db).isEmpty())
         return true;
     const QString key = QStringLiteral("WHERE OID = %1 ").arg(sql_literal(db, memberOid));
-    // A row that could not be counted is not known to be the user's.
-    return count_rows(db, QStringLiteral("addr"), where_in_scope(user, key, db)).value_or(0) > 0;
+    QString error;
+    const std::optional<int> count = count_rows(db, QStringLiteral("addr"), where_in_scope(user, key, db), &error);
+    if (count && *count > 0)
+        return true;
+    // A row that could not be counted is not known to be the user's, nor
+    // known to be another's.
+    if (why)
+        *why = count ? kOtherOwnersMember : kScopeNotChecked + QLatin1Char('\n') + error;
+    return false;
 }
 
 void guard_member_details(RecordSet &details)
 {
     const auto inScope = [](RecordSet &rows, QString *error) {
         const QString member = rows.text(QStringLiteral("ADDROID"));
-        if (member.isEmpty() || member_in_write_scope(rows.database(), session_user(), member))
-            return true;
-        *error = kOtherOwnersMember;
-        return false;
+        return member.isEmpty() || member_in_write_scope(rows.database(), session_user(), member, error);
     };
     details.setBeforePost(inScope);
     details.setBeforeDelete(inScope);

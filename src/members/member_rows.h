@@ -18,13 +18,23 @@ struct SessionUser;
 inline const QString kOtherOwnersMember = QStringLiteral(
     "다른 담당자의 고객입니다.\n이 고객의 상세 자료는 추가하거나 고치거나 삭제할 수 없습니다.");
 
+// Why a member's detail row is not written: whether the member lies in the
+// user's write scope could not be asked (the database did not answer).
+inline const QString kScopeNotChecked = QStringLiteral(
+    "이 고객이 담당 범위에 있는지 확인하지 못해 상세 자료를 추가하거나 고치거나 삭제하지 않았습니다.\n"
+    "잠시 후 다시 하십시오.");
+
 // Whether the member row with that key lies in the user's write scope (for
-// a user without a data scope every row does); false on a database error.
-bool member_in_write_scope(const QSqlDatabase &db, const SessionUser &user, const QString &memberOid);
+// a user without a data scope every row does). False when it does not, and
+// when the database could not tell: *why then says which (kOtherOwnersMember,
+// or kScopeNotChecked with the database's reason).
+bool member_in_write_scope(const QSqlDatabase &db, const SessionUser &user, const QString &memberOid,
+                           QString *why = nullptr);
 
 // Makes the set refuse to store or delete a detail row whose member (its
 // ADDROID) lies outside the logged-in user's write scope, with
-// kOtherOwnersMember. A row that belongs to no member is not refused.
+// kOtherOwnersMember, or whose member's scope could not be checked, with
+// kScopeNotChecked. A row that belongs to no member is not refused.
 void guard_member_details(RecordSet &details);
 
 // The rules of every member row written through a record set on table addr,

@@ -5,6 +5,7 @@
 #include "data/db_link.h"
 #include "data/login.h"
 #include "data/record_set.h"
+#include "members/member_rows.h"
 #include "organisation/list_entry.h"
 #include "organisation/windows/area_editor.h"
 #include "settings/program_settings.h"
@@ -19,7 +20,8 @@ using namespace qtest;
 
 // Work that meets a database server stopped or restarted under it, on a
 // MariaDB server of this test's own (the shared one can't be stopped): a
-// transaction loses its link between two statements.
+// transaction loses its link between two statements, a scope check can't
+// ask the server.
 class TestLinkOutage : public QObject
 {
     Q_OBJECT
@@ -124,6 +126,49 @@ private slots:
         QCOMPARE(m_server.rows(regions), QStringList{"r2"});
         QCOMPARE(m_server.rows(districts), QStringList{"d4"});
         QCOMPARE(dialogs::messages().size(), 1); // the question alone
+    }
+
+    // A restricted user's detail row is checked against the member's owner
+    // by a count. A count that can't be made (the server is stopped) is not
+    // taken for "another owner's member": the user reads that the check
+    // could not be made, and the row is not written.
+    void scopeCountWithTheServerStopped()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "DELETE FROM addr; DELETE FROM precedent;"
+                     "INSERT INTO addr (OID, NAME, DDNAME) VALUES ('m:own', '내 고객', '나'),"
+                     " ('m:other', '남의 고객', '남');"
+                     "INSERT INTO precedent (OID, ADDROID, PTITLE) VALUES ('p:own', 'm:own', '상담');")),
+                 qPrintable(m_server.error()));
+        loginAs(QStringLiteral("나"), AccessOwnRows);
+        const SessionUser &user = m_dm->settings().user;
+        QString why;
+        QVERIFY(member_in_write_scope(m_dm->db(), user, QStringLiteral("m:own"), &why));
+        QVERIFY(!member_in_write_scope(m_dm->db(), user, QStringLiteral("m:other"), &why));
+        QCOMPARE(why, kOtherOwnersMember);
+
+        RecordSet details(m_dm->db());
+        details.setTable(QStringLiteral("precedent"));
+        details.setKeyColumn(QStringLiteral("OID"));
+        guard_member_details(details);
+        QVERIFY(details.open(QStringLiteral("SELECT * FROM precedent ORDER BY OID")));
+        QCOMPARE(details.rowCount(), 1);
+        QVERIFY(details.edit());
+        QVERIFY(details.setValue(QStringLiteral("PTITLE"), QStringLiteral("고친 상담")));
+
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+        why.clear();
+        QVERIFY(!member_in_write_scope(m_dm->db(), user, QStringLiteral("m:own"), &why));
+        QVERIFY2(why.startsWith(kScopeNotChecked), qPrintable(why));
+        QVERIFY(!why.contains(QStringLiteral("다른 담당자")));
+        QVERIFY(!details.post());
+        QVERIFY2(details.lastError().startsWith(kScopeNotChecked), qPrintable(details.lastError()));
+
+        // With the server back the same edit is the user's to save.
+        serverBack();
+        QVERIFY(member_in_write_scope(m_dm->db(), user, QStringLiteral("m:own"), &why));
+        QVERIFY2(details.post(), qPrintable(details.lastError()));
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT PTITLE FROM precedent")), QStringList{"고친 상담"});
     }
 };
 

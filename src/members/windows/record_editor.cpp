@@ -785,9 +785,10 @@ bool RecordEditor::detailsWritable()
 {
     if (!m_members || m_members->currentRow() < 0 || m_members->state() == RecordState::Insert)
         return true;
-    if (member_in_write_scope(module_db(), session_user(), m_members->text(QStringLiteral("OID"))))
+    QString why;
+    if (member_in_write_scope(module_db(), session_user(), m_members->text(QStringLiteral("OID")), &why))
         return true;
-    show_message(this, kOtherOwnersMember, {}, QMessageBox::Ok, QMessageBox::Warning);
+    show_message(this, why, {}, QMessageBox::Ok, QMessageBox::Warning);
     return false;
 }
 
