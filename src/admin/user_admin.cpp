@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/codepage.h"
+#include "data/db_link.h"
 #include "data/login.h"
 #include "settings/program_settings.h"
 
@@ -109,11 +110,13 @@ int count_users_with(const QSqlDatabase &db, const QString &userId, const QStrin
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM userinfo WHERE USERID = ? OR NAME = ?")))
-        return -1;
-    q.addBindValue(userId);
-    q.addBindValue(name);
-    if (!q.exec() || !q.next())
+    if (!run_statement(db, q, QStringLiteral("SELECT COUNT(*) FROM userinfo WHERE USERID = ? OR NAME = ?"),
+                       StatementKind::Read,
+                       [&](QSqlQuery &b) {
+                           b.addBindValue(userId);
+                           b.addBindValue(name);
+                       })
+        || !q.next())
         return -1;
     return q.value(0).toInt();
 }
@@ -122,10 +125,9 @@ bool stored_password_matches(const QSqlDatabase &db, const QString &userId, cons
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = ?")))
-        return false;
-    q.addBindValue(userId);
-    if (!q.exec() || !q.next())
+    if (!run_statement(db, q, QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = ?"), StatementKind::Read,
+                       [&](QSqlQuery &b) { b.addBindValue(userId); })
+        || !q.next())
         return false;
     return verify_password(password, q.value(0).toString());
 }

@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "base/clock.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/record_set.h"
 #include "widgets/dialogs.h"
 #include "data/login.h"
@@ -558,10 +559,11 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
         ok = ok && m_fqrUser->setValue(QStringLiteral("USERPWD"), hash);
     if (ok && m_fqrUser->post()) {
         QSqlQuery stamp(m_fqrUser->database());
-        stamp.prepare(QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE OID = ?"));
-        stamp.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-        stamp.addBindValue(m_fqrUser->value(QStringLiteral("OID")));
-        if (!stamp.exec())
+        if (!run_statement(m_fqrUser->database(), stamp, QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE OID = ?"),
+                           StatementKind::Write, [this](QSqlQuery &b) {
+                               b.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+                               b.addBindValue(m_fqrUser->value(QStringLiteral("OID")));
+                           }))
             qWarning("the change date of the user's row was not written: %s",
                      qPrintable(stamp.lastError().text()));
         return true;

@@ -43,13 +43,13 @@ AdminResetResult reset_admin_password_as(const ConnectionParameters &params, con
             result = AdminResetResult::NoConnection;
         } else {
             QSqlQuery q(db);
-            if (q.prepare(QStringLiteral("UPDATE userinfo SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"))) {
-                q.addBindValue(hash);
-                // A new hash always differs from the stored text, so a row
-                // that is there is always counted.
-                if (q.exec() && q.numRowsAffected() > 0)
-                    result = AdminResetResult::Done;
-            }
+            // A new hash always differs from the stored text, so a row that
+            // is there is always counted.
+            if (run_statement(db, q,
+                              QStringLiteral("UPDATE userinfo SET userid = 'admin', userpwd = ? WHERE oid = 'admin_oid'"),
+                              StatementKind::Write, [&hash](QSqlQuery &b) { b.addBindValue(hash); })
+                && q.numRowsAffected() > 0)
+                result = AdminResetResult::Done;
         }
         db.close();
     }

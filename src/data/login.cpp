@@ -127,9 +127,11 @@ bool is_sound_condition(const QString &condition)
                 return false;
         } else if (c == QLatin1Char(';') || c == QLatin1Char('#')
                    || (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*'))
-                   || (c == QLatin1Char('-') && at(i + 1) == QLatin1Char('-')
-                       && (i + 2 >= n || at(i + 2).unicode() <= ' '))) {
-            return false; // a second statement or a comment
+                   || (c == QLatin1Char('-') && at(i + 1) == QLatin1Char('-'))) {
+            // A second statement or a comment. "--" whatever follows: the
+            // server takes it as a comment before any blank or control
+            // character (DEL included), and a condition has no use for it.
+            return false;
         }
     }
     return depth == 0;

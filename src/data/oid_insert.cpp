@@ -1,5 +1,7 @@
 #include "data/oid_insert.h"
 
+#include "data/db_link.h"
+
 #include <QSqlQuery>
 
 namespace quorvic {
@@ -29,16 +31,23 @@ QString insert_with_new_oid(OidText &oid, const std::function<QSqlError(const QS
     return {};
 }
 
-QString exec_insert_with_new_oid(OidText &oid, QSqlQuery &prepared, const QString &placeholder, QSqlError *error,
-                                 int maxAttempts)
+QString exec_insert_with_new_oid(OidText &oid, const QSqlDatabase &db, const QString &sql,
+                                 const std::function<void(QSqlQuery &)> &bind, const QString &placeholder,
+                                 QSqlError *error, int maxAttempts)
 {
     return insert_with_new_oid(
         oid,
         [&](const QString &key) {
-            prepared.bindValue(placeholder, key);
-            if (prepared.exec())
+            QSqlQuery q(db);
+            QSqlError e;
+            if (run_statement(db, q, sql, StatementKind::Write,
+                              [&](QSqlQuery &b) {
+                                  if (bind)
+                                      bind(b);
+                                  b.bindValue(placeholder, key);
+                              },
+                              &e))
                 return QSqlError();
-            QSqlError e = prepared.lastError();
             if (e.type() == QSqlError::NoError) // a failed exec always reports something
                 e = QSqlError(QString(), QStringLiteral("insert failed"), QSqlError::StatementError);
             return e;

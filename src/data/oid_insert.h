@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QSqlDatabase;
 class QSqlQuery;
 
 namespace quorvic {
@@ -22,9 +23,14 @@ bool is_duplicate_key_error(const QSqlError &error);
 QString insert_with_new_oid(OidText &oid, const std::function<QSqlError(const QString &key)> &insert,
                             QSqlError *error = nullptr, int maxAttempts = 50);
 
-// The same for a prepared INSERT: binds the key to placeholder (":OID" by
-// default) and executes the query for each attempt; the other values stay bound.
-QString exec_insert_with_new_oid(OidText &oid, QSqlQuery &prepared, const QString &placeholder = QStringLiteral(":OID"),
-                                 QSqlError *error = nullptr, int maxAttempts = 50);
+// The same for the INSERT `sql` on `db`, run through the statement path for
+// each attempt: `bind` binds every value but the key, which is bound to
+// `placeholder` (":OID" by default). An insert whose answer was lost with
+// the link is not tried again: it fails (inside a transaction nothing of it
+// stays).
+QString exec_insert_with_new_oid(OidText &oid, const QSqlDatabase &db, const QString &sql,
+                                 const std::function<void(QSqlQuery &)> &bind,
+                                 const QString &placeholder = QStringLiteral(":OID"), QSqlError *error = nullptr,
+                                 int maxAttempts = 50);
 
 } // namespace quorvic

@@ -63,7 +63,7 @@ void guard_member_details(RecordSet &details, RecordSet::Guard beforePost)
         const QString sql =
             QStringLiteral("SELECT ADDROID FROM %1 WHERE %2 = ?").arg(rows.table(), rows.keyColumn());
         if (!run_statement(db, q, sql, StatementKind::Read, [&key](QSqlQuery &b) { b.addBindValue(key); }, &e)) {
-            *error = kMemberScopeUnchecked + QLatin1Char('\n') + e.text();
+            *error = error_with_detail(kMemberScopeUnchecked, e);
             return false;
         }
         // A row gone meanwhile is reported by the write itself.

@@ -1,5 +1,6 @@
 #include "printing/print_rows.h"
 
+#include "data/db_link.h"
 #include "data/record_set.h"
 
 #include <QSqlError>
@@ -36,15 +37,17 @@ bool MemberRowCursor::open(QString *error)
     m_printed.clear();
     m_query = std::make_unique<QSqlQuery>(m_search.db);
     m_query->setForwardOnly(true);
-    bool ok = m_query->prepare(m_search.statement);
-    if (ok) {
-        for (const QVariant &value : std::as_const(m_search.binds))
-            m_query->addBindValue(value);
-        ok = m_query->exec();
+    std::function<void(QSqlQuery &)> bind;
+    if (!m_search.binds.isEmpty()) {
+        bind = [this](QSqlQuery &q) {
+            for (const QVariant &value : std::as_const(m_search.binds))
+                q.addBindValue(value);
+        };
     }
-    if (!ok) {
+    QSqlError e;
+    if (!run_statement(m_search.db, *m_query, m_search.statement, StatementKind::Read, bind, &e)) {
         if (error)
-            *error = m_query->lastError().text();
+            *error = error_with_detail(QString(), e);
         m_query.reset();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "telephony/outside_lines.h"
 
 #include "base/codepage.h"
+#include "data/db_link.h"
 #include "data/oid_insert.h"
 
 #include <QSqlError>
@@ -32,15 +33,17 @@ bool load_outside_lines(OutsideLines &lines, const QSqlDatabase &db, const QStri
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT OID, ITEMOID, SORTNO, DOC, EXT1GUBUN, EXT1TITLE, EXT1DOC, EXT1NUM "
-                                  "FROM items WHERE userid = ? AND itemoid = ? ORDER BY sortno"))) {
-        set_error(error, q.lastError().text());
-        return false;
-    }
-    q.addBindValue(userId);
-    q.addBindValue(category);
-    if (!q.exec()) {
-        set_error(error, q.lastError().text());
+    QSqlError e;
+    if (!run_statement(db, q,
+                       QStringLiteral("SELECT OID, ITEMOID, SORTNO, DOC, EXT1GUBUN, EXT1TITLE, EXT1DOC, EXT1NUM "
+                                      "FROM items WHERE userid = ? AND itemoid = ? ORDER BY sortno"),
+                       StatementKind::Read,
+                       [&](QSqlQuery &b) {
+                           b.addBindValue(userId);
+                           b.addBindValue(category);
+                       },
+                       &e)) {
+        set_error(error, error_with_detail(QString(), e));
         return false;
     }
     while (q.next()) {
@@ -67,8 +70,8 @@ bool load_outside_lines(OutsideLines &lines, const QSqlDatabase &db, const QStri
 bool save_outside_lines(const OutsideLines &lines, const QSqlDatabase &connection, const QString &userId,
                         const QString &officeId, int category, QString *error)
 {
-    QSqlDatabase db = connection;
-    if (!db.isOpen()) {
+    const QSqlDatabase &db = connection;
+    if (!link_usable(db)) {
         set_error(error, QStringLiteral("데이터베이스에 연결되어 있지 않습니다."));
         return false;
     }
@@ -78,13 +81,17 @@ bool save_outside_lines(const OutsideLines &lines, const QSqlDatabase &connectio
         set_error(error, QStringLiteral("사용자 ID가 없습니다."));
         return false;
     }
-    if (!db.transaction()) {
-        set_error(error, db.lastError().text());
+    // All or none: a link lost between the statements fails the whole save
+    // (no statement of it runs on a new link).
+    LinkTransaction transaction(db);
+    QSqlError e;
+    if (!transaction.begin(&e)) {
+        set_error(error, error_with_detail(QString(), e));
         return false;
     }
-    auto fail = [&](const QString &text) {
-        db.rollback();
-        set_error(error, text);
+    auto fail = [&](const QSqlError &why) {
+        transaction.rollback();
+        set_error(error, error_with_detail(QString(), why));
         return false;
     };
 
@@ -92,39 +99,42 @@ bool save_outside_lines(const OutsideLines &lines, const QSqlDatabase &connectio
     // this user's settings, so neither the delete right nor the data scope
     // (which would keep rows that lack DDNAME) decides what goes.
     QSqlQuery del(db);
-    if (!del.prepare(QStringLiteral("DELETE FROM items WHERE userid = ? AND itemoid = ?")))
-        return fail(del.lastError().text());
-    del.addBindValue(user);
-    del.addBindValue(category);
-    if (!del.exec())
-        return fail(del.lastError().text());
+    if (!run_statement(db, del, QStringLiteral("DELETE FROM items WHERE userid = ? AND itemoid = ?"),
+                       StatementKind::Write,
+                       [&](QSqlQuery &b) {
+                           b.addBindValue(user);
+                           b.addBindValue(category);
+                       },
+                       &e))
+        return fail(e);
 
-    QSqlQuery ins(db);
-    if (!ins.prepare(QStringLiteral("INSERT INTO items (OID, OFFICEID, USERID, ITEMOID, SORTNO, EXT1GUBUN, "
-                                    "EXT1TITLE, EXT1DOC, EXT1NUM, DOC) VALUES (:OID, :OFFICEID, :USERID, "
-                                    ":ITEMOID, :SORTNO, :EXT1GUBUN, :EXT1TITLE, :EXT1DOC, :EXT1NUM, :DOC)")))
-        return fail(ins.lastError().text());
+    const QString insert = QStringLiteral("INSERT INTO items (OID, OFFICEID, USERID, ITEMOID, SORTNO, EXT1GUBUN, "
+                                          "EXT1TITLE, EXT1DOC, EXT1NUM, DOC) VALUES (:OID, :OFFICEID, :USERID, "
+                                          ":ITEMOID, :SORTNO, :EXT1GUBUN, :EXT1TITLE, :EXT1DOC, :EXT1NUM, :DOC)");
     // Keys keep the "yymmdd:hhnnss:NNNNNN" form; the number comes from a
     // counter with a random start, so another user's save in the same second
     // can't collide with these rows.
     OidText oid;
     for (int slot = FirstStoredOutsideLine; slot <= LastStoredOutsideLine; ++slot) {
         const OutsideLine &line = lines[std::size_t(slot)];
-        ins.bindValue(QStringLiteral(":OFFICEID"), cut(officeId, kOwnerSize));
-        ins.bindValue(QStringLiteral(":USERID"), user);
-        ins.bindValue(QStringLiteral(":ITEMOID"), category);
-        ins.bindValue(QStringLiteral(":SORTNO"), slot);
-        ins.bindValue(QStringLiteral(":EXT1GUBUN"), cut(line.EXT1GUBUN, OutsideLine::Ext1GubunSize));
-        ins.bindValue(QStringLiteral(":EXT1TITLE"), cut(line.EXT1TITLE, OutsideLine::Ext1TitleSize));
-        ins.bindValue(QStringLiteral(":EXT1DOC"), cut(line.EXT1DOC, OutsideLine::Ext1DocSize));
-        ins.bindValue(QStringLiteral(":EXT1NUM"), line.EXT1NUM);
-        ins.bindValue(QStringLiteral(":DOC"), cut(line.DOC, OutsideLine::DocSize));
-        QSqlError err;
-        if (exec_insert_with_new_oid(oid, ins, QStringLiteral(":OID"), &err).isEmpty())
-            return fail(err.text());
+        const auto bind = [&](QSqlQuery &ins) {
+            ins.bindValue(QStringLiteral(":OFFICEID"), cut(officeId, kOwnerSize));
+            ins.bindValue(QStringLiteral(":USERID"), user);
+            ins.bindValue(QStringLiteral(":ITEMOID"), category);
+            ins.bindValue(QStringLiteral(":SORTNO"), slot);
+            ins.bindValue(QStringLiteral(":EXT1GUBUN"), cut(line.EXT1GUBUN, OutsideLine::Ext1GubunSize));
+            ins.bindValue(QStringLiteral(":EXT1TITLE"), cut(line.EXT1TITLE, OutsideLine::Ext1TitleSize));
+            ins.bindValue(QStringLiteral(":EXT1DOC"), cut(line.EXT1DOC, OutsideLine::Ext1DocSize));
+            ins.bindValue(QStringLiteral(":EXT1NUM"), line.EXT1NUM);
+            ins.bindValue(QStringLiteral(":DOC"), cut(line.DOC, OutsideLine::DocSize));
+        };
+        if (exec_insert_with_new_oid(oid, db, insert, bind, QStringLiteral(":OID"), &e).isEmpty())
+            return fail(e);
     }
-    if (!db.commit())
-        return fail(db.lastError().text());
+    if (!transaction.commit(&e)) {
+        set_error(error, error_with_detail(QString(), e));
+        return false;
+    }
     return true;
 }
 

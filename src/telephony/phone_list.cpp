@@ -1,6 +1,7 @@
 #include "telephony/phone_list.h"
 
 #include "base/codepage.h"
+#include "data/db_link.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,11 +16,14 @@ QList<PhoneListEntry> load_phone_list(const QSqlDatabase &db, QString *error)
         error->clear();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT PHONENUM, TITLE, DOC, ACTIONPHONES FROM phonelist "
-                               "WHERE TRIM(PHONENUM) <> '' ORDER BY PHONENUM LIMIT %1")
-                    .arg(PhoneListCapacity))) {
+    QSqlError e;
+    if (!run_statement(db, q,
+                       QStringLiteral("SELECT PHONENUM, TITLE, DOC, ACTIONPHONES FROM phonelist "
+                                      "WHERE TRIM(PHONENUM) <> '' ORDER BY PHONENUM LIMIT %1")
+                           .arg(PhoneListCapacity),
+                       StatementKind::Read, {}, &e)) {
         if (error)
-            *error = q.lastError().text();
+            *error = error_with_detail(QString(), e);
         return entries;
     }
     while (entries.size() < PhoneListCapacity && q.next()) {

@@ -118,11 +118,12 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO oidprobe VALUES ('261213:140506:000011','a'),"
                                          "('261213:140506:000012','b')")));
         OidText oid(10);
-        QSqlQuery q(m_db.db());
-        QVERIFY(q.prepare(QStringLiteral("INSERT INTO oidprobe (OID, DOC) VALUES (:OID, :DOC)")));
-        q.bindValue(QStringLiteral(":DOC"), QStringLiteral("우리 것 'quoted'"));
+        const QString insert = QStringLiteral("INSERT INTO oidprobe (OID, DOC) VALUES (:OID, :DOC)");
         QSqlError err;
-        QCOMPARE(exec_insert_with_new_oid(oid, q, QStringLiteral(":OID"), &err),
+        QCOMPARE(exec_insert_with_new_oid(
+                     oid, m_db.db(), insert,
+                     [](QSqlQuery &q) { q.bindValue(QStringLiteral(":DOC"), QStringLiteral("우리 것 'quoted'")); },
+                     QStringLiteral(":OID"), &err),
                  QStringLiteral("261213:140506:000013"));
         QVERIFY(!err.isValid());
         QSqlQuery count(m_db.db());
@@ -131,11 +132,14 @@ private slots:
         QCOMPARE(count.value(0).toInt(), 3);
 
         // Another kind of failure is not retried and yields no key.
-        QSqlQuery bad(m_db.db());
-        QVERIFY(bad.prepare(QStringLiteral("INSERT INTO oidprobe (OID, DOC) VALUES (:OID, :DOC)")));
-        bad.bindValue(QStringLiteral(":DOC"), QString(41, QLatin1Char('x'))); // wider than the column
         const int before = oid.counter();
-        QVERIFY(exec_insert_with_new_oid(oid, bad, QStringLiteral(":OID"), &err).isEmpty());
+        QVERIFY(exec_insert_with_new_oid(
+                    oid, m_db.db(), insert,
+                    [](QSqlQuery &q) {
+                        q.bindValue(QStringLiteral(":DOC"), QString(41, QLatin1Char('x'))); // wider than the column
+                    },
+                    QStringLiteral(":OID"), &err)
+                    .isEmpty());
         QVERIFY(err.isValid());
         QVERIFY(!is_duplicate_key_error(err));
         QCOMPARE(oid.counter(), (before + 1) % OidText::Modulus);

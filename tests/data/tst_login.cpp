@@ -234,6 +234,67 @@ private slots:
         QTEST(scope_where(u, condition, m_dm->db()), "expected");
     }
 
+    // A condition joined with the data scope can't reach another owner's
+    // rows: every comment opener ("--" whatever follows, "#", "/*") and ";"
+    // outside quotes is refused, since the server reads "--" before a
+    // control character (DEL too) as a comment that hides the closing
+    // bracket. The same characters inside quoted values, in LIKE patterns,
+    // and a minus apart from another still pass. Run on the database: a
+    // refused condition reaches no row, a sound one the owner's rows.
+    void conditionsStayInsideTheScope_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("sound");
+        const QStringList own{QStringLiteral("cond-a")};
+        auto refused = [](const char *name, const QString &condition) {
+            QTest::newRow(name) << condition << false;
+        };
+        auto sound = [](const char *name, const QString &condition) { QTest::newRow(name) << condition << true; };
+        refused("dashes, DEL, two brackets", QStringLiteral("1=1 --\x7f '\n)) OR 1=1 #'"));
+        refused("dashes, DEL", QStringLiteral("1=1 --\x7f '\n) OR 1=1 #'"));
+        refused("dashes, control character", QStringLiteral("1=1 --\x01 '\n) OR 1=1 #'"));
+        refused("dashes, vertical tab", QStringLiteral("1=1 --\x0b '\n) OR 1=1 #'"));
+        refused("dashes, tab", QStringLiteral("1=1 --\t'\n) OR 1=1 #'"));
+        refused("dashes at the end", QStringLiteral("NAME = 'cond-b') OR (1 = 1) --"));
+        refused("dashes before a letter", QStringLiteral("ID > 0 --x"));
+        refused("hash", QStringLiteral("NAME = 'cond-b' OR 1 = 1) #"));
+        refused("block comment", QStringLiteral("1=1 /* ) OR 1=1 */"));
+        refused("executable comment", QStringLiteral("1=1 /*!) OR (1=1*/"));
+        refused("second statement", QStringLiteral("1=1; DELETE FROM addr"));
+        refused("quote left open", QStringLiteral("NAME = 'cond-a"));
+        sound("dashes in a value", QStringLiteral("MEMO LIKE '%--%'"));
+        sound("hash in a value", QStringLiteral("MEMO LIKE '%#%'"));
+        sound("semicolon and comment opener in values", QStringLiteral("MEMO LIKE '%;%' AND MEMO LIKE '%/*%'"));
+        sound("double-quoted value", QStringLiteral("MEMO = \"메모 -- # ; /* */\""));
+        sound("doubled quote", QStringLiteral("'it''s -- #' <> NAME"));
+        sound("backslash quote", QStringLiteral("NAME <> 'x\\' -- #'"));
+        sound("OR of two owners", QStringLiteral("NAME = 'cond-a' OR NAME = 'cond-b'"));
+        sound("minus apart from a minus", QStringLiteral("ID - -1 > 0"));
+        sound("brackets", QStringLiteral("(NAME LIKE 'cond-%') AND (ID > 0)"));
+    }
+    void conditionsStayInsideTheScope()
+    {
+        QFETCH(QString, condition);
+        QFETCH(bool, sound);
+        // Two owners' members, each with a memo full of comment openers.
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT IGNORE INTO addr (OID, NAME, DDNAME, MEMO) VALUES "
+            "('cond:a', 'cond-a', '조건검사', '메모 -- # ; /* */'), "
+            "('cond:b', 'cond-b', '다른담당', '메모 -- # ; /* */')")));
+        SessionUser u;
+        u.AccessMode = AccessOwnRows;
+        u.NAME = QStringLiteral("조건검사");
+        QSqlQuery q(m_db.db());
+        const QString select = QStringLiteral("SELECT NAME FROM addr %1 ORDER BY NAME")
+                                   .arg(where_in_scope(u, QStringLiteral("WHERE ") + condition, m_dm->db()));
+        QVERIFY2(q.exec(select), qPrintable(select + QLatin1Char('\n') + q.lastError().text()));
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        QCOMPARE(names, sound ? QStringList{QStringLiteral("cond-a")} : QStringList());
+        QCOMPARE(is_sound_condition(condition), sound);
+    }
+
     void recallOption_data()
     {
         QTest::addColumn<QStringList>("args");

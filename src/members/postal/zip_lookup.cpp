@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/profile_file.h"
+#include "data/db_link.h"
 #include "platform/program_folder.h"
 
 #include <QAtomicInt>
@@ -329,19 +330,20 @@ std::optional<QList<OldAddressRow>> ZipDatabase::search(const QString &word, boo
         m_error = notOpenText();
         return std::nullopt;
     }
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(searchStatement(word, hitOnly))) {
-        m_error = with_reason(kSearchFailed, q.lastError());
-        return std::nullopt;
-    }
+    std::function<void(QSqlQuery &)> bind;
     if (!word.isEmpty()) {
         // Names that begin with the word; '%' and '_' typed keep their meaning.
-        q.addBindValue(word + QLatin1Char('%'));
-        q.addBindValue(word + QLatin1Char('%'));
+        bind = [&word](QSqlQuery &b) {
+            b.addBindValue(word + QLatin1Char('%'));
+            b.addBindValue(word + QLatin1Char('%'));
+        };
     }
-    if (!q.exec()) {
-        m_error = with_reason(kSearchFailed, q.lastError());
+    QSqlError e;
+    if (!run_statement(db, q, searchStatement(word, hitOnly), StatementKind::Read, bind, &e)) {
+        m_error = with_reason(kSearchFailed, e);
         return std::nullopt;
     }
     QList<OldAddressRow> rows;
@@ -376,15 +378,16 @@ bool ZipDatabase::run(const QString &sql, const QVariantList &binds)
     }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        m_error = with_reason(kSaveFailed, q.lastError());
-        return false;
-    }
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
+    QSqlError e;
     // Each change is committed at once; a commit that fails is an error too.
-    if (!q.exec() || db.lastError().isValid()) {
-        m_error = with_reason(kSaveFailed, q.lastError().isValid() ? q.lastError() : db.lastError());
+    if (!run_statement(db, q, sql, StatementKind::Write,
+                       [&binds](QSqlQuery &b) {
+                           for (const QVariant &v : binds)
+                               b.addBindValue(v);
+                       },
+                       &e)
+        || db.lastError().isValid()) {
+        m_error = with_reason(kSaveFailed, e.isValid() ? e : db.lastError());
         return false;
     }
     return true;

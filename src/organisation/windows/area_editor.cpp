@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/login.h"
 #include "organisation/area_lists.h"
 #include "organisation/list_entry.h"
@@ -352,14 +353,17 @@ void AreaEditor::sbDelete1Click()
         m_fqrArea1->cancel();
     if (m_fqrArea1->isEmpty() || m_fqrArea1->currentRow() < 0)
         return;
-    QSqlDatabase db = database();
     m_fqrArea2->cancel();
     m_fqrArea2->fetchAll();
     QString error;
-    const QString failed = QStringLiteral("지역을 삭제하지 못했습니다.\n");
-    bool ok = db.transaction();
+    const QString failed = QStringLiteral("지역을 삭제하지 못했습니다.");
+    // All or none: a link lost between the deletes fails the whole delete
+    // (none of them runs on a new link).
+    LinkTransaction transaction(database());
+    QSqlError e;
+    bool ok = transaction.begin(&e);
     if (!ok)
-        error = failed + db.lastError().text();
+        error = error_with_detail(failed, e);
     // The districts the list shows for the region, last row first, then the
     // region; all or none of them go.
     while (ok && m_fqrArea2->rowCount() > 0) {
@@ -375,12 +379,12 @@ void AreaEditor::sbDelete1Click()
         if (!ok)
             error = m_fqrArea1->lastError();
     }
-    if (ok && !db.commit()) {
+    if (ok && !transaction.commit(&e)) {
         ok = false;
-        error = failed + db.lastError().text();
+        error = error_with_detail(failed, e);
     }
     if (!ok) {
-        db.rollback();
+        transaction.rollback();
         m_fqrArea1->refresh();
         openDistricts();
         m_regions->showError(error);

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/date_helpers.h"
 #include "data/data_module.h"
+#include "data/db_link.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
@@ -260,11 +261,14 @@ QList<VisitBooking> VisitCalendar::loadMonthVisits(const QString &month)
     if (!dm)
         return out;
     QSqlQuery q(dm->db());
-    q.prepare(QStringLiteral("SELECT id, oid, name, office, vname, pdate, ptimeh, ptimem \r\nFROM visit\r\n"
-                             "WHERE PDATE LIKE ? \r\nORDER BY pdate, ptimeh, ptimem"));
-    q.addBindValue(month + QLatin1Char('%'));
-    if (!q.exec()) {
-        show_message(this, QStringLiteral("방문 일정을 읽지 못했습니다.\n") + q.lastError().text(), {}, QMessageBox::Ok,
+    q.setForwardOnly(true);
+    QSqlError e;
+    if (!run_statement(dm->db(), q,
+                       QStringLiteral("SELECT id, oid, name, office, vname, pdate, ptimeh, ptimem \r\nFROM visit\r\n"
+                                      "WHERE PDATE LIKE ? \r\nORDER BY pdate, ptimeh, ptimem"),
+                       StatementKind::Read, [&month](QSqlQuery &b) { b.addBindValue(month + QLatin1Char('%')); },
+                       &e)) {
+        show_message(this, error_with_detail(QStringLiteral("방문 일정을 읽지 못했습니다."), e), {}, QMessageBox::Ok,
                      QMessageBox::Warning);
         return out;
     }

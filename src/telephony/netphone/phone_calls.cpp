@@ -5,6 +5,7 @@
 #include "base/phone_text.h"
 #include "base/text_functions.h"
 #include "data/data_module.h"
+#include "data/db_link.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
 #include "telephony/call_record.h"
@@ -388,20 +389,20 @@ void PhoneCalls::updatePhoneCallLog(const std::optional<QString> &stateText)
     lines << (stateText ? QStringLiteral("AND CALLERSID = :sid ")
                         : QStringLiteral("AND GUBUN <> '' AND CALLERSID = :sid "));
     QSqlQuery q(dm->db());
-    if (!q.prepare(lines.join(QLatin1Char('\n')))) {
-        qWarning("call log update: %s", qPrintable(q.lastError().text()));
-        return;
-    }
-    if (stateText) {
-        q.bindValue(QStringLiteral(":gubun"), cp949_left(*stateText, 40));
-        if (*stateText == kTalkState)
-            q.bindValue(QStringLiteral(":cstime"), now);
-    }
-    q.bindValue(QStringLiteral(":cetime"), now);
-    q.bindValue(QStringLiteral(":sid"), id);
+    QSqlError e;
     // The call goes on whatever the database says.
-    if (!q.exec())
-        qWarning("call log update: %s", qPrintable(q.lastError().text()));
+    if (!run_statement(dm->db(), q, lines.join(QLatin1Char('\n')), StatementKind::Write,
+                       [&](QSqlQuery &b) {
+                           if (stateText) {
+                               b.bindValue(QStringLiteral(":gubun"), cp949_left(*stateText, 40));
+                               if (*stateText == kTalkState)
+                                   b.bindValue(QStringLiteral(":cstime"), now);
+                           }
+                           b.bindValue(QStringLiteral(":cetime"), now);
+                           b.bindValue(QStringLiteral(":sid"), id);
+                       },
+                       &e))
+        qWarning("call log update: %s", qPrintable(e.text()));
 }
 
 void PhoneCalls::onPhoneBye(const PhoneMessage &message)

@@ -4,6 +4,7 @@
 #include "base/phone_text.h"
 #include "base/text_functions.h"
 #include "data/data_module.h"
+#include "data/db_link.h"
 #include "platform/program_folder.h"
 #include "shell/main_window.h"
 #include "telephony/call_log.h"
@@ -415,7 +416,7 @@ bool PhoneRecorder::startPayloadCapture()
 PhoneRecorder::LogRow PhoneRecorder::ensureRecordingLogRow(const RecordingParties &parties, const QString &name)
 {
     DataModule *dm = DataModule::instance();
-    if (!dm || !dm->db().isOpen())
+    if (!dm || !link_usable(dm->db()))
         return LogRow::Failed;
     const QSqlDatabase &db = dm->db();
     const QString id = parties.id.left(CallLog::columnWidth(QStringLiteral("CALLERSID")));
@@ -423,11 +424,13 @@ PhoneRecorder::LogRow PhoneRecorder::ensureRecordingLogRow(const RecordingPartie
     // match every row that has none).
     if (!id.isEmpty()) {
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM cti WHERE CALLERSID = ? OR CALLEESID = ?")))
-            return LogRow::Failed;
-        q.addBindValue(id);
-        q.addBindValue(id);
-        if (!q.exec() || !q.next())
+        if (!run_statement(db, q, QStringLiteral("SELECT COUNT(*) FROM cti WHERE CALLERSID = ? OR CALLEESID = ?"),
+                           StatementKind::Read,
+                           [&id](QSqlQuery &b) {
+                               b.addBindValue(id);
+                               b.addBindValue(id);
+                           })
+            || !q.next())
             return LogRow::Failed;
         if (q.value(0).toLongLong() > 0)
             return LogRow::Existing;
@@ -468,7 +471,7 @@ void PhoneRecorder::setPhoneRecordingFile(const QString &name)
     if (settings_of(m_link).is_autoip == 1)
         return;
     DataModule *dm = DataModule::instance();
-    if (!dm || !dm->db().isOpen())
+    if (!dm || !link_usable(dm->db()))
         return;
     const PhoneSession &s = session();
     const QString id = phone_session_text(s.direction == -1 ? s.outgoing.id : s.incoming.id,
@@ -478,14 +481,18 @@ void PhoneRecorder::setPhoneRecordingFile(const QString &name)
         return;
     // Every row the existence check found: by either leg's id.
     QSqlQuery q(dm->db());
-    if (!q.prepare(QStringLiteral("UPDATE cti SET GUBUN = ?, RECFILE = ? WHERE CALLERSID = ? OR CALLEESID = ?")))
-        return;
-    q.addBindValue(kStateRecording);
-    q.addBindValue(name.left(CallLog::columnWidth(QStringLiteral("RECFILE"))));
-    q.addBindValue(id);
-    q.addBindValue(id);
-    if (!q.exec())
-        qWarning("recording mark: %s", qPrintable(q.lastError().text()));
+    QSqlError e;
+    if (!run_statement(dm->db(), q,
+                       QStringLiteral("UPDATE cti SET GUBUN = ?, RECFILE = ? WHERE CALLERSID = ? OR CALLEESID = ?"),
+                       StatementKind::Write,
+                       [&](QSqlQuery &b) {
+                           b.addBindValue(kStateRecording);
+                           b.addBindValue(name.left(CallLog::columnWidth(QStringLiteral("RECFILE"))));
+                           b.addBindValue(id);
+                           b.addBindValue(id);
+                       },
+                       &e))
+        qWarning("recording mark: %s", qPrintable(e.text()));
 }
 
 void PhoneRecorder::stopPhoneRecording()

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "support/temp_program_folder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace qtest {
+
+// A MariaDB server of one test's own on 127.0.0.1 (scripts/db), which the
+// test may stop, start again and freeze without touching the server that
+// the other tests share. Stopped when the object goes.
+//
+// The calls wait for scripts/db in place (no event loop turns), so a test
+// may stop the server from inside a slot that runs between two statements.
+class PrivateServer
+{
+public:
+    PrivateServer() = default;
+    ~PrivateServer()
+    {
+        if (const pid_t server = pid())
+            ::kill(server, SIGCONT);
+        if (m_started)
+            stop();
+    }
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    // Starts a new server with database `db` (schema and seed rows) and its
+    // account `user`/`password`; false with the reason in error().
+    bool create(const QString &db, const QString &user, const QString &password)
+    {
+        if (!m_dir.isValid())
+            return fail(QStringLiteral("no temporary folder"));
+        m_datadir = m_dir.path() + QStringLiteral("/mariadb");
+        QString port;
+        if (!script({QStringLiteral("port")}, &port))
+            return false;
+        m_port = port.trimmed();
+        m_db = db;
+        m_user = user;
+        m_password = password;
+        return start() && script({QStringLiteral("create"), m_datadir, db, user, password});
+    }
+
+    bool start() { return m_started = script({QStringLiteral("start"), m_datadir, m_port}); }
+    bool stop()
+    {
+        m_started = false;
+        return script({QStringLiteral("stop"), m_datadir});
+    }
+    bool restart() { return stop() && start(); }
+
+    // The connection file of `home` points at this server's database.
+    bool pointAt(const TempProgramFolder &home) const
+    {
+        return home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
+                              QStringLiteral("Server=127.0.0.1\r\nPort=%1\r\nDatabase=%2\r\nUser_Name=%3\r\n"
+                                             "Password=%4\r\n")
+                                  .arg(m_port, m_db, m_user, m_password)
+                                  .toUtf8());
+    }
+
+    // Runs SQL on the server as root through the client (not through the
+    // program's links), in the test's database.
+    bool sql(const QString &statements, QString *output = nullptr)
+    {
+        QProcess p;
+        p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=socket"),
+                                            QStringLiteral("--socket=") + m_datadir + QStringLiteral("/sock"),
+                                            QStringLiteral("-uroot"), QStringLiteral("-N"),
+                                            QStringLiteral("--default-character-set=utf8mb4"), m_db});
+        p.write(statements.toUtf8());
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return fail(QStringLiteral("mariadb did not finish"));
+        }
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        if (output)
+            *output = out;
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return fail(QString::fromUtf8(p.readAllStandardError()));
+        return true;
+    }
+    // The rows of a query, one line each, columns joined by tabs.
+    QStringList rows(const QString &query)
+    {
+        QString out;
+        if (!sql(query, &out))
+            return {QStringLiteral("<error: %1>").arg(m_error)};
+        return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+    }
+
+    pid_t pid() const
+    {
+        QFile f(m_datadir + QStringLiteral("/mariadbd.pid"));
+        if (m_datadir.isEmpty() || !f.open(QIODevice::ReadOnly))
+            return 0;
+        return pid_t(f.readAll().trimmed().toLong());
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    bool fail(const QString &why)
+    {
+        m_error = why;
+        return false;
+    }
+
+    bool script(const QStringList &args, QString *output = nullptr)
+    {
+        QProcess p;
+        p.start(QStringLiteral(QUORVIC_SOURCE_DIR "/scripts/db"), args);
+        if (!p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished();
+            return fail(QStringLiteral("scripts/db %1 did not finish").arg(args.join(QLatin1Char(' '))));
+        }
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        if (output)
+            *output = out;
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return fail(QStringLiteral("scripts/db %1: %2")
+                            .arg(args.join(QLatin1Char(' ')), out + QString::fromUtf8(p.readAllStandardError())));
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_datadir, m_port, m_db, m_user, m_password, m_error;
+    bool m_started = false;
+};
+
+} // namespace qtest
