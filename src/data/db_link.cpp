@@ -63,11 +63,6 @@ int link_socket(const QSqlDatabase &db)
     return getSocket ? getSocket(mysql) : -1;
 }
 
-void interrupt_link(int socket)
-{
-    if (socket >= 0)
-        ::shutdown(socket, SHUT_RDWR);
-}
 
 namespace {
 
@@ -158,6 +153,7 @@ namespace {
 
 struct LinkInfo
 {
+    bool interrupted = false; // stopped on purpose from another thread
     bool lost = false;    // broke: made again by the next statement
     bool watched = false; // kept by the program: known down until the monitor finds it
     bool down = false;
@@ -184,6 +180,19 @@ void set_lost(const QString &name, bool lost)
 {
     QMutexLocker lock(&g_linksMutex);
     links()[name].lost = lost;
+}
+
+void mark_interrupted(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    QMutexLocker lock(&g_linksMutex);
+    links()[name].interrupted = true;
+}
+
+QSqlError interrupted_error()
+{
+    return QSqlError(QStringLiteral("읽기를 그만두었습니다."), QString(), QSqlError::ConnectionError, kGoneCode);
 }
 
 QSqlError not_connected_error()
@@ -283,6 +292,13 @@ bool open_in_place(QSqlDatabase &db)
 }
 
 } // namespace
+
+void interrupt_link(const QString &connection, int socket)
+{
+    mark_interrupted(connection);
+    if (socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
+}
 
 void LinkWatch::server_answers(const QString &connection)
 {
@@ -520,6 +536,8 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         return fail(not_connected_error());
     const QString name = db.connectionName();
     const LinkInfo info = info_of(name);
+    if (info.interrupted)
+        return fail(interrupted_error());
     if (info.inTransaction && info.transactionBroken)
         return fail(transaction_lost_error());
     if (info.down)
@@ -586,7 +604,7 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
             return fail(e);
         }
         const bool safe = kind == StatementKind::Read || !sent;
-        if (attempt > 0 || !safe)
+        if (attempt > 0 || !safe || info_of(name).interrupted)
             return fail(e);
     }
 }

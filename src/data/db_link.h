@@ -52,9 +52,10 @@ bool link_closed_by_server(const QSqlDatabase &db);
 
 // The socket of the open link of `db` (-1 when it can't be seen), and the
 // way to make a statement that waits on that socket on another thread fail
-// at once (the socket is shut down; its link is then lost).
+// at once: the socket is shut down, and the statements of that connection
+// fail from then on (none is run again on a new link).
 int link_socket(const QSqlDatabase &db);
-void interrupt_link(int socket);
+void interrupt_link(const QString &connection, int socket);
 
 // True when a statement can be tried on `db`: its link is open, or it broke
 // and is made again by the next statement (a link closed on purpose is not).

@@ -430,6 +430,7 @@ struct AsideLink
     std::mutex mutex;
     qint64 connectionId = 0;
     int socket = -1;
+    QString connection;
     bool stopped = false;
 
     // Notes the server's id of the connection and its socket; false when
@@ -444,6 +445,7 @@ struct AsideLink
         const std::lock_guard lock(mutex);
         connectionId = id;
         socket = link_socket(db);
+        connection = db.connectionName();
         return !stopped;
     }
     // Before the connection closes: its socket is no longer ours to stop.
@@ -452,6 +454,7 @@ struct AsideLink
         const std::lock_guard lock(mutex);
         connectionId = 0;
         socket = -1;
+        connection.clear();
     }
     // Ends the statement running aside without waiting for it: its socket is
     // shut down, so the thread that waits on it goes on at once, and the
@@ -466,8 +469,9 @@ struct AsideLink
             stopped = true;
             id = connectionId;
             // Under the lock: the connection can't close (and its socket
-            // number go to another link) meanwhile.
-            interrupt_link(socket);
+            // number go to another link) meanwhile. Its statement is not
+            // run again on a new link either.
+            interrupt_link(connection, socket);
         }
         if (id > 0 && link_usable(own) && !link_known_down(own)) {
             QSqlQuery q(own);
@@ -936,10 +940,10 @@ bool RecordSet::readPage(int limit, QString *error)
 
 bool RecordSet::open(const QString &select, const QVariantList &binds)
 {
-    return openStatement(select, binds, false);
+    return openStatement(select, binds, false, m_readAside);
 }
 
-bool RecordSet::openStatement(const QString &selectText, const QVariantList &bindValues, bool keepMarks)
+bool RecordSet::openStatement(const QString &selectText, const QVariantList &bindValues, bool keepMarks, bool aside)
 {
     // Copies: the caller may hand the set's own statement, which close() forgets.
     const QString select = selectText;
@@ -966,7 +970,7 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
     m_lastSqlError = QSqlError();
     m_readsHeld = false;
 
-    if (m_readAside) {
+    if (aside) {
         // Open and empty until the page is in; the window answers meanwhile.
         startFirstPageAside();
         m_current = -1;
@@ -1595,7 +1599,7 @@ bool RecordSet::refresh()
         // read): that statement is tried again, now.
         if (m_lastSelect.isEmpty() || m_firstPagePending)
             return false;
-        return openStatement(m_lastSelect, m_lastBinds, false);
+        return openStatement(m_lastSelect, m_lastBinds, false, m_readAside);
     }
     if (m_firstPagePending) // the page under way is the fresh one
         return true;
@@ -1624,7 +1628,9 @@ bool RecordSet::refresh()
         emit currentRowChanged(m_current);
         return true;
     }
-    if (!openStatement(m_select, m_binds, true))
+    // The rows shown are read again in place: a refresh keeps the user on
+    // his row (a first page read aside would show an empty list meanwhile).
+    if (!openStatement(m_select, m_binds, true, false))
         return false;
     if (!key.isEmpty()) {
         if (!m_keyable) {
@@ -1886,12 +1892,13 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
 
 bool RecordSet::locate(const QString &column, const QVariant &value)
 {
+    // The columns are known once the first page is in.
+    if (!isOpen() || !waitForFirstPage() || !waitForKeys())
+        return false;
     const int col = fieldIndex(column);
-    if (!isOpen() || col < 0)
+    if (col < 0)
         return false;
     const QString wanted = value.toString();
-    if (!waitForKeys())
-        return false;
     if (m_windowed) {
         bool asked = false;
         const bool moved = locateByServer(col, wanted, &asked);

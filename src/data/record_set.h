@@ -123,7 +123,7 @@ public:
     // set open and empty (isReadingFirstPage()), the window answers
     // meanwhile, and the rows come with a reset (aboutToReset/resetDone).
     // A first page that can't be read closes the set and says why
-    // (readFailed).
+    // (readFailed). refresh() of the rows shown reads them in place.
     void setReadFirstPageAside(bool on) { m_readAside = on; }
     // The first page of the statement is being read aside.
     bool isReadingFirstPage() const { return m_firstPagePending; }
@@ -312,7 +312,7 @@ private:
     struct KeyJob;
     struct FirstPage;
 
-    bool openStatement(const QString &select, const QVariantList &binds, bool keepMarks);
+    bool openStatement(const QString &select, const QVariantList &binds, bool keepMarks, bool aside);
     bool readPage(int limit, QString *error);
     // Appends the rows of the query not held yet; returns the rows read.
     int takeRows(QSqlQuery &q, QList<QList<QVariant>> &out);

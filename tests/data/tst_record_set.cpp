@@ -490,7 +490,6 @@ private slots:
         user.WRITEOK = writeOk;
         user.DELETEOK = deleteOk;
         RecordSet rs(m_db.db());
-        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         quorvic::set_update_options(&rs, user);
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 20 ORDER BY SORTNO")));
@@ -694,7 +693,6 @@ private slots:
         QVERIFY(m_db.exec(
             QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES ('g:1', 21, 'one', 1)")));
         RecordSet rs(m_db.db());
-        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         if (given) {
             quorvic::SessionUser user;
@@ -725,7 +723,6 @@ private slots:
     void readOnlyAndRights()
     {
         RecordSet rs(m_db.db());
-        rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE ITEMOID = 5 ORDER BY SORTNO")));
         quorvic::SessionUser noRights;

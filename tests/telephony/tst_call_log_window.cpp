@@ -317,11 +317,12 @@ private slots:
 
         child<QLineEdit>("edName")->setText(QStringLiteral("다수"));
         child<QPushButton>("bcmdSeek")->click();
-        readIn();
-        // The keys arrive through the event loop: the search has returned
-        // with only its first page read.
+        // The rows arrive through the event loop: the search has returned
+        // before any of them was read, and says it is reading.
+        QVERIFY(rs->isReadingFirstPage());
         QVERIFY(!rs->isCountKnown());
-        QCOMPARE(rs->currentRow(), 0);
+        QCOMPARE(rs->rowCount(), 0);
+        QCOMPARE(m_host->findChild<QLabel *>(QStringLiteral("labTotalcount"))->text(), QStringLiteral(" 읽는 중… "));
         QTRY_COMPARE(m_host->findChild<QLabel *>(QStringLiteral("labTotalcount"))->text(), QStringLiteral(" 450 건"));
         QTRY_COMPARE(rs->currentRow(), 449);
         QCOMPARE(rs->text(QStringLiteral("OID")), QStringLiteral("many-449"));
