@@ -621,7 +621,7 @@ bool MainWindow::closeHostedForms(int view)
                     form->hide();
                     m_pnView->layout()->removeWidget(form);
                 }
-                if (position == view)
+                if (name == view_object_name(view))
                     closedAtView = true;
             }
             break;

@@ -272,11 +272,11 @@ private slots:
         QCOMPARE(views_of<stub::MemberList>(*w).size(), 1);
         QCOMPARE(views_of<stub::MemberList>(*w).first()->refreshes, 0);
 
-        // The visits window is not in the list of classes a switch closes.
+        // The visits window is closed by a switch like the others.
         w->openHostedForm(ViewVisit);
         QCOMPARE(views_of<stub::VisitList>(*w).size(), 1);
         w->openHostedForm(ViewCallLog);
-        QCOMPARE(views_of<stub::VisitList>(*w).size(), 1);
+        QCOMPARE(views_of<stub::VisitList>(*w).size(), 0);
         QCOMPARE(views_of<stub::CallLogView>(*w).size(), 1);
         QCOMPARE(views_of<stub::MemberList>(*w).size(), 0);
         w->setCloseWithoutAsking(true);
