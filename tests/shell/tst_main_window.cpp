@@ -559,7 +559,8 @@ private slots:
 
         auto w = makeWindow();
         w->show();
-        QCOMPARE(w->findChild<QLabel *>("labVersion")->text(), QStringLiteral(" 03.20_2026/02/01:7"));
+        // The version of the build, not an older installation's file.
+        QCOMPARE(w->findChild<QLabel *>("labVersion")->text(), QStringLiteral(" " QUORVIC_PROJECT_VERSION));
         QCOMPARE(dm.browserLinks().show_url, 1);
         QCOMPARE(dm.browserLinks().www_home, QStringLiteral("http://127.0.0.1:9/"));
         for (const char *name : {"nnBackup", "nnUser", "nnTools"})
