@@ -488,7 +488,10 @@ void UserSettingsDialog::loadControls()
 
     m_ckFontbold->setChecked(s.FONT_BOLD != 0);
     m_cbDdname_autoadd->setChecked(s.is_ddname_autoadd == 1);
-    m_cbAutostart->setChecked(s.is_autostart == 1 || s.is_autostart == -1);
+    // Whether the desktop starts the program is whether its entry is there,
+    // whatever the stored flag says (a new installation stores 1 and has
+    // no entry before the first save).
+    m_cbAutostart->setChecked(autostart_enabled());
     m_loading = false;
     updateSample();
 }
