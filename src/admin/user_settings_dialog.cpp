@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "base/clock.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/record_set.h"
 #include "widgets/dialogs.h"
 #include "data/login.h"
@@ -542,8 +543,10 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
     for (qsizetype i = 0; i < edits.size(); ++i)
         if (edits[i]->text() != m_profileShown.value(i))
             typed << i;
-    if (typed.isEmpty() && !newPassword)
+    if (typed.isEmpty() && !newPassword) {
+        stampChangeDate();
         return true;
+    }
     if (!m_fqrUser->isOpen() || m_fqrUser->rowCount() != 1)
         return refuse(kProfileUnread);
     const QString hash = newPassword ? hash_password(password) : QString();
@@ -560,13 +563,7 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
     if (newPassword)
         ok = ok && m_fqrUser->setValue(QStringLiteral("USERPWD"), hash);
     if (ok && m_fqrUser->post()) {
-        QSqlQuery stamp(m_fqrUser->database());
-        stamp.prepare(QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE OID = ?"));
-        stamp.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-        stamp.addBindValue(m_fqrUser->value(QStringLiteral("OID")));
-        if (!stamp.exec())
-            qWarning("the change date of the user's row was not written: %s",
-                     qPrintable(stamp.lastError().text()));
+        stampChangeDate();
         return true;
     }
     const WriteConflict conflict = m_fqrUser->lastConflict();
@@ -581,6 +578,28 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
         showProfile(now);
     }
     return refuse(error);
+}
+
+void UserSettingsDialog::stampChangeDate()
+{
+    // Every save dates the user's row, also one that changed none of its
+    // fields; a date that can't be written loses nothing else.
+    const bool read = m_fqrUser->isOpen() && m_fqrUser->rowCount() == 1;
+    const QString key = read ? m_fqrUser->text(QStringLiteral("OID")) : m_settings.user.USERID;
+    if (key.isEmpty())
+        return;
+    const QSqlDatabase db = m_fqrUser->database();
+    QSqlQuery q(db);
+    QSqlError e;
+    const QString sql = read ? QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE OID = ?")
+                             : QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE USERID = ?");
+    if (!run_statement(db, q, sql, StatementKind::Write,
+                       [&](QSqlQuery &bind) {
+                           bind.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+                           bind.addBindValue(key);
+                       },
+                       &e))
+        qWarning("the change date of the user's row was not written: %s", qPrintable(e.text()));
 }
 
 bool UserSettingsDialog::refuse(const QString &text)

@@ -1,4 +1,5 @@
 #include "support/screenshots.h"
+#include "base/clock.h"
 #include "support/dm_fixture.h"
 #include "data/data_module.h"
 #include "admin/user_settings_dialog.h"
@@ -192,6 +193,31 @@ private slots:
         UserSettingsDialog again;
         again.show();
         QCOMPARE(child<QCheckBox>(&again, "cbAutostart")->isChecked(), tick);
+    }
+
+    // Every save stamps the user's row with today's date, also one that
+    // changed none of its fields.
+    void saveStampsTheChangeDate_data()
+    {
+        QTest::addColumn<QByteArray>("field"); // typed into, or nothing
+        QTest::newRow("nothing changed") << QByteArray();
+        QTest::newRow("e-mail typed") << QByteArray("edEmail");
+        QTest::newRow("new password") << QByteArray("edUserpassword");
+    }
+    void saveStampsTheChangeDate()
+    {
+        QFETCH(QByteArray, field);
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE userinfo SET EDATE = '2020-01-02' WHERE USERID = 'cfg1'")));
+        UserSettingsDialog dialog;
+        dialog.show();
+        if (field == "edUserpassword") {
+            type(&dialog, "edUserpassword", QStringLiteral("newpw1"));
+            type(&dialog, "edUserpassword2", QStringLiteral("newpw1"));
+        } else if (!field.isEmpty()) {
+            type(&dialog, field.constData(), QStringLiteral("stamp@example.kr"));
+        }
+        QVERIFY(dialog.bcmdSaveClick());
+        QCOMPARE(column(QStringLiteral("EDATE")), Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
     }
 
     // The password fields start empty and never show the stored password;
