@@ -171,26 +171,32 @@ private slots:
     void countFollowsTheView_data()
     {
         QTest::addColumn<QByteArray>("control");
-        QTest::addColumn<int>("rows");
-        QTest::newRow("members") << QByteArray("tbData") << 2;
-        QTest::newRow("cooperatives") << QByteArray("tbOffice") << 3;
-        QTest::newRow("cases") << QByteArray("tbPrecedent") << 4;
-        QTest::newRow("courses") << QByteArray("tbEducation") << 5;
-        QTest::newRow("follow-ups") << QByteArray("tsTrace") << 0;
-        QTest::newRow("call log") << QByteArray("tbCtilog") << 1;
-        QTest::newRow("visits") << QByteArray("tbVisit") << 0;
+        QTest::addColumn<QString>("count"); // as the state line shows it
+        QTest::newRow("members") << QByteArray("tbData") << record_count_text(2);
+        QTest::newRow("cooperatives") << QByteArray("tbOffice") << record_count_text(3);
+        QTest::newRow("cases") << QByteArray("tbPrecedent") << record_count_text(4);
+        QTest::newRow("courses") << QByteArray("tbEducation") << record_count_text(5);
+        QTest::newRow("follow-ups") << QByteArray("tsTrace") << record_count_text(0);
+        QTest::newRow("call log") << QByteArray("tbCtilog") << record_count_text(1);
+        QTest::newRow("composer's members") << QByteArray("tbSms") << record_count_text(2);
+        QTest::newRow("visits") << QByteArray("tbVisit") << record_count_text(0);
+        // The statistics count their rows: one district (none given), one way.
+        QTest::newRow("member statistics") << QByteArray("miListGraph") << record_count_text(1);
+        QTest::newRow("call statistics") << QByteArray("nnCtiReport") << record_count_text(1);
+        // A view without rows shows no count, not the one before it.
+        QTest::newRow("browser") << QByteArray("tbMainbrowse") << QString();
     }
     void countFollowsTheView()
     {
         QFETCH(QByteArray, control);
-        QFETCH(int, rows);
+        QFETCH(QString, count);
         for (const Opener &before : kOpeners) {
             choose(before.control);
             choose(control.constData());
             // Once the views closed before are gone, nothing of theirs
             // changes it.
             QTRY_COMPARE(m_w->viewPanel()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 1);
-            QTRY_COMPARE(count(), record_count_text(rows));
+            QTRY_COMPARE(this->count(), count);
         }
     }
 
