@@ -135,6 +135,23 @@ struct LinkParams
     }
 };
 
+// Runs work on a thread of the pool, on a connection of its own, unless
+// one runs already; the watcher answers on the caller's thread.
+template<typename Result, typename Work>
+bool start(bool &busy, QFutureWatcher<Result> &watcher, const QSqlDatabase &like, Work work)
+{
+    if (busy)
+        return false;
+    busy = true;
+    const LinkParams params(like);
+    watcher.setFuture(QtConcurrent::run([params, work] {
+        Result result;
+        params.with([&](QSqlDatabase &db) { result = work(db); }, &result.error);
+        return result;
+    }));
+    return true;
+}
+
 } // namespace
 
 PhoneIndexCount count_unindexed_members(const QSqlDatabase &db)
@@ -216,30 +233,13 @@ bool PhoneIndexJob::running() const
 
 bool PhoneIndexJob::count(const QSqlDatabase &like)
 {
-    if (running())
-        return false;
-    m_busy = true;
-    const LinkParams params(like);
-    m_count.setFuture(QtConcurrent::run([params] {
-        PhoneIndexCount result;
-        params.with([&](QSqlDatabase &db) { result = count_unindexed_members(db); }, &result.error);
-        return result;
-    }));
-    return true;
+    return start(m_busy, m_count, like, [](QSqlDatabase &db) { return count_unindexed_members(db); });
 }
 
 bool PhoneIndexJob::rebuild(const QSqlDatabase &like)
 {
-    if (running())
-        return false;
-    m_busy = true;
-    const LinkParams params(like);
-    m_rebuild.setFuture(QtConcurrent::run([params, stop = m_stop] {
-        PhoneIndexRebuild result;
-        params.with([&](QSqlDatabase &db) { result = rebuild_phone_index(db, 2000, stop.get()); }, &result.error);
-        return result;
-    }));
-    return true;
+    return start(m_busy, m_rebuild, like,
+                 [stop = m_stop](QSqlDatabase &db) { return rebuild_phone_index(db, 2000, stop.get()); });
 }
 
 } // namespace quorvic
