@@ -489,7 +489,10 @@ void UserSettingsDialog::loadControls()
 
     m_ckFontbold->setChecked(s.FONT_BOLD != 0);
     m_cbDdname_autoadd->setChecked(s.is_ddname_autoadd == 1);
-    m_cbAutostart->setChecked(s.is_autostart == 1 || s.is_autostart == -1);
+    // Whether the desktop starts the program is whether its entry is there,
+    // whatever the stored flag says (a new installation stores 1 and has
+    // no entry before the first save).
+    m_cbAutostart->setChecked(autostart_enabled());
     m_loading = false;
     updateSample();
 }
@@ -540,8 +543,10 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
     for (qsizetype i = 0; i < edits.size(); ++i)
         if (edits[i]->text() != m_profileShown.value(i))
             typed << i;
-    if (typed.isEmpty() && !newPassword)
+    if (typed.isEmpty() && !newPassword) {
+        stampChangeDate();
         return true;
+    }
     if (!m_fqrUser->isOpen() || m_fqrUser->rowCount() != 1)
         return refuse(kProfileUnread);
     const QString hash = newPassword ? hash_password(password) : QString();
@@ -558,14 +563,7 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
     if (newPassword)
         ok = ok && m_fqrUser->setValue(QStringLiteral("USERPWD"), hash);
     if (ok && m_fqrUser->post()) {
-        QSqlQuery stamp(m_fqrUser->database());
-        if (!run_statement(m_fqrUser->database(), stamp, QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE OID = ?"),
-                           StatementKind::Write, [this](QSqlQuery &b) {
-                               b.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
-                               b.addBindValue(m_fqrUser->value(QStringLiteral("OID")));
-                           }))
-            qWarning("the change date of the user's row was not written: %s",
-                     qPrintable(stamp.lastError().text()));
+        stampChangeDate();
         return true;
     }
     const WriteConflict conflict = m_fqrUser->lastConflict();
@@ -580,6 +578,28 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
         showProfile(now);
     }
     return refuse(error);
+}
+
+void UserSettingsDialog::stampChangeDate()
+{
+    // Every save dates the user's row, also one that changed none of its
+    // fields; a date that can't be written loses nothing else.
+    const bool read = m_fqrUser->isOpen() && m_fqrUser->rowCount() == 1;
+    const QString key = read ? m_fqrUser->text(QStringLiteral("OID")) : m_settings.user.USERID;
+    if (key.isEmpty())
+        return;
+    const QSqlDatabase db = m_fqrUser->database();
+    QSqlQuery q(db);
+    QSqlError e;
+    const QString sql = read ? QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE OID = ?")
+                             : QStringLiteral("UPDATE userinfo SET EDATE = ? WHERE USERID = ?");
+    if (!run_statement(db, q, sql, StatementKind::Write,
+                       [&](QSqlQuery &bind) {
+                           bind.addBindValue(Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+                           bind.addBindValue(key);
+                       },
+                       &e))
+        qWarning("the change date of the user's row was not written: %s", qPrintable(e.text()));
 }
 
 bool UserSettingsDialog::refuse(const QString &text)

@@ -102,6 +102,7 @@ private:
     // The details of the row read into the user's fields, cut to their widths.
     void takeRowProfile(SessionUser &user) const;
     bool saveProfile(bool newPassword, const QString &password);
+    void stampChangeDate();
     QList<QLineEdit *> profileEdits() const;
     // A failed save's message; false, for the caller to return.
     bool refuse(const QString &text);

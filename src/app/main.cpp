@@ -21,10 +21,12 @@ int main(int argc, char *argv[])
 {
     // The browser view's engine shares its GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    quorvic::prepare_korean_locale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(quorvic::kProgramName));
     QApplication::setApplicationVersion(QString::fromUtf8(quorvic::program_version()));
-    // Before any window: Qt's own buttons and dialogs speak Korean too.
+    // Before any window: the locale is Korean, and Qt's own buttons and
+    // dialogs speak Korean too.
     quorvic::install_qt_korean_translations(&app);
     // Held until the process ends, as the single-instance guard.
     quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));

@@ -146,7 +146,7 @@ int send_auto_message(MessagingSettings &copy, const QString &number, const QStr
         result = built == 0 ? send_auto_message_surem(copy, message, number) : built;
         if (result == AutoSendNoLibrary) {
             // Said once: a start told it already, and it is still so.
-            if (copy.autosend_last_result == AutoSendNoLibraryTold)
+            if (autosend_library_told())
                 return result;
             doc = QStringLiteral("%1 파일이 없거나 쓸 수 없습니다").arg(unusable_auto_library(message.kind));
         }
@@ -155,6 +155,9 @@ int send_auto_message(MessagingSettings &copy, const QString &number, const QStr
     copy.autosend_last_result_doc = doc.isEmpty() ? autosend_result_text(result) : doc;
     QString error;
     if (!store_autosend_result(copy, &error))
+        qWarning("automatic message: %s", qPrintable(error));
+    // A library missing later is told again.
+    if (result != AutoSendNoLibrary && autosend_library_told() && !set_autosend_library_told(false, &error))
         qWarning("automatic message: %s", qPrintable(error));
     return result;
 }

@@ -39,11 +39,12 @@ enum AutoSendResult : int {
     AutoSendLoginFailed = -10,  // the Surem log-in failed
     AutoSendNotMobile = -11,    // no mobile number: nothing sent, nothing recorded
     AutoSendNoConnection = -12, // "SMS 서버 연결 실패": no short-message connection
-    AutoSendNoLibrary = -13,    // a service library is not in the program folder (its name recorded)
-    // Not a failure: AutoSendNoLibrary was told at a start. While the library
-    // stays missing nothing more is recorded, so the notice doesn't come back
-    // at every start; the next message that goes records its result as ever.
-    AutoSendNoLibraryTold = 13,
+    // A service library is not in the program folder (its name recorded).
+    // Once the start-up notice has told it (autosend_library_told), it is
+    // not recorded again while the library stays missing, so the notice
+    // doesn't come back at every start; the next message that goes records
+    // its result as ever.
+    AutoSendNoLibrary = -13,
 };
 
 // The stored text of a result code ("기타 오류" for a code without one).

@@ -360,6 +360,23 @@ bool write_autosend_result(const MessagingSettings &s, QString *error)
     return false;
 }
 
+bool autosend_library_told()
+{
+    return ProfileFile(smspay_ini_path()).readInt(kSmsInfo, QStringLiteral("autosend_library_told"), 0) == 1;
+}
+
+bool set_autosend_library_told(bool told, QString *error)
+{
+    ProfileFile file(smspay_ini_path());
+    file.writeInt(kSmsInfo, QStringLiteral("autosend_library_told"), told ? 1 : 0);
+    QString reason;
+    if (file.save(&reason))
+        return true;
+    if (error)
+        *error = file.path() + QStringLiteral(": ") + reason;
+    return false;
+}
+
 bool is_mobile_number(const QString &text)
 {
     const QString digits = digits_only(text);

@@ -156,6 +156,12 @@ void read_sms_prices(MessagingSettings &settings);
 void read_autosend_result(MessagingSettings &settings);
 // Writes autosend_last_result and its text to smspay.ini.
 bool write_autosend_result(const MessagingSettings &settings, QString *error = nullptr);
+// Whether the start-up notice has told that an automatic message found a
+// service library missing (key autosend_library_told of smspay.ini, beside
+// the result, which keeps only the values the notice and the sender give
+// it). While it is set, the sender records that result no more.
+bool autosend_library_told();
+bool set_autosend_library_told(bool told, QString *error = nullptr);
 
 // A multi-line text under numbered keys: "<name>_0", "<name>_1", ... one line
 // each (lines end at CR LF; a bare LF or CR ends a line too), then one key

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/version.h"
 #include "settings/session_user.h"
 
 #include <QColor>
@@ -57,7 +58,7 @@ struct ProgramSettings
     std::array<QString, 2> userdate{};   // 42 each
     std::array<QString, 5> userfield{};  // 82 each
     std::array<QString, 5> jamoon_gubun_name{}; // 42 each; keys jamoon_gubun_name1..5
-    QString version = QStringLiteral("Ver:01.00_2015/01/01:0"); // 81, from version.ini
+    QString version = QStringLiteral("Ver:") + QString::fromUtf8(program_version()); // 81, the build's
     QString host;                                   // 81, from version.ini
     QString userid = QStringLiteral("QuorvicId");   // 23, from version.ini
     QString userpwd = QStringLiteral("Plimbrowet"); // 23, from version.ini

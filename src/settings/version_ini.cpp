@@ -1,6 +1,7 @@
 #include "settings/version_ini.h"
 
 #include "base/profile_file.h"
+#include "base/version.h"
 #include "settings/program_settings.h"
 #include "settings/settings_io.h"
 #include "platform/program_folder.h"
@@ -22,7 +23,11 @@ QString default_update_host()
 void load_version_settings(ProgramSettings &s)
 {
     const ProfileFile f(version_ini_path());
-    s.version = read_text(f, "VERSION", "version", QStringLiteral("Ver:01.00_2015/01/01:0"), 81);
+    // The installed version is the one this program was built as: a file
+    // left by an earlier installation, or none at all, would show another
+    // one beside the About box's. The file is written with it at the next
+    // save, so that what reads it (the update check) reads this one too.
+    s.version = QStringLiteral("Ver:") + QString::fromUtf8(program_version());
     s.host = read_text(f, "UPGRADE", "host", default_update_host(), 81);
     s.userid = read_text(f, "UPGRADE", "userid", QStringLiteral("QuorvicId"), 23);
     s.userpwd = read_text(f, "UPGRADE", "userpwd", QStringLiteral("Plimbrowet"), 23);

@@ -13,8 +13,9 @@ QString version_ini_path();
 // installation).
 QString default_update_host();
 
-// Reads [VERSION] version and [UPGRADE] host, userid, userpwd, port into the
-// record.
+// Reads [UPGRADE] host, userid, userpwd, port into the record; its version
+// is the program's own ("Ver:" and the version of the build), whatever
+// [VERSION] version holds.
 void load_version_settings(ProgramSettings &settings);
 // Writes version and host only; userid, userpwd and port are never written,
 // so a file without them keeps reading the defaults. The file may hold the

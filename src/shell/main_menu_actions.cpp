@@ -1,6 +1,7 @@
 #include "shell/main_menu_actions.h"
 
 #include "data/data_module.h"
+#include "data/phone_index.h"
 #include "shell/main_window.h"
 #include "shell/maintenance/backup_progress.h"
 #include "shell/maintenance/system_info_dialog.h"
@@ -234,14 +235,95 @@ void N14Click(MainWindow &window)
     dialog.exec();
 }
 
+namespace {
+
+QString rebuild_report(const PhoneIndexRebuild &r)
+{
+    if (r.ok)
+        return QStringLiteral("DATABASE TABLE 재구성을 마쳤습니다.\n"
+                              "발신자 검색 색인: 회원 %1명의 전화번호 색인 %2건을 다시 만들었습니다.")
+            .arg(r.members)
+            .arg(r.rows);
+    return QStringLiteral("DATABASE TABLE 재구성을 마치지 못했습니다.\n"
+                          "(회원 %1명의 전화번호 색인은 다시 만들었습니다. 다시 실행하면 나머지를 만듭니다.)\n%2")
+        .arg(r.members)
+        .arg(r.error);
+}
+
+QString missing_index_question(const PhoneIndexCount &c)
+{
+    return QStringLiteral("발신자 검색 색인에 회원 %1명의 전화번호가 없습니다.\n"
+                          "(회원 자료를 데이터베이스 서버의 도구로 복원했을 때 등)\n"
+                          "이 회원들의 전화는 발신자 표시에서 찾지 못합니다.\n\n"
+                          "지금 색인을 다시 만드시겠습니까? (DATABASE TABLE 재구성)")
+        .arg(c.missing);
+}
+
+void start_phone_index_rebuild(MainWindow &window);
+
+// The window's one job for the phone index, made on first use.
+PhoneIndexJob *phone_index_job(MainWindow &window)
+{
+    if (auto *job = window.findChild<PhoneIndexJob *>(QString(), Qt::FindDirectChildrenOnly))
+        return job;
+    auto *job = new PhoneIndexJob(&window);
+    QPointer<MainWindow> w(&window);
+    QObject::connect(job, &PhoneIndexJob::rebuilt, &window, [w](const PhoneIndexRebuild &r) {
+        if (!w)
+            return;
+        if (QAction *item = w->menuAction(QStringLiteral("resturctrbdMake1")))
+            item->setEnabled(true);
+        tell(w, rebuild_report(r), r.ok ? QMessageBox::Information : QMessageBox::Warning);
+    });
+    QObject::connect(job, &PhoneIndexJob::counted, &window, [w](const PhoneIndexCount &c) {
+        if (!c.ok)
+            qWarning("the phone index could not be checked: %s", qPrintable(c.error));
+        if (!w || !c.ok || c.missing <= 0)
+            return;
+        if (ask_yes_no(w, missing_index_question(c), QStringLiteral("확인"), QMessageBox::Warning))
+            start_phone_index_rebuild(*w);
+    });
+    return job;
+}
+
+// The rebuild runs on a thread of its own with its own connection; the
+// window goes on meanwhile and is told the outcome.
+void start_phone_index_rebuild(MainWindow &window)
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm)
+        return;
+    if (!phone_index_job(window)->rebuild(dm->db())) {
+        tell(&window, QStringLiteral("DATABASE TABLE 재구성이 이미 진행 중입니다."), QMessageBox::Information);
+        return;
+    }
+    if (QAction *item = window.menuAction(QStringLiteral("resturctrbdMake1")))
+        item->setEnabled(false);
+}
+
+// At the first showing: whether the phone index misses members, counted
+// on a thread of its own; when it does, the user is asked to rebuild it.
+void check_phone_index(MainWindow &window)
+{
+    DataModule *dm = DataModule::instance();
+    if (dm && dm->db().isOpen())
+        phone_index_job(window)->count(dm->db());
+}
+
+} // namespace
+
 void resturctrbdMake1Click(MainWindow &window)
 {
-    // The restructuring happens at the next start; the marker asks for it.
+    // The marker asks the next start for a restructuring, as ever; the one
+    // table the program keeps beside the members, the caller lookup's phone
+    // index, is made again from the member rows now.
     const QString marker = restructure_marker_path();
     QFile::remove(marker);
     QFile file(marker);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         tell(&window, QStringLiteral("재구성 표시 파일(restruct.rbd)을 만들지 못했습니다. "));
+    file.close();
+    start_phone_index_rebuild(window);
 }
 
 void install_main_menu_actions(MainWindow &window)
@@ -367,6 +449,7 @@ void run_exit_backup(MainWindow &window)
 void register_main_tools_steps()
 {
     register_main_window_step(FirstShowUpdateCheck, [](MainWindow &w) { start_update_check(w); });
+    register_main_window_step(FirstShowUpdateCheck, [](MainWindow &w) { check_phone_index(w); });
     register_main_window_step(CloseAutoBackup, [](MainWindow &w) { run_exit_backup(w); });
 }
 

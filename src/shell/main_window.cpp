@@ -656,7 +656,7 @@ bool MainWindow::closeHostedForms(int view)
                     form->hide();
                     m_pnView->layout()->removeWidget(form);
                 }
-                if (position == view)
+                if (name == view_object_name(view))
                     closedAtView = true;
             }
             break;
@@ -674,6 +674,9 @@ void MainWindow::openHostedForm(int view)
 {
     if (!closeHostedForms(view))
         return;
+    // The count is the view's: one that counts no rows shows none, never
+    // the count of the view before it.
+    m_labTotalcount->clear();
     const ViewFactory create = view_factory(view);
     if (!create)
         return;
@@ -689,7 +692,9 @@ void MainWindow::openHostedForm(int view)
 
 void MainWindow::openBrowserPage(BrowserPageKind kind)
 {
-    closeHostedForms(ViewNone);
+    if (!closeHostedForms(ViewNone))
+        return;
+    m_labTotalcount->clear();
     auto *browse = new BrowserView(m_pnView);
     browse->setAttribute(Qt::WA_DeleteOnClose);
     browse->setPageKind(kind);

@@ -90,7 +90,8 @@ const QStringList &hosted_view_names()
         QStringLiteral("frmListEducation"), QString(),                       QStringLiteral("frmTrace"),
         QStringLiteral("frmMainBrowse"),  QStringLiteral("frmCtiLog"),     QString(),
         QStringLiteral("frmSmsMain"),     QStringLiteral("frmListReport"), QString(),
-        QStringLiteral("frmListCtiReport"), QString()};
+        QStringLiteral("frmListCtiReport"), QString(),                     QString(),
+        QString(),                        QStringLiteral("frmVisit")};
     return list;
 }
 

@@ -54,8 +54,9 @@ ViewRefresher view_refresher(int view);
 QString view_object_name(int view);
 
 // The objectNames of the windows that a view switch closes, by list
-// position; positions 4, 8, 11 and 13 are empty. The visits window is not
-// among them.
+// position; positions 4, 8, 11, 13, 14 and 15 are empty. The visits window
+// is among them (position 16): since its button is shown, a view opened
+// after it would otherwise stand below it in the panel.
 const QStringList &hosted_view_names();
 
 // The one-recipient composer that the main window's SendSmsTo opens (the

@@ -19,6 +19,7 @@ struct State
     QString lastTitle;
     QMessageBox::Icon lastIcon = QMessageBox::NoIcon;
     QStringList pickerCaptions;
+    QStringList pickerFolders;
 };
 
 State &state()
@@ -51,11 +52,12 @@ QMessageBox::StandardButton escape_answer(QMessageBox::StandardButtons buttons)
     return QMessageBox::NoButton;
 }
 
-bool take_file(const QString &caption, QString *path)
+bool take_file(const QString &caption, const QString &folder, QString *path)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
     s.pickerCaptions << caption;
+    s.pickerFolders << folder;
     if (s.files.isEmpty())
         return false;
     *path = s.files.dequeue();
@@ -123,10 +125,10 @@ bool ask_yes_no(QWidget *parent, const QString &text, const QString &title, QMes
 namespace {
 // A queued answer first; with nobody to ask, nothing; else the real picker.
 template<typename Picker>
-QString pick_path(const QString &caption, const char *what, Picker real)
+QString pick_path(const QString &caption, const QString &folder, const char *what, Picker real)
 {
     QString path;
-    if (take_file(caption, &path))
+    if (take_file(caption, folder, &path))
         return path;
     if (nobody_can_answer()) {
         qWarning("quorvic: %s picker without a queued answer: %s", what, qPrintable(caption));
@@ -138,17 +140,17 @@ QString pick_path(const QString &caption, const char *what, Picker real)
 
 QString pick_open_file(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
-    return pick_path(caption, "file", [&] { return QFileDialog::getOpenFileName(parent, caption, folder, filter); });
+    return pick_path(caption, folder, "file", [&] { return QFileDialog::getOpenFileName(parent, caption, folder, filter); });
 }
 
 QString pick_save_file(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
-    return pick_path(caption, "file", [&] { return QFileDialog::getSaveFileName(parent, caption, folder, filter); });
+    return pick_path(caption, folder, "file", [&] { return QFileDialog::getSaveFileName(parent, caption, folder, filter); });
 }
 
 QString pick_folder(QWidget *parent, const QString &caption, const QString &folder)
 {
-    return pick_path(caption, "folder", [&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
+    return pick_path(caption, folder, "folder", [&] { return QFileDialog::getExistingDirectory(parent, caption, folder); });
 }
 
 namespace dialogs {
@@ -177,6 +179,7 @@ void reset()
     s.lastTitle.clear();
     s.lastIcon = QMessageBox::NoIcon;
     s.pickerCaptions.clear();
+    s.pickerFolders.clear();
 }
 
 int pending_answers()
@@ -226,6 +229,13 @@ QStringList picker_captions()
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return s.pickerCaptions;
+}
+
+QStringList picker_folders()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.pickerFolders;
 }
 
 } // namespace dialogs

@@ -62,6 +62,8 @@ QMessageBox::Icon last_icon();
 QStringList messages();
 // Captions of the pickers shown since the last reset, oldest first.
 QStringList picker_captions();
+// The folders those pickers started in, in the same order.
+QStringList picker_folders();
 
 } // namespace dialogs
 } // namespace quorvic

@@ -219,13 +219,17 @@ void HtmlExportWriter::writeRow(const Table &table, int row)
     line(QStringLiteral("<tr>"));
     for (const ExportColumn &c : table.columns) {
         const QVariant v = table.records->value(row, c.field);
+        // A number that is not there (an age not given) is an empty cell,
+        // never a 0 that no one entered.
+        const bool none = v.isNull();
         switch (c.kind) {
         case ExportColumn::Kind::Float:
             // Numbers are right-aligned, six decimals; the cell ends no line.
-            raw(QStringLiteral("<td align='Right'>%1</td>").arg(QString::asprintf("%f", v.toDouble())));
+            raw(QStringLiteral("<td align='Right'>%1</td>")
+                    .arg(none ? QString() : QString::asprintf("%f", v.toDouble())));
             break;
         case ExportColumn::Kind::Integer:
-            raw(QStringLiteral("<td align='Right'>%1</td>").arg(v.toLongLong()));
+            raw(QStringLiteral("<td align='Right'>%1</td>").arg(none ? QString() : QString::number(v.toLongLong())));
             break;
         default:
             line(QStringLiteral("<td>%1</td>").arg(v.toString().toHtmlEscaped()));

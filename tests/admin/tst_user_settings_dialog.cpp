@@ -1,4 +1,5 @@
 #include "support/screenshots.h"
+#include "base/clock.h"
 #include "support/dm_fixture.h"
 #include "data/data_module.h"
 #include "admin/user_settings_dialog.h"
@@ -106,39 +107,34 @@ private slots:
     {
         QTest::addColumn<int>("fontSize");
         QTest::addColumn<QString>("maxList");
-        QTest::addColumn<int>("autostart");
         QTest::addColumn<int>("ddname");
         QTest::addColumn<int>("bold");
         QTest::addColumn<int>("telAuto");
         QTest::addColumn<QString>("shownSize");
         QTest::addColumn<QString>("shownMax");
-        QTest::addColumn<bool>("shownAutostart");
         QTest::addColumn<bool>("shownDdname");
         QTest::addColumn<int>("savedSize");
         QTest::addColumn<QString>("savedMax");
-        QTest::addColumn<int>("savedAutostart");
         QTest::addColumn<int>("savedDdname");
         QTest::addColumn<int>("savedBold");
         QTest::addColumn<int>("savedTelAuto");
-        QTest::newRow("in the lists") << 12 << "500" << 1 << 1 << 0 << 0 << "12" << "500" << true << true << 12
-                                      << "500" << 1 << 1 << 0 << 0;
-        QTest::newRow("outside the lists") << 25 << "123" << -1 << 2 << 5 << 2 << "" << "전체자료" << true << false
-                                           << 0 << "전체자료" << 1 << 0 << 1 << 1;
-        QTest::newRow("off") << 5 << "100000" << 0 << 0 << 0 << 1 << "" << "100000" << false << false << 0
-                             << "100000" << 0 << 0 << 0 << 1;
+        QTest::newRow("in the lists") << 12 << "500" << 1 << 0 << 0 << "12" << "500" << true << 12 << "500" << 1
+                                      << 0 << 0;
+        QTest::newRow("outside the lists") << 25 << "123" << 2 << 5 << 2 << "" << "전체자료" << false << 0
+                                           << "전체자료" << 0 << 1 << 1;
+        QTest::newRow("off") << 5 << "100000" << 0 << 0 << 1 << "" << "100000" << false << 0 << "100000" << 0 << 0
+                             << 1;
     }
     void quirks()
     {
         QFETCH(int, fontSize);
         QFETCH(QString, maxList);
-        QFETCH(int, autostart);
         QFETCH(int, ddname);
         QFETCH(int, bold);
         QFETCH(int, telAuto);
         ProgramSettings &s = m_dm->settings();
         s.FONT_SIZE = fontSize;
         s.list_starting_maxlist = maxList;
-        s.is_autostart = autostart;
         s.is_ddname_autoadd = ddname;
         s.FONT_BOLD = bold;
         s.is_tel_autoform = telAuto;
@@ -147,7 +143,6 @@ private slots:
         auto *size = child<QComboBox>(&dialog, "cbFsize");
         QTEST(size->currentIndex() < 0 ? QString() : size->currentText(), "shownSize");
         QTEST(child<QComboBox>(&dialog, "cbMaxlist")->currentText(), "shownMax");
-        QTEST(child<QCheckBox>(&dialog, "cbAutostart")->isChecked(), "shownAutostart");
         QTEST(child<QCheckBox>(&dialog, "cbDdname_autoadd")->isChecked(), "shownDdname");
         QCOMPARE(child<QCheckBox>(&dialog, "ckFontbold")->isChecked(), bold != 0);
         QCOMPARE(child<QCheckBox>(&dialog, "cbAutotel")->isChecked(), telAuto != 0);
@@ -158,12 +153,71 @@ private slots:
         for (const ProgramSettings *saved : {static_cast<const ProgramSettings *>(&s), static_cast<const ProgramSettings *>(&fromFile)}) {
             QTEST(saved->FONT_SIZE, "savedSize");
             QTEST(saved->list_starting_maxlist, "savedMax");
-            QTEST(saved->is_autostart, "savedAutostart");
             QTEST(saved->is_ddname_autoadd, "savedDdname");
             QTEST(saved->FONT_BOLD, "savedBold");
             QTEST(saved->is_tel_autoform, "savedTelAuto");
         }
-        QCOMPARE(autostart_enabled(), s.is_autostart == 1);
+    }
+
+    // The box shows whether the desktop starts the program (its autostart
+    // entry is there), whatever address.ini holds, on a new installation
+    // too; a save makes the entry and the stored flag follow the box.
+    void autostartBoxShowsTheEntry_data()
+    {
+        QTest::addColumn<bool>("entry"); // before the dialog opens
+        QTest::addColumn<int>("stored"); // is_autostart of address.ini
+        QTest::addColumn<bool>("tick");  // the box when saved
+        QTest::newRow("new installation, left as shown") << false << 1 << false;
+        QTest::newRow("new installation, ticked") << false << 1 << true;
+        QTest::newRow("entry, stored off, left") << true << 0 << true;
+        QTest::newRow("entry, stored -1, unticked") << true << -1 << false;
+    }
+    void autostartBoxShowsTheEntry()
+    {
+        QFETCH(bool, entry);
+        QFETCH(int, stored);
+        QFETCH(bool, tick);
+        QVERIFY(set_autostart(entry));
+        const auto removeEntry = qScopeGuard([] { set_autostart(false); });
+        m_dm->settings().is_autostart = stored;
+        {
+            UserSettingsDialog dialog;
+            dialog.show();
+            auto *box = child<QCheckBox>(&dialog, "cbAutostart");
+            QCOMPARE(box->isChecked(), entry);
+            box->setChecked(tick);
+            QVERIFY(dialog.bcmdSaveClick());
+        }
+        QCOMPARE(autostart_enabled(), tick);
+        QCOMPARE(m_dm->settings().is_autostart, tick ? 1 : 0);
+        UserSettingsDialog again;
+        again.show();
+        QCOMPARE(child<QCheckBox>(&again, "cbAutostart")->isChecked(), tick);
+    }
+
+    // Every save stamps the user's row with today's date, also one that
+    // changed none of its fields.
+    void saveStampsTheChangeDate_data()
+    {
+        QTest::addColumn<QByteArray>("field"); // typed into, or nothing
+        QTest::newRow("nothing changed") << QByteArray();
+        QTest::newRow("e-mail typed") << QByteArray("edEmail");
+        QTest::newRow("new password") << QByteArray("edUserpassword");
+    }
+    void saveStampsTheChangeDate()
+    {
+        QFETCH(QByteArray, field);
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE userinfo SET EDATE = '2020-01-02' WHERE USERID = 'cfg1'")));
+        UserSettingsDialog dialog;
+        dialog.show();
+        if (field == "edUserpassword") {
+            type(&dialog, "edUserpassword", QStringLiteral("newpw1"));
+            type(&dialog, "edUserpassword2", QStringLiteral("newpw1"));
+        } else if (!field.isEmpty()) {
+            type(&dialog, field.constData(), QStringLiteral("stamp@example.kr"));
+        }
+        QVERIFY(dialog.bcmdSaveClick());
+        QCOMPARE(column(QStringLiteral("EDATE")), Clock::today().toString(QStringLiteral("yyyy-MM-dd")));
     }
 
     // The password fields start empty and never show the stored password;

@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(calls->text(QStringLiteral("OID")), QStringLiteral("c3"));
         auto *grid = editor.findChild<DataGrid *>(QStringLiteral("rdgCti"));
         QCOMPARE(grid_text(grid, 0, QStringLiteral("TIMES")), QStringLiteral("02:05"));
-        QCOMPARE(grid_text(grid, 1, QStringLiteral("TIMES")), QStringLiteral("  :  "));
+        QCOMPARE(grid_text(grid, 1, QStringLiteral("TIMES")), QString()); // a missed call: no length
         QCOMPARE(grid_text(grid, 2, QStringLiteral("TIMES")), QStringLiteral("00:40"));
         QVERIFY(editor.findChild<QToolButton *>(QStringLiteral("sbPlay"))->isVisible());
         QVERIFY(save_shot(&editor, QStringLiteral("record_editor_calls.png")));

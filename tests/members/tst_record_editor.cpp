@@ -291,7 +291,8 @@ private slots:
         };
         const QStringList nabi{QStringLiteral("사업자"), QStringLiteral("12"), QStringLiteral("1"),
                                QStringLiteral("2"), QStringLiteral("2")};
-        const QStringList nobody{QString(), QString(), QStringLiteral("0"), QStringLiteral("0"),
+        // No cooperative: its zeroed record, whose member count is 0.
+        const QStringList nobody{QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                                  QStringLiteral("0")};
         QCOMPARE(panels(), nabi);
 
@@ -330,6 +331,51 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID LIKE 'follow-%'")));
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM precedent WHERE OID = 'follow-p'")));
         QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = '' WHERE OID = 'm03'")));
+    }
+
+    // The member list's cooperative panel follows the editor's row too: a
+    // row added after a save shows no cooperative, and cancelling it shows
+    // the saved member's again.
+    void listPanelFollowsTheEditor()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = 'o1' WHERE OID = 'm03'")));
+        MemberList list;
+        list.show();
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m03")));
+        auto panel = [&] {
+            QStringList texts;
+            for (const char *name : {"labOffice", "labYoohung", "labMembers", "labMkdate"})
+                texts << child<QLabel>(&list, name)->text();
+            return texts;
+        };
+        const QStringList nabi{QStringLiteral("한빛협동조합"), QStringLiteral("사업자"), QStringLiteral("12"),
+                               QStringLiteral("2026-06-01")};
+        const QStringList none{QString(), QString(), QStringLiteral("0"), QString()};
+        QCOMPARE(panel(), nabi);
+        RecordEditor editor(&list);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        type(child<FieldLineEdit>(&editor, "dbeDuty"), QStringLiteral("총무"));
+        editor.bcmdSaveClick();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(panel(), nabi);
+        editor.bcmdAppendClick();
+        QCOMPARE(list.records()->state(), RecordState::Insert);
+        QCOMPARE(panel(), none);
+        editor.bcmdCloseClick(); // cancels the new row
+        QCOMPARE(list.records()->text(QStringLiteral("OID")), QStringLiteral("m03"));
+        QCOMPARE(panel(), nabi);
+        editor.close();
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = '', DUTY = '' WHERE OID = 'm03'")));
+    }
+
+    // The file choice of a new attachment starts in the user's home folder.
+    void attachmentPickerStartsAtHome()
+    {
+        OpenDocumentDialog dialog;
+        dialogs::set_next_file(QString()); // cancelled
+        dialog.sbOpenClick();
+        QCOMPARE(dialogs::picker_folders(), QStringList{QDir::homePath()});
     }
 
     // A user who sees only his own rows, on another owner's member (reached

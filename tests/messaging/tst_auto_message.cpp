@@ -434,7 +434,12 @@ private slots:
             read_sms_settings(messaging_settings(dm));
             show_auto_send_result_notice(nullptr);
         };
+        const QString recorded = storedDoc();
         start();
+        // The check box does what it says, for this result as for any:
+        // ticked, no result is kept; left, the result stays as it was.
+        QCOMPARE(storedCode(), ticked ? 0 : int(AutoSendNoLibrary));
+        QCOMPARE(storedDoc(), ticked ? QString() : recorded);
         QCOMPARE(docs.size(), 1);
         QVERIFY2(docs.first().contains(QStringLiteral("libappsmscall.so"))
                      && docs.first().contains(bare.path()),

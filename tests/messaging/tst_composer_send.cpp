@@ -875,6 +875,41 @@ private slots:
         QVERIFY(bare.calls("surem", QStringLiteral("MMSSend")).isEmpty());
     }
 
+    // A new installation has none of the services' libraries: the send
+    // names the missing file first, before it asks for an account or has
+    // the message confirmed.
+    void missingLibraryToldFirst_data()
+    {
+        QTest::addColumn<QByteArray>("settings"); // smsclient.ini; empty: none at all
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("new installation") << QByteArray() << QByteArray("sbSend") << QStringLiteral("libappsmscall.so");
+        QTest::newRow("Xroshot without an account") << QByteArray("[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=2\r\n")
+                                                     << QByteArray("sbSend") << QStringLiteral("libxroshotsdk.so");
+        QTest::newRow("balance query, new installation") << QByteArray() << QByteArray("sbGetJangum")
+                                                         << QStringLiteral("libappsmscall.so");
+    }
+    void missingLibraryToldFirst()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, button);
+        QFETCH(QString, file);
+        qtest::TempProgramFolder fresh;
+        QVERIFY(fresh.isValid());
+        if (!settings.isEmpty())
+            QVERIFY(fresh.writeFile(QStringLiteral("system/smsclient.ini"), settings));
+        auto c = composer(ComposerPage::Sms);
+        addRecipients(*c, 1);
+        setText(*c, QStringLiteral("안내 문자"));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        const SendSeen seen = send(*c, button.constData());
+        QVERIFY(!seen.rules);
+        QVERIFY(!seen.settingsNotice);
+        QCOMPARE(dialogs::messages().size(), 1);
+        const QString message = dialogs::messages().first();
+        QVERIFY2(message.contains(file) && message.contains(fresh.path()), qPrintable(message));
+    }
+
     // ------------------------------------------------------------ Xroshot road
 
     void xroshotRoad()

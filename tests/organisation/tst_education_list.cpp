@@ -319,14 +319,14 @@ private slots:
     }
 
     // The counts are the table's: a user who may delete but not write
-    // deletes an enrolment and the course's counts follow; the count
-    // columns of the course grid can't be typed into.
+    // deletes an enrolment and the course's counts follow, its change date
+    // stays; the count columns of the course grid can't be typed into.
     void countsFollowEveryDelete()
     {
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM education")));
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM edumembers")));
-        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO education (OID, ETITLE, REGCOUNT, PASSCOUNT) VALUES "
-                                         "('c1', '과정', 2, 1)")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO education (OID, ETITLE, REGCOUNT, PASSCOUNT, EDATE) VALUES "
+                                         "('c1', '과정', 2, 1, '2020-01-02')")));
         QVERIFY(m_db.exec(
             QStringLiteral("INSERT INTO edumembers (OID, EDUCATIONOID, ADDROID, NAME, ISPASS) VALUES "
                            "('e1', 'c1', 'm1', '가나다', '이수'), ('e2', 'c1', 'm2', '홍길동', '신청')")));
@@ -354,6 +354,9 @@ private slots:
         QTRY_COMPARE(one(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")),
                      QStringLiteral("1/0"));
         QCOMPARE(child<QLabel>(&w, "labEdumember_count")->text(), QStringLiteral("1/0"));
+        // The counts are derived; the course's change date needs the right
+        // to write it.
+        QCOMPARE(one(QStringLiteral("SELECT EDATE FROM education")), QStringLiteral("2020-01-02"));
     }
 
     // The edit panel's height round-trips through address.ini, never below 250.

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -122,7 +123,7 @@ private slots:
         QTest::newRow("method own") << 1 << 0 << QStringList{"전화=3", "방문=2", "메일=1"};
         QTest::newRow("hour") << 0 << 9 << QStringList{"00=1", "05=1", "09=3", "13=2", "18=1", "22=1", "23=1"};
         QTest::newRow("direction") << 0 << 7 << QStringList{"수신=5", "걸기=3", "일반=2"};
-        QTest::newRow("line trimmed") << 0 << 5 << QStringList{"0701=4", "=4", "0702=2"};
+        QTest::newRow("line trimmed") << 0 << 5 << QStringList{"0701=4", "(미입력)=4", "0702=2"};
         QTest::newRow("day") << 0 << 11 << QStringList{"2026-05-20=10"};
     }
     void openingCounts()
@@ -156,6 +157,26 @@ private slots:
                 QVERIFY(save_shot(&host.host, QStringLiteral("frmListCtiReport_tab%1.png").arg(tab)));
             }
         }
+        view->close();
+    }
+
+    // Calls without a consultation way are counted under a name of their
+    // own: in the rows (which the print lists) and on the chart's axis.
+    void callsWithoutAWay()
+    {
+        Clock::setOverride(QDateTime(QDate(2026, 5, 18), QTime(10, 0)));
+        const auto back = qScopeGuard([this] {
+            m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID IN ('w1', 'w2', 'w3')"));
+            Clock::setOverride(QDateTime(QDate(2026, 5, 20), QTime(10, 0)));
+        });
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO cti (OID, USERID, CSTIME, SDMODE, SUBAL) VALUES ('w1', 'u', '2026-05-18 09:00:00', '', '수신'), "
+            "('w2', 'u', '2026-05-18 09:10:00', '', '수신'), ('w3', 'u', '2026-05-18 09:20:00', '전화', '걸기')")));
+        StatHost host;
+        CallStatistics *view = openView(host);
+        QVERIFY(view);
+        QCOMPARE(shown_counts(view), (QStringList{QStringLiteral("(미입력)=2"), QStringLiteral("전화=1")}));
+        QCOMPARE(view->chart()->categories(), (QStringList{QStringLiteral("(미입력)"), QStringLiteral("전화")}));
         view->close();
     }
 

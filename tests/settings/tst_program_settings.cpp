@@ -110,7 +110,7 @@ private slots:
         row("toolbar_batang_color", s.toolbar_batang_color, -2147483633);
         row("prn_label_default", s.prn_label_default, QStringLiteral("집"));
         row("prn_jonching_default", s.prn_jonching_default, QStringLiteral("귀하"));
-        row("version", s.version, "Ver:01.00_2015/01/01:0");
+        row("version", s.version, "Ver:" QUORVIC_PROJECT_VERSION);
         row("userid", s.userid, "QuorvicId");
         row("userpwd", s.userpwd, "Plimbrowet");
         row("port", s.port, "2002");

@@ -269,7 +269,9 @@ private slots:
         QVERIFY(m_folder->writeFile("system/version.ini", "[VERSION]\nversion=Ver:02.10_2024/01/01:3\n"));
         ProgramSettings s;
         load_version_settings(s);
-        QCOMPARE(s.version, QStringLiteral("Ver:02.10_2024/01/01:3"));
+        // The installed version is the build's, whatever an older file says;
+        // the save writes it there.
+        QCOMPARE(s.version, QStringLiteral("Ver:" QUORVIC_PROJECT_VERSION));
         QCOMPARE(s.host, default_update_host());
         QCOMPARE(s.userid, QStringLiteral("QuorvicId"));
         QCOMPARE(s.userpwd, QStringLiteral("Plimbrowet"));
@@ -278,6 +280,7 @@ private slots:
         QVERIFY(save_version_settings(s));
         const ProfileFile f(version_ini_path());
         QCOMPARE(f.keys("UPGRADE"), QStringList({"host"}));
+        QCOMPARE(f.readString("VERSION", "version"), QStringLiteral("Ver:" QUORVIC_PROJECT_VERSION));
         ProgramSettings again;
         load_version_settings(again);
         QCOMPARE(again.userpwd, QStringLiteral("Plimbrowet"));

@@ -5,6 +5,7 @@
 #include "shell/view_registry.h"
 #include "support/temp_program_folder.h"
 #include "shell/browser_rules.h"
+#include "widgets/qt_translations.h"
 
 #include <QtTest>
 
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -203,6 +206,53 @@ private slots:
         view.grab().save(qtest::shot_path(QStringLiteral("browser_view.png")));
     }
 
+    // The page engine speaks the program's language: its requests ask for
+    // Korean first, and a page's language (the one the engine writes its
+    // own error pages in) is Korean.
+    void pageLanguage()
+    {
+        // A server of one page that shows what the request asked for and
+        // what the page's language is, in its title.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray accepted;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &accepted] {
+                    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                    socket->setProperty("request", request);
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    const bool page = request.startsWith("GET /lang ");
+                    for (const QByteArray &line : request.split('\n'))
+                        if (page && line.toLower().startsWith("accept-language:"))
+                            accepted = line.mid(16).trimmed();
+                    const QByteArray body = page ? QByteArray("<html><head><title>x</title></head><body><script>"
+                                                              "document.title = 'lang:' + navigator.language;"
+                                                              "</script></body></html>")
+                                                 : QByteArray();
+                    socket->write((page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+                                  + QByteArray("Content-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+                                               "Content-Length: ")
+                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        BrowserView view;
+        view.setPageKind(BrowserPageKind::HomeLink);
+        view.setPageAddress(QStringLiteral("http://127.0.0.1:%1/lang").arg(server.serverPort()));
+        QVERIFY(view.hasPage());
+        view.resize(600, 400);
+        view.show();
+        QWidget *page = view.findChild<QWidget *>(QStringLiteral("wbWWW"));
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("title").toString().startsWith(QStringLiteral("lang:")), 30000);
+        QCOMPARE(page->property("title").toString().left(7), QStringLiteral("lang:ko"));
+        QVERIFY2(accepted.startsWith("ko"), accepted.isEmpty() ? "(none)" : accepted.constData());
+    }
+
     void addressBar()
     {
         BrowserView view;
@@ -303,7 +353,10 @@ int main(int argc, char *argv[])
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The program's locale, set up as its start does it.
+    quorvic::prepare_korean_locale();
     QApplication app(argc, argv);
+    quorvic::install_qt_korean_translations(&app);
     TestBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

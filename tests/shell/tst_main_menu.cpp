@@ -351,7 +351,8 @@ void TestMainMenu::checkAtFirstShowing()
     // offers the newer version, starts the upgrade tool and the viewer with
     // the due notice, and ends without the exit question.
     qtest::FtpServer server;
-    QVERIFY(server.start({"last_0101201607010.zip", "notice_202612101000.htm", "notice_202612131500.htm"}));
+    // A version newer than this build's.
+    QVERIFY(server.start({"last_9901201607010.zip", "notice_202612101000.htm", "notice_202612131500.htm"}));
     QVERIFY(m_home.writeFile(QStringLiteral("system/browse.ini"),
                              "[WEB_LINK]\r\nwww_notice=http://127.0.0.1/notice.html\r\n"));
     Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(14, 30)));
@@ -439,6 +440,7 @@ void TestMainMenu::systemInformation()
 // "Info" (F1) shows the About box with the version the project is built as.
 void TestMainMenu::aboutShowsVersion()
 {
+    QVERIFY(m_home.writeFile(QStringLiteral("system/version.ini"), "[VERSION]\r\nversion=Ver:01.00_2015/01/01:0\r\n"));
     MainWindow *w = openWindow();
     QAction *action = w->menuAction(QStringLiteral("Info"));
     QVERIFY(action);
@@ -459,7 +461,11 @@ void TestMainMenu::aboutShowsVersion()
     QVERIFY(answered);
     const QString version = QStringLiteral(QUORVIC_PROJECT_VERSION);
     QVERIFY(!version.isEmpty());
-    QVERIFY2(texts.join(QLatin1Char('|')).contains(version), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("버전 ") + version),
+             qPrintable(texts.join(QLatin1Char('|'))));
+    // One version: the state line shows the same, also where an older
+    // version.ini says otherwise.
+    QCOMPARE(w->findChild<QLabel *>(QStringLiteral("labVersion"))->text(), QLatin1Char(' ') + version);
 }
 
 QTEST_MAIN(TestMainMenu)

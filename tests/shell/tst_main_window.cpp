@@ -272,11 +272,11 @@ private slots:
         QCOMPARE(views_of<stub::MemberList>(*w).size(), 1);
         QCOMPARE(views_of<stub::MemberList>(*w).first()->refreshes, 0);
 
-        // The visits window is not in the list of classes a switch closes.
+        // The visits window is closed by a switch like the others.
         w->openHostedForm(ViewVisit);
         QCOMPARE(views_of<stub::VisitList>(*w).size(), 1);
         w->openHostedForm(ViewCallLog);
-        QCOMPARE(views_of<stub::VisitList>(*w).size(), 1);
+        QCOMPARE(views_of<stub::VisitList>(*w).size(), 0);
         QCOMPARE(views_of<stub::CallLogView>(*w).size(), 1);
         QCOMPARE(views_of<stub::MemberList>(*w).size(), 0);
         w->setCloseWithoutAsking(true);
@@ -559,7 +559,8 @@ private slots:
 
         auto w = makeWindow();
         w->show();
-        QCOMPARE(w->findChild<QLabel *>("labVersion")->text(), QStringLiteral(" 03.20_2026/02/01:7"));
+        // The version of the build, not an older installation's file.
+        QCOMPARE(w->findChild<QLabel *>("labVersion")->text(), QStringLiteral(" " QUORVIC_PROJECT_VERSION));
         QCOMPARE(dm.browserLinks().show_url, 1);
         QCOMPARE(dm.browserLinks().www_home, QStringLiteral("http://127.0.0.1:9/"));
         for (const char *name : {"nnBackup", "nnUser", "nnTools"})

@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(hosted_view_names(),
                  (QStringList{"frmListdata", "frmListOffice", "frmPrecedent", "frmListEducation", "", "frmTrace",
                               "frmMainBrowse", "frmCtiLog", "", "frmSmsMain", "frmListReport", "", "frmListCtiReport",
-                              ""}));
+                              "", "", "", "frmVisit"}));
     }
 };
 

@@ -399,9 +399,10 @@ private slots:
         QTest::addColumn<QString>("cetime");
         QTest::addColumn<QString>("times");
         QTest::newRow("1:02:05 shows 02:05") << "통화" << "2026-12-14 00:00:01" << "2026-12-14 01:02:06" << "02:05";
-        QTest::newRow("missed") << "부재" << "2026-12-14 09:00:00" << "2026-12-14 09:03:00" << "  :  ";
-        QTest::newRow("no end") << "" << "2026-12-14 09:00:00" << "" << "  :  ";
-        QTest::newRow("not a time") << "" << "2026-12-14 9시" << "2026-12-14 09:03:00" << "  :  ";
+        // A call of no length shows none (no lone ":").
+        QTest::newRow("missed") << "부재" << "2026-12-14 09:00:00" << "2026-12-14 09:03:00" << "";
+        QTest::newRow("no end") << "" << "2026-12-14 09:00:00" << "" << "";
+        QTest::newRow("not a time") << "" << "2026-12-14 9시" << "2026-12-14 09:03:00" << "";
         QTest::newRow("30 seconds") << "" << "2026-12-14 10:00:00" << "2026-12-14 10:00:30" << "00:30";
     }
     void callTimes()

@@ -8,6 +8,9 @@
 #include "base/clock.h"
 #include "base/phone_text.h"
 #include "data/data_module.h"
+#include "data/record_set.h"
+#include "members/windows/member_list.h"
+#include "members/windows/record_editor.h"
 #include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
@@ -25,6 +28,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
@@ -570,6 +574,66 @@ private slots:
         bcmdNew->click();
         QCOMPARE(m_list->calls, QStringList{QStringLiteral("append 031) 999-8888")});
         QTRY_VERIFY(!m_dm->forms().frmCtiViewNoManinfo);
+    }
+
+    // A ring that opens the record editor shows the ringing call in the
+    // editor's call list: the member list opening a known caller, and an
+    // unknown caller's new member ("신규등록") once it is saved.
+    void ringOpensTheEditorWithTheCall_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("known caller, opened in the list") << QStringLiteral("01012345678")
+                                                          << QStringLiteral("010)1234-5678");
+        QTest::newRow("unknown caller, new member") << QStringLiteral("0319998877")
+                                                    << QStringLiteral("031) 999-8877");
+    }
+    void ringOpensTheEditorWithTheCall()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, number);
+        m_list.reset();
+        exec(QStringLiteral("DELETE FROM cti"));
+        state().cti.maninfo_mode = 1;
+        SessionUser &user = m_dm->settings().user;
+        const auto rights = qScopeGuard([&user, writeOk = user.WRITEOK] { user.WRITEOK = writeOk; });
+        user.WRITEOK = 1; // a new member may be added
+        MemberList list; // the member list of the main window
+        list.show();
+        QCOMPARE(m_dm->forms().frmListdata.data(), static_cast<QWidget *>(&list));
+        QStringList calls; // the editor's call rows, when it was seen
+        int step = 0;
+        int waited = 0;
+        qtest::ModalAnswerer answer([&](QWidget *w) {
+            auto *editor = qobject_cast<RecordEditor *>(w);
+            if (!editor || step > 1)
+                return;
+            RecordSet *members = list.records();
+            if (step == 0 && members->state() == RecordState::Insert) {
+                // The unknown caller's row: named and saved.
+                members->setValue(QStringLiteral("NAME"), QStringLiteral("새 고객"));
+                editor->bcmdSaveClick();
+                step = 1;
+                return;
+            }
+            // The stored member's list may come a moment later; the editor
+            // is closed in any case, so a fault never hangs the test.
+            if (step == 1 && editor->callSet()->rowCount() == 0 && ++waited < 100)
+                return;
+            calls.clear();
+            RecordSet *rows = editor->callSet();
+            for (int r = 0; r < rows->rowCount(); ++r)
+                calls << rows->value(r, QStringLiteral("TELNO")).toString();
+            step = 2;
+            editor->close();
+        });
+        ring(sent);
+        if (QWidget *p = popup("frmCtiViewNoManinfo"))
+            p->findChild<QPushButton *>(QStringLiteral("bcmdNew"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(step, 2, 10000);
+        QCOMPARE(calls, QStringList{number});
+        exec(QStringLiteral("DELETE FROM addr WHERE NAME = '새 고객'"));
+        exec(QStringLiteral("DELETE FROM cti"));
     }
 
     // view_time on the program's clock: 10 s closes it, 0 never does.

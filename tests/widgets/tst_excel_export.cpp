@@ -181,6 +181,22 @@ private slots:
         QCOMPARE(text, from_cp949(bytes));
     }
 
+    // A number column without a value (an age not given) is an empty cell,
+    // never 0; a stored 0 stays 0.
+    void emptyNumbers()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE export_empty (ID INT PRIMARY KEY, AGE INT NULL, RATE DOUBLE NULL)")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO export_empty VALUES (1, NULL, NULL), (2, 0, 0)")));
+        auto g = grid(QStringLiteral("SELECT * FROM export_empty ORDER BY ID"),
+                      {GridColumn(QStringLiteral("AGE"), QStringLiteral("연령"), 40),
+                       GridColumn(QStringLiteral("RATE"), QStringLiteral("비율"), 40)});
+        const QString html = from_cp949(runExport([&] { export_grid_to_excel(g.get(), QString(), false, false); }));
+        QVERIFY2(html.contains(QStringLiteral("<tr>\n<td align='Right'></td><td align='Right'></td></tr>")),
+                 qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("<tr>\n<td align='Right'>0</td><td align='Right'>0.000000</td></tr>")),
+                 qPrintable(html));
+    }
+
     // Captions and memo on: the captions row after the field names, the
     // memo column in both and in the rows.
     void captionsAndMemo()

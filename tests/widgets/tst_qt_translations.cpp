@@ -1,12 +1,14 @@
-// Qt's own texts after the program's translator set-up: the standard buttons
-// of message boxes and button boxes, the file and print dialogs, whatever
-// the desktop's locale.
+// Qt's own texts and the program's locale after its set-up, on an English
+// desktop: the standard buttons of message boxes and button boxes, the file
+// and print dialogs, the file dialog's kinds and dates.
 #include "support/screenshots.h"
 
 #include "widgets/qt_translations.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -15,7 +17,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using namespace quorvic;
 
@@ -49,11 +53,38 @@ class TestQtTranslations : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
+    void initTestCase() { QVERIFY(install_qt_korean_translations(qApp)); }
+
+    // The program's locale is Korean; the desktop's stays what it was for
+    // the programs it starts.
+    void programLocale()
     {
-        // An English desktop: the program still speaks Korean.
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QVERIFY(install_qt_korean_translations(qApp));
+        QCOMPARE(QLocale().language(), QLocale::Korean);
+        QCOMPARE(QLocale().territory(), QLocale::SouthKorea);
+        QCOMPARE(qgetenv("LC_ALL"), QByteArray("en_US.UTF-8"));
+    }
+
+    // Qt's file dialog names a folder's kind and shows its date in Korean.
+    void fileDialogKindsAndDates()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("문서")));
+        const QDateTime stamp = QFileInfo(dir.filePath(QStringLiteral("문서"))).lastModified();
+        QFileDialog files(nullptr, QString(), dir.path());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setViewMode(QFileDialog::Detail);
+        files.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&files));
+        auto *view = files.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QAbstractItemModel *model = view->model();
+        QTRY_COMPARE(model->rowCount(view->rootIndex()), 1);
+        const auto cell = [&](int column) { return model->index(0, column, view->rootIndex()).data().toString(); };
+        QCOMPARE(cell(0), QStringLiteral("문서"));
+        QCOMPARE(cell(2), QStringLiteral("폴더"));
+        QCOMPARE(cell(3), QLocale(QLocale::Korean, QLocale::SouthKorea).toString(stamp, QLocale::ShortFormat));
+        QVERIFY(qtest::save_shot(&files, QStringLiteral("qt_ko_file_dialog_details.png")));
     }
 
     void standardButtons_data()
@@ -110,5 +141,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQtTranslations)
+int main(int argc, char *argv[])
+{
+    // An English desktop: the program still speaks Korean. Its locale is
+    // set up as the program's start does it, around the application object.
+    qputenv("LC_ALL", "en_US.UTF-8");
+    prepare_korean_locale();
+    QApplication app(argc, argv);
+    TestQtTranslations test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_qt_translations.moc"

@@ -86,7 +86,9 @@ bool OpenDocumentDialog::copyChosen() const
 
 void OpenDocumentDialog::sbOpenClick()
 {
-    const QString path = pick_open_file(this, QStringLiteral("열기"), QDir::rootPath());
+    // The user's own files are where the choice starts (the root of the
+    // drive is a system folder here).
+    const QString path = pick_open_file(this, QStringLiteral("열기"), QDir::homePath());
     if (path.isEmpty())
         return;
     m_labFilename->setText(QDir::toNativeSeparators(path));

@@ -890,7 +890,10 @@ void MemberList::loadSortSetting()
 
 void MemberList::memberRowChanged()
 {
-    if (m_fqrData->state() != RecordState::Browse)
+    // A row being added (here or in the record editor) has no cooperative
+    // and no detail rows yet; a row being edited keeps its panels.
+    const RecordState state = m_fqrData->state();
+    if (state != RecordState::Browse && state != RecordState::Insert)
         return;
     showOfficeSummary();
     openDetailTab();
@@ -942,7 +945,8 @@ namespace {
 
 QString detail_key(RecordSet *members)
 {
-    if (members->isEmpty() || members->currentRow() < 0)
+    // A key no row has: nothing is shown (a row being added has none yet).
+    if (members->isEmpty() || members->currentRow() < 0 || members->state() == RecordState::Insert)
         return QStringLiteral("Not found data");
     return members->text(QStringLiteral("OID"));
 }
@@ -970,7 +974,9 @@ void MemberList::openMemberPrecedents()
 void MemberList::showOfficeSummary()
 {
     OfficeRecord office;
-    const QString officeOid = m_fqrData->currentRow() >= 0 ? m_fqrData->text(QStringLiteral("OFFICEOID")) : QString();
+    const bool adding = m_fqrData->state() == RecordState::Insert;
+    const QString officeOid =
+        m_fqrData->currentRow() >= 0 && !adding ? m_fqrData->text(QStringLiteral("OFFICEOID")) : QString();
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
     if (!officeOid.isEmpty())
         load_office_record(db, office, QStringLiteral("WHERE OID = %1 ").arg(sql_literal(db, officeOid)));
@@ -979,10 +985,10 @@ void MemberList::showOfficeSummary()
     m_officeLabels.value(QStringLiteral("labYoohung"))->setText(office.YOOHUNG);
     m_officeLabels.value(QStringLiteral("labGubun"))->setText(office.MKGUBUN);
     m_officeLabels.value(QStringLiteral("labStep"))->setText(office.MKSTEP);
-    m_officeLabels.value(QStringLiteral("labMembers"))->setText(officeOid.isEmpty() ? QString() : QString::number(office.MEMBERS));
+    m_officeLabels.value(QStringLiteral("labMembers"))->setText(QString::number(office.MEMBERS));
     m_officeLabels.value(QStringLiteral("labMkdate"))->setText(office.MKDATE);
     QString kinds;
-    if (m_fqrData->currentRow() >= 0) {
+    if (m_fqrData->currentRow() >= 0 && !adding) {
         kinds = join_education_kinds(db, QStringLiteral("edumembers"),
                                      QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE '이수%'")
                                          .arg(sql_literal(db, m_fqrData->text(QStringLiteral("OID")))));

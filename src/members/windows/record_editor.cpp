@@ -58,6 +58,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -744,6 +745,9 @@ void RecordEditor::setMemberSet(RecordSet *members)
     bindMember();
     m_memberConnections << connect(members, &RecordSet::stateChanged, this, &RecordEditor::dsDataStateChange);
     m_memberConnections << connect(members, &RecordSet::currentRowChanged, this, &RecordEditor::followMember);
+    // Opened on a row being added (a caller's new member): its store is
+    // the end of an insert here too.
+    m_inserting = members->state() == RecordState::Insert ? 1 : 0;
     setEditButtons(members->isEditing());
     showCaption();
 }
@@ -928,8 +932,15 @@ void RecordEditor::dsDataStateChange(RecordState state)
             m_inserting = 1;
     } else if (state == RecordState::Browse) {
         setEditButtons(false);
-        if (m_inserting == 1 && m_pcEdit->currentWidget() == m_tsData)
-            openActiveTab();
+        if (m_inserting == 1 && m_pcEdit->currentWidget() == m_tsData) {
+            // Once the store has finished: its last step links the call log
+            // to the new member (an unknown caller's ringing call), and
+            // that call belongs in the list.
+            QTimer::singleShot(0, this, [this] {
+                if (m_pcEdit->currentWidget() == m_tsData)
+                    openActiveTab();
+            });
+        }
         m_inserting = 0;
     }
     showCaption();
@@ -1081,8 +1092,8 @@ void RecordEditor::showOfficeInfo()
     m_officeLabels[QStringLiteral("labYoohung")]->setText(office.YOOHUNG);
     m_officeLabels[QStringLiteral("labGubun")]->setText(office.MKGUBUN);
     m_officeLabels[QStringLiteral("labStep")]->setText(office.MKSTEP);
-    m_officeLabels[QStringLiteral("labMembers")]->setText(
-        officeOid.isEmpty() ? QString() : QString::number(office.MEMBERS));
+    // A member without a cooperative shows the zeroed record: 0 members.
+    m_officeLabels[QStringLiteral("labMembers")]->setText(QString::number(office.MEMBERS));
     m_officeLabels[QStringLiteral("labMkdate")]->setText(office.MKDATE);
     const QString oid = sql_literal(db, m_members->text(QStringLiteral("OID")));
     const QString condition = QStringLiteral("WHERE ADDROID = %1 ").arg(oid);

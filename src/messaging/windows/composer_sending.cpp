@@ -4,12 +4,14 @@
 #include "messaging/windows/message_composer.h"
 
 #include "data/data_module.h"
+#include "messaging/client_library.h"
 #include "messaging/messaging_state.h"
 #include "messaging/phone_numbers.h"
 #include "messaging/recipient_items.h"
 #include "messaging/send_activity.h"
 #include "messaging/surem_client.h"
 #include "messaging/surem_send.h"
+#include "messaging/xroshot_client.h"
 #include "messaging/windows/balance_dialog.h"
 #include "messaging/windows/byte_limited_memo.h"
 #include "messaging/windows/callback_number_notice.h"
@@ -119,6 +121,16 @@ void MessageComposer::sbSendClick()
                                       "되어 있습니다 )\n환경설정을 먼져해 주세요"),
                        QStringLiteral("확인")))
             setActivePage(ComposerPage::Config);
+        return;
+    }
+    // Without the chosen service's library nothing can go: that is said
+    // first, before the message is confirmed or an account asked for (a
+    // new installation has none of the libraries).
+    const bool surem = activePage() == ComposerPage::Sms && (mode == 1 || mode == 3);
+    ClientLibrary &library = ClientLibrary::inProgramFolder(surem ? SuremSmsClient::libraryName()
+                                                                  : XroshotClient::libraryName());
+    if (!library.usable()) {
+        show_message(this, library.errorString());
         return;
     }
     {

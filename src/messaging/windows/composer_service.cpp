@@ -126,17 +126,18 @@ void MessageComposer::sbGetJangumClick()
     if (SendActivity::isSending())
         return;
     MessagingSettings &settings = page_settings();
+    // A missing library is said first: no account helps without it.
+    SuremSmsClient sms;
+    if (!sms.usable()) {
+        show_message(this, sms.errorString());
+        return;
+    }
     if (settings.XID_SUREM.isEmpty()) {
         show_message(this, QStringLiteral("환경설정이 완료 되지 않았습니다.\n잔액조회를 위해서는 [ (1) 회원가입 ▶ (2) "
                                           "가입정보저장 ]을 먼져해 주세요"));
         return;
     }
     read_sms_prices(settings);
-    SuremSmsClient sms;
-    if (!sms.usable()) {
-        show_message(this, sms.errorString());
-        return;
-    }
     int balance = 0;
     int price = 0;
     const int rc = sms.userCashCheck(settings.XID_SUREM, settings.SUREM_ACCESS_CODE, &balance, &price);

@@ -101,8 +101,11 @@ void show_auto_send_result_notice(QWidget *owner)
     if (settings.autosend_last_result >= 0)
         return;
     const bool noLibrary = settings.autosend_last_result == AutoSendNoLibrary;
-    const QString stored = settings.autosend_last_result_doc;
-    QString doc = stored;
+    // A missing library is told once, with or without the check box: not
+    // again at every start while it stays missing.
+    if (noLibrary && autosend_library_told())
+        return;
+    QString doc = settings.autosend_last_result_doc;
     if (noLibrary) {
         doc += QStringLiteral("\n서비스 업체에서 받은 이 파일을 프로그램 폴더(%1)에 넣어 주세요.")
                    .arg(program_folder());
@@ -112,15 +115,9 @@ void show_auto_send_result_notice(QWidget *owner)
         notice.setResult(settings.autosend_last_result, doc);
         notice.exec();
     }
-    // A missing library is told once, with or without the check box: not
-    // again at every start while it stays missing.
-    if (noLibrary) {
-        settings.autosend_last_result = AutoSendNoLibraryTold;
-        settings.autosend_last_result_doc = stored;
-        QString error;
-        if (!store_autosend_result(settings, &error))
-            qWarning("automatic message notice: %s", qPrintable(error));
-    }
+    QString error;
+    if (noLibrary && !set_autosend_library_told(true, &error))
+        qWarning("automatic message notice: %s", qPrintable(error));
 }
 
 } // namespace quorvic

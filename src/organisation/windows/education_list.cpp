@@ -608,8 +608,11 @@ bool EducationList::updateCounts()
     // enrolments.
     if (m_fqrEducation->isEditing() && !m_entry->save())
         return false;
+    // The counts are derived and always follow; the course's change date is
+    // a write of the course, stamped only with the right to write it.
+    const QString stamp = session_user().WRITEOK == 1 ? today_text() : QString();
     QString error;
-    if (!recount_course(database(), m_fqrEducation->text(QStringLiteral("OID")), today_text(), &error)) {
+    if (!recount_course(database(), m_fqrEducation->text(QStringLiteral("OID")), stamp, &error)) {
         m_entry->showError(QStringLiteral("저장하지 못했습니다.\n%1").arg(error));
         return false;
     }

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QObject>
 #include <QPrinter>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace {
@@ -19,6 +21,11 @@ public:
     explicit WebEnginePage(QWidget *parent) : QWebEngineView(parent)
     {
         setObjectName(QStringLiteral("wbWWW"));
+        // Pages are asked for in the program's language (the engine's own
+        // pages, its error pages among them, follow the program's locale).
+        const QLocale locale;
+        page()->profile()->setHttpAcceptLanguage(
+            QStringLiteral("%1,%2;q=0.9").arg(locale.bcp47Name(), QLocale::languageToCode(locale.language())));
     }
 
     QWidget *widget() override { return this; }

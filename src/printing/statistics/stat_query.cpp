@@ -146,8 +146,10 @@ bool run_stat_query(const QSqlDatabase &db, const QStringList &lines, QList<Stat
             *error = error_with_detail(QString(), e);
         return false;
     }
-    while (q.next())
-        rows->append(StatRow{q.value(0).toString(), q.value(1).toInt()});
+    while (q.next()) {
+        const QString title = q.value(0).toString();
+        rows->append(StatRow{title.trimmed().isEmpty() ? kNoValueTitle : title, q.value(1).toInt()});
+    }
     return true;
 }
 

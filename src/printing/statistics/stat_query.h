@@ -70,8 +70,12 @@ struct StatRow
     int count = 0;
 };
 
+// The name of the rows that hold no value for the item (a call without a
+// consultation way), on the chart's axis, its marks and the print's list.
+inline const QString kNoValueTitle = QStringLiteral("(미입력)");
+
 // Runs the statement; false with *error (the driver's text) on a database
-// error, rows cleared.
+// error, rows cleared. A row without a title is named kNoValueTitle.
 bool run_stat_query(const QSqlDatabase &db, const QStringList &lines, QList<StatRow> *rows, QString *error);
 
 // How the chart marks each point ("단위표시"): 0 hidden, 1 value, 2 percent of

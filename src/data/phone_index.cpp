@@ -1,0 +1,245 @@
+#include "data/phone_index.h"
+
+#include "data/db_link.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorvic {
+
+namespace {
+
+// The blocks of the five telephone columns of each member of a range of
+// IDs, as the member table's triggers write them: four characters from
+// every fourth one of the first twenty, an empty block for a column too
+// short to reach it.
+const QString kInsertBlocks = QStringLiteral(
+    "INSERT IGNORE INTO addr_phone_gram (GRAM, ADDRID)\n"
+    "SELECT COALESCE(SUBSTRING(CASE c.n WHEN 1 THEN a.HPHONE WHEN 2 THEN a.TEL1 WHEN 3 THEN a.TEL2 "
+    "WHEN 4 THEN a.TEL3 ELSE a.FAX2 END, p.s, 4), ''), a.ID\n"
+    "FROM addr a\n"
+    "CROSS JOIN (SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) c\n"
+    "CROSS JOIN (SELECT 1 AS s UNION ALL SELECT 5 UNION ALL SELECT 9 UNION ALL SELECT 13 UNION ALL SELECT 17) p\n"
+    "WHERE a.ID > ? AND a.ID <= ?");
+
+QString error_text(const QSqlError &e)
+{
+    const QString lost = link_lost_text(e);
+    return lost.isEmpty() ? e.text() : lost + QLatin1Char('\n') + e.text();
+}
+
+// Runs one statement with its values; false with the reason in *error.
+bool run(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, StatementKind kind, const QVariantList &values,
+         QString *error)
+{
+    QSqlError e;
+    const bool ok = run_statement(
+        db, q, sql, kind,
+        [&values](QSqlQuery &query) {
+            for (const QVariant &v : values)
+                query.addBindValue(v);
+        },
+        &e);
+    if (!ok && error)
+        *error = error_text(e);
+    return ok;
+}
+
+// The first row's values of a read; nothing when it failed.
+std::optional<QVariantList> read_row(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                                     QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!run(db, q, sql, StatementKind::Read, values, error))
+        return std::nullopt;
+    QVariantList row;
+    if (q.next()) {
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i);
+    }
+    return row;
+}
+
+// One range of member IDs, (after, upTo], in a transaction of its own.
+bool rebuild_range(const QSqlDatabase &db, qint64 after, qint64 upTo, PhoneIndexRebuild &result)
+{
+    QSqlQuery q(db);
+    QString error;
+    const QVariantList range{after, upTo};
+    const auto fail = [&](const QString &why) {
+        QSqlQuery undo(db);
+        run(db, undo, QStringLiteral("ROLLBACK"), StatementKind::Write, {}, nullptr);
+        result.error = why;
+        return false;
+    };
+    if (!run(db, q, QStringLiteral("START TRANSACTION"), StatementKind::Write, {}, &error))
+        return fail(error);
+    if (!run(db, q, QStringLiteral("DELETE FROM addr_phone_gram WHERE ADDRID > ? AND ADDRID <= ?"),
+             StatementKind::Write, range, &error))
+        return fail(error);
+    if (!run(db, q, kInsertBlocks, StatementKind::Write, range, &error))
+        return fail(error);
+    const int rows = q.numRowsAffected();
+    const std::optional<QVariantList> members =
+        read_row(db, QStringLiteral("SELECT COUNT(*) FROM addr WHERE ID > ? AND ID <= ?"), range, &error);
+    if (!members)
+        return fail(error);
+    if (!run(db, q, QStringLiteral("COMMIT"), StatementKind::Write, {}, &error))
+        return fail(error);
+    result.rows += qMax(0, rows);
+    result.members += members->value(0).toInt();
+    return true;
+}
+
+// A connection of the calling thread's own, with the parameters of `like`.
+struct LinkParams
+{
+    QString driver, host, database, user, password, options;
+    int port = -1;
+
+    explicit LinkParams(const QSqlDatabase &like)
+        : driver(like.driverName()), host(like.hostName()), database(like.databaseName()),
+          user(like.userName()), password(like.password()), options(like.connectOptions()), port(like.port())
+    {
+    }
+
+    // Runs work on a new connection; false (the reason in *error) when it
+    // could not be made.
+    template<typename Work>
+    bool with(Work work, QString *error) const
+    {
+        static QAtomicInt counter;
+        const QString name = QStringLiteral("quorvic_phone_index_%1").arg(counter.fetchAndAddRelaxed(1));
+        bool connected = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+            db.setHostName(host);
+            db.setPort(port);
+            db.setDatabaseName(database);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setConnectOptions(options);
+            connected = db.open();
+            if (connected)
+                work(db);
+            else if (error)
+                *error = QStringLiteral("데이터베이스에 연결하지 못했습니다.\n%1").arg(db.lastError().text());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return connected;
+    }
+};
+
+// Runs work on a thread of the pool, on a connection of its own, unless
+// one runs already; the watcher answers on the caller's thread.
+template<typename Result, typename Work>
+bool start(bool &busy, QFutureWatcher<Result> &watcher, const QSqlDatabase &like, Work work)
+{
+    if (busy)
+        return false;
+    busy = true;
+    const LinkParams params(like);
+    watcher.setFuture(QtConcurrent::run([params, work] {
+        Result result;
+        params.with([&](QSqlDatabase &db) { result = work(db); }, &result.error);
+        return result;
+    }));
+    return true;
+}
+
+} // namespace
+
+PhoneIndexCount count_unindexed_members(const QSqlDatabase &db)
+{
+    PhoneIndexCount result;
+    const std::optional<QVariantList> row = read_row(
+        db,
+        QStringLiteral("SELECT COUNT(*), SUM(NOT EXISTS (SELECT 1 FROM addr_phone_gram g WHERE g.ADDRID = a.ID))\n"
+                       "FROM addr a"),
+        {}, &result.error);
+    if (!row)
+        return result;
+    result.ok = true;
+    result.members = row->value(0).toInt();
+    result.missing = row->value(1).toInt();
+    return result;
+}
+
+PhoneIndexRebuild rebuild_phone_index(const QSqlDatabase &db, int chunk, const std::atomic_bool *stop)
+{
+    PhoneIndexRebuild result;
+    chunk = qMax(1, chunk);
+    // The IDs of the members and of the index rows, so that rows of members
+    // that are no more are reached too.
+    const std::optional<QVariantList> bounds = read_row(
+        db,
+        QStringLiteral("SELECT LEAST(COALESCE((SELECT MIN(ID) FROM addr), 0), "
+                       "COALESCE((SELECT MIN(ADDRID) FROM addr_phone_gram), 0)), "
+                       "GREATEST(COALESCE((SELECT MAX(ID) FROM addr), 0), "
+                       "COALESCE((SELECT MAX(ADDRID) FROM addr_phone_gram), 0))"),
+        {}, &result.error);
+    if (!bounds)
+        return result;
+    const qint64 last = bounds->value(1).toLongLong();
+    qint64 after = bounds->value(0).toLongLong() - 1;
+    const QString nextEnd =
+        QStringLiteral("SELECT ID FROM addr WHERE ID > ? ORDER BY ID LIMIT 1 OFFSET %1").arg(chunk - 1);
+    while (after < last) {
+        if (stop && *stop) {
+            result.error = QStringLiteral("중단되었습니다.");
+            return result;
+        }
+        const std::optional<QVariantList> end = read_row(db, nextEnd, {after}, &result.error);
+        if (!end)
+            return result;
+        const qint64 upTo = end->isEmpty() ? last : qMin(last, end->value(0).toLongLong());
+        if (!rebuild_range(db, after, upTo, result))
+            return result;
+        after = upTo;
+    }
+    result.ok = true;
+    return result;
+}
+
+PhoneIndexJob::PhoneIndexJob(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("phoneIndexJob"));
+    connect(&m_count, &QFutureWatcher<PhoneIndexCount>::finished, this, [this] {
+        m_busy = false;
+        emit counted(m_count.result());
+    });
+    connect(&m_rebuild, &QFutureWatcher<PhoneIndexRebuild>::finished, this, [this] {
+        m_busy = false;
+        emit rebuilt(m_rebuild.result());
+    });
+}
+
+PhoneIndexJob::~PhoneIndexJob()
+{
+    // The work holds nothing of this object but the stop flag; it ends on
+    // its own thread with its own connection, unwaited for.
+    *m_stop = true;
+}
+
+bool PhoneIndexJob::running() const
+{
+    return m_busy;
+}
+
+bool PhoneIndexJob::count(const QSqlDatabase &like)
+{
+    return start(m_busy, m_count, like, [](QSqlDatabase &db) { return count_unindexed_members(db); });
+}
+
+bool PhoneIndexJob::rebuild(const QSqlDatabase &like)
+{
+    return start(m_busy, m_rebuild, like,
+                 [stop = m_stop](QSqlDatabase &db) { return rebuild_phone_index(db, 2000, stop.get()); });
+}
+
+} // namespace quorvic

@@ -1,0 +1,176 @@
+#include "support/dm_fixture.h"
+
+#include "data/data_module.h"
+#include "shell/main_menu_actions.h"
+#include "shell/main_window.h"
+#include "shell/maintenance/update_check.h"
+#include "telephony/devices/device_frames.h"
+#include "telephony/incoming_call.h"
+#include "widgets/dialogs.h"
+
+#include <QAction>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quorvic;
+
+// The caller lookup's phone index (table addr_phone_gram) against the
+// members, as after a restore of the member table with the server's own
+// tools: "DATABASE TABLE 재구성" rebuilds it and says what it did, and a
+// start that finds members missing from it says so and offers it.
+class TestCallerIndex : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+    qtest::TestDatabase m_db;
+    std::unique_ptr<qtest::TempProgramFolder> m_home;
+    qtest::ConnectedDataModule m_dm;
+    QStringList m_index; // the index as the member rows' own writes left it
+
+    QStringList index()
+    {
+        QSqlQuery q(m_db.db());
+        QStringList rows;
+        if (q.exec(QStringLiteral("SELECT GRAM, ADDRID FROM addr_phone_gram ORDER BY ADDRID, GRAM")))
+            while (q.next())
+                rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        return rows;
+    }
+    // The name the caller lookup gives a number as a box sends it.
+    QString caller(const QString &number)
+    {
+        MemberSummary summary;
+        bool failed = false;
+        find_caller_rows(m_dm->db(), normalize_caller_number(number), summary, &failed);
+        return failed ? QStringLiteral("<failed>") : summary.NAME;
+    }
+    // A restore that brought the members back but not their index, and an
+    // index row of a member that is no more.
+    void restoreWithoutIndex()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram WHERE ADDRID <> 2")));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr_phone_gram (GRAM, ADDRID) VALUES ('0101', 999)")));
+        QCOMPARE(caller(QStringLiteral("01012345678")), QStringLiteral("미확인"));
+    }
+    std::unique_ptr<MainWindow> window()
+    {
+        auto w = std::make_unique<MainWindow>();
+        w->setQuitOnClose(false);
+        w->setCloseWithoutAsking(true);
+        return w;
+    }
+    // The job that counts and rebuilds the index for the window, once it
+    // has finished.
+    static bool jobDone(MainWindow &w)
+    {
+        QObject *job = w.findChild<QObject *>(QStringLiteral("phoneIndexJob"));
+        return job && !job->property("running").toBool();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTEST_OPEN_PROGRAM(m_config, m_home, m_db, m_dm);
+        m_dm->settings().user.USERID = QStringLiteral("admin");
+        m_dm->settings().user.DUTY = m_dm->settings().user.WRITEOK = 1;
+        // Numbers of every length the columns take, and members without.
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO addr (ID, OID, NAME, HPHONE, TEL1, TEL2, TEL3, FAX2) VALUES "
+            "(1, 'm1', '김철수', '010)1234-5678', '02) 555-0101', '', NULL, '031) 777-1212'), "
+            "(2, 'm2', '이영희', '', '', '', '', ''), "
+            "(3, 'm3', '박민수', NULL, NULL, '1588-1234 내선 12', '02)1234-5678', NULL), "
+            "(7, 'm7', 'O''Brien %_', '011) 222-3333', '', '', '', '')")));
+        m_index = index();
+        QVERIFY(m_index.size() > 10);
+        set_internet_connected_override(false); // the update check of the first showing stays here
+    }
+    void cleanupTestCase()
+    {
+        clear_main_window_steps();
+        m_dm.close();
+    }
+    void init() { dialogs::reset(); }
+
+    // The menu command rebuilds the index as the members' own writes make
+    // it (the row of a member that is no more goes), says what it did, and
+    // the caller is found again.
+    void rebuildFindsTheCallerAgain()
+    {
+        QCOMPARE(caller(QStringLiteral("01012345678")), QStringLiteral("김철수"));
+        restoreWithoutIndex();
+        auto w = window();
+        dialogs::set_next_answer(QMessageBox::Ok);
+        w->menuAction(QStringLiteral("resturctrbdMake1"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs::messages().size(), 1, 20000);
+        const QString report = dialogs::messages().first();
+        QVERIFY2(report.contains(QStringLiteral("재구성")) && report.contains(QStringLiteral("회원 4명")),
+                 qPrintable(report));
+        QCOMPARE(index(), m_index);
+        QCOMPARE(caller(QStringLiteral("01012345678")), QStringLiteral("김철수"));
+        QCOMPARE(caller(QStringLiteral("0317771212")), QStringLiteral("김철수"));
+        QCOMPARE(caller(QStringLiteral("0212345678")), QStringLiteral("박민수"));
+        QCOMPARE(caller(QStringLiteral("0112223333")), QStringLiteral("O'Brien %_"));
+    }
+
+    // The first showing counts the members the index misses: none, no
+    // question; some, the question, and the rebuild when it is accepted.
+    void startOffersTheRebuild_data()
+    {
+        QTest::addColumn<bool>("restored"); // the members restored without their index
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("index whole") << false << false;
+        QTest::newRow("members missing, rebuilt") << true << true;
+        QTest::newRow("members missing, declined") << true << false;
+    }
+    void startOffersTheRebuild()
+    {
+        QFETCH(bool, restored);
+        QFETCH(bool, accepted);
+        if (restored)
+            restoreWithoutIndex();
+        const QStringList before = index();
+        clear_main_window_steps();
+        register_main_tools_steps();
+        dialogs::set_next_answer(accepted ? QMessageBox::Yes : QMessageBox::No);
+        dialogs::set_next_answer(QMessageBox::Ok); // the rebuild's report
+        auto w = window();
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(jobDone(*w), 20000);
+        const QStringList messages = dialogs::messages();
+        if (!restored) {
+            QCOMPARE(messages, QStringList());
+            QCOMPARE(index(), m_index);
+            return;
+        }
+        QVERIFY(!messages.isEmpty());
+        // Three members have no index row left (the fourth kept its own).
+        QVERIFY2(messages.first().contains(QStringLiteral("회원 3명")), qPrintable(messages.first()));
+        if (accepted) {
+            QCOMPARE(messages.size(), 2);
+            QCOMPARE(index(), m_index);
+            QCOMPARE(caller(QStringLiteral("01012345678")), QStringLiteral("김철수"));
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(index(), before);
+        }
+        // Whole again for the next case.
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram")));
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("INSERT INTO addr_phone_gram (GRAM, ADDRID) VALUES (?, ?)"));
+        for (const QString &row : std::as_const(m_index)) {
+            // An empty block is a text, never NULL.
+            const QString gram = row.section(QLatin1Char('|'), 0, 0);
+            q.bindValue(0, gram.isEmpty() ? QStringLiteral("") : gram);
+            q.bindValue(1, row.section(QLatin1Char('|'), 1, 1).toInt());
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QCOMPARE(index(), m_index);
+    }
+};
+
+QTEST_MAIN(TestCallerIndex)
+#include "tst_caller_index.moc"
