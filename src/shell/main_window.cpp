@@ -618,6 +618,9 @@ bool MainWindow::closeHostedForms(int view)
             if (!openList && w->objectName() == view_object_name(ViewMemberList))
                 openList = w;
         }
+        // A list closed by the last switch, not yet freed, is no open list.
+        if (openList && openList->property("closedView").toBool())
+            openList = nullptr;
         if (openList && refresh) {
             refresh(openList);
             return false;
