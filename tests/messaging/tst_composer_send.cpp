@@ -63,6 +63,19 @@ struct SendSeen
     QStringList balance; // the four lines
 };
 
+// The first-ring message on, through the Surem account of the stand-in.
+MessagingSettings automaticMessageSettings()
+{
+    MessagingSettings s;
+    s.SMS_CORPORATION_MODE = int(ProviderMode::Surem);
+    s.XID_SUREM = QStringLiteral("coop01");
+    s.XPWD_SUREM = QStringLiteral("pw1");
+    s.autosend_callback_tel = QStringLiteral("02-123-4567");
+    s.autosend_callring.on = 1;
+    s.autosend_callring.text = QStringLiteral("전화 주셔서 감사합니다.");
+    return s;
+}
+
 // Acts once while a composer sends: when its progress window is up with at
 // least `sent` recipients on its gauge, `act` gets the window. It looks every
 // 20 ms from start() to stop() (or its end).
@@ -981,13 +994,7 @@ private slots:
         writeSettings(1);
         QVERIFY(m_folder->setScript("surem", suremScript(100000, {{"delay_ms", 150}})));
         DataModule dm; // the automatic messages' queue lives in it
-        MessagingSettings automatic;
-        automatic.SMS_CORPORATION_MODE = int(ProviderMode::Surem);
-        automatic.XID_SUREM = QStringLiteral("coop01");
-        automatic.XPWD_SUREM = QStringLiteral("pw1");
-        automatic.autosend_callback_tel = QStringLiteral("02-123-4567");
-        automatic.autosend_callring.on = 1;
-        automatic.autosend_callring.text = QStringLiteral("전화 주셔서 감사합니다.");
+        const MessagingSettings automatic = automaticMessageSettings();
         const QString caller = QStringLiteral("010-2345-6789");
 
         auto c = composer(ComposerPage::Sms);
@@ -1019,6 +1026,31 @@ private slots:
             QVERIFY(!call.value(QStringLiteral("overlap")).toBool());
         }
         QCOMPARE(sentTo.count(QStringLiteral("010-2345-6789")), 1);
+    }
+
+    // An automatic message that doesn't end within the composer's bounded
+    // wait (a service that hangs): the send says why and starts nothing; the
+    // automatic message still goes.
+    void composerGivesUpOnAStuckAutomaticMessage()
+    {
+        writeSettings(1);
+        QVERIFY(m_folder->setScript("surem", suremScript(100000, {{"delay_ms", 4500}})));
+        DataModule dm;
+        send_ring_message(automaticMessageSettings(), QStringLiteral("010-2345-6789"));
+        QTRY_VERIFY_WITH_TIMEOUT(AutoMessageQueue::instance()->pending() == 1, 5000);
+        auto c = composer(ComposerPage::Sms);
+        addRecipients(*c, 1);
+        setText(*c, QStringLiteral("총회 안내입니다"));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        QElapsedTimer waited;
+        waited.start();
+        const SendSeen seen = send(*c);
+        QVERIFY2(waited.elapsed() >= 9900, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(dialogs::messages(), QStringList{QStringLiteral("자동 알림 문자를 보내는 중입니다.\n잠시 후 다시 보내 주세요.")});
+        QVERIFY(seen.totals.isEmpty());
+        QVERIFY(c->findChild<QPushButton *>(QStringLiteral("sbSend"))->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(AutoMessageQueue::instance()->pending(), 0, 30000);
+        QCOMPARE(fns("surem"), (QStringList{"UserLogin", "SMSConnect", "SMSSend", "SMSClose"}));
     }
 
     // ------------------------------------------------------------ the totals
