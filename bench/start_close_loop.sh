@@ -13,6 +13,8 @@
 #     (default build/test); -x: under Xvfb instead of offscreen.
 # The log folder keeps each start's standard output and error and a
 # summary.tsv: start, how it ended, exit code, seconds to the window.
+# It needs nothing beyond scripts/setup; when gdb is installed, a start that
+# shows no window has the stacks of its threads kept as well.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(dirname "$HERE")"
@@ -28,7 +30,7 @@ while getopts "n:k:b:o:x" opt; do
     b) BUILD="$(realpath "$OPTARG")" ;;
     o) LOG="$(realpath -m "$OPTARG")" ;;
     x) XVFB=1 ;;
-    *) sed -n '2,15p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
 done
 PROGRAM="$BUILD/src/app/quorvic"
@@ -43,6 +45,9 @@ chmod 700 "$WORK/run"
 DATADIR="$WORK/mariadb"
 PORT="$("$ROOT/scripts/db" port)"
 XPID=""
+# Milliseconds since the epoch, and a count of them as seconds.
+now_ms() { date +%s%3N; }
+seconds() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 cleanup() {
   "$ROOT/scripts/db" stop "$DATADIR" >/dev/null 2>&1
   [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
@@ -84,7 +89,7 @@ printf 'start\tending\texit\tshown_s\n' >"$LOG/summary.tsv"
 for i in $(seq 1 "$STARTS"); do
   out="$LOG/start$i.out"
   err="$LOG/start$i.err"
-  begin=$(date +%s.%N)
+  begin=$(now_ms)
   "$PROGRAM" >"$out" 2>"$err" &
   pid=$!
   shown=""
@@ -92,7 +97,7 @@ for i in $(seq 1 "$STARTS"); do
   # Up to 120 s for the window (the sanitizer build is slow to start).
   for _ in $(seq 1 1200); do
     if grep -q "main window shown" "$out" 2>/dev/null; then
-      shown=$(echo "$(date +%s.%N) - $begin" | bc)
+      shown=$(($(now_ms) - begin))
       break
     fi
     kill -0 "$pid" 2>/dev/null || break
@@ -102,17 +107,19 @@ for i in $(seq 1 "$STARTS"); do
     if kill -0 "$pid" 2>/dev/null; then
       ending="no window"
       # Where it waits, for the log.
-      gdb -p "$pid" -batch -ex "thread apply all bt 30" >"$LOG/start$i.stacks" 2>&1
+      if command -v gdb >/dev/null 2>&1; then
+        gdb -p "$pid" -batch -ex "thread apply all bt 30" >"$LOG/start$i.stacks" 2>&1
+      fi
       kill -KILL "$pid" 2>/dev/null
     else
       ending="ended before the window"
     fi
   else
     # The window stays; the program must stay with it.
-    end_at=$(echo "$(date +%s.%N) + $KEEP" | bc)
-    while [ "$(echo "$(date +%s.%N) < $end_at" | bc)" -eq 1 ]; do
+    end_at=$(($(now_ms) + KEEP * 1000))
+    while [ "$(now_ms)" -lt "$end_at" ]; do
       if ! kill -0 "$pid" 2>/dev/null; then
-        ending="ended by itself after $(echo "$(date +%s.%N) - $begin - $shown" | bc | cut -c1-5)s"
+        ending="ended by itself after $(seconds $(($(now_ms) - begin - shown)))s"
         break
       fi
       sleep 0.2
@@ -134,7 +141,7 @@ for i in $(seq 1 "$STARTS"); do
   fi
   wait "$pid"
   code=$?
-  printf '%s\t%s\t%s\t%s\n' "$i" "$ending" "$code" "${shown:-}" >>"$LOG/summary.tsv"
+  printf '%s\t%s\t%s\t%s\n' "$i" "$ending" "$code" "${shown:+$(seconds "$shown")}" >>"$LOG/summary.tsv"
   flag=""
   { [ "$code" -ne 0 ] || [ -s "$err" ]; } && flag="  (see $err)"
   echo "start $i: $ending, exit $code$flag"

@@ -1,53 +1,6 @@
-#include "shell/main_window.h"
-#include "admin/user_admin_window.h"
-#include "shell/main_menu_actions.h"
-#include "shell/startup.h"
-#include "base/version.h"
-#include "platform/instance_lock.h"
-#include "messaging/messaging_state.h"
-#include "printing/print_commands.h"
-#include "printing/statistics/member_statistics.h"
-#include "members/windows/member_list.h"
-#include "organisation/windows/office_list.h"
-#include "messaging/windows/message_composer.h"
-#include "telephony/telephony_steps.h"
-#include "telephony/windows/call_log_window.h"
-#include "telephony/windows/cti_config_command.h"
-#include "widgets/qt_translations.h"
-
-#include <QApplication>
+#include "app/program.h"
 
 int main(int argc, char *argv[])
 {
-    // The browser view's engine shares its GL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    quorvic::prepare_korean_locale();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(quorvic::kProgramName));
-    QApplication::setApplicationVersion(QString::fromUtf8(quorvic::program_version()));
-    // Before any window: the locale is Korean, and Qt's own buttons and
-    // dialogs speak Korean too.
-    quorvic::install_qt_korean_translations(&app);
-    // Held until the process ends, as the single-instance guard.
-    quorvic::InstanceLock lock(QString::fromUtf8(quorvic::kProgramName));
-    quorvic::register_main_tools_steps();
-    quorvic::register_user_window_commands();
-    quorvic::register_messaging_steps();
-    quorvic::register_composer_views();
-    // The settings command puts its button on the state panel at the first
-    // showing; the device links that start after it show their state there.
-    quorvic::register_cti_config_commands();
-    quorvic::register_telephony_steps();
-    quorvic::register_print_commands();
-    quorvic::register_member_views();
-    quorvic::register_statistics_views();
-    quorvic::register_organisation_views();
-    quorvic::register_call_log_view();
-    quorvic::StartupHooks hooks;
-    hooks.createMainWindow = [] { return new quorvic::MainWindow; };
-    hooks.onWindowMessage = [](QWidget *window, int message) {
-        if (auto *main = qobject_cast<quorvic::MainWindow *>(window))
-            main->dispatch(message, 0);
-    };
-    return quorvic::run_startup(QApplication::arguments(), lock, hooks);
+    return quorvic::run_program(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "messaging/composer_rules.h"
 #include "messaging/phone_numbers.h"
 #include "messaging/surem_client.h"
+#include "messaging/surem_turn.h"
 
 #include <QFileInfo>
 
@@ -343,7 +344,13 @@ void AutoMessageQueue::run()
             m_jobs.pop_front();
             m_busy = 1;
         }
-        const int result = run_auto_message(job.moment, job.copy, job.number);
+        int result = 0;
+        {
+            // After a composer send that holds the account: one session of
+            // the service at a time.
+            const AutomaticSuremTurn turn;
+            result = run_auto_message(job.moment, job.copy, job.number);
+        }
         {
             const std::lock_guard<std::mutex> guard(m_lock);
             m_busy = 0;

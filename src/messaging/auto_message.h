@@ -71,7 +71,8 @@ MessagingSettings copy_sms_settings(const MessagingSettings &source);
 // Entry points for the telephony code. Each queues the message of its moment
 // and returns at once: the sends run off the GUI thread, one after the
 // other, in the order asked, so a slow or dead service never holds up the
-// window or a caller's pop-up. The copy is taken as it is now (later
+// window or a caller's pop-up. While the composer sends through the same
+// account they wait, queued, for its send to end (ComposerSuremTurn). The copy is taken as it is now (later
 // changes to the data module's record don't reach a queued message). When
 // the moment's switch is not 1 nothing is sent and nothing is recorded.
 // Typical use in a hang-up handler:

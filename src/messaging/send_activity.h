@@ -5,18 +5,31 @@
 namespace quorvic {
 
 // Whether a message send is running anywhere in the program. A send runs on
-// the GUI thread and lets window messages run between its recipients; while
-// it runs nothing else may reach a messaging service (a log-out, another
-// log-in or a new result callback would break it). Every send holds this for
-// its whole length (SendActivity::Hold); the windows with controls that
-// reach a service follow sendingChanged and keep them off meanwhile, and
+// the GUI thread (the Surem engines let window messages run between their
+// recipients; the Xroshot engine waits for its answers on a thread of its
+// own); while it runs nothing else may reach a messaging service (a log-out,
+// another log-in or a new result callback would break it). Every send holds
+// this for its whole length (SendActivity::Hold); the windows with controls
+// that reach a service follow sendingChanged and keep them off meanwhile, and
 // their handlers ask isSending() before they act.
+//
+// A send also counts as running from its button to its totals (Run): the
+// program's close waits for it, after asking it to stop (stopAll).
 class SendActivity : public QObject
 {
     Q_OBJECT
 public:
     static SendActivity &instance();
     static bool isSending() { return instance().m_holds > 0; }
+    static bool isRunning() { return instance().m_runs > 0; }
+
+    // Every running send stops between recipients, the rest counted failed.
+    // `quiet`: they end without their totals or other notices (the program
+    // closes without asking anyone).
+    static void stopAll(bool quiet);
+    // Asked by stopAll for the sends running now.
+    static bool stopAsked() { return instance().m_stopAsked; }
+    static bool endQuietly() { return instance().m_quiet; }
 
     // Held by one send from its start to its end.
     class Hold
@@ -28,12 +41,27 @@ public:
         Hold &operator=(const Hold &) = delete;
     };
 
+    // Held by one send from its button to its totals.
+    class Run
+    {
+    public:
+        Run();
+        ~Run();
+        Run(const Run &) = delete;
+        Run &operator=(const Run &) = delete;
+    };
+
 signals:
     void sendingChanged(bool sending);
+    void runningChanged(bool running);
+    void stopRequested();
 
 private:
     SendActivity() = default;
     int m_holds = 0;
+    int m_runs = 0;
+    bool m_stopAsked = false;
+    bool m_quiet = false;
 };
 
 } // namespace quorvic

@@ -63,4 +63,9 @@ QString send_stopped_line(int notSent)
     return QStringLiteral("발송 중지 : 보내지 않은 %1 명은 전송실패로 셉니다").arg(notSent);
 }
 
+QString send_callback_refused_line(int notSent)
+{
+    return QStringLiteral("회신번호 미등록으로 발송 중지 : 보내지 않은 %1 명은 전송실패로 셉니다").arg(notSent);
+}
+
 } // namespace quorvic

@@ -32,5 +32,8 @@ XroshotChoice choose_xroshot_request(int page, int messageKind, bool voiceFile, 
 // The log line of a send the user stopped: the recipients not sent, which
 // the totals count as failed.
 QString send_stopped_line(int notSent);
+// The same for a send that ended because the service refused the callback
+// number.
+QString send_callback_refused_line(int notSent);
 
 } // namespace quorvic

@@ -244,6 +244,11 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
         if (t.lastCode == -1 && t.lastText.contains(QStringLiteral("회신번호"))) {
             call(view.log, t.lastText);
             callbackRefused = true;
+            // The recipients after this request are never sent: failed.
+            if (const int notSent = total - done; notSent > 0) {
+                message.failures += notSent;
+                call(view.log, send_callback_refused_line(notSent));
+            }
             break;
         }
         message.done = done;
@@ -254,6 +259,65 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
     message.done = done;
     client.logout();
     return callbackRefused;
+}
+
+// ---------------------------------------------------------------- on a thread
+
+XroshotSendTask::XroshotSendTask(XroshotSendJob job, std::chrono::milliseconds wait, QObject *parent)
+    : QObject(parent), m_job(std::move(job)), m_wait(wait)
+{
+    connect(this, &XroshotSendTask::threadDone, this, &XroshotSendTask::finish, Qt::QueuedConnection);
+}
+
+XroshotSendTask::~XroshotSendTask()
+{
+    m_stop = true;
+    if (m_thread)
+        m_thread->wait();
+}
+
+void XroshotSendTask::start(const OutgoingMessage &message)
+{
+    if (m_thread)
+        return;
+    m_message = message;
+    m_hold.emplace();
+    m_run.emplace();
+    // The thread writes m_message and m_callbackRefused; this thread reads
+    // them only after the thread has ended (finish).
+    m_thread.reset(QThread::create([this] {
+        XroshotSendView view;
+        // Signals of this object, emitted here, reach their receivers
+        // queued, in order, on the thread the task belongs to.
+        view.state = [this](const QString &text) { emit stateChanged(text); };
+        view.recipientLine = [this](const QString &text) { emit recipientLineChanged(text); };
+        view.progress = [this](int recipients) { emit progressChanged(recipients); };
+        view.log = [this](const QString &line) { emit logLine(line); };
+        view.stopRequested = [this] { return m_stop.load(); };
+        XroshotClient client;
+        m_callbackRefused = send_xroshot_batches(client, m_job, m_message, view, m_wait);
+        emit threadDone(QPrivateSignal());
+    }));
+    m_thread->setObjectName(QStringLiteral("xroshotSend"));
+    m_thread->start();
+}
+
+void XroshotSendTask::requestStop()
+{
+    m_stop = true;
+}
+
+void XroshotSendTask::finish()
+{
+    if (m_thread) {
+        m_thread->wait();
+        m_thread.reset();
+    }
+    // The services are free before anyone hears of the end (the totals may
+    // open a service page).
+    m_hold.reset();
+    m_run.reset();
+    emit finished();
 }
 
 } // namespace quorvic

@@ -2,13 +2,19 @@
 
 #include "messaging/outgoing_message.h"
 #include "messaging/recipient_items.h"
+#include "messaging/send_activity.h"
 #include "messaging/xroshot_client.h"
 
+#include <QObject>
+#include <QThread>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace quorvic {
 
@@ -70,9 +76,56 @@ struct XroshotSendView
 // the last code (and its text, cut to 119 bytes) and `done` (recipients
 // handed over) end up in `message`. Returns true when the service refused
 // the callback number (code -1 with a text naming "회신번호"), which ends the
-// send after that request.
+// send after that request; the recipients not sent then count failed and are
+// logged.
 bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, OutgoingMessage &message,
                           const XroshotSendView &view, std::chrono::milliseconds wait);
+
+// One send of send_xroshot_batches on a thread of its own, so that the
+// windows go on while it waits for each answer. What the engine shows comes
+// as signals on the thread that made the task; a stop is taken before the
+// next request, the answer being awaited still counted for its request; and
+// finished() comes last. The task holds the services (SendActivity) until it
+// has finished, and may outlive the window that started it.
+class XroshotSendTask : public QObject
+{
+    Q_OBJECT
+public:
+    XroshotSendTask(XroshotSendJob job, std::chrono::milliseconds wait, QObject *parent = nullptr);
+    // Asks for the stop and waits for the thread.
+    ~XroshotSendTask() override;
+
+    // Sends through the logged-in library, counting into a copy of `message`.
+    void start(const OutgoingMessage &message);
+    void requestStop();
+    bool isRunning() const { return m_thread != nullptr; }
+
+    // After finished(): the message with the send's counters, and whether
+    // the service refused the callback number.
+    const OutgoingMessage &message() const { return m_message; }
+    bool callbackRefused() const { return m_callbackRefused; }
+
+signals:
+    void stateChanged(const QString &text);
+    void recipientLineChanged(const QString &text);
+    void progressChanged(int recipients);
+    void logLine(const QString &line);
+    void finished();
+    // The thread's last word (taken on the task's own thread).
+    void threadDone(QPrivateSignal);
+
+private:
+    void finish();
+
+    XroshotSendJob m_job;
+    std::chrono::milliseconds m_wait;
+    OutgoingMessage m_message;
+    bool m_callbackRefused = false;
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<QThread> m_thread;
+    std::optional<SendActivity::Hold> m_hold;
+    std::optional<SendActivity::Run> m_run;
+};
 
 // The texts of the engine.
 QString xroshot_batch_state(int total, int first, int last, int batch);

@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvic {
 
 namespace {
@@ -74,6 +76,28 @@ void register_main_window_step(MainWindowStep step, MainWindowHook hook)
 void clear_main_window_steps()
 {
     step_hooks().clear();
+}
+
+namespace {
+
+QList<CloseHold> &close_holds()
+{
+    static QList<CloseHold> holds;
+    return holds;
+}
+
+bool close_held()
+{
+    const QList<CloseHold> &holds = close_holds();
+    return std::any_of(holds.cbegin(), holds.cend(),
+                       [](const CloseHold &h) { return h.running && h.running(); });
+}
+
+} // namespace
+
+void register_close_hold(CloseHold hold)
+{
+    close_holds().append(std::move(hold));
 }
 
 MainWindow *MainWindow::instance()
@@ -695,6 +719,7 @@ void MainWindow::openHostedForm(int view)
 
 void MainWindow::openBrowserPage(BrowserPageKind kind)
 {
+    // A view that refuses to close (a send running in it) keeps the panel.
     if (!closeHostedForms(ViewNone))
         return;
     m_labTotalcount->clear();
@@ -803,8 +828,26 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_closeWithoutAsking != 1 && !askExit()) {
+    // Asked once, also when the close has to wait for a send.
+    if (!m_closeConfirmed) {
+        if (m_closeWithoutAsking != 1 && !askExit()) {
+            event->ignore();
+            return;
+        }
+        m_closeConfirmed = true;
+    }
+    if (close_held()) {
+        // A send stops between recipients and ends with its totals and log;
+        // telephony and the database stay until it has, and the close goes
+        // on then (workEnded).
         event->ignore();
+        if (!m_closeWaitsForWork) {
+            m_closeWaitsForWork = true;
+            for (const CloseHold &h : std::as_const(close_holds())) {
+                if (h.running && h.running() && h.stop)
+                    h.stop(m_closeWithoutAsking == 1);
+            }
+        }
         return;
     }
     m_closing = true;
@@ -812,6 +855,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
     if (m_quitOnClose)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void MainWindow::workEnded()
+{
+    if (!m_closeWaitsForWork || close_held())
+        return;
+    m_closeWaitsForWork = false;
+    // After the work's own last steps have returned.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void MainWindow::formClose()

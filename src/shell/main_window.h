@@ -50,6 +50,17 @@ using MainWindowHook = std::function<void(MainWindow &)>;
 void register_main_window_step(MainWindowStep step, MainWindowHook hook);
 void clear_main_window_steps();
 
+// Work that the window's close waits for (a message send): whether it runs
+// now, and how to ask it to end soon (`quiet`: without questions or notices,
+// as when the close itself asked no one). Once it has ended it calls
+// MainWindow::workEnded(), and a close asked for meanwhile goes on.
+struct CloseHold
+{
+    std::function<bool()> running;
+    std::function<void(bool quiet)> stop;
+};
+void register_close_hold(CloseHold hold);
+
 // The main window: one hosted view at a time in pnView, the toolbar and
 // menus that choose it, the clock with its alarm, the tray icon, the state
 // line, the exit question and the messages from other instances.
@@ -89,6 +100,8 @@ public:
     bool closeWithoutAsking() const { return m_closeWithoutAsking == 1; }
     // Whether closing also ends the application (tests switch it off).
     void setQuitOnClose(bool on) { m_quitOnClose = on; }
+    // Work that held a close has ended (see register_close_hold).
+    void workEnded();
 
     // --- clock, alarm, sound ---
     void timeTimeTimer();
@@ -174,6 +187,9 @@ private:
     bool m_firstShowDone = false;
     bool m_quitOnClose = true;
     bool m_closing = false;
+    // The close was confirmed (or needed no question) and waits for work.
+    bool m_closeConfirmed = false;
+    bool m_closeWaitsForWork = false;
     bool m_wasMaximized = true;
 };
 

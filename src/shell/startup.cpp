@@ -190,7 +190,11 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         splash->repaint();
         QCoreApplication::processEvents();
 
-        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+        // The program ends through its main window's close alone, with its
+        // closing steps: a window that closes while the main window is hidden
+        // (in the tray) must not end it. No display name is set either: the
+        // desktop would append it to every window's caption.
+        QApplication::setQuitOnLastWindowClosed(false);
 
         // Declared before the data module, so that it ends after the last
         // connection is closed: it stops the folder's own server it started.

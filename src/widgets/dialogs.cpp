@@ -1,5 +1,7 @@
 #include "widgets/dialogs.h"
 
+#include "base/version.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMutex>
@@ -38,7 +40,7 @@ QString title_or(const QString &title)
 {
     if (!title.isEmpty())
         return title;
-    return QGuiApplication::applicationDisplayName();
+    return QString::fromUtf8(kApplicationTitle);
 }
 
 // The button that Escape would give for these buttons.

@@ -160,6 +160,9 @@ class TestComposerSamples : public QObject
             }
         });
         child<QPushButton>(c, "sbSend")->click();
+        // An Xroshot send's answers are awaited on a thread: it ends later.
+        if (!QTest::qWaitFor([&c] { return !c.isSending(); }, 60000))
+            qWarning("the send did not end");
         return confirmed;
     }
 

@@ -5,8 +5,11 @@
 // totals, and the window held while a slow send runs.
 #include "composer_fixture.h"
 #include "data/data_module.h"
+#include "messaging/auto_message.h"
+#include "platform/instance_channel.h"
 #include "messaging/windows/message_composer.h"
 #include "shell/main_window.h"
+#include "shell/view_registry.h"
 #include "standin_folder.h"
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +33,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 using namespace quorvic;
@@ -57,6 +63,69 @@ struct SendSeen
     QStringList balance; // the four lines
 };
 
+// The first-ring message on, through the Surem account of the stand-in.
+MessagingSettings automaticMessageSettings()
+{
+    MessagingSettings s;
+    s.SMS_CORPORATION_MODE = int(ProviderMode::Surem);
+    s.XID_SUREM = QStringLiteral("coop01");
+    s.XPWD_SUREM = QStringLiteral("pw1");
+    s.autosend_callback_tel = QStringLiteral("02-123-4567");
+    s.autosend_callring.on = 1;
+    s.autosend_callring.text = QStringLiteral("전화 주셔서 감사합니다.");
+    return s;
+}
+
+// Acts once while a composer sends: when its progress window is up with at
+// least `sent` recipients on its gauge, `act` gets the window. It looks every
+// 20 ms from start() to stop() (or its end).
+class WhileSending
+{
+public:
+    WhileSending(const QPointer<MessageComposer> &composer, int sent, std::function<void(QDialog *)> act)
+        : m_composer(composer), m_sent(sent), m_act(std::move(act))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *window = m_composer ? m_composer->findChild<QDialog *>(QStringLiteral("frmSmsSending")) : nullptr;
+            auto *gauge = window ? window->findChild<QProgressBar *>(QStringLiteral("pbIng")) : nullptr;
+            if (m_acted || !window || !m_composer->isSending() || !window->isVisible() || gauge->value() < m_sent)
+                return;
+            m_acted = true;
+            m_act(window);
+        });
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    bool acted() const { return m_acted; }
+
+private:
+    QPointer<MessageComposer> m_composer;
+    int m_sent;
+    std::function<void(QDialog *)> m_act;
+    QTimer m_timer;
+    bool m_acted = false;
+};
+
+// A main window with its composer hosted on the text page, as a user opens
+// it; the window doesn't end the test application when it closes.
+struct HostedComposer
+{
+    HostedComposer()
+    {
+        register_composer_views();
+        window.setQuitOnClose(false);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("the main window was not shown");
+        window.openHostedForm(ViewSms);
+        composer = window.viewPanel()->findChild<MessageComposer *>();
+    }
+    DataModule dm;
+    MainWindow window;
+    QPointer<MessageComposer> composer;
+};
+
 } // namespace
 
 class TestComposerSend : public QObject
@@ -69,16 +138,28 @@ class TestComposerSend : public QObject
     // The accounts of both services; `password` the Surem password, `xid`
     // the Xroshot account.
     void writeSettings(int mode, const QByteArray &password = "pw1", const QByteArray &xid = "xr01",
-                       const qtest::TempProgramFolder *folder = nullptr)
+                       const qtest::TempProgramFolder *folder = nullptr, int xroshotWaitSeconds = 1)
     {
         QVERIFY((folder ? *folder : m_folder->folder())
                     .writeFile(QStringLiteral("system/smsclient.ini"),
                                "[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=" + QByteArray::number(mode) + "\r\nXID="
                                    + xid + "\r\nXPWD=xpw\r\nXID_SUREM=coop01\r\nXPWD_SUREM=" + password
-                                   + "\r\nRTEL1=02-123-4567\r\nXROSHOT_WAIT_SECONDS=1\r\n"));
+                                   + "\r\nRTEL1=02-123-4567\r\nXROSHOT_WAIT_SECONDS="
+                                   + QByteArray::number(xroshotWaitSeconds) + "\r\n"));
     }
 
     std::unique_ptr<MessageComposer> composer(ComposerPage page) { return qtest::open_composer(page); }
+
+    // The script of the service the mode sends through (1 Surem, else Xroshot).
+    void setServiceScript(int mode, QJsonObject script)
+    {
+        if (mode == 1) {
+            QVERIFY(m_folder->setScript("surem", suremScript(100000, script)));
+        } else {
+            script.insert(QStringLiteral("accounts"), QJsonObject{{"xr01", "xpw"}});
+            QVERIFY(m_folder->setScript("xroshot", script));
+        }
+    }
 
     void addRecipients(MessageComposer &c, int n) { qtest::add_numbered_recipients(c, n); }
 
@@ -115,7 +196,15 @@ class TestComposerSend : public QObject
             }
         });
         c.findChild<QPushButton *>(QLatin1String(button))->click();
+        waitForSendEnd(c);
         return seen;
+    }
+
+    // A send may go on after its button returned (its answers awaited on a
+    // thread): it has ended when the composer sends no more.
+    static void waitForSendEnd(MessageComposer &c)
+    {
+        QVERIFY2(QTest::qWaitFor([&c] { return !c.isSending(); }, 60000), "the send did not end");
     }
 
     QStringList fns(const char *service)
@@ -329,24 +418,55 @@ private slots:
                      + QString(71, QLatin1Char('-')));
     }
 
-    // 220 on the third of five: two sent, one failed, the callback notice,
-    // the fourth and fifth never tried.
-    void callbackRefusedOnTheThird()
+    // A callback number the service refuses ends the send with the callback
+    // notice; the recipients after it, never tried, count as failed, so that
+    // sent and failed still make every recipient, in the counters and the log.
+    void callbackRefusedKeepsTotals_data()
     {
-        writeSettings(1);
-        QVERIFY(m_folder->setScript("surem", suremScript(100000, {{"recipient_codes", QJsonObject{{"01010000003", 220}}}})));
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("bytes"); // of the text
+        QTest::addColumn<QJsonObject>("script");
+        QTest::addColumn<QString>("sendCall");
+        QTest::addColumn<int>("tried"); // recipients handed to the service
+        QTest::addColumn<int>("sent");
+        const QJsonObject third{{"recipient_codes", QJsonObject{{"01010000003", 220}}}};
+        QTest::newRow("surem short, refused on the third") << 1 << 20 << third << "SMSSend" << 3 << 2;
+        QTest::newRow("surem long, refused on the third") << 1 << 95 << third << "MMSSendDongbo" << 3 << 2;
+        QTest::newRow("xroshot, refused on the second request")
+            << 2 << 20
+            << QJsonObject{{"answers", QJsonObject{{"2", QJsonObject{{"code", -1}, {"text", "등록되지 않은 회신번호입니다."}}}}}}
+            << "submit" << 2 << 1;
+    }
+    void callbackRefusedKeepsTotals()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, bytes);
+        QFETCH(QJsonObject, script);
+        QFETCH(QString, sendCall);
+        QFETCH(int, tried);
+        QFETCH(int, sent);
+        writeSettings(mode);
+        setServiceScript(mode, script);
         auto c = composer(ComposerPage::Sms);
         addRecipients(*c, 5);
-        setText(*c, QStringLiteral("총회 안내입니다"));
+        // The placeholder sends one recipient a request through Xroshot.
+        setText(*c, QStringLiteral("{받는분}님") + QString(bytes - 4, QLatin1Char('a')));
         const SendSeen seen = send(*c);
         QVERIFY(seen.callbackNotice);
         QVERIFY(seen.totals.isEmpty());
-        QCOMPARE(m_folder->calls("surem", QStringLiteral("SMSSend")).size(), 3);
-        QCOMPARE(c->message().successes, 2);
-        QCOMPARE(c->message().failures, 1);
+        const char *service = mode == 1 ? "surem" : "xroshot";
+        QCOMPARE(m_folder->calls(service, sendCall).size(), tried);
+        QCOMPARE(c->message().successes, sent);
+        QCOMPARE(c->message().failures, 5 - sent);
         const QString log = c->findChild<QPlainTextEdit *>(QStringLiteral("mmLog"))->toPlainText();
-        QVERIFY(log.startsWith(QStringLiteral("fail no: 1,  error num: 220\n")));
-        QVERIFY(log.contains(QStringLiteral("성공:     2 개,   실패:     1 개 \n 마지막 전송 : 010)1000-0002   ( 회원2 )")));
+        QVERIFY2(log.contains(QStringLiteral("보내지 않은 %1 명은 전송실패로 셉니다").arg(5 - tried)), qPrintable(log));
+        if (sendCall == QLatin1String("SMSSend")) {
+            QVERIFY(log.startsWith(QStringLiteral("fail no: 1,  error num: 220\n")));
+            QVERIFY2(log.contains(QStringLiteral("성공:     2 개,   실패:     3 개 \n 마지막 전송 : 010)1000-0002   ( 회원2 )")),
+                     qPrintable(log));
+        } else if (sendCall == QLatin1String("MMSSendDongbo")) {
+            QVERIFY2(log.contains(QStringLiteral("성공:     2 개,   실패:     3 개")), qPrintable(log));
+        }
     }
 
     // A callback box of 7 characters or fewer: the groups of the log-in; a
@@ -521,17 +641,10 @@ private slots:
         addRecipients(*c, 4);
         setText(*c, QStringLiteral("총회 안내입니다"));
         auto *sbSend = c->findChild<QPushButton *>(QStringLiteral("sbSend"));
-        bool triedDuringSend = false;
         bool closed = true;
         bool sendEnabled = true;
-        QTimer probe;
-        probe.setInterval(20);
-        connect(&probe, &QTimer::timeout, this, [&] {
-            // Once the engine runs: its progress window is up.
-            auto *progress = c->findChild<QWidget *>(QStringLiteral("frmSmsSending"));
-            if (!c->isSending() || triedDuringSend || !progress || !progress->isVisible())
-                return;
-            triedDuringSend = true;
+        // Once the engine runs: its progress window is up.
+        WhileSending probe(c.get(), 0, [&](QDialog *) {
             sendEnabled = sbSend->isEnabled() || c->findChild<QPushButton *>(QStringLiteral("sbResult"))->isEnabled();
             c->sbSendClick(); // a second send: refused
             closed = c->close();
@@ -540,7 +653,7 @@ private slots:
         probe.start();
         const SendSeen seen = send(*c);
         probe.stop();
-        QVERIFY(triedDuringSend);
+        QVERIFY(probe.acted());
         QVERIFY(!sendEnabled);
         QVERIFY(!closed);
         QVERIFY(c->isVisible());
@@ -587,16 +700,8 @@ private slots:
         setText(*c,
                 QStringLiteral("{받는분}님 총회 안내입니다") + QString(longText ? 80 : 0, QLatin1Char('.')));
         QPointer<QWidget> progress;
-        bool acted = false;
         bool stayed = false;
-        QTimer probe;
-        probe.setInterval(20);
-        connect(&probe, &QTimer::timeout, this, [&] {
-            auto *window = c->findChild<QDialog *>(QStringLiteral("frmSmsSending"));
-            auto *gauge = window ? window->findChild<QProgressBar *>(QStringLiteral("pbIng")) : nullptr;
-            if (acted || !window || !window->isVisible() || gauge->value() < 1)
-                return;
-            acted = true;
+        WhileSending probe(c.get(), 1, [&](QDialog *window) {
             progress = window;
             dialogs::set_next_answer(stop ? QMessageBox::Yes : QMessageBox::No);
             if (escape)
@@ -609,7 +714,7 @@ private slots:
         probe.start();
         const SendSeen seen = send(*c);
         probe.stop();
-        QVERIFY(acted);
+        QVERIFY(probe.acted());
         QVERIFY(stayed);
         QCOMPARE(dialogs::messages().value(0),
                  QStringLiteral("발송을 중지할까요?\n지금 보내고 있는 수신자까지 보내고 중지합니다."));
@@ -682,14 +787,7 @@ private slots:
         };
         QStringList onDuringSend;
         bool menuOnDuringSend = true;
-        bool probed = false;
-        QTimer probe;
-        probe.setInterval(20);
-        connect(&probe, &QTimer::timeout, this, [&] {
-            auto *progress = sender->findChild<QWidget *>(QStringLiteral("frmSmsSending"));
-            if (probed || !progress || !progress->isVisible())
-                return;
-            probed = true;
+        WhileSending probe(sender.get(), 0, [&](QDialog *) {
             onDuringSend = serviceControls(*sender) + serviceControls(*other);
             menuOnDuringSend = menuItem->isEnabled();
             // Reached another way than by the buttons: nothing happens.
@@ -701,7 +799,7 @@ private slots:
         probe.start();
         const SendSeen seen = send(*sender);
         probe.stop();
-        QVERIFY(probed);
+        QVERIFY(probe.acted());
         QVERIFY2(onDuringSend.isEmpty(), qPrintable(onDuringSend.join(u' ')));
         QVERIFY(!menuOnDuringSend);
         QStringList calls = fns("xroshot");
@@ -714,6 +812,245 @@ private slots:
         QVERIFY(serviceControls(*sender).size() > 10);
         QVERIFY(serviceControls(*other).contains(QStringLiteral("sbGetfaxinfo")));
         QVERIFY(menuItem->isEnabled());
+    }
+
+    // The main window closed while its composer sends, through a service that
+    // answers slowly: the exit question is asked once (the progress window
+    // doesn't ask again), the send stops between recipients, its totals are
+    // shown and its log holds every recipient; only then does the window
+    // close, with its closing steps after the send. Closed by the close
+    // message (a sibling program, the session's end) nobody is asked and no
+    // totals wait for an answer.
+    void mainWindowClosedDuringSend_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("surem") << 1 << true;
+        QTest::newRow("xroshot") << 2 << true;
+        QTest::newRow("surem, close message") << 1 << false;
+        QTest::newRow("xroshot, close message") << 2 << false;
+    }
+    void mainWindowClosedDuringSend()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, asked);
+        writeSettings(mode);
+        setServiceScript(mode, {{"delay_ms", 150}});
+        HostedComposer hosted;
+        MainWindow &window = hosted.window;
+        const QPointer<MessageComposer> c = hosted.composer;
+        QVERIFY(c);
+        addRecipients(*c, 4);
+        setText(*c, QStringLiteral("{받는분}님 총회 안내입니다"));
+
+        // What the send had done when the closing steps ran.
+        bool sendingAtClose = true;
+        QString logAtClose;
+        auto steps = qScopeGuard([] { clear_main_window_steps(); });
+        register_main_window_step(CloseStopTelephony, [&](MainWindow &) {
+            sendingAtClose = c && c->isSending();
+            logAtClose = c ? c->findChild<QPlainTextEdit *>(QStringLiteral("mmLog"))->toPlainText() : QString();
+        });
+
+        int exitQuestions = 0;
+        QStringList totals;
+        qtest::ModalAnswerer answer([&](QWidget *w) {
+            const QString name = w->objectName();
+            if (name == QLatin1String("frmSms_mms_check")) {
+                w->findChild<QPushButton *>(QStringLiteral("bcmdSend"))->click();
+            } else if (name == QLatin1String("frmExit_program")) {
+                ++exitQuestions;
+                w->findChild<QPushButton *>(QStringLiteral("bcmdExit"))->click();
+            } else if (name == QLatin1String("frmSmsSendResult")) {
+                for (const char *label : {"labTotal", "labSend_true", "labSend_false"})
+                    totals << w->findChild<QLabel *>(QLatin1String(label))->text();
+                qobject_cast<QDialog *>(w)->reject();
+            }
+        });
+        WhileSending probe(c, 1, [&](QDialog *) {
+            if (asked)
+                window.close();
+            else
+                window.dispatch(MessageClose);
+        });
+        probe.start();
+        c->findChild<QPushButton *>(QStringLiteral("sbSend"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 60000);
+        probe.stop();
+        QVERIFY(probe.acted());
+        QCOMPARE(exitQuestions, asked ? 1 : 0);
+        QVERIFY2(!dialogs::messages().contains(
+                     QStringLiteral("발송을 중지할까요?\n지금 보내고 있는 수신자까지 보내고 중지합니다.")),
+                 qPrintable(dialogs::messages().join(u'\n')));
+        // Stopped between recipients: those not sent counted failed.
+        const int sent = mode == 1 ? int(m_folder->calls("surem", QStringLiteral("SMSSend")).size())
+                                   : int(m_folder->calls("xroshot", QStringLiteral("submit")).size());
+        QVERIFY2(sent >= 1 && sent < 4, qPrintable(QString::number(sent)));
+        if (asked)
+            QCOMPARE(totals, (QStringList{QStringLiteral("4"), QString::number(sent), QString::number(4 - sent)}));
+        else
+            QVERIFY(totals.isEmpty());
+        QVERIFY(!sendingAtClose);
+        QVERIFY2(logAtClose.contains(QStringLiteral("발송 중지 : 보내지 않은 %1 명은 전송실패로 셉니다").arg(4 - sent)),
+                 qPrintable(logAtClose));
+        if (mode == 1)
+            QVERIFY2(logAtClose.contains(QStringLiteral("성공: %1 개,   실패: %2 개").arg(sent, 5).arg(4 - sent, 5)),
+                     qPrintable(logAtClose));
+    }
+
+    // While the hosted composer sends, the home page button leaves it where
+    // it is and opens no browser view beside it; once the send has ended the
+    // button works again.
+    void browserHeldBesideSendingComposer()
+    {
+        qputenv("QUORVIC_BROWSER_ENGINE", QFile::encodeName(m_folder->filePath(QStringLiteral("no-engine.so"))));
+        writeSettings(1);
+        QVERIFY(m_folder->setScript("surem", suremScript(100000, {{"delay_ms", 150}})));
+        HostedComposer hosted;
+        MainWindow &window = hosted.window;
+        window.setCloseWithoutAsking(true);
+        const QPointer<MessageComposer> c = hosted.composer;
+        QVERIFY(c);
+        addRecipients(*c, 3);
+        setText(*c, QStringLiteral("총회 안내입니다"));
+        QStringList viewsDuringSend;
+        WhileSending probe(c, 0, [&](QDialog *) {
+            window.findChild<QToolButton *>(QStringLiteral("tbMainbrowse"))->click();
+            for (QWidget *v : window.hostedViews())
+                viewsDuringSend << v->objectName();
+            for (QWidget *v : window.viewPanel()->findChildren<QWidget *>(QStringLiteral("frmMainBrowse")))
+                viewsDuringSend << v->objectName();
+        });
+        probe.start();
+        const SendSeen seen = send(*c);
+        probe.stop();
+        QVERIFY(probe.acted());
+        QCOMPARE(viewsDuringSend, QStringList{QStringLiteral("frmSmsMain")});
+        QCOMPARE(seen.totals, (QStringList{QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("0")}));
+
+        window.findChild<QToolButton *>(QStringLiteral("tbMainbrowse"))->click();
+        QTRY_VERIFY(!c);
+        QStringList after;
+        for (QWidget *v : window.hostedViews())
+            after << v->objectName();
+        QCOMPARE(after, QStringList{QStringLiteral("frmMainBrowse")});
+    }
+
+    // A stop asked while a request's answer is pending is taken at once, the
+    // window working meanwhile; the answer that comes afterwards is counted
+    // for its request, and the recipients not sent as failed.
+    void xroshotStopAnsweredWithinASecond()
+    {
+        writeSettings(2, "pw1", "xr01", nullptr, 20);
+        QVERIFY(m_folder->setScript(
+            "xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}}, {"delay_ms", 3000}}));
+        auto c = composer(ComposerPage::Sms);
+        addRecipients(*c, 3);
+        setText(*c, QStringLiteral("{받는분}님 총회 안내입니다"));
+        QElapsedTimer sinceShown;
+        qint64 stopTakenAt = -1;
+        qsizetype answersAtStop = -1;
+        QString stopText;
+        WhileSending probe(c.get(), 0, [&](QDialog *progress) {
+            sinceShown.start();
+            QPointer<QDialog> window(progress);
+            QTimer::singleShot(300, this, [&, window] {
+                if (!window)
+                    return;
+                dialogs::set_next_answer(QMessageBox::Yes);
+                window->close();
+                stopTakenAt = sinceShown.elapsed();
+                answersAtStop = m_folder->calls("xroshot", QStringLiteral("delivered")).size();
+                stopText = window->findChild<QLabel *>(QStringLiteral("labCallback"))->text();
+            });
+        });
+        probe.start();
+        const SendSeen seen = send(*c);
+        probe.stop();
+        QVERIFY(probe.acted());
+        QVERIFY2(stopTakenAt >= 0 && stopTakenAt < 1000, qPrintable(QString::number(stopTakenAt)));
+        QCOMPARE(answersAtStop, 0);
+        QCOMPARE(stopText, QStringLiteral("발송을 중지하는 중입니다 ..."));
+        QCOMPARE(m_folder->calls("xroshot", QStringLiteral("submit")).size(), 1);
+        QCOMPARE(c->message().responses, 1);
+        QCOMPARE(seen.totals, (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+        const QString log = c->findChild<QPlainTextEdit *>(QStringLiteral("mmLog"))->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("발송 중지 : 보내지 않은 2 명은 전송실패로 셉니다")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("응답없음")), qPrintable(log));
+    }
+
+    // One session of the Surem account at a time: an automatic message asked
+    // for while the composer sends goes after the send, once; a composer send
+    // started while an automatic message goes waits for it.
+    void autoMessageAndComposerTakeTurns_data()
+    {
+        QTest::addColumn<bool>("autoFirst");
+        QTest::newRow("automatic message during a send") << false;
+        QTest::newRow("send during an automatic message") << true;
+    }
+    void autoMessageAndComposerTakeTurns()
+    {
+        QFETCH(bool, autoFirst);
+        writeSettings(1);
+        QVERIFY(m_folder->setScript("surem", suremScript(100000, {{"delay_ms", 150}})));
+        DataModule dm; // the automatic messages' queue lives in it
+        const MessagingSettings automatic = automaticMessageSettings();
+        const QString caller = QStringLiteral("010-2345-6789");
+
+        auto c = composer(ComposerPage::Sms);
+        addRecipients(*c, 2);
+        setText(*c, QStringLiteral("총회 안내입니다"));
+        WhileSending probe(c.get(), 0, [&](QDialog *) { send_ring_message(automatic, caller); });
+        if (autoFirst) {
+            send_ring_message(automatic, caller);
+            // The automatic message is on its way (logged in) when the send starts.
+            QTRY_COMPARE_WITH_TIMEOUT(m_folder->calls("surem", QStringLiteral("UserLogin")).size(), 1, 20000);
+        } else {
+            probe.start();
+        }
+        const SendSeen seen = send(*c);
+        probe.stop();
+        QVERIFY(autoFirst || probe.acted());
+        QCOMPARE(seen.totals, (QStringList{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("0")}));
+        QTRY_COMPARE_WITH_TIMEOUT(AutoMessageQueue::instance()->pending(), 0, 30000);
+
+        const QStringList composerCalls{"UserCashCheck", "UserLogin", "SMSConnect", "SMSSend", "SMSSend", "SMSClose"};
+        const QStringList automaticCalls{"UserLogin", "SMSConnect", "SMSSend", "SMSClose"};
+        QCOMPARE(fns("surem"), autoFirst ? automaticCalls + composerCalls : composerCalls + automaticCalls);
+        QStringList sentTo;
+        for (const QJsonObject &call : m_folder->calls("surem", QStringLiteral("SMSSend"))) {
+            QStringList groups;
+            for (const QJsonValue &g : call.value(QStringLiteral("numbers")).toArray())
+                groups << g.toString();
+            sentTo << groups.join(u'-');
+            QVERIFY(!call.value(QStringLiteral("overlap")).toBool());
+        }
+        QCOMPARE(sentTo.count(QStringLiteral("010-2345-6789")), 1);
+    }
+
+    // An automatic message that doesn't end within the composer's bounded
+    // wait (a service that hangs): the send says why and starts nothing; the
+    // automatic message still goes.
+    void composerGivesUpOnAStuckAutomaticMessage()
+    {
+        writeSettings(1);
+        QVERIFY(m_folder->setScript("surem", suremScript(100000, {{"delay_ms", 4500}})));
+        DataModule dm;
+        send_ring_message(automaticMessageSettings(), QStringLiteral("010-2345-6789"));
+        QTRY_VERIFY_WITH_TIMEOUT(AutoMessageQueue::instance()->pending() == 1, 5000);
+        auto c = composer(ComposerPage::Sms);
+        addRecipients(*c, 1);
+        setText(*c, QStringLiteral("총회 안내입니다"));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        QElapsedTimer waited;
+        waited.start();
+        const SendSeen seen = send(*c);
+        QVERIFY2(waited.elapsed() >= 9900, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(dialogs::messages(), QStringList{QStringLiteral("자동 알림 문자를 보내는 중입니다.\n잠시 후 다시 보내 주세요.")});
+        QVERIFY(seen.totals.isEmpty());
+        QVERIFY(c->findChild<QPushButton *>(QStringLiteral("sbSend"))->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(AutoMessageQueue::instance()->pending(), 0, 30000);
+        QCOMPARE(fns("surem"), (QStringList{"UserLogin", "SMSConnect", "SMSSend", "SMSClose"}));
     }
 
     // ------------------------------------------------------------ the totals
@@ -764,12 +1101,7 @@ private slots:
         QFETCH(QStringList, totals);
         QFETCH(QString, flags);
         writeSettings(mode);
-        if (mode == 1) {
-            QVERIFY(m_folder->setScript("surem", suremScript(100000, script)));
-        } else {
-            script.insert(QStringLiteral("accounts"), QJsonObject{{"xr01", "xpw"}});
-            QVERIFY(m_folder->setScript("xroshot", script));
-        }
+        setServiceScript(mode, script);
         auto c = composer(ComposerPage::Sms);
         for (int i = 0; i < numbers.size(); ++i)
             c->addRecipient(QStringLiteral("회원%1").arg(i + 1), numbers.at(i), true);

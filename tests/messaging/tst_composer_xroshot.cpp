@@ -87,6 +87,8 @@ class TestComposerXroshot : public QObject
             }
         });
         c.findChild<QPushButton *>(QLatin1String(button))->click();
+        // The answers are awaited on a thread: the send ends after the click.
+        [&c] { QVERIFY2(QTest::qWaitFor([&c] { return !c.isSending(); }, 60000), "the send did not end"); }();
         return seen;
     }
 

@@ -248,7 +248,8 @@ private slots:
     }
 
     // -1 with a text naming the callback number ends the send after that
-    // request; -1 with another text is counted and the send goes on.
+    // request, the recipients not sent counted failed; -1 with another text
+    // is counted and the send goes on.
     void minusOne_data()
     {
         QTest::addColumn<QString>("text");
@@ -269,11 +270,14 @@ private slots:
         QCOMPARE(submits().size(), refused ? 2 : 3);
         QCOMPARE(message.responses, refused ? 2 : 3);
         QCOMPARE(message.successes, refused ? 2 : 4);
-        QCOMPARE(message.failures, 2);
+        QCOMPARE(message.failures, refused ? 4 : 2);
         QCOMPARE(message.lastResultCode, refused ? -1 : 0);
         QCOMPARE(seen.log.contains(text), refused);
-        if (refused)
-            QCOMPARE(seen.log.last(), text);
+        if (refused) {
+            QCOMPARE(seen.log.value(seen.log.size() - 2), text);
+            QVERIFY2(seen.log.last().contains(QStringLiteral("보내지 않은 2 명은 전송실패로 셉니다")),
+                     qPrintable(seen.log.last()));
+        }
     }
 
     // A refused request is logged and not waited for; a lost response ends

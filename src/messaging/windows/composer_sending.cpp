@@ -1,6 +1,7 @@
-// The composer's send road and the Surem send engines. Everything runs on the
-// GUI thread; library calls block, and window messages run between
+// The composer's send road and the Surem send engines. The Surem engines run
+// on the GUI thread; library calls block, and window messages run between
 // recipients so that the window repaints and the progress window moves on.
+// The Xroshot engine runs on a thread of its own (composer_xroshot.cpp).
 #include "messaging/windows/message_composer.h"
 
 #include "data/data_module.h"
@@ -11,6 +12,7 @@
 #include "messaging/send_activity.h"
 #include "messaging/surem_client.h"
 #include "messaging/surem_send.h"
+#include "messaging/surem_turn.h"
 #include "messaging/xroshot_client.h"
 #include "messaging/windows/balance_dialog.h"
 #include "messaging/windows/byte_limited_memo.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -52,20 +55,9 @@ QString memo_text(const ByteLimitedMemo *memo)
     return text;
 }
 
-// Marks the composer as sending for the life of the guard, and holds every
-// other way to the services off meanwhile.
-class SendingGuard
-{
-public:
-    explicit SendingGuard(const std::function<void(bool)> &set) : m_set(set) { m_set(true); }
-    ~SendingGuard() { m_set(false); }
-    SendingGuard(const SendingGuard &) = delete;
-    SendingGuard &operator=(const SendingGuard &) = delete;
-
-private:
-    std::function<void(bool)> m_set;
-    SendActivity::Hold m_hold;
-};
+// The longest the composer waits for an automatic message that is being
+// sent through the same Surem account.
+constexpr std::chrono::seconds kAutomaticMessageWait{10};
 
 // Shows which of the n recipients goes next and lets window messages run;
 // false when the user has asked to stop the send.
@@ -90,7 +82,12 @@ public:
 
 void MessageComposer::setSending(bool on)
 {
+    // While the composer sends, every other way to the services is off.
     m_sending = on;
+    if (on)
+        m_serviceHold.emplace();
+    else
+        m_serviceHold.reset();
 }
 
 void MessageComposer::holdServiceControls(bool held)
@@ -112,7 +109,7 @@ void MessageComposer::sbSendClick()
 {
     // A second send, here or in another composer, would clear the message
     // or log the service out under the first.
-    if (SendActivity::isSending())
+    if (SendActivity::isSending() || m_sendRun)
         return;
     const int mode = m_rgSmscorporation->checkedId();
     if (mode == 0) {
@@ -133,27 +130,38 @@ void MessageComposer::sbSendClick()
         show_message(this, library.errorString());
         return;
     }
-    {
-        const SendingGuard sending([this](bool on) { setSending(on); });
-        m_mmLog->clear();
-        m_message = OutgoingMessage();
-        m_sendEnd.reset();
-        if (activePage() == ComposerPage::Sms) {
-            if (mode == 1 || mode == 3) {
-                if (prepareSuremText(m_message))
-                    sendViaSurem();
-            } else if (mode == 2) {
-                if (prepareXroshotText(m_message))
-                    sendViaXroshot();
-            }
-        } else {
-            sendViaXroshot();
+    m_sendRun.emplace();
+    setSending(true);
+    m_mmLog->clear();
+    m_message = OutgoingMessage();
+    m_sendEnd.reset();
+    if (activePage() == ComposerPage::Sms) {
+        if (mode == 1 || mode == 3) {
+            if (prepareSuremText(m_message))
+                sendViaSurem();
+        } else if (mode == 2) {
+            if (prepareXroshotText(m_message))
+                sendViaXroshot();
         }
+    } else {
+        sendViaXroshot();
     }
+    // An Xroshot send goes on, its answers awaited on a thread; it finishes
+    // when it ends.
+    if (!m_xroshotTask)
+        finishSend();
+}
+
+void MessageComposer::finishSend()
+{
+    setSending(false);
     // The totals once the send is over and the services are free again (the
-    // totals may ask for the service's result page).
-    if (const std::optional<SendEnd> end = std::exchange(m_sendEnd, std::nullopt))
+    // totals may ask for the service's result page); none when the program
+    // closes without asking.
+    const std::optional<SendEnd> end = std::exchange(m_sendEnd, std::nullopt);
+    if (end && !SendActivity::endQuietly())
         showSendEnd(end->callbackRefused, end->total, end->xroshot);
+    m_sendRun.reset();
 }
 
 bool MessageComposer::prepareSuremText(OutgoingMessage &message)
@@ -234,6 +242,17 @@ void MessageComposer::sendViaSurem()
     }
     if (!validateMessage())
         return;
+    // One session of the account at a time: an automatic message being sent
+    // through it ends first, and those asked for meanwhile wait for this send.
+    std::optional<ComposerSuremTurn> turn;
+    {
+        const WaitCursor wait;
+        turn.emplace(kAutomaticMessageWait);
+    }
+    if (!turn->taken()) {
+        show_message(this, QStringLiteral("자동 알림 문자를 보내는 중입니다.\n잠시 후 다시 보내 주세요."));
+        return;
+    }
     // The engines show the hourglass while they send.
     if (m_message.kind == LongMessageKind)
         sendSuremMms();
@@ -419,16 +438,21 @@ void MessageComposer::sendSuremSms()
         }
         sms.smsClose(handle);
     }
+    // Every recipient not sent counts as failed: after a stop, or after the
+    // service refused the callback number.
     if (stopped) {
         m_message.failures += total - tried;
         appendLog(send_stopped_line(total - tried));
+    } else if (callbackRefused && total > tried) {
+        m_message.failures += total - tried;
+        appendLog(send_callback_refused_line(total - tried));
     }
 
     appendLog(surem_rule_line(QLatin1Char('=')));
     appendLog(surem_sms_done_line(m_message.successes, m_message.failures, lastSent));
     appendLog(surem_rule_line(QLatin1Char('-')));
     // Every recipient is in the totals: sent, failed, refused before sending
-    // or not sent after a stop.
+    // or not sent after a stop or a refused callback number.
     endSend(callbackRefused, total);
 }
 
@@ -566,9 +590,14 @@ void MessageComposer::sendSuremMms()
         if (n >= 2)
             mms.mmsClose(handle);
     }
+    // Every recipient not sent counts as failed: after a stop, or after the
+    // service refused the callback number.
     if (stopped) {
         m_message.failures += n - counter;
         appendLog(send_stopped_line(n - counter));
+    } else if (callbackRefused && n > counter) {
+        m_message.failures += n - counter;
+        appendLog(send_callback_refused_line(n - counter));
     }
 
     appendLog(surem_rule_line(QLatin1Char('=')));

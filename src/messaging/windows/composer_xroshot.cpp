@@ -1,6 +1,8 @@
 // The composer's side of the Xroshot send engine: the page's settings read
 // into a job when the send starts, the progress window, the log and the end
-// of the send. The loop itself is send_xroshot_batches.
+// of the send. The loop itself is send_xroshot_batches, run by an
+// XroshotSendTask on a thread of its own: the windows go on while it waits
+// for the service's answers, and a stop is answered at once.
 #include "messaging/windows/message_composer.h"
 
 #include "messaging/messaging_state.h"
@@ -10,7 +12,6 @@
 #include "messaging/windows/byte_limited_memo.h"
 #include "messaging/windows/send_progress.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -92,29 +93,40 @@ XroshotSendJob MessageComposer::xroshotJob(const XroshotChoice &choice) const
 
 void MessageComposer::sendXroshotRequests(const XroshotChoice &choice)
 {
-    const XroshotSendJob job = xroshotJob(choice);
+    XroshotSendJob job = xroshotJob(choice);
     const int total = int(job.recipients.size());
     const int seconds = session_messaging_settings().XROSHOT_WAIT_SECONDS;
-    XroshotClient client;
-    bool callbackRefused = false;
-    {
-        SendProgressHold progress(this, sending_caption(choice.kind), total);
-        XroshotSendView view;
-        view.state = [&progress](const QString &text) { progress.setState(text); };
-        view.recipientLine = [&progress](const QString &text) { progress.setRecipientLine(text); };
-        view.progress = [&progress](int value) { progress.setValue(value); };
-        view.log = [this](const QString &line) { appendLog(line); };
-        view.pump = [] { QCoreApplication::processEvents(); };
-        view.stopRequested = [&progress] { return progress.stopRequested(); };
-
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        callbackRefused
-            = send_xroshot_batches(client, job, m_message, view, std::chrono::seconds(qMax(1, seconds)));
-        QApplication::restoreOverrideCursor();
-    }
-    // Every recipient of the page is in the totals: sent, failed, or not
-    // sent after a stop (counted failed).
-    endSend(callbackRefused, total, true);
+    auto *task = new XroshotSendTask(std::move(job), std::chrono::seconds(qMax(1, seconds)), this);
+    m_xroshotTask = task;
+    m_xroshotProgress = std::make_unique<SendProgressHold>(this, sending_caption(choice.kind), total);
+    SendProgressHold *progress = m_xroshotProgress.get();
+    connect(task, &XroshotSendTask::stateChanged, this,
+            [progress](const QString &text) { progress->setState(text); });
+    connect(task, &XroshotSendTask::recipientLineChanged, this,
+            [progress](const QString &text) { progress->setRecipientLine(text); });
+    connect(task, &XroshotSendTask::progressChanged, this,
+            [progress](int value) { progress->setValue(value); });
+    connect(task, &XroshotSendTask::logLine, this, &MessageComposer::appendLog);
+    // A stop from the progress window or from the program's close.
+    if (SendProgress *window = progress->window())
+        connect(window, &SendProgress::stopAsked, task, &XroshotSendTask::requestStop);
+    connect(&SendActivity::instance(), &SendActivity::stopRequested, task, &XroshotSendTask::requestStop);
+    connect(task, &XroshotSendTask::finished, this, [this, task, total] {
+        // The page's message with the send's counters.
+        m_message = task->message();
+        const bool callbackRefused = task->callbackRefused();
+        m_xroshotProgress.reset();
+        m_xroshotTask = nullptr;
+        task->deleteLater();
+        // Every recipient of the page is in the totals: sent, failed, or not
+        // sent after a stop or a refused callback number (counted failed).
+        endSend(callbackRefused, total, true);
+        finishSend();
+    });
+    if (SendActivity::stopAsked())
+        task->requestStop();
+    // The library's log-in is this send's; the engine logs out when it ends.
+    task->start(m_message);
 }
 
 } // namespace quorvic

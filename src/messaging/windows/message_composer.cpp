@@ -10,6 +10,8 @@
 #include "messaging/messaging_state.h"
 #include "messaging/recipient_items.h"
 #include "messaging/send_activity.h"
+#include "messaging/xroshot_send.h"
+#include "messaging/windows/send_progress.h"
 #include "messaging/voice_player.h"
 #include "messaging/windows/found_numbers_dialog.h"
 #include "messaging/windows/byte_length_validator.h"
@@ -160,7 +162,16 @@ MessageComposer::MessageComposer(QWidget *owner) : QWidget(owner)
     holdServiceControls(SendActivity::isSending());
 }
 
-MessageComposer::~MessageComposer() = default;
+MessageComposer::~MessageComposer()
+{
+    // A window is never closed under its send; should it go all the same, the
+    // send stops, outlives it and frees itself when it has ended.
+    if (XroshotSendTask *task = m_xroshotTask.data()) {
+        task->setParent(nullptr);
+        task->requestStop();
+        connect(task, &XroshotSendTask::finished, task, &QObject::deleteLater);
+    }
+}
 
 void MessageComposer::buildWindow()
 {
@@ -1307,9 +1318,18 @@ void register_composer_views()
     register_menu_command(QStringLiteral("nnSmsconfig"),
                           [](MainWindow &window) { open_free_composer(&window, ComposerPage::Config); });
     // The settings composer reaches the services: not while a send runs.
+    // The main window's close waits for every send: it stops between
+    // recipients and ends with its totals and log before the window goes.
     static const bool followsSends = [] {
-        QObject::connect(&SendActivity::instance(), &SendActivity::sendingChanged, &SendActivity::instance(),
+        SendActivity &activity = SendActivity::instance();
+        QObject::connect(&activity, &SendActivity::sendingChanged, &activity,
                          [](bool sending) { set_menu_command_held(QStringLiteral("nnSmsconfig"), sending); });
+        register_close_hold({[] { return SendActivity::isRunning(); },
+                             [](bool quiet) { SendActivity::stopAll(quiet); }});
+        QObject::connect(&activity, &SendActivity::runningChanged, &activity, [](bool running) {
+            if (MainWindow *window = MainWindow::instance(); window && !running)
+                window->workEnded();
+        });
         return true;
     }();
     Q_UNUSED(followsSends);

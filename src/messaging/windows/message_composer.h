@@ -3,16 +3,20 @@
 #include "base/oid_text.h"
 #include "messaging/outgoing_message.h"
 #include "messaging/recipient_items.h"
+#include "messaging/send_activity.h"
 #include "messaging/send_road.h"
+#include "messaging/xroshot_send.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -38,12 +42,12 @@ namespace quorvic {
 class ByteLimitedMemo;
 class ComposerAutoPage;
 struct SuremReservation;
-struct XroshotSendJob;
 class VoicePlayer;
 class DataGrid;
 class RecordSet;
 class SampleGrid;
 class SamplePictureModel;
+class SendProgressHold;
 struct MessagingSettings;
 
 // The pages of pcSms, by their index.
@@ -267,8 +271,9 @@ public:
     // The Surem engines: short messages, long and picture messages.
     void sendSuremSms();
     void sendSuremMms();
-    // An engine of this composer is running: the window doesn't close
-    // (window messages run between recipients).
+    // A send of this composer is running: the window doesn't close (window
+    // messages run between recipients, or the answers are awaited on a
+    // thread).
     bool isSending() const { return m_sending; }
     // While a send runs in any composer (SendActivity), the controls that
     // reach a service are off in every composer: the send and result
@@ -355,6 +360,8 @@ private:
     void updateMemberCount();
     bool addListItem(QListWidget *list, const Recipient &recipient, bool bulk);
     void setSending(bool on);
+    // The send has ended: the services free, the totals shown, the run over.
+    void finishSend();
     void showBalanceDialog(qint64 balance, int n, int price, bool longMessage);
     // An engine's end: the totals (or the callback notice) are shown once the
     // send is over.
@@ -386,6 +393,12 @@ private:
     QString m_memberOrder;
     OutgoingMessage m_message;
     bool m_sending = false;
+    // From the send button to the totals, and while the services are used.
+    std::optional<SendActivity::Run> m_sendRun;
+    std::optional<SendActivity::Hold> m_serviceHold;
+    // The Xroshot send going on, with its progress window.
+    QPointer<XroshotSendTask> m_xroshotTask;
+    std::unique_ptr<SendProgressHold> m_xroshotProgress;
     struct SendEnd
     {
         bool callbackRefused = false;

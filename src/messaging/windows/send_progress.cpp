@@ -1,5 +1,6 @@
 #include "messaging/windows/send_progress.h"
 
+#include "messaging/send_activity.h"
 #include "widgets/dialogs.h"
 
 #include <QApplication>
@@ -42,6 +43,11 @@ SendProgress::SendProgress(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_pbIng);
 
     placeAtBottomRight();
+    // The program's close stops every send without a question.
+    connect(&SendActivity::instance(), &SendActivity::stopRequested, this, [this] {
+        if (m_running)
+            markStop();
+    });
 }
 
 void SendProgress::placeAtBottomRight()
@@ -101,10 +107,17 @@ void SendProgress::askToStop()
         QStringLiteral("확인"));
     QApplication::restoreOverrideCursor();
     m_asking = false;
-    if (!stop)
+    if (stop)
+        markStop();
+}
+
+void SendProgress::markStop()
+{
+    if (m_stopRequested)
         return;
     m_stopRequested = true;
     m_labCallback->setText(QStringLiteral("발송을 중지하는 중입니다 ..."));
+    emit stopAsked();
 }
 
 SendProgressHold::SendProgressHold(QWidget *owner, const QString &caption, int maximum)
@@ -144,7 +157,7 @@ void SendProgressHold::setValue(int value)
 
 bool SendProgressHold::stopRequested() const
 {
-    return m_window && m_window->stopRequested();
+    return SendActivity::stopAsked() || (m_window && m_window->stopRequested());
 }
 
 } // namespace quorvic

@@ -15,7 +15,8 @@ namespace quorvic {
 //
 // While the send runs the window doesn't go: its close box and Esc ask
 // whether to stop the send, and Yes only marks the stop, which the engine
-// takes between recipients. The engine ends it with finish().
+// takes between recipients; so does the program's close (SendActivity's
+// stopAll), without asking. The engine ends it with finish().
 class SendProgress : public QDialog
 {
     Q_OBJECT
@@ -36,6 +37,10 @@ public:
     // The send has ended: the window closes like any other.
     void finish();
 
+signals:
+    // The stop was asked for (once).
+    void stopAsked();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -43,6 +48,7 @@ protected:
 
 private:
     void askToStop();
+    void markStop();
 
     QLabel *m_lab = nullptr;
     QLabel *m_labState = nullptr;
@@ -69,6 +75,8 @@ public:
     void setRecipientLine(const QString &text);
     void setValue(int value);
     bool stopRequested() const;
+    // The window, while it is there.
+    SendProgress *window() const { return m_window.data(); }
 
 private:
     QPointer<SendProgress> m_window;

@@ -1,0 +1,262 @@
+// The program itself, as its main runs it, with a probe that acts inside it
+// as a user would and reports what it saw on standard output, one line at a
+// time ("key text"). The scenario comes from QUORVIC_PROBE:
+//   close <window>  once the main window shows: the window is hidden (as in
+//                   the tray), a parentless window ("unregistered" or
+//                   "about") is opened and closed, then the program is
+//                   closed by the close message. Lines: shown, hidden,
+//                   closed, alive, closing, quit.
+//   captions        once the main window shows: a parentless and an owned
+//                   window are shown beside it; "window <id> <caption>" for
+//                   each, then "ready". Ends by SIGTERM.
+//   translations    in the login dialog: the program's locale, the texts of
+//                   Qt's own buttons and dialogs ("text <what> <text>") and
+//                   the file dialog's date as the locale writes it ("expect
+//                   file-date <text>"); then the login is given up.
+#include "app/program.h"
+
+#include "shell/alarm_dialog.h"
+#include "platform/instance_channel.h"
+#include "platform/program_folder.h"
+#include "shell/main_window.h"
+#include "support/screenshots.h"
+#include "telephony/windows/unregistered_number_dialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+
+using namespace quorvic;
+
+namespace {
+
+void say(const QString &key, const QString &text = QString())
+{
+    const QByteArray line = (text.isEmpty() ? key : key + QLatin1Char(' ') + text).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Calls `then` once `ready` holds, looking every 20 ms.
+void when(std::function<bool()> ready, std::function<void()> then)
+{
+    if (ready()) {
+        then();
+        return;
+    }
+    QTimer::singleShot(20, qApp, [ready = std::move(ready), then = std::move(then)]() mutable {
+        when(std::move(ready), std::move(then));
+    });
+}
+
+// Runs `step` on a later turn of the event loop, after what is queued now.
+void later(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(qApp, std::move(step), Qt::QueuedConnection);
+}
+
+bool main_window_shown()
+{
+    MainWindow *w = MainWindow::instance();
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+void close_scenario(const QString &window)
+{
+    when(main_window_shown, [window] {
+        say(QStringLiteral("shown"));
+        // The recent calls were read at the first showing: the file is
+        // written again only by the program's closing steps.
+        QFile::remove(system_path(QStringLiteral("history_temp.txt")));
+        MainWindow *main = MainWindow::instance();
+        main->hide();
+        say(QStringLiteral("hidden"));
+        if (window == QLatin1String("about")) {
+            // The About box runs modally until it is closed.
+            when([] { return QApplication::activeModalWidget() != nullptr; },
+                 [] { QApplication::activeModalWidget()->close(); });
+            main->menuAction(QStringLiteral("Info"))->trigger();
+        } else {
+            UnregisteredNumberDialog *d = show_unregistered_number(QStringLiteral("01012345678"));
+            d->close();
+        }
+        say(QStringLiteral("closed"), window);
+        later([] {
+            later([] {
+                say(QStringLiteral("alive"));
+                if (MainWindow *w = MainWindow::instance()) {
+                    say(QStringLiteral("closing"));
+                    w->dispatch(MessageClose);
+                }
+            });
+        });
+    });
+}
+
+void report_window(QWidget *w)
+{
+    say(QStringLiteral("window"), QString::number(w->winId()) + QLatin1Char(' ') + w->windowTitle());
+}
+
+void captions_scenario()
+{
+    when(main_window_shown, [] {
+        MainWindow *main = MainWindow::instance();
+        auto *parentless = show_unregistered_number(QStringLiteral("01012345678"));
+        auto *owned = new AlarmDialog(main);
+        owned->setModal(false);
+        owned->show();
+        when(
+            [parentless, owned] {
+                return parentless->windowHandle() && parentless->windowHandle()->isExposed()
+                       && owned->windowHandle() && owned->windowHandle()->isExposed();
+            },
+            [main, parentless, owned] {
+                report_window(main);
+                report_window(parentless);
+                report_window(owned);
+                say(QStringLiteral("ready"));
+            });
+    });
+}
+
+QStringList texts_of(QWidget *dialog)
+{
+    QStringList out{dialog->windowTitle()};
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        out << label->text();
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+        out << button->text();
+    out.removeAll(QString());
+    return out;
+}
+
+// The file dialog's detail view of a folder holding one folder "문서": its
+// kind and date as shown, and the date as the Korean locale writes it.
+void report_file_details(const std::function<void()> &then)
+{
+    auto *dir = new QTemporaryDir;
+    QDir(dir->path()).mkdir(QStringLiteral("문서"));
+    const QDateTime stamp = QFileInfo(dir->filePath(QStringLiteral("문서"))).lastModified();
+    auto *files = new QFileDialog(nullptr, QString(), dir->path());
+    files->setOption(QFileDialog::DontUseNativeDialog);
+    files->setViewMode(QFileDialog::Detail);
+    files->show();
+    auto *view = files->findChild<QTreeView *>(QStringLiteral("treeView"));
+    when([view] { return view && view->model()->rowCount(view->rootIndex()) == 1; }, [=] {
+        const auto cell = [view](int column) {
+            return view->model()->index(0, column, view->rootIndex()).data().toString();
+        };
+        say(QStringLiteral("text"), QStringLiteral("file-name ") + cell(0));
+        say(QStringLiteral("text"), QStringLiteral("file-kind ") + cell(2));
+        say(QStringLiteral("text"), QStringLiteral("file-date ") + cell(3));
+        say(QStringLiteral("expect"),
+            QStringLiteral("file-date ")
+                + QLocale(QLocale::Korean, QLocale::SouthKorea).toString(stamp, QLocale::ShortFormat));
+        qtest::save_shot(files, QStringLiteral("qt_ko_file_dialog_details.png"));
+        delete files;
+        delete dir;
+        then();
+    });
+}
+
+void translations_scenario()
+{
+    when([] {
+        QWidget *modal = QApplication::activeModalWidget();
+        return modal && modal->objectName() == QLatin1String("frmGetKey");
+    }, [] {
+        QWidget *login = QApplication::activeModalWidget();
+        say(QStringLiteral("login"), login->objectName());
+        // The program's locale is Korean; the desktop's stays as it was for
+        // the programs it starts.
+        say(QStringLiteral("locale"), QLocale::languageToCode(QLocale().language()) + QLatin1Char(' ')
+                                          + QLocale::territoryToCode(QLocale().territory()));
+        say(QStringLiteral("env"), QStringLiteral("LC_ALL ") + qEnvironmentVariable("LC_ALL"));
+        const std::pair<const char *, QDialogButtonBox::StandardButton> buttons[] = {
+            {"Yes", QDialogButtonBox::Yes},       {"No", QDialogButtonBox::No},
+            {"OK", QDialogButtonBox::Ok},         {"Cancel", QDialogButtonBox::Cancel},
+            {"Save", QDialogButtonBox::Save},     {"Close", QDialogButtonBox::Close}};
+        for (const auto &[name, button] : buttons) {
+            QDialogButtonBox box{QDialogButtonBox::StandardButtons(button)};
+            say(QStringLiteral("text"), QLatin1String(name) + QLatin1Char(' ') + box.button(button)->text());
+        }
+        {
+            QMessageBox box(QMessageBox::Question, QStringLiteral("확인"), QStringLiteral("저장할까요?"),
+                            QMessageBox::Yes | QMessageBox::No);
+            box.show();
+            say(QStringLiteral("text"), QStringLiteral("message-box-yes ") + box.button(QMessageBox::Yes)->text());
+            say(QStringLiteral("text"), QStringLiteral("message-box-no ") + box.button(QMessageBox::No)->text());
+            qtest::save_shot(&box, QStringLiteral("qt_ko_message_box.png"));
+        }
+        {
+            QFileDialog files(nullptr, QString(), QDir::tempPath());
+            files.setOption(QFileDialog::DontUseNativeDialog);
+            files.show();
+            say(QStringLiteral("text"), QStringLiteral("file-dialog ") + texts_of(&files).join(u'|'));
+            qtest::save_shot(&files, QStringLiteral("qt_ko_file_dialog.png"));
+        }
+        {
+            QPrinter printer;
+            QPrintDialog print(&printer);
+            print.show();
+            say(QStringLiteral("text"), QStringLiteral("print-dialog-title ") + print.windowTitle());
+            say(QStringLiteral("text"), QStringLiteral("print-dialog ") + texts_of(&print).join(u'|'));
+            qtest::save_shot(&print, QStringLiteral("qt_ko_print_dialog.png"));
+        }
+        QPointer<QWidget> dialog(login);
+        report_file_details([dialog] {
+            if (!dialog)
+                return;
+            if (auto *exit = dialog->findChild<QAbstractButton *>(QStringLiteral("sbExit")))
+                exit->click();
+            else
+                dialog->close();
+        });
+    });
+}
+
+void arm_probe()
+{
+    const QStringList scenario = qEnvironmentVariable("QUORVIC_PROBE").split(u' ', Qt::SkipEmptyParts);
+    if (scenario.isEmpty())
+        return;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { say(QStringLiteral("quit")); });
+    const QString name = scenario.first();
+    QTimer::singleShot(0, qApp, [name, scenario] {
+        if (name == QLatin1String("close"))
+            close_scenario(scenario.value(1));
+        else if (name == QLatin1String("captions"))
+            captions_scenario();
+        else if (name == QLatin1String("translations"))
+            translations_scenario();
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(arm_probe)
+
+int main(int argc, char *argv[])
+{
+    return run_program(argc, argv);
+}
