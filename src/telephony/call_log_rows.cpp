@@ -38,15 +38,19 @@ WriteResult set_call_start_time(const QSqlDatabase &db, const QString &id, const
 }
 
 bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, const QString &recPath,
-                         QString *error)
+                         QString *error, const QString &alsoWhere, int *deleted)
 {
+    if (deleted)
+        *deleted = 0;
     for (const QString &keys : keyLists) {
         // The recordings of exactly the rows this statement deleted.
         const std::optional<QStringList> recordings =
-            sql_delete_returning(db, QStringLiteral("cti"), QStringLiteral("WHERE ID IN (%1) ").arg(keys),
+            sql_delete_returning(db, QStringLiteral("cti"), QStringLiteral("WHERE ID IN (%1)%2 ").arg(keys, alsoWhere),
                                  QStringLiteral("RECFILE"), error);
         if (!recordings)
             return false;
+        if (deleted)
+            *deleted += int(recordings->size());
         if (!recPath.isEmpty())
             for (const QString &recfile : *recordings)
                 delete_recording_file(recPath, recfile);

@@ -35,9 +35,10 @@ WriteResult set_call_start_time(const QSqlDatabase &db, const QString &id, const
 // each row once that row is gone. False (the reason in *error) when a
 // statement failed: the rows of the lists not yet done stay, with their
 // recordings, and so does the recording of every row the failed statement
-// may have left.
+// may have left. `alsoWhere` (" AND ...") narrows the rows further;
+// *deleted counts the rows gone.
 bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, const QString &recPath,
-                         QString *error = nullptr);
+                         QString *error = nullptr, const QString &alsoWhere = QString(), int *deleted = nullptr);
 
 // The member column a caller's number goes to: "HPHONE" for a mobile number
 // ("01..."), else "TEL2".

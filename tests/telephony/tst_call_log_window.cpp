@@ -8,6 +8,7 @@
 #include "base/phone_text.h"
 #include "base/profile_file.h"
 #include "data/data_module.h"
+#include "data/member_scope.h"
 #include "data/record_set.h"
 #include "members/windows/record_editor.h"
 #include "settings/program_settings.h"
@@ -672,6 +673,59 @@ private slots:
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(QStringLiteral("SELECT NAME FROM addr WHERE OID = '261201:000000:000077'")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("남의 고객"));
+    }
+
+    // A call of another owner's member is that member's detail: a user of
+    // his own rows neither changes it, nor its time, nor deletes it; his own
+    // member's calls he may. The found-rows delete leaves it, and says so.
+    void callsFollowTheirMembersScope()
+    {
+        user().AccessMode = AccessOwnRows;
+        user().DUTY = 0;
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME) VALUES "
+                                         "('261201:000000:000078', '남의 고객', '다른사람'), "
+                                         "('261201:000000:000079', '내 고객', '상담원')")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE cti SET ADDROID = '261201:000000:000078' WHERE OID = 'r-kim'")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE cti SET ADDROID = '261201:000000:000079' WHERE OID = 'r-pct'")));
+        openLog();
+        RecordSet *rs = m_log->fqrLog();
+        const QString kimStart = column(QStringLiteral("r-kim"), QStringLiteral("CSTIME"));
+
+        QVERIFY(locate(QStringLiteral("r-kim")));
+        QVERIFY(rs->edit());
+        QVERIFY(rs->setValue(QStringLiteral("MEMO2"), QStringLiteral("남의 고객 메모")));
+        QVERIFY(!rs->post());
+        QCOMPARE(rs->lastError(), kOtherOwnersMember);
+        rs->cancel();
+        dialogs::reset();
+        pickStartDate(QDate(2026, 12, 10));
+        QCOMPARE(column(QStringLiteral("r-kim"), QStringLiteral("CSTIME")), kimStart);
+        QCOMPARE(dialogs::last_message(), kOtherOwnersMember);
+        dialogs::set_next_answer(QMessageBox::Yes);
+        m_log->bcmdCtideleteClick();
+        QCOMPARE(column(QStringLiteral("r-kim"), QStringLiteral("OID")), QStringLiteral("r-kim"));
+        QCOMPARE(column(QStringLiteral("r-kim"), QStringLiteral("MEMO2")), QString());
+
+        QVERIFY(locate(QStringLiteral("r-pct")));
+        QVERIFY(rs->edit());
+        QVERIFY(rs->setValue(QStringLiteral("MEMO2"), QStringLiteral("내 고객 메모")));
+        QVERIFY2(rs->post(), qPrintable(rs->lastError()));
+        QCOMPARE(column(QStringLiteral("r-pct"), QStringLiteral("MEMO2")), QStringLiteral("내 고객 메모"));
+
+        user().DUTY = 1;
+        ModalAnswerer answer([](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmCtilogdelete_mode"))
+                return;
+            w->findChild<QRadioButton *>(QStringLiteral("rbSelect"))->setChecked(true);
+            w->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
+        });
+        dialogs::set_next_answer(QMessageBox::Ok);
+        m_log->bcmdCtideleteClick();
+        QCOMPARE(column(QStringLiteral("r-kim"), QStringLiteral("OID")), QStringLiteral("r-kim"));
+        QCOMPARE(column(QStringLiteral("r-pct"), QStringLiteral("OID")), QStringLiteral("<none>"));
+        QCOMPARE(column(QStringLiteral("r-quote"), QStringLiteral("OID")), QStringLiteral("<none>"));
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("다른 담당자의 고객의 통화")),
+                 qPrintable(dialogs::last_message()));
     }
 
     void newMemberLinksEarlierRows()

@@ -8,6 +8,7 @@
 #include "data/db_helpers.h"
 #include "data/item_categories.h"
 #include "data/login.h"
+#include "data/member_scope.h"
 #include "data/session_user.h"
 #include "platform/program_folder.h"
 #include "printing/call_list_print.h"
@@ -119,8 +120,10 @@ CallLogWindow::CallLogWindow(QWidget *parent) : QWidget(parent)
     // A month searched by name scans every call of the month on the server.
     m_fqrLog->setReadFirstPageAside(true);
     // Every row of the log may be written by a user with the rights; the
-    // search shows only the rows of his scope.
+    // search shows only the rows of his scope. A call of a member follows
+    // that member's write scope, as the member's other details do.
     set_update_options(m_fqrLog, user, DataScope::None);
+    guard_member_details(*m_fqrLog);
     m_fqrLog->setNewRecordHandler([this](RecordSet &r) { fqrLogNewRecord(r); });
     m_fqrLog->setKeyMaker([this] { return QVariant(m_logOid.next()); });
     connect(m_fqrLog, &RecordSet::stateChanged, this, &CallLogWindow::dsLogStateChange);
@@ -806,6 +809,12 @@ void CallLogWindow::label1Click()
         return;
     if (!postPending())
         return;
+    QString why;
+    if (!member_details_writable(m_fqrLog->database(), session_user(), m_fqrLog->text(QStringLiteral("ADDROID")),
+                                 &why)) {
+        show_message(this, why, kTitle, QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     if (set_call_start_time(m_fqrLog->database(), m_fqrLog->text(QStringLiteral("ID")), picked)
         != WriteResult::Written)
         show_message(this, QStringLiteral("상담 일시를 바꾸지 못했습니다."), kTitle, QMessageBox::Ok,
@@ -1085,13 +1094,30 @@ void CallLogWindow::bcmdCtideleteClick()
             // The rows shown, by their keys: a call logged since the search
             // is not among them, and a shown row goes even when another
             // user changed it since.
-            const bool ok = delete_calls_by_key(m_fqrLog->database(),
-                                                shown_key_lists(*m_fqrLog, kKeysPerStatement),
-                                                filesToo ? recPath : QString());
+            // Calls of members outside the user's write scope stay, as the
+            // members' other details do.
+            const QSqlDatabase db = m_fqrLog->database();
+            const QString scope = scope_condition(user, db);
+            const QString memberScope =
+                scope.isEmpty() ? QString()
+                                : QStringLiteral(" AND (COALESCE(ADDROID, '') = '' OR ADDROID IN "
+                                                 "(SELECT OID FROM addr WHERE %1))")
+                                      .arg(scope);
+            int shown = 0;
+            int deleted = 0;
+            const bool ok = delete_calls_by_key(db, shown_key_lists(*m_fqrLog, kKeysPerStatement, &shown),
+                                                filesToo ? recPath : QString(), nullptr, memberScope, &deleted);
             bcmdSeekClick();
             m_rdgLog->setUpdatesEnabled(true);
             QApplication::restoreOverrideCursor();
-            if (ok)
+            if (ok && deleted < shown)
+                show_message(this,
+                             QStringLiteral("%1건을 삭제했습니다.\n%2건은 다른 담당자의 고객의 통화이거나 이미 "
+                                            "삭제되어 삭제하지 않았습니다.")
+                                 .arg(deleted)
+                                 .arg(shown - deleted),
+                             kTitle);
+            else if (ok)
                 show_message(this, kDeleteDone, kTitle);
             else
                 show_message(this, QStringLiteral("자료를 삭제하지 못했습니다."), kTitle, QMessageBox::Ok,
