@@ -66,17 +66,6 @@ int link_socket(const QSqlDatabase &db)
 
 namespace {
 
-struct ConnectionParams
-{
-    QString driver, host, database, user, password, options;
-    int port = -1;
-};
-
-ConnectionParams params_of(const QSqlDatabase &db)
-{
-    return {db.driverName(), db.hostName(), db.databaseName(), db.userName(), db.password(), db.connectOptions(),
-            db.port()};
-}
 
 } // namespace
 
@@ -85,7 +74,7 @@ ConnectionParams params_of(const QSqlDatabase &db)
 class LinkWatch : public QThread
 {
 public:
-    LinkWatch(const QString &connection, const ConnectionParams &params)
+    LinkWatch(const QString &connection, const LinkParams &params)
         : m_connection(connection), m_params(params)
     {
     }
@@ -116,13 +105,7 @@ protected:
             }
             bool answered = false;
             {
-                QSqlDatabase db = QSqlDatabase::addDatabase(m_params.driver, name);
-                db.setHostName(m_params.host);
-                db.setPort(m_params.port);
-                db.setDatabaseName(m_params.database);
-                db.setUserName(m_params.user);
-                db.setPassword(m_params.password);
-                db.setConnectOptions(m_params.options);
+                QSqlDatabase db = add_link(name, m_params);
                 if (db.open()) {
                     QSqlQuery q(db);
                     answered = q.exec(QStringLiteral("SELECT 1")) && q.next();
@@ -143,7 +126,7 @@ private:
     static void server_answers(const QString &connection);
 
     QString m_connection;
-    ConnectionParams m_params;
+    LinkParams m_params;
     QMutex m_mutex;
     QWaitCondition m_wake;
     bool m_stopped = false;
@@ -238,7 +221,7 @@ void mark_down(const QSqlDatabase &db, const QSqlError &why)
             return;
         info.down = true;
         text = info.downText;
-        info.watch = std::make_shared<LinkWatch>(name, params_of(db));
+        info.watch = std::make_shared<LinkWatch>(name, link_params(db));
         info.watch->start();
     }
     const QString sentence = link_lost_text(why.isValid() ? why : not_connected_error());
@@ -318,7 +301,7 @@ void LinkWatch::server_answers(const QString &connection)
         LinkInfo &i = links()[connection];
         if (!i.down)
             return;
-        i.watch = std::make_shared<LinkWatch>(connection, params_of(db));
+        i.watch = std::make_shared<LinkWatch>(connection, link_params(db));
         watch = i.watch;
     }
     watch->start();
@@ -357,6 +340,24 @@ QString link_options(int queryTimeoutSeconds, int connectTimeoutSeconds)
     return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
         .arg(qMax(1, connectTimeoutSeconds))
         .arg(query);
+}
+
+LinkParams link_params(const QSqlDatabase &db)
+{
+    return {db.driverName(), db.hostName(), db.databaseName(), db.userName(), db.password(), db.connectOptions(),
+            db.port()};
+}
+
+QSqlDatabase add_link(const QString &name, const LinkParams &params, const QString &options)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(params.driver, name);
+    db.setHostName(params.host);
+    db.setPort(params.port);
+    db.setDatabaseName(params.database);
+    db.setUserName(params.user);
+    db.setPassword(params.password);
+    db.setConnectOptions(options.isEmpty() ? params.options : options);
+    return db;
 }
 
 int link_query_timeout(const QSqlDatabase &db)

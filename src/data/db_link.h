@@ -57,6 +57,18 @@ bool link_closed_by_server(const QSqlDatabase &db);
 int link_socket(const QSqlDatabase &db);
 void interrupt_link(const QString &connection, int socket);
 
+// Where a link goes and who it is: what another connection to the same
+// server needs (on another thread, which makes its own).
+struct LinkParams
+{
+    QString driver, host, database, user, password, options;
+    int port = -1;
+};
+LinkParams link_params(const QSqlDatabase &db);
+// A new connection named `name` with those parameters, and `options`
+// instead of theirs when given; made (and to be used) on the calling thread.
+QSqlDatabase add_link(const QString &name, const LinkParams &params, const QString &options = QString());
+
 // True when a statement can be tried on `db`: its link is open, or it broke
 // and is made again by the next statement (a link closed on purpose is not).
 bool link_usable(const QSqlDatabase &db);

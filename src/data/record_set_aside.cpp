@@ -1,0 +1,281 @@
+// Reads on connections of their own: the first page read aside and the key
+// list of a long result, and how they are stopped and waited for.
+
+#include "data/record_set_internal.h"
+
+#include "data/field_types.h"
+
+#include <QAtomicInt>
+#include <QSqlField>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <climits>
+
+namespace quorvic {
+
+namespace detail {
+
+// Runs work on a new connection with the parameters of the set's own;
+// false when that connection could not be opened (the reason in *error).
+bool run_aside(const LinkParams &params, AsideLink &link,
+               const std::function<void(QSqlDatabase &)> &work, QSqlError *error)
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("quorvic_aside_%1").arg(counter.fetchAndAddRelaxed(1));
+    bool connected = false;
+    {
+        // It holds no window: a long read may take longer than the window's
+        // own statements may.
+        QSqlDatabase db = add_link(name, params, link_options(kAsideQueryTimeout));
+        if (db.open()) {
+            connected = true;
+            if (link.attach(db))
+                work(db);
+            link.detach();
+        } else if (error) {
+            *error = db.lastError();
+        }
+        db.close();
+        unwatch_link(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return connected;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+// The keys of a result in its order, a whole number key as a number; with
+// checkRepeats, whether a key comes twice (a join that repeats rows of the
+// keyed table). `counted` learns the number of keys as soon as the server
+// has sent them, before they are taken one by one.
+void read_keys(QSqlDatabase db, const QString &sql, const QString &wideSql, const QVariantList &binds,
+               bool checkRepeats, RecordSet::KeyList *out, const std::function<void(int)> &counted)
+{
+    QSqlQuery q(db);
+    out->ok = run_on_link(db, q, sql, binds, StatementKind::Read, &out->error);
+    if (!out->ok && !wideSql.isEmpty() && !is_link_lost(out->error))
+        out->ok = run_on_link(db, q, wideSql, binds, StatementKind::Read, &out->error);
+    if (!out->ok)
+        return;
+    out->error = QSqlError();
+    if (q.size() >= 0) {
+        if (counted)
+            counted(q.size());
+        out->keys.reserve(q.size());
+    }
+    const bool numbers = is_whole_number(q.record().field(0));
+    while (q.next()) {
+        const QVariant v = q.value(0);
+        bool number = numbers && !v.isNull();
+        const qint64 n = number ? v.toLongLong(&number) : 0;
+        if (number)
+            out->keys.appendNumber(n);
+        else
+            out->keys.append(v.toString());
+    }
+    if (q.lastError().isValid()) { // the link broke while the keys came
+        out->ok = false;
+        out->error = q.lastError();
+        out->keys.clear();
+        return;
+    }
+    if (checkRepeats)
+        out->repeated = out->keys.hasRepeats();
+}
+
+} // namespace
+
+RecordSet::~RecordSet()
+{
+    // The reads aside end on their own threads; nothing waits for them.
+    stopAsideReads();
+}
+
+void RecordSet::stopAsideReads()
+{
+    if (m_keyJob)
+        m_keyJob->link->stop(m_db);
+    if (m_openLink)
+        m_openLink->stop(m_db);
+}
+
+void RecordSet::startFirstPageAside()
+{
+    auto link = std::make_shared<detail::AsideLink>();
+    auto end = std::make_shared<ReadEnd>();
+    m_openLink = link;
+    m_openEnd = end;
+    m_firstPagePending = true;
+    const LinkParams params = link_params(m_db);
+    const QString sql = pagedStatement(0, m_openPage);
+    const QVariantList binds = m_binds;
+    auto *watcher = new QFutureWatcher<FirstPage>(this);
+    m_openWatcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, link] {
+        watcher->deleteLater();
+        if (m_openWatcher != watcher)
+            return; // replaced by a later open, or closed
+        m_openWatcher = nullptr;
+        m_openLink.reset();
+        m_openEnd.reset();
+        m_firstPagePending = false;
+        FirstPage page = watcher->result();
+        takeFirstPage(page);
+    });
+    watcher->setFuture(QtConcurrent::run([params, link, end, sql, binds] {
+        // Told when the page is in, also to a wait in place (fetchAll).
+        const std::unique_ptr<ReadEnd, void (*)(ReadEnd *)> done(end.get(), [](ReadEnd *e) { e->finish(); });
+        FirstPage page;
+        page.connected = run_aside(
+            params, *link,
+            [&page, &sql, &binds](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                if (!run_on_link(db, q, sql, binds, StatementKind::Read, &page.error))
+                    return;
+                page.header = q.record();
+                const int cols = page.header.count();
+                while (q.next()) {
+                    QList<QVariant> row;
+                    row.reserve(cols);
+                    for (int i = 0; i < cols; ++i)
+                        row.append(q.value(i));
+                    page.rows.append(std::move(row));
+                }
+                page.ok = true;
+            },
+            &page.error);
+        return page;
+    }));
+}
+
+// Waits in place for the first page read aside, at most as long as one
+// statement of the set's own link may take; false when it is not in by then.
+bool RecordSet::waitForFirstPage()
+{
+    if (!m_firstPagePending)
+        return true;
+    auto *watcher = static_cast<QFutureWatcher<FirstPage> *>(m_openWatcher);
+    if (!watcher || !m_openEnd || !m_openEnd->waitFor(wait_in_place_ms(m_db))) {
+        setError(kStillReading);
+        return false;
+    }
+    // Taken here; the watcher's own report of the end is ignored.
+    FirstPage page = watcher->future().result();
+    m_openWatcher = nullptr;
+    m_openLink.reset();
+    m_openEnd.reset();
+    m_firstPagePending = false;
+    takeFirstPage(page);
+    return isOpen();
+}
+
+// Ends the first page being read aside (if any); its rows belong to no
+// open statement any more.
+void RecordSet::stopFirstPage()
+{
+    if (!m_firstPagePending)
+        return;
+    if (m_openLink)
+        m_openLink->stop(m_db);
+    m_openLink.reset();
+    m_openEnd.reset();
+    m_openWatcher = nullptr; // its end is ignored
+    m_firstPagePending = false;
+}
+
+void RecordSet::startKeyRead()
+{
+    m_keysPending = true;
+    m_keyJob = std::make_unique<KeyJob>();
+    const LinkParams params = link_params(m_db);
+    const QString sql = m_keySql;
+    const QString wide = m_keySqlWide;
+    const QVariantList binds = m_binds;
+    const bool checkRepeats = m_keysMayRepeat;
+    const std::shared_ptr<detail::AsideLink> link = m_keyJob->link;
+    const std::shared_ptr<std::atomic<int>> counted = m_keyJob->count;
+    const std::shared_ptr<ReadEnd> end = m_keyJob->end;
+    m_keyJob->future = QtConcurrent::run([params, link, sql, wide, binds, checkRepeats, counted,
+                                          end](QPromise<KeyList> &promise) {
+        KeyList result;
+        run_aside(
+            params, *link,
+            [&](QSqlDatabase &db) {
+                read_keys(db, sql, wide, binds, checkRepeats, &result, [&promise, &counted, checkRepeats](int rows) {
+                    // A count that may hold a key twice is no row count.
+                    if (checkRepeats)
+                        return;
+                    counted->store(rows);
+                    promise.setProgressRange(0, INT_MAX);
+                    promise.setProgressValue(INT_MAX - 1);
+                });
+            },
+            &result.error);
+        promise.addResult(std::move(result));
+        end->finish();
+    });
+    m_keyJob->watcher = new QFutureWatcher<KeyList>(this);
+    KeyJob *job = m_keyJob.get();
+    connect(m_keyJob->watcher, &QFutureWatcherBase::progressValueChanged, this, [this, job] {
+        if (m_keyJob.get() == job && job->count->load() >= 0)
+            keyCountRead(job->count->load());
+    });
+    connect(m_keyJob->watcher, &QFutureWatcherBase::finished, this, [this, job] {
+        if (m_keyJob.get() == job)
+            settleKeys();
+    });
+    m_keyJob->watcher->setFuture(m_keyJob->future);
+}
+
+// Ends the key read under way (if any); its keys are of no use any more:
+// the server ends the statement, and the worker's connection goes with it,
+// on the worker's thread: nothing waits for it here.
+void RecordSet::dropKeyJob()
+{
+    if (!m_keyJob)
+        return;
+    m_keyJob->link->stop(m_db);
+    m_keyJob->watcher->disconnect(this);
+    m_keyJob->watcher->deleteLater();
+    m_keyJob.reset();
+}
+
+// Waits in place for the keys under way, at most as long as one statement
+// of the set's own link may take; false (lastError() says so) when they are
+// not in by then.
+bool RecordSet::waitForKeys()
+{
+    if (!m_keysPending || !m_keyJob)
+        return true;
+    if (!m_keyJob->end->waitFor(wait_in_place_ms(m_db))) {
+        setError(kStillReading);
+        return false;
+    }
+    settleKeys();
+    return true;
+}
+
+// Takes the key list once it is read (the read's end, or waitForKeys).
+void RecordSet::settleKeys()
+{
+    if (!m_keysPending || !m_keyJob || !m_keyJob->end->waitFor(0))
+        return;
+    std::unique_ptr<KeyJob> job = std::move(m_keyJob);
+    job->watcher->disconnect(this);
+    job->watcher->deleteLater();
+    KeyList keys = job->future.takeResult();
+    job.reset();
+    m_keysPending = false;
+    takeKeys(keys);
+    if (m_lastWanted) {
+        m_lastWanted = false;
+        last();
+    }
+}
+
+} // namespace quorvic
