@@ -23,9 +23,11 @@ namespace quorvic {
 
 int run_program(int argc, char *argv[])
 {
-    // The browser view's engine shares its GL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     prepare_korean_locale();
+    // No Qt::AA_ShareOpenGLContexts here: on a display it loads the GL driver
+    // before the first window (the longest part of a start with software
+    // rendering). The browser view's engine gets its shared context when its
+    // plugin is loaded (browser_engine()).
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kProgramName));
     QApplication::setApplicationVersion(QString::fromUtf8(program_version()));

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QPrintDialog>
 #include <QPluginLoader>
 #include <QPrinter>
@@ -20,9 +21,42 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+QT_BEGIN_NAMESPACE
+// QtGui's context that every GL context of the application shares with (the
+// one Qt::AA_ShareOpenGLContexts makes with the application object). QtGui
+// exports it; Qt's own modules declare it this way too.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
 namespace quorvic {
 
 namespace {
+
+QOpenGLContext *g_shareContext = nullptr;
+
+// The page engine renders into GL contexts shared with the application's,
+// and its library warns and fails when it is loaded without them. Made here,
+// before the plugin is loaded, the context costs a start nothing; it is the
+// context the attribute would have made at the start.
+void share_gl_contexts()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    g_shareContext = new QOpenGLContext;
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    g_shareContext->create();
+    qt_gl_set_global_share_context(g_shareContext);
+    // Classes like QOpenGLWidget look at the attribute.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Freed while the platform still stands: post routines run first in the
+    // application's destructor, the engine's own (added later) before this.
+    qAddPostRoutine([] {
+        qt_gl_set_global_share_context(nullptr);
+        delete g_shareContext;
+        g_shareContext = nullptr;
+    });
+}
+
 QToolButton *make_button(QWidget *parent, const char *name, const QString &hint, QStyle::StandardPixmap icon)
 {
     auto *b = new QToolButton(parent);
@@ -46,6 +80,7 @@ BrowserEngine *browser_engine(QString *error)
     static bool tried = false;
     if (!tried) {
         tried = true;
+        share_gl_contexts();
         QStringList candidates;
         const QString named = qEnvironmentVariable("QUORVIC_BROWSER_ENGINE");
         if (!named.isEmpty())

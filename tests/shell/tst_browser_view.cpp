@@ -352,7 +352,8 @@ private slots:
 int main(int argc, char *argv[])
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the program: no shared GL contexts from the start; the browser
+    // view makes them when it loads its engine.
     // The program's locale, set up as its start does it.
     quorvic::prepare_korean_locale();
     QApplication app(argc, argv);

@@ -213,9 +213,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    // As the program does: the browser view's engine, loaded with its plugin
-    // after the application object exists, needs the shared GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the program: no shared GL contexts from the start; the browser
+    // view makes them when it loads its engine.
     QApplication app(argc, argv);
     TestWindowNames test;
     return QTest::qExec(&test, argc, argv);

@@ -91,8 +91,9 @@ public:
     quorvic::BrowserPage *createPage(QWidget *parent) override
     {
         // Loaded after the application object, the engine can only render
-        // into the GL contexts the application shares from its start; without
-        // them it would crash at the first page.
+        // into GL contexts shared with the application's (the program makes
+        // the shared context before it loads this plugin); without them it
+        // would crash at the first page.
         if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
             return nullptr;
         return new WebEnginePage(parent);
