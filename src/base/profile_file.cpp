@@ -368,6 +368,16 @@ QByteArray ProfileFile::toBytes() const
 
 bool ProfileFile::save(QString *error, bool ownerOnly)
 {
+    // Nothing changed since the file was read: it holds these very bytes.
+    // Replacing it would cost a flush to disk (tens of milliseconds on a
+    // busy disk, at every start) for nothing. A file that must become
+    // owner-only is still replaced.
+    if (m_exists && !m_modified) {
+        struct stat st;
+        if (!ownerOnly
+            || (::stat(QFile::encodeName(m_path).constData(), &st) == 0 && (st.st_mode & 0777) == 0600))
+            return true;
+    }
     if (!write_file_replacing(m_path, toBytes(), ownerOnly, error))
         return false;
     m_exists = true;

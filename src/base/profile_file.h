@@ -64,8 +64,9 @@ public:
     // Writes the content to a temporary file beside the old one and renames it
     // over it, so a failed write keeps the old file. ownerOnly makes the file
     // readable and writable by its owner only (files that hold a password).
-    // Creates the file's folder when missing. On failure returns false and
-    // puts a reason into *error.
+    // Creates the file's folder when missing. A file read whole that no write
+    // changed is left as it is (owner-only first, when asked). On failure
+    // returns false and puts a reason into *error.
     bool save(QString *error = nullptr, bool ownerOnly = false);
 
     // Windows profile integer rule on a value's text: leading blanks, an

@@ -23,6 +23,10 @@ QString config_home()
 bool write_value(const QString &key, const QString &value)
 {
     QSettings settings(user_registry_path(), QSettings::NativeFormat);
+    // A value already there is not written again: a write replaces the whole
+    // file with a flush to disk.
+    if (settings.status() == QSettings::NoError && settings.contains(key) && settings.value(key).toString() == value)
+        return true;
     settings.setValue(key, value);
     settings.sync();
     return settings.status() == QSettings::NoError;

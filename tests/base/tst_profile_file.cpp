@@ -144,6 +144,49 @@ private slots:
         QCOMPARE(read_all(file("same.ini")), original);
     }
 
+    // A save that changes nothing leaves the file alone (no replacement, no
+    // flush to disk: the start-up saves its settings every time), unless it
+    // must become owner-only; a changed one replaces it.
+    void unchangedFileIsNotReplaced_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("unchanged") << false << 0644 << false << false;
+        QTest::newRow("unchanged, owner-only already") << false << 0600 << true << false;
+        QTest::newRow("unchanged, must become owner-only") << false << 0644 << true << true;
+        QTest::newRow("changed") << true << 0644 << false << true;
+    }
+
+    void unchangedFileIsNotReplaced()
+    {
+        QFETCH(bool, change);
+        QFETCH(int, mode);
+        QFETCH(bool, ownerOnly);
+        QFETCH(bool, replaced);
+        const QString path = file(QStringLiteral("keep.ini"));
+        QFile::remove(path);
+        QVERIFY(write_all(path, old_file()));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+        ProfileFile p(path);
+        p.writeInt("main", "count", change ? 13 : 12);
+        QString error;
+        QVERIFY2(p.save(&error, ownerOnly), qPrintable(error));
+        QVERIFY(!p.isModified());
+
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino != before.st_ino, replaced);
+        if (ownerOnly)
+            QCOMPARE(after.st_mode & 0777, mode_t(0600));
+        ProfileFile again(path);
+        QCOMPARE(again.readInt("main", "count", 0), change ? 13 : 12);
+    }
+
     void writeKeepsEverythingElse()
     {
         QVERIFY(write_all(file("w.ini"), old_file()));

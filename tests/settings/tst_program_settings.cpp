@@ -387,6 +387,40 @@ private slots:
         QCOMPARE(user_registry_value("QuorvicTivra/is_network"), QStringLiteral("1"));
     }
 
+    // The main window saves the settings at every start: a save that changes
+    // nothing replaces none of the files (each replacement is a flush to
+    // disk before the window paints).
+    void unchangedSaveReplacesNoFile()
+    {
+        ProgramSettings s;
+        load_program_settings(s);
+        s.show_save_pwd = 1;
+        s.user.USERPWD = QStringLiteral("secret1");
+        QVERIFY(save_program_settings(s));
+        const QStringList files{address_ini_path(), systemPathForTest("version.ini"), user_registry_path()};
+        auto inodes = [&files] {
+            QList<quint64> result;
+            for (const QString &path : files) {
+                struct stat st;
+                result << (::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0);
+            }
+            return result;
+        };
+        const QList<quint64> before = inodes();
+        QVERIFY(!before.contains(0));
+
+        ProgramSettings again;
+        load_program_settings(again);
+        QVERIFY(save_program_settings(again));
+        QCOMPARE(inodes(), before);
+
+        again.upgrade_lastcheckdate = QStringLiteral("2024-03-16");
+        QVERIFY(save_program_settings(again));
+        QVERIFY(inodes().at(0) != before.at(0));
+        QCOMPARE(ProfileFile(address_ini_path()).readString("USER_INFO", "upgrade_lastcheckdate"),
+                 QStringLiteral("2024-03-16"));
+    }
+
     // Each record's save leaves the keys of the others in the shared file.
     void sharedFileKeepsOtherRecords()
     {
