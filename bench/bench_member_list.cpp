@@ -1,24 +1,30 @@
 // Fills a MariaDB database with generated members (Hangul names, formatted
 // phones, every column of addr that the list shows) and measures the member
-// list on it as the user sees it: the first painted screen of "전체자료", the
-// record count, the keys of the whole list (beside the plain mariadb client
-// reading the same keys), what the viewport shows after Ctrl+End and after a
-// thumb drag to 73 % (the rows on screen, not the current row), the same
-// right after opening again while the keys are still read, refresh() on a
-// middle row, "등록" on a list just opened, the record editor's duplicate
-// checks, and the memory after five reopens. "stall" is the longest time the
-// window's thread did not run its timers.
+// list on it as the user sees it, in the program's own main window (every
+// part of the program registered, the list opened by the window's first
+// showing): the first painted screen of "전체자료", the record count, the
+// keys of the whole list (beside the plain mariadb client reading the same
+// keys), what the viewport shows after Ctrl+End and after a thumb drag to
+// 73 % (the rows on screen, not the current row), the same right after
+// opening again while the keys are still read, a thumb drag to 73 % released
+// before the count is known, refresh() on a middle row, "등록" on a list just
+// opened, the record editor's duplicate checks, and the program's memory
+// (RSS) after its first screen and after each of five reopens. "stall" is
+// the longest time the window's thread did not run its timers.
 //
 //   bench_member_list [--sizes 10000,100000,1000000] [--keep]
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
 // QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_members".
 
+#include "app/program_parts.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/member_summary.h"
 #include "data/record_set.h"
 #include "members/windows/member_list.h"
 #include "members/windows/record_editor.h"
+#include "shell/main_window.h"
+#include "shell/maintenance/update_check.h"
 #include "widgets/data_grid.h"
 
 #include <QApplication>
@@ -37,7 +43,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -249,26 +254,34 @@ void line(const char *what, const QString &figures)
 void measure(const Server &server)
 {
     StallWatch stall;
-    QWidget host;
-    host.resize(1280, 800);
-    auto *layout = new QVBoxLayout(&host);
-    auto *count = new QLabel(&host);
-    count->setObjectName(QStringLiteral("labTotalcount"));
     QElapsedTimer clock;
     PaintWatch watch;
     watch.clock = &clock;
+    // The program's main window: its first showing loads the settings, runs
+    // every part's steps and opens the member list in its view panel.
+    MainWindow window;
+    window.setCloseWithoutAsking(true);
+    MemberList *list = nullptr;
+    QObject::connect(&window, &MainWindow::firstShown, [&] {
+        if (DataModule *dm = DataModule::instance())
+            list = qobject_cast<MemberList *>(dm->forms().frmListdata.data());
+        if (list)
+            list->grid()->viewport()->installEventFilter(&watch);
+    });
+    auto *count = window.findChild<QLabel *>(QStringLiteral("labTotalcount"));
     clock.start();
-    auto *list = new MemberList(&host);
-    layout->addWidget(list);
-    layout->addWidget(count);
-    list->grid()->viewport()->installEventFilter(&watch);
     stall.reset();
-    host.show();
+    window.show();
+    if (!list || !count) {
+        std::fprintf(stderr, "the main window opened no member list\n");
+        return;
+    }
     wait_for([&] { return watch.at >= 0; });
     RecordSet *rs = list->records();
     DataGrid *grid = list->grid();
     QScrollBar *bar = grid->verticalScrollBar();
     const qint64 openStall = stall.worst();
+    const double firstScreenMb = current_mb();
     wait_for([&] { return !count->text().isEmpty(); });
     const qint64 countMs = clock.elapsed();
     wait_for([&] { return !rs->areKeysPending(); });
@@ -276,6 +289,8 @@ void measure(const Server &server)
     line("open: first screen / count / keys in (ms)",
          QStringLiteral("%1 / %2 (%3) / %4").arg(watch.at).arg(countMs).arg(count->text().trimmed()).arg(keysMs));
     line("open: worst GUI stall (ms)", QString::number(openStall));
+    line("RSS at the first screen / keys in (MB)",
+         QStringLiteral("%1 / %2").arg(firstScreenMb, 0, 'f', 0).arg(current_mb(), 0, 'f', 0));
     const qint64 plain = plain_client_ms(server);
     line("key read: plain client / record set (ms)", QStringLiteral("%1 / %2").arg(plain).arg(keysMs));
 
@@ -353,6 +368,38 @@ void measure(const Server &server)
     const bool pendingAtJump = rs->areKeysPending();
     ctrlEnd(pendingAtJump ? "reopen, Ctrl+End at once (keys pending)" : "reopen, Ctrl+End at once (keys in)");
     line("  reopen call (ms)", QString::number(reopenCall));
+    // Open again and drag the thumb to 73 % of its track at once, while the
+    // scroll range still covers only the rows read: once the count and the
+    // keys are in, the viewport should show the rows at 73 % of the list.
+    {
+        list->openMembers();
+        wait_for([&] { return rs->rowCount() > 0 && bar->maximum() > 0; }, 60000);
+        const bool countKnown = rs->isCountKnown();
+        const int readAtDrag = rs->rowCount();
+        stall.reset();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(int(qint64(bar->maximum()) * 73 / 100));
+        bar->setSliderDown(false);
+        const qint64 middle = wait_for([&] {
+            const int top = grid->rowAt(0);
+            return qAbs(top - at73) <= 60 && !shown_name(grid, top).isEmpty();
+        }, 10000);
+        wait_for([&] { return !rs->areKeysPending(); });
+        QCoreApplication::processEvents();
+        const int top = grid->rowAt(0);
+        const bool near = qAbs(top - at73) <= 60;
+        line(countKnown ? "reopen, thumb to 73 % at once (count known)" : "reopen, thumb to 73 % before the count",
+             QStringLiteral("%1 rows read at the drag, middle shown after %2, stall %3 ms, first row shown %4 (%5), "
+                            "middle: %6")
+                 .arg(readAtDrag)
+                 .arg(middle < 0 ? QStringLiteral("never (10 s)") : QStringLiteral("%1 ms").arg(middle))
+                 .arg(stall.worst())
+                 .arg(top)
+                 .arg(shown_name(grid, top))
+                 .arg(near && shown_name(grid, top) == name_at(rs, top) ? QStringLiteral("yes")
+                                                                         : QStringLiteral("no")));
+    }
+
     // Open again, the thumb to 73 % as soon as the count is known.
     list->openMembers();
     wait_for([&] { return rs->rowCount() >= rows && bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
@@ -417,7 +464,7 @@ void measure(const Server &server)
         QCoreApplication::processEvents();
         rss << QString::number(current_mb(), 'f', 0);
     }
-    line("RSS after each of five reopens (MB)", rss.join(QStringLiteral(", ")));
+    line("program RSS after each of five reopens (MB)", rss.join(QStringLiteral(", ")));
     line("peak RSS (MB)", QString::number(peak_mb(), 'f', 0));
     line("key list held (MB)", QString::number(double(rs->keyBytes()) / (1024.0 * 1024.0), 'f', 1));
 }
@@ -468,9 +515,16 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "connect: %s\n", qPrintable(dm.lastConnectError()));
         return 2;
     }
+    // Logged in as an administrator: the window's settings loads keep it.
     SessionUser &u = dm.settings().user;
+    u.USERID = QStringLiteral("admin");
     u.READOK = u.WRITEOK = u.DELETEOK = u.DUTY = 1;
     u.AccessMode = AccessAll;
+    u.loggedIn = true;
+    // The main window's first showing asks an update server when a network
+    // is up: the bench stays on this machine.
+    set_internet_connected_override(false);
+    register_program_parts();
 
     for (const QString &text : parser.value(sizesOpt).split(QLatin1Char(','))) {
         const int n = text.toInt();

@@ -1,20 +1,10 @@
 #include "app/program.h"
 
+#include "app/program_parts.h"
 #include "shell/main_window.h"
-#include "admin/user_admin_window.h"
-#include "shell/main_menu_actions.h"
 #include "shell/startup.h"
 #include "base/version.h"
 #include "platform/instance_lock.h"
-#include "messaging/messaging_state.h"
-#include "printing/print_commands.h"
-#include "printing/statistics/member_statistics.h"
-#include "members/windows/member_list.h"
-#include "organisation/windows/office_list.h"
-#include "messaging/windows/message_composer.h"
-#include "telephony/telephony_steps.h"
-#include "telephony/windows/call_log_window.h"
-#include "telephony/windows/cti_config_command.h"
 #include "widgets/qt_translations.h"
 
 #include <QApplication>
@@ -36,19 +26,7 @@ int run_program(int argc, char *argv[])
     install_qt_korean_translations(&app);
     // Held until the process ends, as the single-instance guard.
     InstanceLock lock(QString::fromUtf8(kProgramName));
-    register_main_tools_steps();
-    register_user_window_commands();
-    register_messaging_steps();
-    register_composer_views();
-    // The settings command puts its button on the state panel at the first
-    // showing; the device links that start after it show their state there.
-    register_cti_config_commands();
-    register_telephony_steps();
-    register_print_commands();
-    register_member_views();
-    register_statistics_views();
-    register_organisation_views();
-    register_call_log_view();
+    register_program_parts();
     StartupHooks hooks;
     hooks.createMainWindow = [] { return new MainWindow; };
     hooks.onWindowMessage = [](QWidget *window, int message) {
