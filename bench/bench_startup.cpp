@@ -4,15 +4,20 @@
 // median of several starts, with the program's memory at that moment. Each
 // start is ended with SIGTERM (the end of a session: no exit question).
 //
-//   bench_startup [--runs 9] [--members 0,10000] [--program PATH] [--keep]
+//   bench_startup [--runs 9] [--members 0,10000] [--program PATH]
+//                 [--baseline PATH] [--keep]
 //
 // The program reports its first painting with QUORVIC_REPORT_SHOWN set (one
 // line on its standard output); the time is taken here, around the whole
-// process, so that loading its libraries counts. Without DISPLAY the
-// program runs offscreen (QT_QPA_PLATFORM=offscreen); set QT_QPA_PLATFORM
-// or DISPLAY (Xvfb) to choose. Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER,
-// _PASSWORD (default the QUORVIC_TEST_DB_* variables of scripts/test),
-// database "qvr_bench_startup". A Release build gives the real figures.
+// process, so that loading its libraries counts. The program runs on a
+// display, as users see it: the one DISPLAY names, else a virtual display
+// (Xvfb) that the bench starts and stops itself. QT_QPA_PLATFORM=offscreen
+// measures without one (faster: no window system, no GL driver).
+// --baseline names a second program (an older build) started in turn with
+// the first on the same data, so that both see the same load.
+// Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
+// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_startup".
+// A Release build gives the real figures.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +32,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "bench_display.h"
 #include "bench_server.h"
 
 namespace {
@@ -137,6 +143,12 @@ QByteArray fill_members(int count)
 
 int main(int argc, char *argv[])
 {
+    bench::VirtualDisplay xvfb;
+    if (!bench::ensure_display(xvfb)) {
+        std::fprintf(stderr, "bench_startup: no DISPLAY and Xvfb did not start (QT_QPA_PLATFORM=offscreen "
+                             "measures without a display)\n");
+        return 1;
+    }
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -146,12 +158,17 @@ int main(int argc, char *argv[])
                                   QStringLiteral("list"), QStringLiteral("0,10000"));
     QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("The program to start."),
                                   QStringLiteral("path"), QStringLiteral(QUORVIC_PROGRAM));
+    QCommandLineOption baselineOpt(QStringLiteral("baseline"),
+                                   QStringLiteral("A second program started in turn with the first."),
+                                   QStringLiteral("path"));
     QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Keep the database afterwards."));
-    parser.addOptions({runsOpt, membersOpt, programOpt, keepOpt});
+    parser.addOptions({runsOpt, membersOpt, programOpt, baselineOpt, keepOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
     // The program starts in its program folder: a relative path is made whole first.
-    const QString program = QFileInfo(parser.value(programOpt)).absoluteFilePath();
+    QStringList programs{QFileInfo(parser.value(programOpt)).absoluteFilePath()};
+    if (parser.isSet(baselineOpt))
+        programs << QFileInfo(parser.value(baselineOpt)).absoluteFilePath();
 
     const Server server(QStringLiteral("qvr_bench_startup"));
     QString error;
@@ -191,15 +208,16 @@ int main(int argc, char *argv[])
     env.insert(QStringLiteral("QUORVIC_REPORT_SHOWN"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")) && !env.contains(QStringLiteral("DISPLAY")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"));
 
-    std::printf("program %s, platform %s, %d starts per size\n", qPrintable(program),
-                qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"),
-                                     QStringLiteral("xcb on ") + env.value(QStringLiteral("DISPLAY")))),
+    for (int i = 0; i < programs.size(); ++i)
+        std::printf("%s %s\n", i == 0 ? "program " : "baseline", qPrintable(programs.at(i)));
+    std::printf("platform %s, %d starts per size and program\n",
+                qPrintable(platform.isEmpty() ? QStringLiteral("xcb on ") + env.value(QStringLiteral("DISPLAY"))
+                                              : platform),
                 runs);
-    std::printf("%8s  %10s  %8s  %8s  %10s  %10s  %8s\n", "members", "median ms", "min ms", "max ms", "RSS MiB",
-                "peak MiB", "exit ms");
+    std::printf("%8s  %-8s  %10s  %8s  %8s  %10s  %10s  %8s\n", "members", "program", "median ms", "min ms",
+                "max ms", "RSS MiB", "peak MiB", "exit ms");
     int failures = 0;
     for (const QString &size : parser.value(membersOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int members = size.trimmed().toInt();
@@ -208,33 +226,46 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_startup: could not fill the members: %s\n", qPrintable(error));
             return 1;
         }
-        // One start first, not counted: the password row gets its hash, the
-        // files and the server are warm.
-        const Start warm = run_once(program, env, home.path());
-        if (!warm.ok) {
-            std::fprintf(stderr, "bench_startup: the program did not show its window:\n%s\n",
-                         warm.output.constData());
-            return 1;
-        }
-        QList<double> shown, rss, peak, exit;
-        for (int i = 0; i < runs; ++i) {
-            const Start s = run_once(program, env, home.path());
-            if (!s.ok) {
-                ++failures;
-                std::fprintf(stderr, "bench_startup: start %d failed (exit %d):\n%s\n", i, s.exitCode,
-                             s.output.constData());
-                continue;
+        // One start of each first, not counted: the password row gets its
+        // hash, the files and the server are warm.
+        for (const QString &program : std::as_const(programs)) {
+            const Start warm = run_once(program, env, home.path());
+            if (!warm.ok) {
+                std::fprintf(stderr, "bench_startup: %s did not show its window:\n%s\n", qPrintable(program),
+                             warm.output.constData());
+                return 1;
             }
-            shown << s.shownMs;
-            rss << s.rssMb;
-            peak << s.peakMb;
-            exit << s.exitMs;
         }
-        if (shown.isEmpty())
-            continue;
-        std::printf("%8d  %10.1f  %8.1f  %8.1f  %10.1f  %10.1f  %8.1f\n", members, median(shown),
-                    *std::min_element(shown.cbegin(), shown.cend()), *std::max_element(shown.cbegin(), shown.cend()),
-                    median(rss), median(peak), median(exit));
+        struct Figures
+        {
+            QList<double> shown, rss, peak, exit;
+        };
+        QList<Figures> figures(programs.size());
+        for (int i = 0; i < runs; ++i) {
+            for (int p = 0; p < programs.size(); ++p) {
+                const Start s = run_once(programs.at(p), env, home.path());
+                if (!s.ok) {
+                    ++failures;
+                    std::fprintf(stderr, "bench_startup: start %d of %s failed (exit %d):\n%s\n", i,
+                                 qPrintable(programs.at(p)), s.exitCode, s.output.constData());
+                    continue;
+                }
+                figures[p].shown << s.shownMs;
+                figures[p].rss << s.rssMb;
+                figures[p].peak << s.peakMb;
+                figures[p].exit << s.exitMs;
+            }
+        }
+        for (int p = 0; p < programs.size(); ++p) {
+            const Figures &f = figures.at(p);
+            if (f.shown.isEmpty())
+                continue;
+            std::printf("%8d  %-8s  %10.1f  %8.1f  %8.1f  %10.1f  %10.1f  %8.1f\n", members,
+                        p == 0 ? "program" : "baseline", median(f.shown),
+                        *std::min_element(f.shown.cbegin(), f.shown.cend()),
+                        *std::max_element(f.shown.cbegin(), f.shown.cend()), median(f.rss), median(f.peak),
+                        median(f.exit));
+        }
         std::fflush(stdout);
     }
     if (!parser.isSet(keepOpt))
