@@ -58,4 +58,20 @@ inline bool run_client(const Server &s, const QString &database, const QByteArra
     return true;
 }
 
+// The first value of the first row a query gives through the mariadb
+// client, or an empty text when it fails (a missing database included).
+inline QString client_value(const Server &s, const QString &database, const QString &sql)
+{
+    QProcess p;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("-h"),
+                     s.host, QStringLiteral("-P"), s.port, QStringLiteral("-u"), s.user};
+    if (!s.password.isEmpty())
+        args << QStringLiteral("-p") + s.password;
+    args << database << QStringLiteral("-e") << sql;
+    p.start(QStringLiteral("mariadb"), args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('\t'), 0, 0);
+}
+
 } // namespace bench

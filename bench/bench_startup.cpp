@@ -7,6 +7,9 @@
 //   bench_startup [--runs 9] [--members 0,10000] [--program PATH]
 //                 [--baseline PATH] [--keep]
 //
+// --keep keeps the database afterwards, and a later run with --keep starts
+// on it: members already there in the number asked for are not made again.
+//
 // The program reports its first painting with QUORVIC_REPORT_SHOWN set (one
 // line on its standard output); the time is taken here, around the whole
 // process, so that loading its libraries counts. The program runs on a
@@ -161,7 +164,8 @@ int main(int argc, char *argv[])
     QCommandLineOption baselineOpt(QStringLiteral("baseline"),
                                    QStringLiteral("A second program started in turn with the first."),
                                    QStringLiteral("path"));
-    QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Keep the database afterwards."));
+    QCommandLineOption keepOpt(QStringLiteral("keep"),
+                               QStringLiteral("Keep the database afterwards; start on a kept one."));
     parser.addOptions({runsOpt, membersOpt, programOpt, baselineOpt, keepOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
@@ -177,9 +181,13 @@ int main(int argc, char *argv[])
                                   .toUtf8();
     QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
     QFile seed(QStringLiteral(QUORVIC_SOURCE_DIR "/db/seed.sql"));
-    if (!schema.open(QIODevice::ReadOnly) || !seed.open(QIODevice::ReadOnly)
-        || !run_client(server, QString(), create, &error)
-        || !run_client(server, server.database, schema.readAll() + "\n" + seed.readAll(), &error)) {
+    const bool reuse = parser.isSet(keepOpt)
+                       && !bench::client_value(server, server.database, QStringLiteral("SELECT COUNT(*) FROM addr"))
+                               .isEmpty();
+    if (!reuse
+        && (!schema.open(QIODevice::ReadOnly) || !seed.open(QIODevice::ReadOnly)
+            || !run_client(server, QString(), create, &error)
+            || !run_client(server, server.database, schema.readAll() + "\n" + seed.readAll(), &error))) {
         std::fprintf(stderr, "bench_startup: could not create the database: %s\n", qPrintable(error));
         return 1;
     }
@@ -199,9 +207,10 @@ int main(int argc, char *argv[])
           QStringLiteral("Server=%1\nPort=%2\nDatabase=%3\nUser_Name=%4\nPassword=%5\n")
               .arg(server.host, server.port, server.database, server.user, server.password)
               .toUtf8());
-    // "Save the password" keeps them there after each start.
-    write(QStringLiteral("system/address.ini"),
-          "[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n");
+    // "Save the password" keeps them there after each start. No update
+    // check: the bench asks no server but the database's.
+    write(QStringLiteral("system/address.ini"), "[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n"
+                                                "is_autoupgrade=0\r\nis_shownotice=0\r\n");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUORVIC_HOME"), home.path());
@@ -222,7 +231,13 @@ int main(int argc, char *argv[])
     for (const QString &size : parser.value(membersOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int members = size.trimmed().toInt();
         const QByteArray fill = members > 0 ? fill_members(members) : QByteArray("DELETE FROM addr;\n");
-        if (!run_client(server, server.database, fill, &error)) {
+        const bool filled =
+            reuse
+            && bench::client_value(server, server.database,
+                                   QStringLiteral("SELECT COUNT(*) = %1 AND COUNT(*) = SUM(OID LIKE 'b%') FROM addr")
+                                       .arg(members))
+                   == QLatin1String("1");
+        if (!filled && !run_client(server, server.database, fill, &error)) {
             std::fprintf(stderr, "bench_startup: could not fill the members: %s\n", qPrintable(error));
             return 1;
         }
