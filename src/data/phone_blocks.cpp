@@ -20,8 +20,7 @@ QStringList phone_blocks(const QString &number)
     return blocks;
 }
 
-QString phone_block_members(const QString &number, const std::function<QString(const QString &)> &value,
-                            QStringList *bound)
+QString phone_block_members(const QString &number, const std::function<QString(const QString &)> &value)
 {
     const int n = int(number.size());
     QStringList parts;
@@ -33,12 +32,8 @@ QString phone_block_members(const QString &number, const std::function<QString(c
             parts << QStringLiteral("SELECT g1.ADDRID FROM addr_phone_gram g1 JOIN addr_phone_gram g2 "
                                     "ON g2.ADDRID = g1.ADDRID AND g2.GRAM = %1 WHERE g1.GRAM = %2")
                          .arg(value(b2), value(b1));
-            if (bound)
-                *bound << b2 << b1;
         } else {
             parts << QStringLiteral("SELECT ADDRID FROM addr_phone_gram WHERE GRAM = %1").arg(value(b1));
-            if (bound)
-                *bound << b1;
         }
     }
     return parts.join(QStringLiteral(" UNION "));

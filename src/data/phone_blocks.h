@@ -20,9 +20,7 @@ QStringList phone_blocks(const QString &number);
 // having its last whole block there, and also the one before it when the
 // number is long enough to hold two (a member must have both). A superset:
 // the caller still matches the columns themselves. Each block comes as
-// value(block); with bound, the blocks are also listed in the order of
-// their places in the statement. Only for a number with blocks.
-QString phone_block_members(const QString &number, const std::function<QString(const QString &)> &value,
-                            QStringList *bound = nullptr);
+// value(block). Only for a number with blocks.
+QString phone_block_members(const QString &number, const std::function<QString(const QString &)> &value);
 
 } // namespace quorvic

@@ -66,13 +66,25 @@ const char *const kMemberColumns = "OID, DDNAME, SOSOCK, NAME, OFFICE, HPHONE, T
 namespace {
 
 // The members narrowed by a number's blocks, joined to addr.
-QString block_filter(const QString &number, const std::function<QString(const QString &)> &value,
-                     QStringList *bound)
+QString block_filter(const QString &number, const std::function<QString(const QString &)> &value)
 {
-    return QStringLiteral("JOIN (%1) c ON c.ADDRID = addr.ID ").arg(phone_block_members(number, value, bound));
+    return QStringLiteral("JOIN (%1) c ON c.ADDRID = addr.ID ").arg(phone_block_members(number, value));
 }
 
 } // namespace
+
+QString caller_lookup_statement(const QString &number, bool withBlocks,
+                                const std::function<QString(const QString &)> &value)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM addr ").arg(QLatin1String(kMemberColumns));
+    if (withBlocks)
+        sql += block_filter(number, value);
+    const QString pattern = value(QLatin1Char('%') + number + QLatin1Char('%'));
+    sql += QStringLiteral("WHERE ( HPHONE LIKE %1 OR TEL1 LIKE %1 OR TEL2 LIKE %1 OR TEL3 LIKE %1 OR FAX2 LIKE %1 ) "
+                          "ORDER BY addr.ID")
+               .arg(pattern);
+    return sql;
+}
 
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
                                             bool *failed, QString *error, bool *linkLost)
@@ -84,26 +96,16 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
     summary.clear();
     summary.NAME = kNameUnknown;
     const QStringList blocks = g_noBlockTable ? QStringList() : phone_blocks(number);
-    const QString pattern = QLatin1Char('%') + number + QLatin1Char('%');
     QSqlQuery q(db);
     q.setForwardOnly(true);
     QSqlError sqlError;
+    // One round trip while the phone rings: the values go in through the
+    // driver's escaping, not as a prepared statement (which costs a trip
+    // of its own before the one that runs it).
     auto run = [&](const QStringList &with) {
-        QStringList bound;
-        QString sql = QStringLiteral("SELECT %1 FROM addr ").arg(QLatin1String(kMemberColumns));
-        if (!with.isEmpty())
-            sql += block_filter(number, [](const QString &) { return QStringLiteral("?"); }, &bound);
-        sql += QStringLiteral("WHERE ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? OR TEL3 LIKE ? OR FAX2 LIKE ? ) "
-                              "ORDER BY addr.ID");
-        return run_statement(
-            db, q, sql, StatementKind::Read,
-            [&](QSqlQuery &query) {
-                for (const QString &b : std::as_const(bound))
-                    query.addBindValue(b);
-                for (int i = 0; i < 5; ++i)
-                    query.addBindValue(pattern);
-            },
-            &sqlError);
+        const QString sql = caller_lookup_statement(number, !with.isEmpty(),
+                                                    [&db](const QString &v) { return sql_literal(db, v); });
+        return run_statement(db, q, sql, StatementKind::Read, {}, &sqlError);
     };
     bool ok = run(blocks);
     // 1146: no such table.
@@ -235,7 +237,7 @@ QString caller_known(const QSqlDatabase &db, const QString &number, const Messag
             count = count_rows(db, QStringLiteral("addr"), QStringLiteral("WHERE ") + columns);
         } else {
             const QString filter =
-                block_filter(number, [&db](const QString &b) { return sql_literal(db, b); }, nullptr);
+                block_filter(number, [&db](const QString &b) { return sql_literal(db, b); });
             count = count_rows(db, QStringLiteral("addr"), QStringLiteral("%1WHERE ( %2 )").arg(filter, columns));
         }
     } else {

@@ -44,6 +44,12 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
                                             bool *failed = nullptr, QString *error = nullptr,
                                             bool *linkLost = nullptr);
 
+// The statement find_caller_rows runs for the number, each value given as
+// value(text) makes it (the driver's escaping there), narrowed by the
+// number's blocks when withBlocks is set.
+QString caller_lookup_statement(const QString &number, bool withBlocks,
+                                const std::function<QString(const QString &)> &value);
+
 // What lookup_caller hands back.
 struct CallerLookup
 {

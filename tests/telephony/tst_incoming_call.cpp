@@ -937,7 +937,9 @@ private slots:
             "(106, 'g6', 'g6', '010)2222-3334', NULL, NULL, NULL, NULL),"
             "(107, 'g7', 'g7', '0010)2222-3333', '', '', '', ''),"
             "(108, 'g8', 'g8', '055)444-5555', '', '', '', ''),"
-            "(109, 'g9', 'g9', '055)444-5555', '', '', '', '')")));
+            "(109, 'g9', 'g9', '055)444-5555', '', '', '', ''),"
+            "(110, 'g10', 'g10', '010)2\\'22-3333', '', '', '', ''),"
+            "(111, 'g11', 'g11', '', '02)5\\\\55-1234', '', '', '')")));
         QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET HPHONE = '055)444-6666' WHERE ID = 108")));
         QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET TEL2 = '(02)010)2222-3333' WHERE ID = 106")));
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE ID = 109")));
@@ -946,7 +948,10 @@ private slots:
                                   QStringLiteral("0)2222-3"),      QStringLiteral(")2222-3333"),
                                   QStringLiteral("055)444-5555"),  QStringLiteral("055)444-6666"),
                                   QStringLiteral("2222-3334"),     QStringLiteral("010)2222-33339"),
-                                  QStringLiteral("집 010)2222"),   QStringLiteral("  010)2222")};
+                                  QStringLiteral("집 010)2222"),   QStringLiteral("  010)2222"),
+                                  // Quotes and backslashes reach the server as the values they are.
+                                  QStringLiteral("010)2'22-3333"), QStringLiteral("2'22-3"),
+                                  QStringLiteral("02)5\\\\55-1234"), QStringLiteral("'), ('")};
         for (const QString &number : numbers) {
             QSqlQuery q(m_db.db());
             q.prepare(QStringLiteral("SELECT OID FROM addr WHERE ( HPHONE LIKE ? OR TEL1 LIKE ? OR TEL2 LIKE ? "
