@@ -28,6 +28,15 @@ QLabel *make_label(QWidget *parent, const char *name, const QString &text = {})
     return l;
 }
 
+// A label's text colour through its palette: a style sheet would cost each
+// pop-up a style of its own while the phone rings.
+void set_text_colour(QLabel *label, const QColor &colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
 QPushButton *make_button(QWidget *parent, const char *name, const QString &text)
 {
     auto *b = new QPushButton(text, parent);
@@ -182,7 +191,7 @@ CallerInfoPopup::CallerInfoPopup(DataModule &dm, const CtiSettings &settings, QW
     m_labDdnametitle = make_label(this, "labDdnametitle");
     m_labDdname = make_label(this, "labDdname");
     m_labEtc_number = make_label(this, "labEtc_number", QStringLiteral("(외0명)"));
-    m_labEtc_number->setStyleSheet(QStringLiteral("color: #c00000;"));
+    set_text_colour(m_labEtc_number, QColor(0xc0, 0x00, 0x00));
     grid->addWidget(m_labDdnametitle, 4, 0);
     grid->addWidget(m_labDdname, 4, 1);
     grid->addWidget(m_labEtc_number, 4, 2, Qt::AlignRight);
@@ -190,7 +199,7 @@ CallerInfoPopup::CallerInfoPopup(DataModule &dm, const CtiSettings &settings, QW
     column->addLayout(grid);
 
     m_labOid = make_label(this, "labOid", QStringLiteral("..."));
-    m_labOid->setStyleSheet(QStringLiteral("color: gray;"));
+    set_text_colour(m_labOid, Qt::gray);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_labOid, 1);
     auto *bcmdNew = make_button(this, "bcmdNew", QStringLiteral("신규등록"));
