@@ -1,15 +1,22 @@
 // Measures the incoming-call road on generated members: from the last byte
 // of a caller-ID frame written to the box's end of a pty pair to the caller
-// pop-up showing the caller (100 calls: median and 95th percentile), and the
-// caller lookup alone, for 10,000, 100,000 and 1,000,000 members.
+// pop-up showing the caller, and to its first painting done (100 calls:
+// median and 95th percentile), and the caller lookup alone beside the same
+// statements run straight through the driver and in the plain mariadb
+// client (its own times, in 1 ms steps), for 10,000, 100,000 and 1,000,000
+// members.
 //
 //   bench_incoming_call [--sizes 10000,100000,1000000] [--calls 100] [--keep]
-// Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
-// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_calls".
-// Needs socat. Every number the calls use is checked against the plain
-// LIKE over the five telephone columns: the lookup must find the same rows.
+// The pop-ups open on a display, as users see them: the one DISPLAY names,
+// else a virtual display (Xvfb) of the bench's own; QT_QPA_PLATFORM=offscreen
+// measures without one. Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER,
+// _PASSWORD (default the QUORVIC_TEST_DB_* variables of scripts/test),
+// database "qvr_bench_calls". Needs socat. Every number the calls use is
+// checked against the plain LIKE over the five telephone columns: the lookup
+// must find the same rows.
 
 #include "data/data_module.h"
+#include "data/db_helpers.h"
 #include "shell/main_window.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/incoming_call.h"
@@ -23,12 +30,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -37,6 +47,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_display.h"
 #include "bench_server.h"
 
 using namespace quorvic;
@@ -140,6 +151,59 @@ public:
     void appendUnknownCaller(const CallRecord &, const MemberSummary &) override {}
 };
 
+// The moment a caller pop-up's first painting is done: its window's first
+// paint event starts the pass that paints its children and flushes it to
+// the screen; a zero timer runs after that pass.
+class PaintWatch : public QObject
+{
+public:
+    QElapsedTimer *clock = nullptr;
+    qint64 paintedNs = -1;
+    QPointer<QWidget> window;
+
+    void reset(QElapsedTimer *c)
+    {
+        clock = c;
+        paintedNs = -1;
+        window = nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Paint || !clock || window || !o->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(o);
+        if (!w->isWindow() || (w->objectName() != QLatin1String("frmCtiViewManinfo")
+                               && w->objectName() != QLatin1String("frmCtiViewNoManinfo")))
+            return false;
+        window = w;
+        QTimer::singleShot(0, this, [this] { paintedNs = clock->nsecsElapsed(); });
+        return false;
+    }
+};
+
+// The client's own times (1 ms steps) for the statements, one per line.
+QList<double> plain_client_ms(const Server &s, const QStringList &statements)
+{
+    QProcess p;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-vvv"), QStringLiteral("-h"), s.host,
+                     QStringLiteral("-P"), s.port, QStringLiteral("-u"), s.user, s.database};
+    if (!s.password.isEmpty())
+        args << QStringLiteral("-p") + s.password;
+    p.start(QStringLiteral("mariadb"), args);
+    if (!p.waitForStarted(10000))
+        return {};
+    p.write((statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n")).toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(600000);
+    QList<double> ms;
+    static const QRegularExpression took(QStringLiteral("\\(([0-9.]+) sec\\)"));
+    for (auto m = took.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); m.hasNext();)
+        ms << m.next().captured(1).toDouble() * 1000.0;
+    return ms;
+}
+
 QWidget *shown_popup()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -154,7 +218,14 @@ QWidget *shown_popup()
 
 int main(int argc, char *argv[])
 {
+    bench::VirtualDisplay xvfb;
+    if (!bench::ensure_display(xvfb)) {
+        std::fprintf(stderr, "no DISPLAY and Xvfb did not start (QT_QPA_PLATFORM=offscreen measures without one)\n");
+        return 2;
+    }
     QApplication app(argc, argv);
+    PaintWatch paints;
+    app.installEventFilter(&paints);
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption sizesOpt(QStringLiteral("sizes"), QStringLiteral("Member counts."), QStringLiteral("list"),
@@ -274,8 +345,11 @@ int main(int argc, char *argv[])
 
         // The lookup alone, and its rows against the plain LIKE.
         QList<double> lookupMs;
+        QStringList statements;
         int mismatches = 0;
         for (const QString &number : std::as_const(shown)) {
+            statements << caller_lookup_statement(number, !phone_blocks(number).isEmpty(),
+                                                  [&dm](const QString &v) { return sql_literal(dm.db(), v); });
             MemberSummary summary;
             QElapsedTimer timer;
             timer.start();
@@ -292,8 +366,25 @@ int main(int argc, char *argv[])
                 ++mismatches;
         }
 
-        // The whole road: frame bytes on the pty to the pop-up with the caller.
+        const QList<double> plainMs = plain_client_ms(s, statements);
+        // The same text statements straight through the driver on the
+        // lookup's connection: what the lookup costs with nothing around it.
+        QList<double> bareMs;
+        for (const QString &sql : std::as_const(statements)) {
+            QSqlQuery q(dm.db());
+            q.setForwardOnly(true);
+            QElapsedTimer timer;
+            timer.start();
+            if (q.exec(sql))
+                while (q.next()) {
+                }
+            bareMs << timer.nsecsElapsed() / 1e6;
+        }
+
+        // The whole road: frame bytes on the pty to the pop-up with the
+        // caller, and to its first painting done.
         QList<double> roadMs;
+        QList<double> paintedMs;
         for (int i = 0; i < calls; ++i) {
             const QByteArray frame = QByteArray(1, kStx) + "1I" + digits.at(i).toLatin1().leftJustified(18, ' ')
                                      + QByteArray(1, kEtx);
@@ -306,31 +397,48 @@ int main(int argc, char *argv[])
                 return 2;
             }
             timer.start();
+            paints.reset(&timer);
             QWidget *p = nullptr;
+            qint64 shownNs = -1;
             while (timer.elapsed() < 10000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-                p = shown_popup();
-                auto *tel = p ? p->findChild<QLabel *>(QStringLiteral("mmledTel")) : nullptr;
-                if (tel && tel->text() == shown.at(i))
+                if (shownNs < 0) {
+                    QWidget *candidate = shown_popup();
+                    auto *tel = candidate ? candidate->findChild<QLabel *>(QStringLiteral("mmledTel")) : nullptr;
+                    if (tel && tel->text() == shown.at(i)) {
+                        p = candidate;
+                        shownNs = timer.nsecsElapsed();
+                    }
+                }
+                if (p && paints.window == p && paints.paintedNs >= 0)
                     break;
-                p = nullptr;
             }
-            if (!p) {
-                std::fprintf(stderr, "no pop-up for %s\n", qPrintable(shown.at(i)));
+            if (!p || paints.window != p || paints.paintedNs < 0) {
+                std::fprintf(stderr, "no pop-up painted for %s\n", qPrintable(shown.at(i)));
                 return 2;
             }
-            roadMs << timer.nsecsElapsed() / 1e6;
+            roadMs << shownNs / 1e6;
+            paintedMs << paints.paintedNs / 1e6;
         }
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->objectName().startsWith(QLatin1String("frmCti")))
                 top->close();
 
         const Figures road = figures(roadMs);
+        const Figures painted = figures(paintedMs);
         const Figures lookup = figures(lookupMs);
-        std::printf("%-10d %-30s %10.1f %10.1f %10.1f\n", size, "pty frame to pop-up", road.median, road.p95,
+        const Figures plain = figures(plainMs);
+        const Figures bare = figures(bareMs);
+        std::printf("%-10d %-30s %10.1f %10.1f %10.1f\n", size, "pty frame to pop-up shown", road.median, road.p95,
                     road.max);
+        std::printf("%-10d %-30s %10.1f %10.1f %10.1f\n", size, "pty frame to pop-up painted", painted.median,
+                    painted.p95, painted.max);
         std::printf("%-10d %-30s %10.1f %10.1f %10.1f\n", size, "caller lookup", lookup.median, lookup.p95,
                     lookup.max);
+        std::printf("%-10d %-30s %10.1f %10.1f %10.1f\n", size, "same statements, bare driver", bare.median,
+                    bare.p95, bare.max);
+        std::printf("%-10d %-30s %10.1f %10.1f %10.1f\n", size, "same statements, plain client", plain.median,
+                    plain.p95, plain.max);
         std::printf("%-10d %-30s %10d\n", size, "rows unlike the plain LIKE", mismatches);
         std::fflush(stdout);
     }
