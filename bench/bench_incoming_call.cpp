@@ -343,19 +343,17 @@ int main(int argc, char *argv[])
             digits << d;
         }
 
-        // The lookup alone, and its rows against the plain LIKE.
-        QList<double> lookupMs;
+        // The lookup's rows against the plain LIKE first: its scans of the
+        // whole table go before the timed passes, so that these all find
+        // the server's cache alike.
         QStringList statements;
         int mismatches = 0;
         for (const QString &number : std::as_const(shown)) {
             statements << caller_lookup_statement(number, !phone_blocks(number).isEmpty(),
                                                   [&dm](const QString &v) { return sql_literal(dm.db(), v); });
             MemberSummary summary;
-            QElapsedTimer timer;
-            timer.start();
             bool failed = false;
             const auto further = find_caller_rows(dm.db(), number, summary, &failed, &error);
-            lookupMs << timer.nsecsElapsed() / 1e6;
             if (failed) {
                 std::fprintf(stderr, "lookup: %s\n", qPrintable(error));
                 return 2;
@@ -364,6 +362,15 @@ int main(int argc, char *argv[])
             const int found = further ? int(further->size()) + 1 : 0;
             if (found != expected.size() || (found > 0 && summary.OID != expected.first()))
                 ++mismatches;
+        }
+        // The lookup alone.
+        QList<double> lookupMs;
+        for (const QString &number : std::as_const(shown)) {
+            MemberSummary summary;
+            QElapsedTimer timer;
+            timer.start();
+            find_caller_rows(dm.db(), number, summary);
+            lookupMs << timer.nsecsElapsed() / 1e6;
         }
 
         const QList<double> plainMs = plain_client_ms(s, statements);
