@@ -10,7 +10,9 @@
 // before the count is known, refresh() on a middle row, "등록" on a list just
 // opened, the record editor's duplicate checks, and the program's memory
 // (RSS) after its first screen and after each of five reopens. "stall" is
-// the longest time the window's thread did not run its timers.
+// the longest time the window's thread did not run its timers. The window
+// opens on a display: the one DISPLAY names, else a virtual display (Xvfb)
+// of the bench's own; QT_QPA_PLATFORM=offscreen measures without one.
 //
 //   bench_member_list [--sizes 10000,100000,1000000] [--keep]
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
@@ -51,6 +53,7 @@
 
 #include <cstdio>
 
+#include "bench_display.h"
 #include "bench_server.h"
 
 using namespace quorvic;
@@ -321,12 +324,16 @@ void measure(const Server &server)
                        .arg(row == rows - 1 && shown_name(grid, row) == lastName ? QStringLiteral("yes")
                                                                                  : QStringLiteral("no")));
     };
-    auto thumb73 = [&](const char *what) {
-        wait_for([&] { return bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
-        stall.reset();
+    // The thumb dragged to 73 % of its track and released there.
+    auto dragThumbTo73 = [&] {
         bar->setSliderDown(true);
         bar->setSliderPosition(int(qint64(bar->maximum()) * 73 / 100));
         bar->setSliderDown(false);
+    };
+    auto thumb73 = [&](const char *what) {
+        wait_for([&] { return bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
+        stall.reset();
+        dragThumbTo73();
         const qint64 ms = wait_for([&] {
             const int top = grid->rowAt(0);
             return top >= 0 && !shown_name(grid, top).isEmpty();
@@ -377,9 +384,7 @@ void measure(const Server &server)
         const bool countKnown = rs->isCountKnown();
         const int readAtDrag = rs->rowCount();
         stall.reset();
-        bar->setSliderDown(true);
-        bar->setSliderPosition(int(qint64(bar->maximum()) * 73 / 100));
-        bar->setSliderDown(false);
+        dragThumbTo73();
         const qint64 middle = wait_for([&] {
             const int top = grid->rowAt(0);
             return qAbs(top - at73) <= 60 && !shown_name(grid, top).isEmpty();
@@ -473,8 +478,13 @@ void measure(const Server &server)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On a display, as the program runs: its window's size, backing store
+    // and fonts are part of the memory it holds.
+    bench::VirtualDisplay xvfb;
+    if (!bench::ensure_display(xvfb)) {
+        std::fprintf(stderr, "no DISPLAY and Xvfb did not start (QT_QPA_PLATFORM=offscreen measures without one)\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
