@@ -127,6 +127,13 @@ public:
     void setReadFirstPageAside(bool on) { m_readAside = on; }
     // The first page of the statement is being read aside.
     bool isReadingFirstPage() const { return m_firstPagePending; }
+    // Asks the server for the number of rows of a long result when it is
+    // opened, on a connection of its own beside the first page, so that a
+    // view can span the whole result from its first painting instead of
+    // learning the count from the keys once they have all come.
+    void setCountAtOnce(bool on) { m_countAtOnce = on; }
+    // That number is being read and may come before the keys.
+    bool isCountPending() const;
 
     // Rows read per page; 0 reads the whole result at once.
     void setPageSize(int rows);
@@ -306,10 +313,14 @@ signals:
     // first page read aside): the set keeps the rows it holds; `text` says
     // why, in the program's words.
     void readFailed(const QString &text);
+    // The number asked for at open (setCountAtOnce) came, or could not be
+    // read (the keys then tell it); countKnown came first when it did.
+    void countReadEnded();
 
 private:
     using Row = QList<QVariant>;
     struct KeyJob;
+    struct CountJob;
     struct FirstPage;
 
     bool openStatement(const QString &select, const QVariantList &binds, bool keepMarks, bool aside);
@@ -319,6 +330,9 @@ private:
     // Whether a row read is new to the set (its key not held yet); notes it.
     bool admitRow(const Row &row, int keyIndex);
     void startFirstPageAside();
+    void startCountRead(const QString &sql, const QVariantList &binds);
+    void takeCount();
+    void dropCountJob();
     void takeFirstPage(FirstPage &page);
     void stopFirstPage();
     // Sets up reading by key once the first page is in, and ends the open.
@@ -432,6 +446,8 @@ private:
     QSet<QString> m_droppedKeys;   // rows deleted while the keys were read
     QStringList m_addedKeys;       // rows added while the keys were read
     std::unique_ptr<KeyJob> m_keyJob;
+    std::unique_ptr<CountJob> m_countJob; // the number of rows, asked for at open
+    bool m_countAtOnce = false;
     bool m_readAside = false;
     bool m_firstPagePending = false;
     std::shared_ptr<detail::AsideLink> m_openLink; // the first page being read aside

@@ -102,6 +102,8 @@ void RecordSet::stopAsideReads()
         m_keyJob->link->stop(m_db);
     if (m_openLink)
         m_openLink->stop(m_db);
+    if (m_countJob)
+        m_countJob->link->stop(m_db);
 }
 
 void RecordSet::startFirstPageAside()
@@ -276,6 +278,73 @@ void RecordSet::settleKeys()
         m_lastWanted = false;
         last();
     }
+}
+
+bool RecordSet::isCountPending() const
+{
+    return m_countJob != nullptr && m_keysPending && m_countEarly < 0;
+}
+
+// The number of rows of the statement being opened, read beside its first
+// page: a COUNT(*) is answered long before the keys of a large result have
+// all crossed the wire.
+void RecordSet::startCountRead(const QString &sql, const QVariantList &binds)
+{
+    dropCountJob();
+    m_countJob = std::make_unique<CountJob>();
+    const LinkParams params = link_params(m_db);
+    const std::shared_ptr<detail::AsideLink> link = m_countJob->link;
+    const std::shared_ptr<ReadEnd> end = m_countJob->end;
+    m_countJob->future = QtConcurrent::run([params, link, end, sql, binds] {
+        int rows = -1;
+        run_aside(
+            params, *link,
+            [&](QSqlDatabase &db) {
+                QSqlQuery q(db);
+                if (!run_on_link(db, q, sql, binds, StatementKind::Read, nullptr) || !q.next())
+                    return;
+                bool ok = false;
+                const qlonglong n = q.value(0).toLongLong(&ok);
+                if (ok && n >= 0 && n <= INT_MAX)
+                    rows = int(n);
+            },
+            nullptr);
+        end->finish();
+        return rows;
+    });
+    m_countJob->watcher = new QFutureWatcher<int>(this);
+    CountJob *job = m_countJob.get();
+    connect(m_countJob->watcher, &QFutureWatcherBase::finished, this, [this, job] {
+        if (m_countJob.get() == job)
+            takeCount();
+    });
+    m_countJob->watcher->setFuture(m_countJob->future);
+}
+
+// Takes the number once it is read: the rows not read yet take their
+// places. One that could not be read changes nothing (the keys tell it).
+void RecordSet::takeCount()
+{
+    if (!m_countJob || !m_countJob->end->waitFor(0))
+        return;
+    std::unique_ptr<CountJob> job = std::move(m_countJob);
+    job->watcher->disconnect(this);
+    job->watcher->deleteLater();
+    const int rows = job->future.result();
+    job.reset();
+    if (rows >= 0 && m_keysPending && !m_keysMayRepeat)
+        keyCountRead(rows);
+    emit countReadEnded();
+}
+
+void RecordSet::dropCountJob()
+{
+    if (!m_countJob)
+        return;
+    m_countJob->link->stop(m_db);
+    m_countJob->watcher->disconnect(this);
+    m_countJob->watcher->deleteLater();
+    m_countJob.reset();
 }
 
 } // namespace quorvic

@@ -217,5 +217,13 @@ struct RecordSet::KeyJob
     std::shared_ptr<detail::ReadEnd> end = std::make_shared<detail::ReadEnd>();
 };
 
+// The number of rows of a result being read on a connection of its own.
+struct RecordSet::CountJob
+{
+    QFuture<int> future; // -1 when it could not be read
+    QFutureWatcher<int> *watcher = nullptr;
+    std::shared_ptr<detail::AsideLink> link = std::make_shared<detail::AsideLink>();
+    std::shared_ptr<detail::ReadEnd> end = std::make_shared<detail::ReadEnd>();
+};
 
 } // namespace quorvic

@@ -265,9 +265,18 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
         emit currentRowChanged(m_current);
         return true;
     }
+    // The number of rows is asked for beside the first page: at first
+    // sight the view spans the whole result when it is long.
+    if (m_countAtOnce && !keepMarks && parts.plain && parts.bindsInList == 0 && !parts.ownLimit
+        && m_openPage > 0) {
+        const QString where = parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where;
+        startCountRead(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(parts.from, where),
+                       binds.mid(0, parts.bindsBeforeOrder));
+    }
     QSqlQuery q(m_db);
     QString err;
     if (!runSelect(q, pagedStatement(0, m_openPage), &err)) {
+        dropCountJob();
         m_select.clear();
         m_atEnd = true;
         emit resetDone();
@@ -345,6 +354,10 @@ void RecordSet::finishOpen(bool wasOpen)
     }
     if (!m_atEnd && m_keyable)
         startKeyRead();
+    // The number is of no use when the first page holds the whole result,
+    // or when the keys may come twice (the count is not of the list then).
+    if (!m_keysPending || m_keysMayRepeat)
+        dropCountJob();
     m_current = m_slots.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_slots.isEmpty();
@@ -355,6 +368,9 @@ void RecordSet::finishOpen(bool wasOpen)
     emit currentRowChanged(m_current);
     if (m_atEnd && !m_keysPending)
         emit countKnown(rowCount());
+    // A number already read is taken before the view first paints.
+    if (m_countJob)
+        takeCount();
 }
 
 bool RecordSet::isRowPending(int row) const
@@ -718,6 +734,7 @@ void RecordSet::forgetRows()
 void RecordSet::close()
 {
     stopFirstPage();
+    dropCountJob();
     // Closed on purpose: refresh() has nothing to open again.
     m_lastSelect.clear();
     m_lastBinds.clear();

@@ -129,6 +129,7 @@ void DataGrid::setRecordSet(RecordSet *records)
         return;
     connect(records, &RecordSet::currentRowChanged, this, &DataGrid::followRecordSet);
     connect(records, &RecordSet::resetDone, this, [this] { restoreMarks(View::FollowCurrent); });
+    connect(m_model, &GridModel::heldRowsShown, this, [this] { restoreMarks(View::FollowCurrent); });
     // Marked rows beyond the first page are known once the keys are in.
     connect(records, &RecordSet::countKnown, this, [this, records] {
         if (records->markCount() > 0)
@@ -189,6 +190,8 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     RecordSet *records = recordSet();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (records && mods == Qt::ControlModifier && (event->key() == Qt::Key_End || event->key() == Qt::Key_Home)) {
+        // The end is wanted now: the rows held back for the count show.
+        m_model->showHeldRows();
         if (event->key() == Qt::Key_End)
             records->last();
         else

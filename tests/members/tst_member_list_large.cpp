@@ -6,13 +6,134 @@
 #include "widgets/frozen_columns.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 #include <QtTest>
 
 using namespace quorvic;
 using namespace qtest;
+
+namespace {
+
+// A TCP relay between the program and the server, on a thread of its own
+// (the window's thread waits for the server in place). Once held, the
+// server's answer to a statement that matches the pattern is held back on
+// that statement's connection until released; every other statement of
+// every connection goes through at once.
+class HoldingRelay
+{
+public:
+    HoldingRelay() { m_thread.start(); }
+    ~HoldingRelay()
+    {
+        QMetaObject::invokeMethod(&m_owner, [this] { qDeleteAll(m_owner.children()); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Listens on 127.0.0.1 for connections to host:port; the port listened on, 0 when none.
+    quint16 listen(const QString &host, quint16 port)
+    {
+        m_owner.moveToThread(&m_thread);
+        quint16 own = 0;
+        QMetaObject::invokeMethod(
+            &m_owner,
+            [&] {
+                auto *server = new QTcpServer(&m_owner);
+                if (!server->listen(QHostAddress::LocalHost, 0))
+                    return;
+                own = server->serverPort();
+                QObject::connect(server, &QTcpServer::newConnection, &m_owner, [this, server, host, port] {
+                    while (QTcpSocket *client = server->nextPendingConnection())
+                        relay(client, host, port);
+                });
+            },
+            Qt::BlockingQueuedConnection);
+        return own;
+    }
+    void hold(const QRegularExpression &statement)
+    {
+        QMetaObject::invokeMethod(&m_owner, [this, statement] { m_pattern = statement; }, Qt::BlockingQueuedConnection);
+    }
+    // Whether an answer is being held back now.
+    bool holding()
+    {
+        bool any = false;
+        QMetaObject::invokeMethod(
+            &m_owner, [&] { any = std::any_of(m_held.begin(), m_held.end(), [](const Held &h) { return h.on; }); },
+            Qt::BlockingQueuedConnection);
+        return any;
+    }
+    void release()
+    {
+        QMetaObject::invokeMethod(
+            &m_owner,
+            [this] {
+                m_pattern = QRegularExpression();
+                for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+                    it->on = false;
+                    it.key()->write(it->bytes);
+                    it->bytes.clear();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+private:
+    struct Held
+    {
+        bool on = false;
+        QByteArray bytes;
+    };
+
+    void relay(QTcpSocket *client, const QString &host, quint16 port)
+    {
+        client->setParent(&m_owner);
+        auto *server = new QTcpSocket(client);
+        auto *early = new QByteArray;
+        m_held.insert(client, Held());
+        QObject::connect(server, &QTcpSocket::connected, client, [server, early] {
+            server->write(*early);
+            early->clear();
+        });
+        QObject::connect(client, &QTcpSocket::readyRead, server, [this, client, server, early] {
+            const QByteArray bytes = client->readAll();
+            if (m_pattern.isValid() && !m_pattern.pattern().isEmpty()
+                && m_pattern.match(QString::fromUtf8(bytes)).hasMatch())
+                m_held[client].on = true;
+            if (server->state() == QAbstractSocket::ConnectedState)
+                server->write(bytes);
+            else
+                early->append(bytes);
+        });
+        QObject::connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+            const QByteArray bytes = server->readAll();
+            Held &held = m_held[client];
+            if (held.on)
+                held.bytes.append(bytes);
+            else
+                client->write(bytes);
+        });
+        QObject::connect(client, &QTcpSocket::disconnected, client, [this, client, early] {
+            m_held.remove(client);
+            delete early;
+            client->deleteLater();
+        });
+        QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        server->connectToHost(host, port);
+    }
+
+    QThread m_thread;
+    QObject m_owner;
+    QRegularExpression m_pattern;
+    QHash<QTcpSocket *, Held> m_held;
+};
+
+} // namespace
 
 // The member list over a large result, judged by the rows its viewport
 // shows: a jump to the end or a drag of the scroll thumb must bring those
@@ -24,6 +145,8 @@ class TestMemberListLarge : public QObject
     static constexpr int kMembers = 50000;
     TestDatabase m_db;
     TempProgramFolder m_home;
+    // Declared before the data module: its connections close first.
+    HoldingRelay m_relay;
     ConnectedDataModule m_dm;
 
     // The NAME at a position of the statement the list shows, as the server
@@ -57,7 +180,11 @@ private slots:
     void initTestCase()
     {
         QTEST_REQUIRE_DB(m_db);
-        QVERIFY2(m_dm.open(m_home, m_db), qPrintable(m_dm.error()));
+        // The list's connections go through the relay: one of them can be
+        // held back.
+        const quint16 relayPort = m_relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(relayPort > 0);
+        QVERIFY2(m_dm.open(m_home, m_db, relayPort), qPrintable(m_dm.error()));
         // Unique names whose order differs from the key's.
         QVERIFY(m_db.exec(QStringLiteral(
             "INSERT INTO addr (OID, NAME, DDNAME, SOSOCK, HPHONE, WDATE, EDATE) "
@@ -138,6 +265,44 @@ private slots:
         QTRY_COMPARE(grid->rowAt(0), 0);
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QTRY_COMPARE(lastShownRow(grid), kMembers - 1);
+    }
+
+    // The thumb dragged to the middle as soon as the list shows, long
+    // before its keys are in (the server's answer to the key statement is
+    // held back on its own connection): the viewport shows the middle of the
+    // whole list, and the rows there come with the keys.
+    void thumbReleasedBeforeTheKeys()
+    {
+        QWidget host;
+        host.resize(1000, 700);
+        auto *layout = new QVBoxLayout(&host);
+        auto *list = new MemberList(&host);
+        layout->addWidget(list);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        RecordSet *rs = list->records();
+        DataGrid *grid = list->grid();
+        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+        // The key statement: the key column alone, in the list's order.
+        m_relay.hold(QRegularExpression(QStringLiteral("SELECT `?(addr`?\\.`?)?ID`? FROM"),
+                                        QRegularExpression::CaseInsensitiveOption));
+        QVERIFY(list->openMembers(QString(), std::nullopt, true));
+        QTRY_VERIFY(grid->model()->rowCount() > 0);
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum() / 2);
+        bar->setSliderDown(false);
+        QCoreApplication::processEvents();
+        QVERIFY2(m_relay.holding(), "the key statement was not held back");
+        QVERIFY(rs->areKeysPending());
+        const int top = grid->rowAt(0);
+        QVERIFY2(qAbs(top - kMembers / 2) < 60, qPrintable(QString::number(top)));
+        const QString middleName = nameAt(rs, top);
+        m_relay.release();
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, top), middleName, 60000);
+        QCOMPARE(grid->rowAt(0), top);
+        QCOMPARE(rs->rowCount(), kMembers);
+        QVERIFY(!rs->areKeysPending());
     }
 };
 

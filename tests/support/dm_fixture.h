@@ -17,13 +17,15 @@ namespace qtest {
 
 // Points the program folder's connection file at the test database, so that
 // DataModule::Connect reaches it exactly as a workstation reaches its server.
-inline bool point_at_test_db(const TempProgramFolder &home, const TestDatabase &db)
+// `port`: another port on the test database's host to connect to (a relay
+// of the test's own); 0 for the server's.
+inline bool point_at_test_db(const TempProgramFolder &home, const TestDatabase &db, int port = 0)
 {
     return home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
                           QStringLiteral("Server=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4\r\nPassword=%5\r\n"
                                          "CharacterSet=utf8\r\nDriverID=MySQL\r\n")
                               .arg(db.host())
-                              .arg(db.port())
+                              .arg(port > 0 ? port : db.port())
                               .arg(db.name(), db.user(), db.password())
                               .toUtf8());
 }
@@ -59,9 +61,9 @@ class ConnectedDataModule
 public:
     // Writes the connection file into home and connects; false (with the
     // driver's text in error()) when the database can't be reached.
-    bool open(const TempProgramFolder &home, const TestDatabase &db)
+    bool open(const TempProgramFolder &home, const TestDatabase &db, int port = 0)
     {
-        if (!point_at_test_db(home, db)) {
+        if (!point_at_test_db(home, db, port)) {
             m_error = QStringLiteral("the connection file could not be written");
             return false;
         }

@@ -260,6 +260,8 @@ MemberList::MemberList(QWidget *parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
     m_fqrData = new RecordSet(db, this);
+    // The list spans a whole large result from its first painting.
+    m_fqrData->setCountAtOnce(true);
     m_fqrData->setObjectName(QStringLiteral("fqrData"));
     m_fqrData->setTable(kMemberTable);
     m_fqrData->setKeyColumn(QStringLiteral("ID"));
