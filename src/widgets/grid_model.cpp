@@ -11,6 +11,7 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
     Q_ASSERT(records);
     m_holdTimer = new QTimer(this);
     m_holdTimer->setSingleShot(true);
+    m_holdTimer->setTimerType(Qt::PreciseTimer);
     m_holdTimer->setInterval(kHoldMs);
     connect(m_holdTimer, &QTimer::timeout, this, &GridModel::showHeldRows);
     connect(records, &RecordSet::aboutToReset, this, [this] {

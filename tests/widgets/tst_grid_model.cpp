@@ -278,7 +278,7 @@ private slots:
                      QStringLiteral("항목 3000"));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(grid.model()->rowCount() == 50, GridModel::kHoldMs + 5000);
-            QVERIFY(clock.elapsed() >= GridModel::kHoldMs);
+            QVERIFY2(clock.elapsed() >= GridModel::kHoldMs, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(rs.isCountPending());
             QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("항목 1"));
         }
