@@ -84,8 +84,10 @@ void read_keys(QSqlDatabase db, const QString &sql, const QString &wideSql, cons
         out->keys.clear();
         return;
     }
+    // The index of the keys is built here, not by the window's first lookup.
+    const bool repeated = out->keys.hasRepeats();
     if (checkRepeats)
-        out->repeated = out->keys.hasRepeats();
+        out->repeated = repeated;
 }
 
 } // namespace

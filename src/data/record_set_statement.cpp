@@ -3,6 +3,8 @@
 
 #include "data/record_set_internal.h"
 
+#include "data/memory_aside.h"
+
 #include <QRegularExpression>
 
 #include <malloc.h>
@@ -11,9 +13,11 @@ namespace quorvic::detail {
 
 // Hands the memory of a large key list just dropped back to the system
 // (freed blocks of the pool threads' heaps stay with the process otherwise).
+// Trimmed aside, after the list's own arrays freed there: the walk over the
+// heaps grows with what was freed.
 void give_back_memory()
 {
-    malloc_trim(0);
+    release_aside([] { malloc_trim(0); });
 }
 
 // Table and column names come from the program's constants; they are still

@@ -1,6 +1,11 @@
 #include "data/slot_list.h"
 
+#include "data/memory_aside.h"
+
 #include <QHash>
+
+#include <memory>
+#include <utility>
 
 namespace quorvic {
 
@@ -18,6 +23,9 @@ constexpr int kLengthBits = 22;
 constexpr quint64 kLengthMask = (quint64(1) << kLengthBits) - 1;
 // A name of the set's own: \x02 (a new row) in bit 61, the serial below.
 constexpr quint64 kInsertedBit = quint64(1) << 61;
+// Arrays at least this large are freed aside: below it a free costs less
+// than handing it over.
+constexpr size_t kFreeAsideBytes = size_t(1) << 20;
 
 quint64 tag_of(quint64 id)
 {
@@ -144,12 +152,53 @@ void SlotList::removeAt(qsizetype pos)
     m_indexed = false;
 }
 
+SlotList::SlotList(SlotList &&other) noexcept
+    : m_ids(std::move(other.m_ids)),
+      m_text(std::move(other.m_text)),
+      m_index(std::move(other.m_index)),
+      m_indexed(std::exchange(other.m_indexed, false)),
+      m_repeats(std::exchange(other.m_repeats, false))
+{
+    other.m_ids.clear();
+    other.m_index.clear();
+}
+
+SlotList &SlotList::operator=(SlotList &&other)
+{
+    if (this == &other)
+        return *this;
+    clear();
+    m_ids.swap(other.m_ids);
+    m_text.swap(other.m_text);
+    m_index.swap(other.m_index);
+    m_indexed = other.m_indexed;
+    m_repeats = other.m_repeats;
+    other.m_indexed = false;
+    other.m_repeats = false;
+    return *this;
+}
+
 void SlotList::clear()
 {
-    std::vector<quint64>().swap(m_ids);
-    std::vector<qint32>().swap(m_index);
-    m_text = QString();
     m_indexed = false;
+    m_repeats = false;
+    if (size_t(bytes()) < kFreeAsideBytes) {
+        std::vector<quint64>().swap(m_ids);
+        std::vector<qint32>().swap(m_index);
+        m_text = QString();
+        return;
+    }
+    struct Held
+    {
+        std::vector<quint64> ids;
+        std::vector<qint32> index;
+        QString text;
+    };
+    auto held = std::make_shared<Held>();
+    held->ids.swap(m_ids);
+    held->index.swap(m_index);
+    held->text.swap(m_text);
+    release_aside([held]() mutable { held.reset(); });
 }
 
 size_t SlotList::hashOf(quint64 id) const
@@ -179,8 +228,13 @@ QStringView SlotList::textOf(quint64 id) const
 
 void SlotList::buildIndex() const
 {
+    // Sized for the names held: places not named yet (a list whose count
+    // came before its keys) take no room in it.
+    size_t named = 0;
+    for (const quint64 id : m_ids)
+        named += tag_of(id) != kUnknown;
     size_t capacity = 16;
-    while (capacity < m_ids.size() * 2)
+    while (capacity < named * 2)
         capacity *= 2;
     m_index.assign(capacity, 0);
     m_repeats = false;

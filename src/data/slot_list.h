@@ -20,6 +20,16 @@ namespace quorvic {
 class SlotList
 {
 public:
+    SlotList() = default;
+    SlotList(const SlotList &) = default;
+    SlotList &operator=(const SlotList &) = default;
+    // The index built for the other list comes along (it may have been
+    // built on the thread that read the list); the other is left empty.
+    SlotList(SlotList &&other) noexcept;
+    // The list's own arrays go as clear() lets them go.
+    SlotList &operator=(SlotList &&other);
+    ~SlotList() { clear(); }
+
     qsizetype size() const { return qsizetype(m_ids.size()); }
     bool isEmpty() const { return m_ids.empty(); }
     QString at(qsizetype pos) const;
@@ -33,7 +43,9 @@ public:
     void removeAt(qsizetype pos);
     // Places without a name, to be named later with set().
     void appendUnknown(qsizetype count);
-    // Gives the memory back.
+    // Gives the memory back; a large list's on a thread of its own (see
+    // release_aside), so that dropping a million keys costs the caller
+    // nothing that grows with them.
     void clear();
     void reserve(qsizetype rows) { m_ids.reserve(size_t(rows)); }
 
@@ -42,7 +54,9 @@ public:
 
     // The position of a name, -1 when none holds it.
     qsizetype indexOf(QStringView slot) const;
-    // Whether a name is held at two places.
+    // Whether a name is held at two places. Builds the index when it is not
+    // built: a list read on a worker thread is best asked there, so that its
+    // first lookup on the window's thread finds the index ready.
     bool hasRepeats() const;
     // Whether the place holds the same name as a place of another list.
     bool sameName(qsizetype pos, const SlotList &other, qsizetype otherPos) const;
