@@ -2,12 +2,12 @@
 // phones, every column of addr that the list shows) and measures the member
 // list on it as the user sees it, in the program's own main window (every
 // part of the program registered, the list opened by the window's first
-// showing): the first painted screen of "전체자료", the record count, the
+// showing): the first painted screen of "전체자료" with rows, the record count, the
 // keys of the whole list (beside the plain mariadb client reading the same
 // keys), what the viewport shows after Ctrl+End and after a thumb drag to
 // 73 % (the rows on screen, not the current row), the same right after
 // opening again while the keys are still read, a thumb drag to 73 % released
-// before the count is known, refresh() on a middle row, "등록" on a list just
+// as soon as the first rows show, refresh() on a middle row, "등록" on a list just
 // opened, the record editor's duplicate checks, and the program's memory
 // (RSS) after its first screen and after each of five reopens. "stall" is
 // the longest time the window's thread did not run its timers. The window
@@ -144,9 +144,10 @@ class PaintWatch : public QObject
 public:
     qint64 at = -1;
     QElapsedTimer *clock = nullptr;
+    const QAbstractItemModel *model = nullptr; // the first painting with rows counts
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint && at < 0)
+        if (e->type() == QEvent::Paint && at < 0 && (!model || model->rowCount() > 0))
             at = clock->elapsed();
         return QObject::eventFilter(o, e);
     }
@@ -268,8 +269,10 @@ void measure(const Server &server)
     QObject::connect(&window, &MainWindow::firstShown, [&] {
         if (DataModule *dm = DataModule::instance())
             list = qobject_cast<MemberList *>(dm->forms().frmListdata.data());
-        if (list)
+        if (list) {
+            watch.model = list->grid()->model();
             list->grid()->viewport()->installEventFilter(&watch);
+        }
     });
     auto *count = window.findChild<QLabel *>(QStringLiteral("labTotalcount"));
     clock.start();
@@ -375,12 +378,12 @@ void measure(const Server &server)
     const bool pendingAtJump = rs->areKeysPending();
     ctrlEnd(pendingAtJump ? "reopen, Ctrl+End at once (keys pending)" : "reopen, Ctrl+End at once (keys in)");
     line("  reopen call (ms)", QString::number(reopenCall));
-    // Open again and drag the thumb to 73 % of its track at once, while the
-    // scroll range still covers only the rows read: once the count and the
-    // keys are in, the viewport should show the rows at 73 % of the list.
+    // Open again and drag the thumb to 73 % of its track as soon as the
+    // first rows show (before the keys are in): once they are, the viewport
+    // should show the rows at 73 % of the list.
     {
         list->openMembers();
-        wait_for([&] { return rs->rowCount() > 0 && bar->maximum() > 0; }, 60000);
+        wait_for([&] { return grid->model()->rowCount() > 0 && bar->maximum() > 0; }, 60000);
         const bool countKnown = rs->isCountKnown();
         const int readAtDrag = rs->rowCount();
         stall.reset();
@@ -393,7 +396,8 @@ void measure(const Server &server)
         QCoreApplication::processEvents();
         const int top = grid->rowAt(0);
         const bool near = qAbs(top - at73) <= 60;
-        line(countKnown ? "reopen, thumb to 73 % at once (count known)" : "reopen, thumb to 73 % before the count",
+        line(countKnown ? "reopen, thumb to 73 % at the first rows (count known)"
+                        : "reopen, thumb to 73 % at the first rows (count not known)",
              QStringLiteral("%1 rows read at the drag, middle shown after %2, stall %3 ms, first row shown %4 (%5), "
                             "middle: %6")
                  .arg(readAtDrag)

@@ -137,8 +137,10 @@ void RecordSet::readAround(int pos) const
     // empty until the link is back (rowsNamed) or the set is read again.
     if (m_readsHeld)
         return;
+    // A page from a little before pos: the rows a view shows from pos on
+    // come in one statement, not in two when they cross a page's end.
     const int page = m_pageSize > 0 ? m_pageSize : 200;
-    const int first = pos - pos % page;
+    const int first = qMax(0, qMin(pos - page / 4, int(m_slots.size()) - page));
     const int end = qMin(first + page, int(m_slots.size()));
     QStringList keys;
     for (int i = first; i < end; ++i) {
