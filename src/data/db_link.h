@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 class QSqlQuery;
 
@@ -183,6 +185,66 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_active = false;
+};
+
+// A statement run on a connection of its own in the thread pool, which its
+// owner can stop when its result is of no use any more: the server is asked
+// to end the statement (KILL QUERY on the owner's own connection; a user may
+// end the statements of his own connections), so a search replaced by the
+// next one does not hold the window until the server has finished it.
+struct AsideLink
+{
+    std::mutex mutex;
+    qint64 connectionId = 0;
+    int socket = -1;
+    QString connection;
+    bool stopped = false;
+
+    // Notes the server's id of the connection and its socket; false when
+    // already stopped.
+    bool attach(QSqlDatabase &db)
+    {
+        QSqlQuery q(db);
+        const qint64 id =
+            run_statement(db, q, QStringLiteral("SELECT CONNECTION_ID()"), StatementKind::Read) && q.next()
+                ? q.value(0).toLongLong()
+                : 0;
+        const std::lock_guard lock(mutex);
+        connectionId = id;
+        socket = link_socket(db);
+        connection = db.connectionName();
+        return !stopped;
+    }
+    // Before the connection closes: its socket is no longer ours to stop.
+    void detach()
+    {
+        const std::lock_guard lock(mutex);
+        connectionId = 0;
+        socket = -1;
+        connection.clear();
+    }
+    // Ends the statement running aside without waiting for it: its socket is
+    // shut down, so the thread that waits on it goes on at once, and the
+    // server is asked to end the statement (KILL QUERY on the set's own
+    // connection; a user may end the statements of his own connections)
+    // unless that link is known down.
+    void stop(const QSqlDatabase &own)
+    {
+        qint64 id = 0;
+        {
+            const std::lock_guard lock(mutex);
+            stopped = true;
+            id = connectionId;
+            // Under the lock: the connection can't close (and its socket
+            // number go to another link) meanwhile. Its statement is not
+            // run again on a new link either.
+            interrupt_link(connection, socket);
+        }
+        if (id > 0 && link_usable(own) && !link_known_down(own)) {
+            QSqlQuery q(own);
+            run_statement(own, q, QStringLiteral("KILL QUERY %1").arg(id), StatementKind::Write);
+        }
+    }
 };
 
 } // namespace quorvic

@@ -95,58 +95,46 @@ bool rebuild_range(const QSqlDatabase &db, qint64 after, qint64 upTo, PhoneIndex
     return true;
 }
 
-// A connection of the calling thread's own, with the parameters of `like`.
-struct LinkParams
+// Runs work on a new connection of the calling thread's own with the
+// parameters of another link, its statements stoppable through `link`;
+// false (the reason in *error) when it could not be made.
+template<typename Work>
+bool with_own_link(const LinkParams &params, AsideLink &link, Work work, QString *error)
 {
-    QString driver, host, database, user, password, options;
-    int port = -1;
-
-    explicit LinkParams(const QSqlDatabase &like)
-        : driver(like.driverName()), host(like.hostName()), database(like.databaseName()),
-          user(like.userName()), password(like.password()), options(like.connectOptions()), port(like.port())
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("quorvic_phone_index_%1").arg(counter.fetchAndAddRelaxed(1));
+    bool connected = false;
     {
-    }
-
-    // Runs work on a new connection; false (the reason in *error) when it
-    // could not be made.
-    template<typename Work>
-    bool with(Work work, QString *error) const
-    {
-        static QAtomicInt counter;
-        const QString name = QStringLiteral("quorvic_phone_index_%1").arg(counter.fetchAndAddRelaxed(1));
-        bool connected = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
-            db.setHostName(host);
-            db.setPort(port);
-            db.setDatabaseName(database);
-            db.setUserName(user);
-            db.setPassword(password);
-            db.setConnectOptions(options);
-            connected = db.open();
-            if (connected)
+        QSqlDatabase db = add_link(name, params);
+        connected = db.open();
+        if (connected) {
+            if (link.attach(db))
                 work(db);
             else if (error)
-                *error = QStringLiteral("데이터베이스에 연결하지 못했습니다.\n%1").arg(db.lastError().text());
-            db.close();
+                *error = QStringLiteral("중단되었습니다.");
+            link.detach();
+        } else if (error) {
+            *error = QStringLiteral("데이터베이스에 연결하지 못했습니다.\n%1").arg(db.lastError().text());
         }
-        QSqlDatabase::removeDatabase(name);
-        return connected;
+        db.close();
     }
-};
+    QSqlDatabase::removeDatabase(name);
+    return connected;
+}
 
 // Runs work on a thread of the pool, on a connection of its own, unless
 // one runs already; the watcher answers on the caller's thread.
 template<typename Result, typename Work>
-bool start(bool &busy, QFutureWatcher<Result> &watcher, const QSqlDatabase &like, Work work)
+bool start(bool &busy, QFutureWatcher<Result> &watcher, const QSqlDatabase &like,
+           const std::shared_ptr<AsideLink> &link, Work work)
 {
     if (busy)
         return false;
     busy = true;
-    const LinkParams params(like);
-    watcher.setFuture(QtConcurrent::run([params, work] {
+    const LinkParams params = link_params(like);
+    watcher.setFuture(QtConcurrent::run([params, link, work] {
         Result result;
-        params.with([&](QSqlDatabase &db) { result = work(db); }, &result.error);
+        with_own_link(params, *link, [&](QSqlDatabase &db) { result = work(db); }, &result.error);
         return result;
     }));
     return true;
@@ -211,6 +199,7 @@ PhoneIndexJob::PhoneIndexJob(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("phoneIndexJob"));
     connect(&m_count, &QFutureWatcher<PhoneIndexCount>::finished, this, [this] {
         m_busy = false;
+        m_countLink.reset();
         emit counted(m_count.result());
     });
     connect(&m_rebuild, &QFutureWatcher<PhoneIndexRebuild>::finished, this, [this] {
@@ -221,9 +210,13 @@ PhoneIndexJob::PhoneIndexJob(QObject *parent) : QObject(parent)
 
 PhoneIndexJob::~PhoneIndexJob()
 {
-    // The work holds nothing of this object but the stop flag; it ends on
-    // its own thread with its own connection, unwaited for.
+    // The work holds nothing of this object but the stop flag and the link;
+    // it ends on its own thread with its own connection, unwaited for. A
+    // count is of no use any more: it ends at once, so that the end of the
+    // program does not wait for a count over every member.
     *m_stop = true;
+    if (m_countLink)
+        m_countLink->stop(m_own);
 }
 
 bool PhoneIndexJob::running() const
@@ -233,12 +226,16 @@ bool PhoneIndexJob::running() const
 
 bool PhoneIndexJob::count(const QSqlDatabase &like)
 {
-    return start(m_busy, m_count, like, [](QSqlDatabase &db) { return count_unindexed_members(db); });
+    if (m_busy)
+        return false;
+    m_countLink = std::make_shared<AsideLink>();
+    m_own = like;
+    return start(m_busy, m_count, like, m_countLink, [](QSqlDatabase &db) { return count_unindexed_members(db); });
 }
 
 bool PhoneIndexJob::rebuild(const QSqlDatabase &like)
 {
-    return start(m_busy, m_rebuild, like,
+    return start(m_busy, m_rebuild, like, std::make_shared<AsideLink>(),
                  [stop = m_stop](QSqlDatabase &db) { return rebuild_phone_index(db, 2000, stop.get()); });
 }
 

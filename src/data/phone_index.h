@@ -10,6 +10,8 @@
 
 namespace quorvic {
 
+struct AsideLink;
+
 // The caller lookup's phone index (table addr_phone_gram, see
 // phone_blocks.h) is written by the member table's triggers with every
 // member row. A member table restored with the server's own tools (a dump
@@ -49,7 +51,7 @@ PhoneIndexRebuild rebuild_phone_index(const QSqlDatabase &db, int chunk = 2000,
 // its own made with the parameters of the one given, and answers by signal
 // on the thread that asked. One at a time: a request while one runs is
 // refused (false). A job that goes away stops a rebuild after its chunk
-// under way and answers no more.
+// under way, ends a count at once, and answers no more.
 class PhoneIndexJob : public QObject
 {
     Q_OBJECT
@@ -71,6 +73,9 @@ private:
     QFutureWatcher<PhoneIndexCount> m_count;
     QFutureWatcher<PhoneIndexRebuild> m_rebuild;
     std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
+    // The count under way, and the link that may stop it.
+    std::shared_ptr<AsideLink> m_countLink;
+    QSqlDatabase m_own;
     // From a request until its answer has been handled.
     bool m_busy = false;
 };

@@ -21,8 +21,8 @@ class QSqlQuery;
 
 namespace quorvic {
 
-namespace detail {
 struct AsideLink;
+namespace detail {
 struct ReadEnd;
 }
 
@@ -450,7 +450,7 @@ private:
     bool m_countAtOnce = false;
     bool m_readAside = false;
     bool m_firstPagePending = false;
-    std::shared_ptr<detail::AsideLink> m_openLink; // the first page being read aside
+    std::shared_ptr<AsideLink> m_openLink; // the first page being read aside
     std::shared_ptr<detail::ReadEnd> m_openEnd;    // and its end, for a wait in place
     QObject *m_openWatcher = nullptr;
     // The statement of the last open, also when it failed (refresh tries it again).

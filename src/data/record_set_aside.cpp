@@ -110,7 +110,7 @@ void RecordSet::stopAsideReads()
 
 void RecordSet::startFirstPageAside()
 {
-    auto link = std::make_shared<detail::AsideLink>();
+    auto link = std::make_shared<AsideLink>();
     auto end = std::make_shared<ReadEnd>();
     m_openLink = link;
     m_openEnd = end;
@@ -201,7 +201,7 @@ void RecordSet::startKeyRead()
     const QString wide = m_keySqlWide;
     const QVariantList binds = m_binds;
     const bool checkRepeats = m_keysMayRepeat;
-    const std::shared_ptr<detail::AsideLink> link = m_keyJob->link;
+    const std::shared_ptr<AsideLink> link = m_keyJob->link;
     const std::shared_ptr<std::atomic<int>> counted = m_keyJob->count;
     const std::shared_ptr<ReadEnd> end = m_keyJob->end;
     m_keyJob->future = QtConcurrent::run([params, link, sql, wide, binds, checkRepeats, counted,
@@ -295,7 +295,7 @@ void RecordSet::startCountRead(const QString &sql, const QVariantList &binds)
     dropCountJob();
     m_countJob = std::make_unique<CountJob>();
     const LinkParams params = link_params(m_db);
-    const std::shared_ptr<detail::AsideLink> link = m_countJob->link;
+    const std::shared_ptr<AsideLink> link = m_countJob->link;
     const std::shared_ptr<ReadEnd> end = m_countJob->end;
     m_countJob->future = QtConcurrent::run([params, link, end, sql, binds] {
         int rows = -1;

@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "shell/main_menu_actions.h"
+#include "data/phone_index.h"
 #include "shell/main_window.h"
 #include "shell/maintenance/update_check.h"
 #include "telephony/devices/device_frames.h"
@@ -12,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -31,6 +34,11 @@ class TestCallerIndex : public QObject
     qtest::ConnectedDataModule m_dm;
     QStringList m_index; // the index as the member rows' own writes left it
 
+    QString scalar(const QString &sql)
+    {
+        QSqlQuery q(m_db.db());
+        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<failed>");
+    }
     QStringList index()
     {
         QSqlQuery q(m_db.db());
@@ -114,6 +122,34 @@ private slots:
         QCOMPARE(caller(QStringLiteral("0317771212")), QStringLiteral("김철수"));
         QCOMPARE(caller(QStringLiteral("0212345678")), QStringLiteral("박민수"));
         QCOMPARE(caller(QStringLiteral("0112223333")), QStringLiteral("O'Brien %_"));
+    }
+
+    // A count under way when its job goes away (the main window closes at
+    // the end of the program) ends at once, on the server too: the end of
+    // the program doesn't wait for a count over every member. Here the
+    // count waits for a table lock that another session holds.
+    void countEndsWithItsJob()
+    {
+        QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("locker"));
+        {
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("LOCK TABLES addr WRITE")));
+            auto *job = new PhoneIndexJob;
+            QVERIFY(job->count(m_dm->db()));
+            const QString waiting = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                   "WHERE INFO LIKE 'SELECT COUNT(*), SUM(NOT EXISTS%'");
+            QTRY_COMPARE(scalar(waiting), QStringLiteral("1"));
+            QElapsedTimer ended;
+            ended.start();
+            delete job;
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(3000));
+            QVERIFY2(ended.elapsed() < 3000, qPrintable(QString::number(ended.elapsed())));
+            QTRY_COMPARE(scalar(waiting), QStringLiteral("0"));
+            QVERIFY(lock.exec(QStringLiteral("UNLOCK TABLES")));
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
     }
 
     // The first showing counts the members the index misses: none, no
