@@ -324,12 +324,15 @@ std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QS
     return values;
 }
 
-QStringList shown_key_lists(RecordSet &records, int batch, int *rows)
+std::optional<QStringList> shown_key_lists(RecordSet &records, int batch, int *rows)
 {
     QStringList lists;
     int keys = 0;
+    if (rows)
+        *rows = 0;
     if (records.isOpen()) {
-        records.fetchAll();
+        if (!records.fetchAll())
+            return std::nullopt;
         QString list;
         int inList = 0;
         for (int r = 0; r < records.rowCount(); ++r) {

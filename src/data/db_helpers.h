@@ -110,8 +110,14 @@ std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QS
 // result that `records` holds (all of it fetched first), as lists of at most
 // `batch` whole numbers joined by commas, for "WHERE ID IN (...)"; a key
 // that is no whole number (a row not stored yet) is left out. *rows receives
-// the number of keys.
-QStringList shown_key_lists(RecordSet &records, int batch, int *rows = nullptr);
+// the number of keys. nullopt when the result could not be read whole (the
+// reason in records.lastError()): a command then acts on no row rather than
+// on the part read.
+std::optional<QStringList> shown_key_lists(RecordSet &records, int batch, int *rows = nullptr);
+// What a command on the rows shown says when the result could not be read
+// whole; the record set's error follows it on the next line.
+inline const QString kNotReadWhole =
+    QStringLiteral("검색된 자료를 모두 읽지 못해 아무 자료도 바꾸지 않았습니다.");
 // Keys per statement of a command on the rows shown.
 inline constexpr int kKeysPerStatement = 5000;
 

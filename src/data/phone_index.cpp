@@ -64,20 +64,24 @@ std::optional<QVariantList> read_row(const QSqlDatabase &db, const QString &sql,
     return row;
 }
 
-// One range of member IDs, (after, upTo], in a transaction of its own.
+// One range of member IDs, (after, upTo], in a transaction of its own: a
+// link lost between its statements fails the range whole, never half done.
 bool rebuild_range(const QSqlDatabase &db, qint64 after, qint64 upTo, PhoneIndexRebuild &result)
 {
     QSqlQuery q(db);
     QString error;
     const QVariantList range{after, upTo};
+    LinkTransaction transaction(db);
+    QSqlError e;
+    if (!transaction.begin(&e)) {
+        result.error = error_with_detail(QString(), e);
+        return false;
+    }
     const auto fail = [&](const QString &why) {
-        QSqlQuery undo(db);
-        run(db, undo, QStringLiteral("ROLLBACK"), StatementKind::Write, {}, nullptr);
+        transaction.rollback();
         result.error = why;
         return false;
     };
-    if (!run(db, q, QStringLiteral("START TRANSACTION"), StatementKind::Write, {}, &error))
-        return fail(error);
     if (!run(db, q, QStringLiteral("DELETE FROM addr_phone_gram WHERE ADDRID > ? AND ADDRID <= ?"),
              StatementKind::Write, range, &error))
         return fail(error);
@@ -88,8 +92,8 @@ bool rebuild_range(const QSqlDatabase &db, qint64 after, qint64 upTo, PhoneIndex
         read_row(db, QStringLiteral("SELECT COUNT(*) FROM addr WHERE ID > ? AND ID <= ?"), range, &error);
     if (!members)
         return fail(error);
-    if (!run(db, q, QStringLiteral("COMMIT"), StatementKind::Write, {}, &error))
-        return fail(error);
+    if (!transaction.commit(&e))
+        return fail(error_with_detail(QString(), e));
     result.rows += qMax(0, rows);
     result.members += members->value(0).toInt();
     return true;

@@ -441,6 +441,9 @@ void RecordSet::cancel()
 {
     if (!isEditing())
         return;
+    // A save of this edit whose answer was lost is looked for only on behalf
+    // of this edit: given up, the next edit is another row's.
+    m_pendingOutcome = Pending::None;
     if (m_state == RecordState::Insert) {
         const int row = m_current;
         // Out of the insert before the row goes: a view that moves its
@@ -472,6 +475,7 @@ void RecordSet::cancel()
 
 void RecordSet::endEdit()
 {
+    m_pendingOutcome = Pending::None;
     m_editKey.clear();
     m_editRead.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "base/phone_text.h"
 #include "data/data_module.h"
+#include "data/db_link.h"
 #include "shell/main_window.h"
 #include "shell/view_registry.h"
 #include "telephony/devices/device_dispatch.h"
@@ -11,6 +12,7 @@
 #include "widgets/dialogs.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,19 +44,37 @@ bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, co
 {
     if (deleted)
         *deleted = 0;
-    for (const QString &keys : keyLists) {
-        // The recordings of exactly the rows this statement deleted.
-        const std::optional<QStringList> recordings =
-            sql_delete_returning(db, QStringLiteral("cti"), QStringLiteral("WHERE ID IN (%1)%2 ").arg(keys, alsoWhere),
-                                 QStringLiteral("RECFILE"), error);
-        if (!recordings)
+    // All or none: the statements of a long list run in one transaction, and
+    // the recordings of its rows go only once it is committed.
+    QStringList recordings;
+    {
+        LinkTransaction transaction(db);
+        QSqlError e;
+        bool ok = transaction.begin(&e);
+        for (const QString &keys : keyLists) {
+            if (!ok)
+                break;
+            // The recordings of exactly the rows this statement deleted.
+            const std::optional<QStringList> gone = sql_delete_returning(
+                db, QStringLiteral("cti"), QStringLiteral("WHERE ID IN (%1)%2 ").arg(keys, alsoWhere),
+                QStringLiteral("RECFILE"), error);
+            if (!gone)
+                return false;
+            recordings += *gone;
+        }
+        if (ok)
+            ok = transaction.commit(&e);
+        if (!ok) {
+            if (error)
+                *error = error_with_detail(QString(), e);
             return false;
-        if (deleted)
-            *deleted += int(recordings->size());
-        if (!recPath.isEmpty())
-            for (const QString &recfile : *recordings)
-                delete_recording_file(recPath, recfile);
+        }
     }
+    if (deleted)
+        *deleted = int(recordings.size());
+    if (!recPath.isEmpty())
+        for (const QString &recfile : std::as_const(recordings))
+            delete_recording_file(recPath, recfile);
     return true;
 }
 

@@ -31,11 +31,10 @@ bool delete_recording_file(const QString &recPath, const QString &recfile);
 WriteResult set_call_start_time(const QSqlDatabase &db, const QString &id, const QString &time);
 
 // Deletes the call-log rows of the keys (lists of IDs, see shown_key_lists)
-// within the user's scope and, when `recPath` is given, the recording of
-// each row once that row is gone. False (the reason in *error) when a
-// statement failed: the rows of the lists not yet done stay, with their
-// recordings, and so does the recording of every row the failed statement
-// may have left. `alsoWhere` (" AND ...") narrows the rows further;
+// within the user's scope, all or none, and, when `recPath` is given, the
+// recording of each row once the rows are gone. False (the reason in
+// *error) when a statement or the commit failed: every row stays, with its
+// recording. `alsoWhere` (" AND ...") narrows the rows further;
 // *deleted counts the rows gone.
 bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, const QString &recPath,
                          QString *error = nullptr, const QString &alsoWhere = QString(), int *deleted = nullptr);

@@ -12,6 +12,7 @@
 #include "telephony/telephony_state.h"
 #include "widgets/grid_model.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -581,6 +582,50 @@ private slots:
         admin.close();
         admin = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+    }
+
+    // The same lost answer, but the user gives the new row up: the look for
+    // it belongs to that row only, so the next row saved is its own row and
+    // leaves the first one as the server wrote it.
+    void lostSaveGivenUpBelongsToItsRow()
+    {
+        {
+            QSqlDatabase admin = other(QStringLiteral("trigger"));
+            QSqlQuery t(admin);
+            QVERIFY2(t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW "
+                                           "SET @slept = IF(NEW.DOC = '느린 저장', SLEEP(%1), 0)")
+                                .arg(kTimeout + 2)),
+                     qPrintable(t.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+        const auto dropTrigger = qScopeGuard([this] {
+            {
+                QSqlDatabase admin = other(QStringLiteral("trigger"));
+                QSqlQuery(admin).exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_item"));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+        });
+        RecordSet rs(m_dm->db());
+        rs.allowWritesWithoutUserScope();
+        rs.setTable(QStringLiteral("items"));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE 'given:%'")));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("OID"), QStringLiteral("given:1"));
+        rs.setValue(QStringLiteral("ITEMOID"), 30);
+        rs.setValue(QStringLiteral("DOC"), QStringLiteral("느린 저장"));
+        QVERIFY(!rs.post());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        rs.cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'given:1'")),
+                                  QStringLiteral("1"), 20000);
+        waitForLinkBack();
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("OID"), QStringLiteral("given:2"));
+        rs.setValue(QStringLiteral("ITEMOID"), 31);
+        rs.setValue(QStringLiteral("DOC"), QStringLiteral("둘째"));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:1'")), QStringLiteral("느린 저장"));
+        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:2'")), QStringLiteral("둘째"));
     }
 
     // Frozen (SIGSTOP): the post fails within the timeout with the message,

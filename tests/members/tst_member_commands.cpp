@@ -1,5 +1,6 @@
 #include "member_fixture.h"
 
+#include "data/db_helpers.h"
 #include "data/data_module.h"
 #include "members/windows/member_list.h"
 #include "members/windows/record_editor.h"
@@ -26,6 +27,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -527,6 +530,67 @@ private slots:
         dialogs::set_next_answer(QMessageBox::Yes);
         m_list->deleteRows(DeleteSearchedRows);
         QCOMPARE(count(QStringLiteral("1")), 0);
+    }
+
+    // A shown row that another workstation gave to another owner since the
+    // search is no longer the user's and stays; the user is told how many of
+    // the rows shown went and how many stayed.
+    void deleteSearchedRowsSaysWhatStayed()
+    {
+        openList();
+        m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+        QCOMPARE(names_of(m_list->records()).size(), 15);
+        {
+            QSqlQuery q(secondWorkstation());
+            QVERIFY(q.exec(QStringLiteral("UPDATE addr SET DDNAME = '이영희' WHERE OID = 'x0'")));
+        }
+        dialogs::set_next_answer(QMessageBox::Yes);
+        m_list->deleteRows(DeleteSearchedRows);
+        const QString told = dialogs::last_message();
+        QVERIFY2(told.contains(QStringLiteral("14건을 삭제했습니다")) && told.contains(QStringLiteral("1건은")),
+                 qPrintable(told));
+        QCOMPARE(keysWhere(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수'")), QStringList());
+        QCOMPARE(count(QStringLiteral("OID = 'x0'")), 1);
+    }
+
+    // The rows shown go, or are marked, in statements of a few thousand keys,
+    // all or none: when the server refuses a row of the last statement, no
+    // row of the earlier ones has changed either, and the user is told.
+    void searchedRowsAllOrNone_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << true;
+        QTest::newRow("mark") << false;
+    }
+    void searchedRowsAllOrNone()
+    {
+        QFETCH(bool, deleting);
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO addr (OID, NAME, DDNAME, SOSOCK, WDATE, EDATE) SELECT CONCAT('b', seq), "
+            "CONCAT('대량', seq), '김철수', '1팀', '2026-01-02', '2026-01-03' FROM seq_1_to_5100")));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET SELEC = ''")));
+        openList();
+        RecordSet *rs = m_list->records();
+        QVERIFY(rs->fetchAll());
+        const int shown = rs->rowCount();
+        QVERIFY(shown > kKeysPerStatement);
+        const QString last = rs->value(shown - 1, QStringLiteral("OID")).toString();
+        const auto dropTrigger = qScopeGuard([this] { m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS addr_refused")); });
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TRIGGER addr_refused BEFORE %1 ON addr FOR EACH ROW "
+                                         "IF OLD.OID = '%2' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                         "'refused'; END IF")
+                              .arg(deleting ? QStringLiteral("DELETE") : QStringLiteral("UPDATE"), last)));
+        const QStringList before = keysWhere(QStringLiteral("1"));
+        if (deleting) {
+            dialogs::set_next_answer(QMessageBox::Yes);
+            m_list->deleteRows(DeleteSearchedRows);
+            QVERIFY2(dialogs::last_message().contains(QStringLiteral("실패")), qPrintable(dialogs::last_message()));
+            QCOMPARE(keysWhere(QStringLiteral("1")), before);
+        } else {
+            m_list->N6Click(true);
+            QCOMPARE(dialogs::last_message().left(15), QStringLiteral("자료를 저장하지 못했습니다."));
+            QCOMPARE(keysWhere(QStringLiteral("SELEC = '☞'")), QStringList());
+        }
     }
 
     void deleteMarkedRows()

@@ -184,6 +184,20 @@ private slots:
         QCOMPARE(window->objectName(), objectName);
     }
 
+    // The duplicate list asks the window manager for a title and nothing
+    // else: no minimise, maximise or close box.
+    void duplicateListHasNoBorderIcons()
+    {
+        DataModule dm;
+        DuplicateDialog dialog;
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        for (const Qt::WindowType icon : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                          Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint})
+            QVERIFY(!flags.testFlag(icon));
+    }
+
     void userEditorBelongsToTheUserList()
     {
         DataModule dm;

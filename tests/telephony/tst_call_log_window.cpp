@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/phone_text.h"
 #include "base/profile_file.h"
+#include "data/db_helpers.h"
 #include "data/data_module.h"
 #include "data/member_scope.h"
 #include "data/record_set.h"
@@ -24,6 +25,7 @@
 #include "widgets/field_editors.h"
 #include "widgets/grid_model.h"
 
+#include <QScopeGuard>
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -812,6 +814,44 @@ private slots:
         QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0001"))));
         QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0002"))));
         QVERIFY(QFile::exists(recordingPath(QStringLiteral("20261214_0003"))));
+    }
+
+    // "Every found row" over more rows than one statement takes is all or
+    // none: when the server refuses a row of the last statement, every row
+    // stays, the recording of a row of the first statement too, and the user
+    // is told why.
+    void foundRowsAllOrNone()
+    {
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO cti (OID, CSTIME, CETIME, SUBAL, NAME, TELNO, DDNAME) SELECT CONCAT('bulk', seq), "
+            "'2026-12-14 15:00:00', '2026-12-14 15:00:10', '수신', '대량', '02) 555-0000', '상담원' "
+            "FROM seq_1_to_5100")));
+        openLog();
+        telephony_state(*m_dm).cti.rec_path = m_recordings.path();
+        RecordSet *rs = m_log->fqrLog();
+        QVERIFY(rs->fetchAll());
+        const int shown = rs->rowCount();
+        QVERIFY(shown > kKeysPerStatement);
+        const QString first = rs->value(0, QStringLiteral("OID")).toString();
+        const QString last = rs->value(shown - 1, QStringLiteral("OID")).toString();
+        {
+            QSqlQuery q(m_db.db());
+            q.prepare(QStringLiteral("UPDATE cti SET RECFILE = '20261214_0009' WHERE OID = ?"));
+            q.addBindValue(first);
+            QVERIFY(q.exec());
+        }
+        makeRecording(QStringLiteral("20261214_0009"));
+        const auto dropTrigger = qScopeGuard([this] { m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS cti_refused")); });
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TRIGGER cti_refused BEFORE DELETE ON cti FOR EACH ROW "
+                                         "IF OLD.OID = '%1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                         "'refused'; END IF")
+                              .arg(last)));
+        const QStringList before = storedOids();
+        deleteWithScope(QStringLiteral("rbSelect"));
+        QCOMPARE(storedOids(), before);
+        QVERIFY(QFile::exists(recordingPath(QStringLiteral("20261214_0009"))));
+        QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료를 삭제하지 못했습니다.\n")),
+                 qPrintable(dialogs::last_message()));
     }
 
     void nonAdministratorDeletesTheCurrentRowOnly()

@@ -4,6 +4,7 @@
 #include "base/profile_file.h"
 #include "base/text_functions.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/login.h"
 #include "data/office_record.h"
 #include "data/record_set.h"
@@ -34,6 +35,7 @@
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
 
+#include <QSqlError>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -1212,10 +1214,16 @@ void MemberList::deleteRows(int scope)
         // other workstations entered since the search are not among them);
         // the data scope is added to the condition, so only the user's rows go.
         QStringList conditions{QStringLiteral("WHERE selec = '☞' ")};
+        int rows = 0;
         if (scope == DeleteSearchedRows) {
-            int rows = 0;
+            const std::optional<QStringList> keyLists = shown_key_lists(*m_fqrData, kKeysPerStatement, &rows);
+            if (!keyLists) {
+                show_message(this, kNotReadWhole + QLatin1Char('\n') + m_fqrData->lastError(), {},
+                             QMessageBox::Ok, QMessageBox::Warning);
+                return;
+            }
             conditions.clear();
-            for (const QString &keys : shown_key_lists(*m_fqrData, kKeysPerStatement, &rows))
+            for (const QString &keys : *keyLists)
                 conditions << QStringLiteral("WHERE ID IN (%1) ").arg(keys);
             if (rows <= 0) {
                 show_message(this, QStringLiteral("삭제할 자료가 없습니다."));
@@ -1231,15 +1239,42 @@ void MemberList::deleteRows(int scope)
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_rdgData->setUpdatesEnabled(false);
-        bool ok = true;
-        for (const QString &condition : std::as_const(conditions))
-            if (!(ok = sql_delete(db, kMemberTable, condition)))
-                break;
+        // All or none: the statements of a long list run in one transaction.
+        QString error;
+        int deleted = 0;
+        bool ok = false;
+        {
+            LinkTransaction transaction(db);
+            QSqlError e;
+            ok = transaction.begin(&e);
+            for (const QString &condition : std::as_const(conditions)) {
+                if (!ok)
+                    break;
+                const std::optional<QStringList> gone =
+                    sql_delete_returning(db, kMemberTable, condition, QStringLiteral("ID"), &error);
+                ok = gone.has_value();
+                if (ok)
+                    deleted += int(gone->size());
+            }
+            if (ok && !(ok = transaction.commit(&e)))
+                error = error_with_detail(QString(), e);
+            else if (!ok && error.isEmpty())
+                error = error_with_detail(QString(), e);
+        }
         openMembers(std::nullopt, std::nullopt, true);
         m_rdgData->setUpdatesEnabled(true);
         QApplication::restoreOverrideCursor();
-        show_message(this, ok ? done : QStringLiteral("자료 삭제에 실패했습니다."), {}, QMessageBox::Ok,
-                     ok ? QMessageBox::Information : QMessageBox::Warning);
+        if (!ok)
+            show_message(this, QStringLiteral("자료 삭제에 실패했습니다. 아무 자료도 삭제하지 않았습니다.\n%1").arg(error),
+                         {}, QMessageBox::Ok, QMessageBox::Warning);
+        else if (scope == DeleteSearchedRows && deleted < rows)
+            show_message(this,
+                         QStringLiteral("%1건을 삭제했습니다.\n%2건은 다른 담당자의 고객이거나 이미 삭제되어 "
+                                        "삭제하지 않았습니다.")
+                             .arg(deleted)
+                             .arg(rows - deleted));
+        else
+            show_message(this, done);
         return;
     }
     case DeleteSelectedRows: {
@@ -1281,15 +1316,27 @@ void MemberList::N6Click(bool mark)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_rdgData->setUpdatesEnabled(false);
     // Every row of the result on screen by its key (also those the grid has
-    // not fetched yet). A result without rows has nothing to mark: that is
-    // done, too.
-    bool ok = true;
-    for (const QString &keys : shown_key_lists(*m_fqrData, kKeysPerStatement)) {
-        const WriteResult result
-            = sql_update_field(db, kMemberTable, QStringLiteral("WHERE ID IN (%1) ").arg(keys),
-                               mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
-        if (!(ok = result == WriteResult::Written || result == WriteResult::NoRowMatched))
-            break;
+    // not fetched yet), all or none. A result without rows has nothing to
+    // mark: that is done, too.
+    const std::optional<QStringList> keyLists = shown_key_lists(*m_fqrData, kKeysPerStatement);
+    bool ok = keyLists.has_value();
+    QString error = ok ? QString() : kNotReadWhole + QLatin1Char('\n') + m_fqrData->lastError();
+    if (ok) {
+        LinkTransaction transaction(db);
+        QSqlError e;
+        ok = transaction.begin(&e);
+        for (const QString &keys : *keyLists) {
+            if (!ok)
+                break;
+            const WriteResult result
+                = sql_update_field(db, kMemberTable, QStringLiteral("WHERE ID IN (%1) ").arg(keys),
+                                   mark ? QStringLiteral("☞") : QStringLiteral("  "), QStringLiteral("SELEC"));
+            ok = result == WriteResult::Written || result == WriteResult::NoRowMatched;
+        }
+        if (ok)
+            ok = transaction.commit(&e);
+        if (!ok && e.isValid())
+            error = error_with_detail(QString(), e);
     }
     openMembers(std::nullopt, std::nullopt, true);
     m_rdgData->setUpdatesEnabled(true);
@@ -1297,7 +1344,8 @@ void MemberList::N6Click(bool mark)
     if (ok)
         show_message(this, QStringLiteral("작업을 완료 했습니다. "));
     else
-        show_message(this, QStringLiteral("자료를 저장하지 못했습니다."), {}, QMessageBox::Ok, QMessageBox::Warning);
+        show_message(this, QStringLiteral("자료를 저장하지 못했습니다.\n%1").arg(error).trimmed(), {}, QMessageBox::Ok,
+                     QMessageBox::Warning);
 }
 
 QList<QPair<QString, QString>> MemberList::messageRecipients(int mode, bool fromCurrent)

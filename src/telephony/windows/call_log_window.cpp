@@ -1105,8 +1105,13 @@ void CallLogWindow::bcmdCtideleteClick()
                                       .arg(scope);
             int shown = 0;
             int deleted = 0;
-            const bool ok = delete_calls_by_key(db, shown_key_lists(*m_fqrLog, kKeysPerStatement, &shown),
-                                                filesToo ? recPath : QString(), nullptr, memberScope, &deleted);
+            QString error;
+            const std::optional<QStringList> keyLists = shown_key_lists(*m_fqrLog, kKeysPerStatement, &shown);
+            if (!keyLists)
+                error = kNotReadWhole + QLatin1Char('\n') + m_fqrLog->lastError();
+            const bool ok = keyLists
+                            && delete_calls_by_key(db, *keyLists, filesToo ? recPath : QString(), &error,
+                                                   memberScope, &deleted);
             bcmdSeekClick();
             m_rdgLog->setUpdatesEnabled(true);
             QApplication::restoreOverrideCursor();
@@ -1120,8 +1125,8 @@ void CallLogWindow::bcmdCtideleteClick()
             else if (ok)
                 show_message(this, kDeleteDone, kTitle);
             else
-                show_message(this, QStringLiteral("자료를 삭제하지 못했습니다."), kTitle, QMessageBox::Ok,
-                             QMessageBox::Warning);
+                show_message(this, QStringLiteral("자료를 삭제하지 못했습니다.\n%1").arg(error).trimmed(), kTitle,
+                             QMessageBox::Ok, QMessageBox::Warning);
             return;
         }
         default:
