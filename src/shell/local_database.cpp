@@ -149,11 +149,19 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
     // reaches it.
     QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
                                  | QFile::WriteUser | QFile::ExeUser);
+    // Temporary tables in a folder of the server's own, reached by its owner
+    // alone: a server that starts removes every "#sql" file of its temporary
+    // folder, the live ones of other servers sharing /tmp with it too.
+    const QString tmp = d + QStringLiteral(".tmp");
+    QDir().mkpath(tmp);
+    QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                   | QFile::WriteUser | QFile::ExeUser);
     // The options of scripts/db, which prepares the folder.
     QStringList args{QStringLiteral("--no-defaults")};
     if (::geteuid() == 0)
         args << QStringLiteral("--user=root");
-    args << QStringLiteral("--datadir=") + d << QStringLiteral("--socket=") + d + QStringLiteral("/sock")
+    args << QStringLiteral("--datadir=") + d << QStringLiteral("--tmpdir=") + tmp
+         << QStringLiteral("--socket=") + d + QStringLiteral("/sock")
          << QStringLiteral("--pid-file=") + d + QStringLiteral("/mariadbd.pid")
          << QStringLiteral("--port=%1").arg(m_place.port) << QStringLiteral("--bind-address=127.0.0.1")
          << QStringLiteral("--skip-name-resolve") << QStringLiteral("--skip-log-bin")

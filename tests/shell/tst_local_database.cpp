@@ -145,6 +145,28 @@ class TestLocalDatabase : public QObject
 
     // What the main window's user meets: the program's own account reads
     // the members' table through the folder's server.
+    // The folder's server's folder for temporary tables, as the server says.
+    QString serverTmpdir() const
+    {
+        QString dir;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("tmpdir"));
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(port());
+            db.setDatabaseName(QStringLiteral("qvr"));
+            db.setUserName(QStringLiteral("qvr_db"));
+            db.setPassword(QStringLiteral("kov%^&*"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT @@tmpdir")) && q.next())
+                    dir = q.value(0).toString();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tmpdir"));
+        return dir;
+    }
+
     bool databaseServes() const
     {
         bool ok = false;
@@ -257,6 +279,38 @@ private slots:
         QVERIFY(closeProgram(first));
         QTRY_VERIFY_WITH_TIMEOUT(!alive(server), 60000);
         QVERIFY(!local_server_answers(m_dataDir));
+    }
+
+    // A MariaDB server that starts removes every "#sql" file of the
+    // temporary folder it is given, the live temporary tables of other
+    // servers on the machine among them, when they share /tmp. The folder's
+    // server, started by the program or by the set-up script, keeps them in
+    // a folder of its own, reached by its owner alone.
+    void temporaryTablesInAFolderOfTheirOwn_data()
+    {
+        QTest::addColumn<bool>("byTheProgram");
+        QTest::newRow("started by the program") << true;
+        QTest::newRow("started by the script") << false;
+    }
+    void temporaryTablesInAFolderOfTheirOwn()
+    {
+        QFETCH(bool, byTheProgram);
+        QProcess *program = nullptr;
+        if (byTheProgram) {
+            program = startProgram({m_program}, m_folder.path());
+            QTRY_VERIFY_WITH_TIMEOUT(mainWindowUp(), 90000);
+        } else {
+            QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        }
+        const QString tmpdir = QFileInfo(serverTmpdir()).canonicalFilePath();
+        const QString folder = QFileInfo(m_folder.path()).canonicalFilePath();
+        QVERIFY2(!tmpdir.isEmpty() && tmpdir.startsWith(folder + QStringLiteral("/Database/")),
+                 qPrintable(tmpdir));
+        QCOMPARE(QFile::permissions(tmpdir) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther
+                                               | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+                 QFile::Permissions());
+        if (program)
+            QVERIFY(closeProgram(program));
     }
 
     // At the next desktop login the autostart entry's command line starts
