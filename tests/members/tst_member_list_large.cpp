@@ -288,12 +288,15 @@ private slots:
                                         QRegularExpression::CaseInsensitiveOption));
         QVERIFY(list->openMembers(QString(), std::nullopt, true));
         QTRY_VERIFY(grid->model()->rowCount() > 0);
+        // The key statement goes out on a thread of its own, on a busy
+        // machine perhaps after the first rows show; its answer is held
+        // from then on, so the keys are still to come at the drag.
+        QTRY_VERIFY2_WITH_TIMEOUT(m_relay.holding(), "the key statement was not held back", 30000);
         QScrollBar *bar = grid->verticalScrollBar();
         bar->setSliderDown(true);
         bar->setSliderPosition(bar->maximum() / 2);
         bar->setSliderDown(false);
         QCoreApplication::processEvents();
-        QVERIFY2(m_relay.holding(), "the key statement was not held back");
         QVERIFY(rs->areKeysPending());
         const int top = grid->rowAt(0);
         QVERIFY2(qAbs(top - kMembers / 2) < 60, qPrintable(QString::number(top)));
