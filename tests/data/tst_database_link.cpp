@@ -115,6 +115,26 @@ class TestDatabaseLink : public QObject
     }
 
     // A second workstation: a connection of its own to the same database.
+    // Inserts of a row whose DOC is "느린 저장" take longer than the link
+    // waits, though the server goes on and writes them (on); or no longer
+    // (off). False, the reason in *error, when the trigger could not be made.
+    bool slowInserts(QString *error, bool on = true)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase admin = other(QStringLiteral("trigger"));
+            QSqlQuery t(admin);
+            ok = on ? t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW "
+                                            "SET @slept = IF(NEW.DOC = '느린 저장', SLEEP(%1), 0)")
+                                 .arg(kTimeout + 2))
+                    : t.exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_item"));
+            if (!ok && error)
+                *error = t.lastError().text();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+        return ok;
+    }
+
     QSqlDatabase other(const QString &name)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
@@ -546,15 +566,9 @@ private slots:
     // row and makes no second one.
     void saveWhoseAnswerWasLost()
     {
-        {
-            QSqlDatabase admin = other(QStringLiteral("trigger"));
-            QSqlQuery t(admin);
-            QVERIFY2(t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW "
-                                           "SET @slept = IF(NEW.DOC = '느린 저장', SLEEP(%1), 0)")
-                                .arg(kTimeout + 2)),
-                     qPrintable(t.lastError().text()));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+        QString why;
+        QVERIFY2(slowInserts(&why), qPrintable(why));
+        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
         rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
@@ -577,11 +591,6 @@ private slots:
         rs.setValue(QStringLiteral("SORTNO"), 7);
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'slow:1'")), QStringLiteral("7"));
-        QSqlDatabase admin = other(QStringLiteral("trigger"));
-        QSqlQuery(admin).exec(QStringLiteral("DROP TRIGGER slow_item"));
-        admin.close();
-        admin = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
     }
 
     // The same lost answer, but the user gives the new row up: the look for
@@ -589,22 +598,9 @@ private slots:
     // leaves the first one as the server wrote it.
     void lostSaveGivenUpBelongsToItsRow()
     {
-        {
-            QSqlDatabase admin = other(QStringLiteral("trigger"));
-            QSqlQuery t(admin);
-            QVERIFY2(t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW "
-                                           "SET @slept = IF(NEW.DOC = '느린 저장', SLEEP(%1), 0)")
-                                .arg(kTimeout + 2)),
-                     qPrintable(t.lastError().text()));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
-        const auto dropTrigger = qScopeGuard([this] {
-            {
-                QSqlDatabase admin = other(QStringLiteral("trigger"));
-                QSqlQuery(admin).exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_item"));
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
-        });
+        QString why;
+        QVERIFY2(slowInserts(&why), qPrintable(why));
+        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
         rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
