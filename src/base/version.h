@@ -4,6 +4,6 @@ namespace quorvic {
 inline constexpr const char *kProgramName = "Quorvic";
 inline constexpr const char *kApplicationTitle = "Quorvic (Pellridge)";
 
-// The program's version ("major.minor"), the project's version of the build.
+// The build's version as the version text has it: "01.00_2015/01/01:0".
 const char *program_version();
 } // namespace quorvic

@@ -14,8 +14,8 @@ QString version_ini_path();
 QString default_update_host();
 
 // Reads [UPGRADE] host, userid, userpwd, port into the record; its version
-// is the program's own ("Ver:" and the version of the build), whatever
-// [VERSION] version holds.
+// is the program's own ("Ver:" and the version of the build, in the form
+// "Ver:01.00_2015/01/01:0"), whatever [VERSION] version holds.
 void load_version_settings(ProgramSettings &settings);
 // Writes version and host only; userid, userpwd and port are never written,
 // so a file without them keeps reading the defaults. The file may hold the

@@ -3,6 +3,7 @@
 #include "settings/database_location.h"
 #include "base/password_scrambler.h"
 #include "base/profile_file.h"
+#include "base/version.h"
 #include "settings/program_settings.h"
 #include "settings/sort_settings.h"
 #include "settings/user_registry.h"
@@ -110,7 +111,7 @@ private slots:
         row("toolbar_batang_color", s.toolbar_batang_color, -2147483633);
         row("prn_label_default", s.prn_label_default, QStringLiteral("집"));
         row("prn_jonching_default", s.prn_jonching_default, QStringLiteral("귀하"));
-        row("version", s.version, "Ver:" QUORVIC_PROJECT_VERSION);
+        row("version", s.version, QString(QStringLiteral("Ver:") + QString::fromUtf8(program_version())));
         row("userid", s.userid, "QuorvicId");
         row("userpwd", s.userpwd, "Plimbrowet");
         row("port", s.port, "2002");

@@ -7,6 +7,7 @@
 #include "settings/program_settings.h"
 #include "settings/user_registry.h"
 #include "settings/version_ini.h"
+#include "base/version.h"
 #include "support/temp_program_folder.h"
 
 #include <QApplication>
@@ -271,7 +272,7 @@ private slots:
         load_version_settings(s);
         // The installed version is the build's, whatever an older file says;
         // the save writes it there.
-        QCOMPARE(s.version, QStringLiteral("Ver:" QUORVIC_PROJECT_VERSION));
+        QCOMPARE(s.version, QString(QStringLiteral("Ver:") + QString::fromUtf8(program_version())));
         QCOMPARE(s.host, default_update_host());
         QCOMPARE(s.userid, QStringLiteral("QuorvicId"));
         QCOMPARE(s.userpwd, QStringLiteral("Plimbrowet"));
@@ -280,7 +281,7 @@ private slots:
         QVERIFY(save_version_settings(s));
         const ProfileFile f(version_ini_path());
         QCOMPARE(f.keys("UPGRADE"), QStringList({"host"}));
-        QCOMPARE(f.readString("VERSION", "version"), QStringLiteral("Ver:" QUORVIC_PROJECT_VERSION));
+        QCOMPARE(f.readString("VERSION", "version"), QString(QStringLiteral("Ver:") + QString::fromUtf8(program_version())));
         ProgramSettings again;
         load_version_settings(again);
         QCOMPARE(again.userpwd, QStringLiteral("Plimbrowet"));

@@ -7,6 +7,7 @@
 #include "shell/main_window.h"
 #include "shell/maintenance/system_info_dialog.h"
 #include "base/clock.h"
+#include "base/version.h"
 #include "widgets/dialogs.h"
 #include "shell/main_menu_actions.h"
 #include "shell/maintenance/update_check.h"
@@ -459,7 +460,7 @@ void TestMainMenu::aboutShowsVersion()
     });
     action->trigger();
     QVERIFY(answered);
-    const QString version = QStringLiteral(QUORVIC_PROJECT_VERSION);
+    const QString version = QString::fromUtf8(program_version());
     QVERIFY(!version.isEmpty());
     QVERIFY2(texts.join(QLatin1Char('|')).contains(QStringLiteral("버전 ") + version),
              qPrintable(texts.join(QLatin1Char('|'))));

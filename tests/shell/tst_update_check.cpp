@@ -1,12 +1,15 @@
 // The update and notice check against a real FTP server on 127.0.0.1.
 #include "shell/maintenance/update_check.h"
 
+#include "base/version.h"
+#include "settings/program_settings.h"
 #include "support/ftp_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -41,6 +44,8 @@ private slots:
     void outcomes();
     void unreachableServer();
     void newestWinsWhateverTheOrder();
+    void installedVersionAgainstServerNames_data();
+    void installedVersionAgainstServerNames();
     void workerDeliversBySignal();
 };
 
@@ -137,6 +142,43 @@ void TestUpdateCheck::newestWinsWhateverTheOrder()
     // Listed names become plain text: nothing after a separator survives.
     const UpdateCheckResult odd = evaluate_update_listing({"notice_20261210/../x"}, kVersion, kLastCheck, kNow);
     QCOMPARE(odd.notice, QStringLiteral("20261210"));
+}
+
+// The installed version is the build's, in the version text's own form, so
+// that a server's "last_" name newer by one digit anywhere in it (the date
+// above all) is offered, and one that is not newer is not.
+void TestUpdateCheck::installedVersionAgainstServerNames_data()
+{
+    QTest::addColumn<int>("days");   // the name's date against the installed one
+    QTest::addColumn<int>("builds"); // its build number against the installed one
+    QTest::addColumn<int>("code");
+    QTest::newRow("the same") << 0 << 0 << -1;
+    QTest::newRow("a day later") << 1 << 0 << 1;
+    QTest::newRow("a day earlier") << -1 << 0 << -1;
+    QTest::newRow("the next build") << 0 << 1 << 1;
+}
+
+void TestUpdateCheck::installedVersionAgainstServerNames()
+{
+    QFETCH(int, days);
+    QFETCH(int, builds);
+    QFETCH(int, code);
+    const QString installed = ProgramSettings().version;
+    QCOMPARE(installed, QStringLiteral("Ver:") + QString::fromUtf8(program_version()));
+    static const QRegularExpression form(
+        QStringLiteral("^Ver:(\\d\\d)\\.(\\d\\d)_(\\d{4}/\\d\\d/\\d\\d):(\\d+)$"));
+    const QRegularExpressionMatch m = form.match(installed);
+    QVERIFY2(m.hasMatch(), qPrintable(installed));
+    const QDate date = QDate::fromString(m.captured(3), QStringLiteral("yyyy/MM/dd"));
+    QVERIFY(date.isValid());
+    // A name as the server lists it: "last_" and the digits of its version text.
+    const QString name = QStringLiteral("last_%1%2%3%4.zip")
+                             .arg(m.captured(1), m.captured(2), date.addDays(days).toString(QStringLiteral("yyyyMMdd")))
+                             .arg(m.captured(4).toInt() + builds);
+    const UpdateCheckResult result = evaluate_update_listing({name}, installed, kLastCheck, kNow);
+    QCOMPARE(result.code, code);
+    if (code == 1)
+        QCOMPARE(QStringLiteral("last_") + result.version, name);
 }
 
 void TestUpdateCheck::workerDeliversBySignal()

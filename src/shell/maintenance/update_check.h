@@ -41,7 +41,7 @@ QString update_host_part(const QString &hostSetting, int maxChars = 81);
 
 // Decides the check from the names that the server's folder lists.
 // versionText is the installed version as ProgramSettings holds it ("Ver:"
-// and the build's version, "Ver:0.1"),
+// and the build's version, "Ver:01.00_2015/01/01:0" in form),
 // noticeLastCheck the notice_lastcheckdate setting ("yyyymmddhhnn"), now the
 // current time. A name holding "last_" is a newer version when the text after
 // it is greater than the version digits over their length; a name holding
