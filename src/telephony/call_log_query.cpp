@@ -54,13 +54,13 @@ QString call_times_columns()
 {
     // The length is read from the two time texts; a text that is no time
     // (empty, a zero date, words) gives no difference, which counts as no
-    // length and shows as nothing.
+    // length and shows as "  :  ".
     static const QString diff = QStringLiteral(
         "TIMESTAMPDIFF(SECOND, STR_TO_DATE(NULLIF(CSTIME, ''), '%Y-%m-%d %H:%i:%s'), "
         "STR_TO_DATE(NULLIF(CETIME, ''), '%Y-%m-%d %H:%i:%s'))");
     static const QString none = QStringLiteral("GUBUN = '부재' OR %1 IS NULL").arg(diff);
     static const QString s =
-        QStringLiteral("CASE WHEN %1 THEN '' ELSE CONCAT(LPAD(FLOOR(MOD(ABS(%2), 3600) / 60), 2, '0'), ':', "
+        QStringLiteral("CASE WHEN %1 THEN '  :  ' ELSE CONCAT(LPAD(FLOOR(MOD(ABS(%2), 3600) / 60), 2, '0'), ':', "
                        "LPAD(MOD(ABS(%2), 60), 2, '0')) END AS TIMES, "
                        "CASE WHEN %1 THEN 0 ELSE %2 / 86400 END AS TIMESVALUE")
             .arg(none, diff);
@@ -102,8 +102,7 @@ QString call_log_order_by(const QString &field, bool descending)
 
 QString call_times_text(const QString &gubun, const QString &cstime, const QString &cetime)
 {
-    // No length to show: nothing, rather than a lone ":".
-    static const QString none;
+    static const QString none = QStringLiteral("  :  ");
     if (gubun == QStringLiteral("부재"))
         return none;
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");

@@ -37,7 +37,7 @@ QString call_log_condition(const QSqlDatabase &db, const CallLogSearchInputs &in
 QString call_log_where(const QString &condition);
 
 // The calculated columns of a call-log statement: TIMES, the call's length
-// as "nn:ss" (minutes and seconds; whole hours wrap), empty for a missed
+// as "nn:ss" (minutes and seconds; whole hours wrap), "  :  " for a missed
 // call ("부재") or a start or end that is not a time; TIMESVALUE, the length
 // in days (0 in those cases).
 QString call_times_columns();
@@ -57,7 +57,7 @@ const QStringList &call_log_sort_columns();
 QString call_log_order_by(const QString &field, bool descending);
 
 // The call length as the grid shows it, from the two time texts: "nn:ss",
-// or empty for a missed call or a time that can't be read.
+// or "  :  " for a missed call or a time that can't be read.
 QString call_times_text(const QString &gubun, const QString &cstime, const QString &cetime);
 
 } // namespace quorvic

@@ -60,14 +60,18 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral(
             "INSERT INTO addr (OID, NAME, OFFICE, USERID, AGE, HPHONE, TEL1, TEL2, TEL3) VALUES "
             "('m-calls', '김철수', '한빛협동조합', 'u07', 44, '', '02) 555-0101', '123', '031777121'), "
-            "('m-new', '이영희', '', 'u07', NULL, '', '', '', '')")));
+            "('m-new', '이영희', '', 'u07', NULL, '', '', '', ''), "
+            "('m-lengths', '박영수', '', 'u07', NULL, '', '', '', '')")));
         QVERIFY(m_db.exec(QStringLiteral(
             "INSERT INTO cti (OID, ADDROID, SUBAL, GUBUN, CSTIME, CETIME, TELNO, RECFILE) VALUES "
             "('c1', 'm-calls', '수신', '통화', '2026-12-14 09:00:00', '2026-12-14 10:02:05', '02) 555-0101', ''), "
             "('c2', 'm-calls', '걸기', '부재', '2026-12-14 11:00:00', '2026-12-14 11:03:00', '02) 555-0101', ''), "
             "('c3', 'm-calls', '수신', '녹취', '2026-12-14 12:00:00', '2026-12-14 12:00:40', '02) 555-0101', "
             "'20261214_0003'), "
-            "('c4', 'm-other', '수신', '', '2026-12-14 13:00:00', '2026-12-14 13:00:10', '', '')")));
+            "('c4', 'm-other', '수신', '', '2026-12-14 13:00:00', '2026-12-14 13:00:10', '', ''), "
+            "('l1', 'm-lengths', '수신', '부재', '2026-12-14 09:00:00', '2026-12-14 09:01:00', '', ''), "
+            "('l2', 'm-lengths', '수신', '통화', '2026-12-14 10:00:00', '2026-12-14 10시', '', ''), "
+            "('l3', 'm-lengths', '수신', '통화', '2026-12-14 11:00:00', '2026-12-14 11:00:07', '', '')")));
     }
     void cleanupTestCase()
     {
@@ -130,6 +134,25 @@ private slots:
         QCOMPARE(l.commandHeight, height);
     }
 
+    // A missed call and a call whose end can't be read show "  :  " as their
+    // length in the editor's call grid.
+    void callLengthsShown()
+    {
+        RecordSet members(m_dm->db());
+        QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE OID = 'm-lengths'")));
+        RecordEditor editor;
+        editor.setMemberSet(&members);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        RecordSet *calls = editor.callSet();
+        QCOMPARE(calls->rowCount(), 3);
+        auto *grid = editor.findChild<DataGrid *>(QStringLiteral("rdgCti"));
+        QMap<QString, QString> shown;
+        for (int r = 0; r < calls->rowCount(); ++r)
+            shown.insert(calls->value(r, QStringLiteral("OID")).toString(), grid_text(grid, r, QStringLiteral("TIMES")));
+        QCOMPARE(shown, (QMap<QString, QString>{{"l1", "  :  "}, {"l2", "  :  "}, {"l3", "00:07"}}));
+    }
+
     void callRowsOfTheMember()
     {
         RecordSet members(m_dm->db());
@@ -145,7 +168,7 @@ private slots:
         QCOMPARE(calls->text(QStringLiteral("OID")), QStringLiteral("c3"));
         auto *grid = editor.findChild<DataGrid *>(QStringLiteral("rdgCti"));
         QCOMPARE(grid_text(grid, 0, QStringLiteral("TIMES")), QStringLiteral("02:05"));
-        QCOMPARE(grid_text(grid, 1, QStringLiteral("TIMES")), QString()); // a missed call: no length
+        QCOMPARE(grid_text(grid, 1, QStringLiteral("TIMES")), QStringLiteral("  :  ")); // a missed call
         QCOMPARE(grid_text(grid, 2, QStringLiteral("TIMES")), QStringLiteral("00:40"));
         QVERIFY(editor.findChild<QToolButton *>(QStringLiteral("sbPlay"))->isVisible());
         QVERIFY(save_shot(&editor, QStringLiteral("record_editor_calls.png")));

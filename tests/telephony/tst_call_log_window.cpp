@@ -325,7 +325,7 @@ private slots:
         QVERIFY(rs->isReadingFirstPage());
         QVERIFY(!rs->isCountKnown());
         QCOMPARE(rs->rowCount(), 0);
-        QCOMPARE(m_host->findChild<QLabel *>(QStringLiteral("labTotalcount"))->text(), QStringLiteral(" 읽는 중… "));
+        QCOMPARE(m_host->findChild<QLabel *>(QStringLiteral("labTotalcount"))->text(), QStringLiteral(" 읽는 중... "));
         QTRY_COMPARE(m_host->findChild<QLabel *>(QStringLiteral("labTotalcount"))->text(), QStringLiteral(" 450 건"));
         QTRY_COMPARE(rs->currentRow(), 449);
         QCOMPARE(rs->text(QStringLiteral("OID")), QStringLiteral("many-449"));
@@ -402,10 +402,9 @@ private slots:
         QTest::addColumn<QString>("cetime");
         QTest::addColumn<QString>("times");
         QTest::newRow("1:02:05 shows 02:05") << "통화" << "2026-12-14 00:00:01" << "2026-12-14 01:02:06" << "02:05";
-        // A call of no length shows none (no lone ":").
-        QTest::newRow("missed") << "부재" << "2026-12-14 09:00:00" << "2026-12-14 09:03:00" << "";
-        QTest::newRow("no end") << "" << "2026-12-14 09:00:00" << "" << "";
-        QTest::newRow("not a time") << "" << "2026-12-14 9시" << "2026-12-14 09:03:00" << "";
+        QTest::newRow("missed") << "부재" << "2026-12-14 09:00:00" << "2026-12-14 09:03:00" << "  :  ";
+        QTest::newRow("no end") << "" << "2026-12-14 09:00:00" << "" << "  :  ";
+        QTest::newRow("not a time") << "" << "2026-12-14 9시" << "2026-12-14 09:03:00" << "  :  ";
         QTest::newRow("30 seconds") << "" << "2026-12-14 10:00:00" << "2026-12-14 10:00:30" << "00:30";
     }
     void callTimes()
@@ -425,6 +424,28 @@ private slots:
         q.addBindValue(cetime);
         QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
         QCOMPARE(q.value(0).toString(), times);
+    }
+
+    // The grid's length column as it shows: a missed call and a call whose
+    // end can't be read show "  :  ".
+    void callTimesOnScreen()
+    {
+        resetRows();
+        insertRows({{"r-badend", "2026-12-14 12:00:00", "2026-12-14 12시", "수신", "통화", "끝 모름", "", "02) 555-0001",
+                     "상담원", "", "", ""}});
+        openLog();
+        RecordSet *rs = m_log->fqrLog();
+        rs->fetchAll();
+        GridModel *model = m_log->rdgLog()->gridModel();
+        const int times = model->columnOfField(QStringLiteral("TIMES"));
+        QVERIFY(times >= 0);
+        QMap<QString, QString> shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown.insert(rs->value(r, QStringLiteral("OID")).toString(), model->data(model->index(r, times)).toString());
+        QCOMPARE(shown.value(QStringLiteral("r-quote")), QStringLiteral("  :  ")); // missed
+        QCOMPARE(shown.value(QStringLiteral("r-badend")), QStringLiteral("  :  "));
+        QCOMPARE(shown.value(QStringLiteral("r-kim")), QStringLiteral("02:05"));
+        resetRows();
     }
 
     void cellColours_data()
