@@ -2,6 +2,7 @@
 
 #include "base/codepage.h"
 #include "data/db_link.h"
+#include "data/link_text.h"
 #include "platform/host_info.h"
 #include "platform/program_folder.h"
 
@@ -102,8 +103,12 @@ DataModule::DataModule(QObject *parent)
     watch_link(m_db);
     connect(LinkMonitor::instance(), &LinkMonitor::linkChanged, this,
             [this](const QString &connection, bool up, const QString &text) {
-                if (connection == m_connectionName)
-                    emit linkStateChanged(up, text);
+                if (connection != m_connectionName)
+                    return;
+                // Up again: the reason of a connect that failed before is past.
+                if (up)
+                    m_lastError.clear();
+                emit linkStateChanged(up, text);
             });
 
     if (!g_instance)
@@ -152,8 +157,12 @@ bool DataModule::connectDatabase(bool showError)
     bool ok = false;
     if (link_known_down(m_db) && params == m_lastParams) {
         // Known down: the link monitor makes it again as soon as the server
-        // answers; nobody waits for a connect to it meanwhile.
-        m_lastError = QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 서버가 응답하면 다시 연결합니다.");
+        // answers; nobody waits for a connect to it meanwhile. The reason
+        // stays that of this module's connect that failed (a start that
+        // ends after it must not promise a reconnection); a link lost under
+        // a statement since the last connect has only the link's sentence.
+        if (m_lastError.isEmpty())
+            m_lastError = link_down_text();
     } else {
         // Other parameters (another server) are tried at once.
         if (link_known_down(m_db))

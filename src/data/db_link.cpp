@@ -1,4 +1,5 @@
 #include "data/db_link.h"
+#include "data/link_text.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -186,8 +187,7 @@ QSqlError not_connected_error()
 
 QSqlError down_error(const QString &why)
 {
-    return QSqlError(QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 연결이 돌아오면 자동으로 다시 연결합니다."),
-                     why, QSqlError::ConnectionError, kGoneCode);
+    return QSqlError(link_down_text(), why, QSqlError::ConnectionError, kGoneCode);
 }
 
 QSqlError transaction_lost_error()
@@ -394,6 +394,11 @@ bool is_link_lost(const QSqlError &error)
     default:
         return false;
     }
+}
+
+QString link_down_text()
+{
+    return QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 서버가 응답하면 다시 연결합니다.");
 }
 
 QString link_lost_text(const QSqlError &error)

@@ -3,6 +3,7 @@
 #include "shell/exit_question.h"
 #include "shell/alarm_dialog.h"
 #include "data/data_module.h"
+#include "data/link_text.h"
 #include "shell/splash_screen.h"
 #include "shell/browser_view.h"
 #include "settings/browser_links.h"
@@ -185,8 +186,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 void MainWindow::showLinkState(bool up, const QString &text)
 {
-    static const QString kDown =
-        QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 서버가 응답하면 다시 연결합니다.");
+    const QString kDown = link_down_text();
     const bool shown = m_labState->text() == kDown;
     if (!up) {
         if (!shown) {

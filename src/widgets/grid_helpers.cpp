@@ -196,7 +196,7 @@ void show_record_count(QLabel *label, RecordSet *records)
         return;
     // Not counted while the first rows are still being read.
     if (records && records->isReadingFirstPage()) {
-        label->setText(QStringLiteral(" 읽는 중… "));
+        label->setText(QStringLiteral(" 읽는 중... "));
         return;
     }
     show_record_count(label, records ? qMax(0, records->totalCount()) : 0);

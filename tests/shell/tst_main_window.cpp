@@ -11,6 +11,9 @@
 #include "shell/alarm_dialog.h"
 #include "settings/alarm_settings.h"
 #include "base/clock.h"
+#include "base/version.h"
+#include "data/db_link.h"
+#include "data/link_text.h"
 #include "shell/main_clock.h"
 #include "shell/view_registry.h"
 #include "support/temp_program_folder.h"
@@ -27,7 +30,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QShortcut>
+#include <QSqlError>
+#include <QTcpServer>
 
 using namespace quorvic;
 
@@ -560,7 +566,7 @@ private slots:
         auto w = makeWindow();
         w->show();
         // The version of the build, not an older installation's file.
-        QCOMPARE(w->findChild<QLabel *>("labVersion")->text(), QStringLiteral(" " QUORVIC_PROJECT_VERSION));
+        QCOMPARE(w->findChild<QLabel *>("labVersion")->text(), QLatin1Char(' ') + QString::fromUtf8(program_version()));
         QCOMPARE(dm.browserLinks().show_url, 1);
         QCOMPARE(dm.browserLinks().www_home, QStringLiteral("http://127.0.0.1:9/"));
         for (const char *name : {"nnBackup", "nnUser", "nnTools"})
@@ -580,6 +586,40 @@ private slots:
         QVERIFY(!w->isVisible());
         QVERIFY(!dm.db().isOpen());
         Clock::clearOverride();
+    }
+
+    // A link known down says one sentence: the state line's is the one a
+    // statement fails with. A connect not tried while it is down keeps the
+    // reason of the connect that failed.
+    void linkDownSaysOneSentence()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        QVERIFY(m_home->writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
+                                  QStringLiteral("Server=127.0.0.1\nPort=%1\nDatabase=x\nUser_Name=y\nPassword=z\n")
+                                      .arg(closedPort)
+                                      .toUtf8()));
+        auto removeOverride = qScopeGuard(
+            [this] { QFile::remove(m_home->filePath(QStringLiteral("system/__MYSQL_CONNECT.inf"))); });
+        DataModule dm;
+        QVERIFY(!dm.connectDatabase(false));
+        QVERIFY(dm.linkDown());
+        const QString reason = dm.lastConnectError();
+        QVERIFY(!reason.isEmpty());
+        QVERIFY(!dm.connectDatabase(false));
+        QCOMPARE(dm.lastConnectError(), reason);
+
+        auto w = makeWindow();
+        w->show();
+        auto *labState = w->findChild<QLabel *>(QStringLiteral("labState"));
+        QSqlQuery q(dm.db());
+        QSqlError error;
+        QVERIFY(!run_statement(dm.db(), q, QStringLiteral("SELECT 1"), StatementKind::Read, {}, &error));
+        QCOMPARE(labState->text(), database_error_text(error));
+        QCOMPARE(labState->text(), link_down_text());
+        w->setCloseWithoutAsking(true);
     }
 
     // Two subsystems may register the same step: both run, in the order they

@@ -11,6 +11,7 @@
 #include "platform/program_folder.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -43,6 +44,7 @@ class TestStartup : public QObject
         int shownWindows = 0;     // shown to the user
         int leftOver = 0;         // built and still there after the start
         int connectErrors = 0;
+        QStringList connectErrorDetails; // the detail under each dialog's text
         int loginDialogs = 0;
         bool splashSeen = false;
         bool builtWhileChecking = false;
@@ -78,6 +80,7 @@ class TestStartup : public QObject
             if (auto *d = qobject_cast<ConnectErrorDialog *>(w)) {
                 if (run.connectErrors++ == 0)
                     d->grab().save(qtest::shot_path(QStringLiteral("startup_connect_error.png")));
+                run.connectErrorDetails << (d->labDetail->isVisibleTo(d) ? d->labDetail->text() : QString());
                 d->bcmdClose->click();
             } else if (auto *k = qobject_cast<LoginDialog *>(w)) {
                 if (k->property("pending").toBool())
@@ -168,6 +171,55 @@ private slots:
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd"))));
         QVERIFY(!DataModule::instance());
         QVERIFY(!startup_splash());
+    }
+
+    // A start while the program runs hands over to the running one; with
+    // RESETPWD it says that the password was not reset, without it nothing.
+    void resetWhileRunningIsTold_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("RESETPWD") << QStringLiteral("resetpwd") << QStringList{kResetWhileRunning};
+        QTest::newRow("no option") << QString() << QStringList{};
+    }
+    void resetWhileRunningIsTold()
+    {
+        QFETCH(QString, option);
+        QFETCH(QStringList, messages);
+        InstanceLock running;
+        QCOMPARE(running.tryLock(), InstanceLock::Result::Acquired);
+        QStringList args{QStringLiteral("quorvic")};
+        if (!option.isEmpty())
+            args << option;
+        const Run run = start(args);
+        QCOMPARE(run.mainWindows, 0);
+        QCOMPARE(run.loginDialogs, 0);
+        QCOMPARE(dialogs::messages(), messages);
+        if (!messages.isEmpty())
+            QCOMPARE(dialogs::last_icon(), QMessageBox::Warning);
+        // Nothing of the start ran: no connect, no marker.
+        QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd"))));
+    }
+
+    // A start after a failed one (its marker left), with the server still
+    // down: every connection-error dialog gives the reason of the connect
+    // that failed, never a promise to reconnect, since the start then ends.
+    void failedStartTellsWhy()
+    {
+        pointAtClosedPort();
+        QVERIFY(m_home.writeFile(QStringLiteral("restruct.rbd"), QByteArray()));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\n");
+        const Run run = start({QStringLiteral("quorvic")}, QString());
+        QCOMPARE(run.shownWindows, 0);
+        QVERIFY2(run.connectErrors >= 2, qPrintable(QString::number(run.connectErrors)));
+        QCOMPARE(run.connectErrorDetails.size(), run.connectErrors);
+        const QString first = run.connectErrorDetails.first();
+        QVERIFY2(first.contains(QStringLiteral("127.0.0.1")), qPrintable(first));
+        for (const QString &detail : run.connectErrorDetails) {
+            QCOMPARE(detail, first);
+            QVERIFY2(!detail.contains(QStringLiteral("다시 연결합니다")), qPrintable(detail));
+        }
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("restruct.rbd"))));
     }
 
     // Saved credentials that pass: straight to the main window; the splash
