@@ -127,20 +127,28 @@ private slots:
     }
 
     // The phone columns hold a whole number in the grid's font, also in a
-    // larger font and after a stored layout that kept them narrower.
+    // larger font; a width the user saved with "위치저장" stays as saved,
+    // also when it is narrower, and a column the file does not name grows.
     void phoneColumnsFit_data()
     {
         QTest::addColumn<int>("fontSize");
         QTest::addColumn<QByteArray>("placement");
-        QTest::newRow("font 9") << 9 << QByteArray();
-        QTest::newRow("large font") << 14 << QByteArray();
-        QTest::newRow("stored narrow widths")
-            << 11 << QByteArray("[NORMAL_DATA]\r\nHPHONE=4,60\r\nTEL1=5,70\r\n");
+        QTest::addColumn<int>("savedHphone"); // 0: none saved, the column fits a number
+        QTest::addColumn<int>("savedTel1");
+        QTest::newRow("font 9") << 9 << QByteArray() << 0 << 0;
+        QTest::newRow("large font") << 14 << QByteArray() << 0 << 0;
+        QTest::newRow("saved narrow widths")
+            << 11 << QByteArray("[NORMAL_DATA]\r\nHPHONE=4,60\r\nTEL1=5,70\r\n") << 60 << 70;
+        QTest::newRow("one saved, one not") << 11 << QByteArray("[NORMAL_DATA]\r\nHPHONE=4,60\r\nNAME=1,90\r\n")
+                                            << 60 << 0;
+        QTest::newRow("a width that is no width") << 11 << QByteArray("[NORMAL_DATA]\r\nHPHONE=4,x\r\n") << 0 << 0;
     }
     void phoneColumnsFit()
     {
         QFETCH(int, fontSize);
         QFETCH(QByteArray, placement);
+        QFETCH(int, savedHphone);
+        QFETCH(int, savedTel1);
         const int oldSize = m_dm->settings().FONT_SIZE;
         m_dm->settings().FONT_SIZE = fontSize;
         if (!placement.isEmpty())
@@ -153,9 +161,13 @@ private slots:
         const QFontMetrics metrics(grid->font());
         const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
         const int needed = metrics.horizontalAdvance(QStringLiteral("010)1234-5678"));
-        for (const char *field : {"HPHONE", "TEL1"}) {
+        for (const auto &[field, saved] : {std::pair{"HPHONE", savedHphone}, std::pair{"TEL1", savedTel1}}) {
             const int column = grid->columnOfField(QLatin1String(field));
             QVERIFY(column >= 0);
+            if (saved > 0) {
+                QCOMPARE(grid->columnWidth(column), saved);
+                continue;
+            }
             QVERIFY2(grid->columnWidth(column) - 2 * margin >= needed,
                      qPrintable(QStringLiteral("%1: %2 for %3").arg(field).arg(grid->columnWidth(column)).arg(needed)));
         }

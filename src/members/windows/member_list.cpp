@@ -57,6 +57,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace quorvic {
 
 namespace {
@@ -67,6 +69,30 @@ const QString kPlacementSection = QStringLiteral("NORMAL_DATA");
 const QColor kSelectedRow(255, 255, 128);
 const QColor kCurrentRow(79, 138, 64);
 const QColor kDetailCurrent(226, 239, 209);
+
+// A column's place as "위치저장" keeps it: "visual position,width".
+struct SavedPlacement
+{
+    std::optional<int> position;
+    std::optional<int> width;
+};
+
+SavedPlacement saved_placement(const ProfileFile &ini, const QString &field, int columns)
+{
+    SavedPlacement p;
+    const QStringList parts = ini.readString(kPlacementSection, field).split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return p;
+    bool okPos = false;
+    bool okWidth = false;
+    const int pos = parts.at(0).toInt(&okPos);
+    const int width = parts.at(1).toInt(&okWidth);
+    if (okWidth && width > 0 && width < 2000)
+        p.width = width;
+    if (okPos && pos >= 0 && pos < columns)
+        p.position = pos;
+    return p;
+}
 
 GridColumn column(const char *field, const QString &title, int width, Qt::Alignment align = Qt::AlignLeft)
 {
@@ -698,7 +724,16 @@ void MemberList::formShow()
     m_frozen->sync();
     clearSearch();
     setup_grid(m_rdgData);
-    fit_phone_columns(m_rdgData, {QStringLiteral("HPHONE"), QStringLiteral("TEL1")});
+    {
+        // The phone columns grow to a whole number from their design width;
+        // a width the user saved stays as saved, narrower too.
+        const ProfileFile placement(system_path(kPlacementFile));
+        QStringList phones;
+        for (const QString &field : {QStringLiteral("HPHONE"), QStringLiteral("TEL1")})
+            if (!placement.exists() || !saved_placement(placement, field, m_rdgData->gridModel()->columnCount()).width)
+                phones << field;
+        fit_phone_columns(m_rdgData, phones);
+    }
     setup_grid(m_rdgCti);
     setup_grid(m_rdgEducation);
     setup_grid(m_rdgPrecedent);
@@ -1099,17 +1134,11 @@ void MemberList::restoreLayout()
     const QList<GridColumn> cols = m_rdgData->gridModel()->columns();
     QList<QPair<int, int>> order; // visual position, logical column
     for (int i = 0; i < cols.size(); ++i) {
-        const QStringList parts = ini.readString(kPlacementSection, cols.at(i).field).split(QLatin1Char(','));
-        if (parts.size() != 2)
-            continue;
-        bool okPos = false;
-        bool okWidth = false;
-        const int pos = parts.at(0).toInt(&okPos);
-        const int width = parts.at(1).toInt(&okWidth);
-        if (okWidth && width > 0 && width < 2000)
-            m_rdgData->setColumnWidth(i, width);
-        if (okPos && pos >= 0 && pos < cols.size())
-            order.append({pos, i});
+        const SavedPlacement p = saved_placement(ini, cols.at(i).field, cols.size());
+        if (p.width)
+            m_rdgData->setColumnWidth(i, *p.width);
+        if (p.position)
+            order.append({*p.position, i});
     }
     std::sort(order.begin(), order.end());
     const QSignalBlocker block(h);
