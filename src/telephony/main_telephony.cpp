@@ -451,14 +451,10 @@ void MainTelephony::layoutCallerPanel()
     show("cgDownload", l.download);
     if (l.serverKindLine)
         setSubStateText(QStringLiteral("CTI-MODEL"), device_kind_name(m_state->serverDeviceKind), kLime);
-    // An open record editor mirrors the recording controls.
-    if (DataModule *dm = DataModule::instance(); dm && dm->forms().frmEditdata) {
-        for (const char *name : {"labRec", "sbRecord", "sbStop"}) {
-            QWidget *mine = m_window.findChild<QWidget *>(QLatin1String(name));
-            if (QWidget *theirs = dm->forms().frmEditdata->findChild<QWidget *>(QLatin1String(name)); mine && theirs)
-                theirs->setVisible(mine->isVisibleTo(mine->parentWidget()));
-        }
-    }
+    // An open record editor mirrors the recording controls, the lamp's text
+    // and colour with them.
+    if (MainRecording *recording = find_main_recording(m_window))
+        recording->mirrorOnEditor();
 }
 
 void MainTelephony::startTelephony()

@@ -579,6 +579,46 @@ private slots:
     // A ring that opens the record editor shows the ringing call in the
     // editor's call list: the member list opening a known caller, and an
     // unknown caller's new member ("신규등록") once it is saved.
+    // After a call on a serial box with its record buttons (kind 7), when
+    // nothing records, a record editor opened then shows the main window's
+    // lamp: its text, colour and visibility, never a red "Rec ON".
+    void recordingLampAfterASerialCall()
+    {
+        qtest::SerialBoxPeer box;
+        QVERIFY(box.ok());
+        state().cti.device_offset = 7;
+        state().cti.com_port = box.programEnd();
+        m_w->show();
+        tel().layoutCallerPanel();
+        QVERIFY(tel().openCidDevice());
+        QVERIFY(box.command(QStringLiteral("cid 01012345678")));
+        QTRY_COMPARE(text_of(m_w.get(), "labTel"), QStringLiteral("010)1234-5678"));
+        QVERIFY(box.command(QStringLiteral("hook off")));
+        QVERIFY(box.command(QStringLiteral("hook on")));
+        QTRY_VERIFY(state().currentCall.OID.isEmpty());
+        closeAllPopups();
+
+        auto *mine = m_w->findChild<QLabel *>(QStringLiteral("labRec"));
+        QVERIFY(m_w->findChild<QWidget *>(QStringLiteral("sbRecord"))->isVisibleTo(m_w.get()));
+        RecordSet members(m_dm->db());
+        QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE OID = 'm-kim'")));
+        RecordEditor editor;
+        editor.setMemberSet(&members);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto *theirs = editor.findChild<QLabel *>(QStringLiteral("labRec"));
+        QVERIFY(theirs);
+        QCOMPARE(theirs->text(), mine->text());
+        QCOMPARE(theirs->text(), QStringLiteral("Rec Off"));
+        QCOMPARE(theirs->property("fontColour").value<QColor>(), mine->property("fontColour").value<QColor>());
+        QCOMPARE(theirs->styleSheet(), mine->styleSheet());
+        QCOMPARE(theirs->isVisibleTo(&editor), mine->isVisibleTo(m_w.get()));
+        QVERIFY(editor.findChild<QWidget *>(QStringLiteral("sbRecord"))->isVisibleTo(&editor));
+        editor.close();
+        tel().stopTelephony();
+        exec(QStringLiteral("DELETE FROM cti"));
+    }
+
     void ringOpensTheEditorWithTheCall_data()
     {
         QTest::addColumn<QString>("sent");

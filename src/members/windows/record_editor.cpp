@@ -705,13 +705,20 @@ QWidget *RecordEditor::buildCommandBar()
     sbStop->setText(QStringLiteral("멈춤"));
     connect(sbRecord, &QToolButton::clicked, this, &RecordEditor::sbRecordClick);
     connect(sbStop, &QToolButton::clicked, this, &RecordEditor::sbStopClick);
-    // They follow the main window's controls of the same names.
+    // They follow the main window's controls of the same names; the lamp
+    // takes its text and colour too, so that it never says "Rec ON" while
+    // nothing records.
     QWidget *main = main_window();
     for (QWidget *w : {static_cast<QWidget *>(labRec), static_cast<QWidget *>(sbRecord),
                        static_cast<QWidget *>(sbStop)}) {
         QWidget *twin = main ? main->findChild<QWidget *>(w->objectName()) : nullptr;
         w->setVisible(twin && twin->isVisibleTo(twin->parentWidget()));
         ch->addWidget(w);
+    }
+    if (auto *twin = main ? main->findChild<QLabel *>(labRec->objectName()) : nullptr) {
+        labRec->setText(twin->text());
+        labRec->setProperty("fontColour", twin->property("fontColour"));
+        labRec->setStyleSheet(twin->styleSheet());
     }
     h->addWidget(pnCti);
     h->addStretch();
