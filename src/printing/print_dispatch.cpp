@@ -177,6 +177,16 @@ PrintRoute print_members(QWidget *owner, const MemberSearch &search, int mode, P
             return nullptr;
         return rows;
     };
+    // A printout that would put nothing on paper (address labels for
+    // members none of whom has an address) would preview a blank sheet: the
+    // user is told instead, as a list tells by its heading alone. Rows that
+    // can't be read are the preview's to tell.
+    QString error;
+    if (const std::unique_ptr<report::RowCursor> rows = job.rows(&error);
+        rows && !report::prints_anything(job.definition, *rows)) {
+        tell(owner, kNothingToPrint);
+        return route;
+    }
     report::preview_report(owner, job);
     return route;
 }

@@ -71,11 +71,13 @@ std::function<void(report::ReportDefinition &)> load_setup_at_start(int entry);
 
 // Texts the print command shows.
 inline const QString kLayoutNotAvailable = QStringLiteral("이 출력물은 아직 준비되지 않았습니다.");
+inline const QString kNothingToPrint = QStringLiteral("출력할 자료가 없습니다.");
 
 // Prints the members of the search with the chosen mode and target: routes
 // the mode, builds the layout's report over the search's rows and opens its
-// preview. Returns the route it took (Nothing also when the layout is not
-// there; the user is told).
+// preview; when none of the rows would print (no label has an address),
+// the user is told so and nothing opens. Returns the route it took (Nothing
+// also when the layout is not there; the user is told).
 PrintRoute print_members(QWidget *owner, const MemberSearch &search, int mode, PrintTarget target);
 
 // The member list's print command: the print chooser over `owner`, then

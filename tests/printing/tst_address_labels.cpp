@@ -9,6 +9,7 @@
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
+#include "members/member_query.h"
 #include "printing/labels/address_labels.h"
 #include "printing/labels/label_geometry.h"
 #include "printing/labels/label_printouts.h"
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include "widgets/dialogs.h"
 
 #include <functional>
 
@@ -118,6 +120,8 @@ private slots:
     void parcelContact_data();
     void parcelContact();
     void pagePictures();
+    void nothingToPrint_data();
+    void nothingToPrint();
 
 private:
     void setup(const std::function<void(PrintSetup &)> &change);
@@ -557,6 +561,48 @@ void TestAddressLabels::pagePictures()
             QCOMPARE(p.exitCode(), 0);
             QVERIFY(QFile::exists(qtest::shot_path(name + QStringLiteral(".png"))));
         }
+    }
+}
+
+// Members none of whom has an address, through the member list's query
+// (which gives no label address to a member without one, nor a cooperative
+// with one): no preview of an empty sheet, the user is told there is
+// nothing to print. One member with an address is previewed.
+void TestAddressLabels::nothingToPrint_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("oneWithAddress");
+    QTest::newRow("small, none") << 2 << false;
+    QTest::newRow("large, none") << 3 << false;
+    QTest::newRow("parcel, none") << 8 << false;
+    QTest::newRow("small, one of them") << 2 << true;
+}
+
+void TestAddressLabels::nothingToPrint()
+{
+    QTEST_REQUIRE_DB(m_db);
+    QFETCH(int, mode);
+    QFETCH(bool, oneWithAddress);
+    dialogs::reset();
+    QList<Member> rows;
+    for (const QString &name : {QStringLiteral("주소없음"), QStringLiteral("O'Brien 없음")})
+        rows << Member{{QStringLiteral("NAME"), name}, {QStringLiteral("HPHONE"), QStringLiteral("010)1234-5678")}};
+    if (oneWithAddress)
+        rows << Member{{QStringLiteral("NAME"), QStringLiteral("주소있음")},
+                       {QStringLiteral("ADDR"), QStringLiteral("서울시 중구 세종대로 1")}};
+    insert(rows);
+    MemberSearch search;
+    search.db = m_db.db();
+    search.statement = member_select_line(m_db.db()) + QStringLiteral("FROM addr ORDER BY NAME, OID");
+    m_previews.clear();
+    const PrintRoute route = print_members(nullptr, search, mode, PrintTarget::All);
+    QCOMPARE(route.kind, PrintRoute::Kind::Layout);
+    if (oneWithAddress) {
+        QCOMPARE(m_previews.size(), 1);
+        QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('|'))));
+    } else {
+        QCOMPARE(m_previews.size(), 0);
+        QCOMPARE(dialogs::messages(), QStringList{kNothingToPrint});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
@@ -272,6 +273,30 @@ RenderResult render_report(const ReportDefinition &source, RowCursor &rows, QPri
     RenderResult result = renderer.run(rows);
     painter.end();
     return result;
+}
+
+bool prints_anything(const ReportDefinition &source, RowCursor &rows)
+{
+    ReportDefinition report = source;
+    if (report.beforeReport)
+        report.beforeReport(report);
+    for (const Band *band : {&report.pageHeader, &report.title, &report.columnHeader, &report.summary,
+                             &report.pageFooter})
+        if (band->present())
+            return true;
+    if (!report.detail.present())
+        return false;
+    // The handlers only decide here; they get a painter all the same.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    BandContext ctx(painter, report, 1.0);
+    ctx.m_date = Clock::today();
+    while (rows.next()) {
+        ctx.m_row = &rows;
+        if (!report.detail.beforePrint || report.detail.beforePrint(ctx))
+            return true;
+    }
+    return false;
 }
 
 RenderResult render_report_pdf(const ReportDefinition &report, RowCursor &rows, const QString &path)

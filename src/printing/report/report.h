@@ -103,6 +103,7 @@ public:
 
 private:
     friend class Renderer;
+    friend bool prints_anything(const ReportDefinition &report, RowCursor &rows);
     QPainter &m_painter;
     const ReportDefinition &m_report;
     double m_dotsPerMm;
@@ -180,6 +181,13 @@ struct RenderResult
 // preview's pages): sets the paper and orientation, full page with our own
 // margins. `report` is copied, so its start handler may change the copy.
 RenderResult render_report(const ReportDefinition &report, RowCursor &rows, QPrinter &printer);
+
+// Whether the report puts anything on paper: a band besides the detail (a
+// heading, a summary), or a detail band for at least one of the rows (a row
+// that the detail's before-print handler suppresses prints none), after its
+// start handler ran on a copy. Walks the rows until the first that prints;
+// nothing is drawn.
+bool prints_anything(const ReportDefinition &report, RowCursor &rows);
 
 // Renders into a PDF file at high resolution (tests, saving).
 RenderResult render_report_pdf(const ReportDefinition &report, RowCursor &rows, const QString &path);
