@@ -83,8 +83,8 @@ bool reset_admin_password(const QStringList &arguments)
         return false;
     const AdminResetResult result = reset_admin_password_as(params, user, password, dm->queryTimeout());
     const bool ok = result == AdminResetResult::Done;
-    show_message(nullptr, admin_reset_message(result), {}, QMessageBox::Ok,
-                 ok ? QMessageBox::Information : QMessageBox::Warning);
+    show_message(nullptr, ok ? admin_reset_message(result) : admin_reset_message(result) + kResetNotDoneGoesOn, {},
+                 QMessageBox::Ok, ok ? QMessageBox::Information : QMessageBox::Warning);
     return ok;
 }
 
@@ -168,6 +168,10 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         // restore message (when its main window listens yet) and ends.
         const InstanceLock::Result locked = lock.tryLock();
         if (locked == InstanceLock::Result::HeldElsewhere) {
+            // The running program keeps its login: a reset asked for now
+            // would not reach it, and the user must know it was not made.
+            if (start_option(arguments).contains(QLatin1String("RESETPWD")))
+                show_message(nullptr, kResetWhileRunning, {}, QMessageBox::Ok, QMessageBox::Warning);
             send_window_message(kMainWindowClass, MessageRestore);
             return 0;
         }

@@ -39,9 +39,19 @@ void apply_restructure_marker(const QString &markerFileName);
 // With "RESETPWD" in the start option: after a connect (with the error
 // dialog), the database server administrator's account is asked for, and
 // with it the built-in administrator gets the default password back; the
-// user is told the outcome. True when the password was set back, or when the
-// option is not given.
+// user is told the outcome, a failure with kResetNotDoneGoesOn after it
+// (the start goes on to the login). True when the password was set back, or
+// when the option is not given.
 bool reset_admin_password(const QStringList &arguments);
+
+// What the start says when "RESETPWD" did not reset the password: after a
+// refused account (added to the reason), and when the program was already
+// running (that program is brought to the front).
+inline const QString kResetNotDoneGoesOn =
+    QStringLiteral("\n\nadmin 계정의 비밀번호는 바뀌지 않았습니다. 로그인 화면으로 넘어갑니다.");
+inline const QString kResetWhileRunning =
+    QStringLiteral("프로그램이 이미 실행 중이어서 admin 계정의 비밀번호를 되돌리지 않았습니다.\n"
+                   "실행 중인 프로그램을 종료한 뒤 RESETPWD로 다시 시작해 주세요.");
 // Work for the GUI thread while the silent login's password is checked on
 // another: `build` runs when the user's row was found, `discard` when the
 // check then failed, before the login dialog asks.

@@ -386,7 +386,8 @@ private slots:
     // RESETPWD takes the database server administrator's account, asked for
     // at the start and used for that one statement: cancelled, the program's
     // own account (every workstation holds it) or a wrong password leave the
-    // administrator's password as it was.
+    // administrator's password as it was, and the start says so before it
+    // goes on to the login.
     void resetAdminPassword_data()
     {
         QTest::addColumn<QString>("user");     // empty: the dialog is cancelled
@@ -395,9 +396,9 @@ private slots:
         const QString adminAccount = QStringLiteral("server admin");
         QTest::newRow("cancelled") << QString() << QString() << QString();
         QTest::newRow("program account") << "*program*" << QString()
-                                         << admin_reset_message(AdminResetResult::ProgramAccount);
+                                         << admin_reset_message(AdminResetResult::ProgramAccount) + kResetNotDoneGoesOn;
         QTest::newRow("wrong password") << adminAccount << "wrong"
-                                        << admin_reset_message(AdminResetResult::NoConnection);
+                                        << admin_reset_message(AdminResetResult::NoConnection) + kResetNotDoneGoesOn;
         QTest::newRow("server administrator") << adminAccount << "s3rv'er"
                                               << admin_reset_message(AdminResetResult::Done);
     }
