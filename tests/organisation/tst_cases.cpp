@@ -14,6 +14,7 @@
 #include "organisation/windows/case_list.h"
 #include "organisation/windows/follow_up_list.h"
 #include "organisation/windows/office_list.h"
+#include "organisation/windows/visit_list.h"
 #include "shell/view_registry.h"
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
@@ -93,6 +94,21 @@ class TestCases : public QObject
         });
         open();
         QVERIFY(done);
+    }
+
+    // Picks 홍길동 (of 김철수's scope) in the picker that `open` shows, while
+    // another workstation ("workstation2") gives him to another counsellor.
+    void pickHongTakenOverMeanwhile(const std::function<void()> &open)
+    {
+        QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("workstation2"));
+        answerPicker(
+            [&](MemberPicker *p) {
+                QVERIFY(p->members()->locate(QStringLiteral("OID"), QStringLiteral("m-hong-000000000001")));
+                QSqlQuery q(other);
+                QVERIFY(q.exec(QStringLiteral("UPDATE addr SET DDNAME = '박영수' WHERE OID = 'm-hong-000000000001'")));
+                child<QPushButton>(p, "bcmdSelect")->click();
+            },
+            open);
     }
 
     static void pickMember(MemberPicker *p, const QString &oid)
@@ -494,16 +510,7 @@ private slots:
                          [&] { child<QPushButton>(&w, "sbGetmember")->click(); });
         } else {
             child<QPushButton>(&w, "bcmdAppend")->click();
-            QSqlDatabase other = m_db.openExtraConnection(QStringLiteral("workstation2"));
-            answerPicker(
-                [&](MemberPicker *p) {
-                    QVERIFY(p->members()->locate(QStringLiteral("OID"), QStringLiteral("m-hong-000000000001")));
-                    QSqlQuery q(other);
-                    QVERIFY(q.exec(QStringLiteral(
-                        "UPDATE addr SET DDNAME = '박영수' WHERE OID = 'm-hong-000000000001'")));
-                    child<QPushButton>(p, "bcmdSelect")->click();
-                },
-                [&] { child<QPushButton>(&w, "sbGetmember")->click(); });
+            pickHongTakenOverMeanwhile([&] { child<QPushButton>(&w, "sbGetmember")->click(); });
         }
         if (rs->isEditing())
             rs->cancel();
@@ -514,6 +521,77 @@ private slots:
         QCOMPARE(one(QStringLiteral(
                      "SELECT GROUP_CONCAT(CONCAT(OID, '|', ADDROID, '|', PMEMO1) ORDER BY OID) FROM precedent")),
                  before);
+    }
+
+    // Follow-ups and visits are their member's too: a user who writes only
+    // his own members neither deletes nor changes one of another owner's
+    // member, nor links one to a member that another workstation gave to
+    // another owner between the pick and the store.
+    void followUpsAndVisitsFollowTheMembersScope_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("attempt");
+        for (const char *table : {"trace", "visit"})
+            for (const char *attempt : {"delete", "change", "link"})
+                QTest::addRow("%s, %s", table, attempt) << QString::fromLatin1(table) << QString::fromLatin1(attempt);
+    }
+    void followUpsAndVisitsFollowTheMembersScope()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, attempt);
+        const bool trace = table == QLatin1String("trace");
+        const bool link = attempt == QLatin1String("link");
+        // The row of another owner's member, or (to link) a row of no member.
+        const QString member = link ? QString() : QStringLiteral("m-other-00000000003");
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM %1").arg(table)));
+        QSqlQuery insert(m_db.db());
+        QVERIFY(insert.prepare(
+            trace ? QStringLiteral("INSERT INTO trace (OID, TTITLE, WDATE, TDATE, ADDROID) "
+                                   "VALUES ('f1', '점검', '2026-12-01', '2026-12-01', ?)")
+                  : QStringLiteral("INSERT INTO visit (OID, PDATE, PTIMEH, PTIMEM, MEMO1, ADDROID) "
+                                   "VALUES ('v1', '2026-12-20', '10', '00', '방문', ?)")));
+        insert.addBindValue(member);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        const QString columns = trace ? QStringLiteral("CONCAT(OID, '|', ADDROID, '|', TTITLE)")
+                                      : QStringLiteral("CONCAT(OID, '|', ADDROID, '|', MEMO1)");
+        const QString rows = QStringLiteral("SELECT GROUP_CONCAT(%1 ORDER BY OID) FROM %2").arg(columns, table);
+        const QString before = one(rows);
+        login(AccessOwnRows);
+        std::unique_ptr<QWidget> w;
+        RecordSet *rs = nullptr;
+        if (trace) {
+            auto *list = new FollowUpList;
+            rs = list->fqrTrace();
+            w.reset(list);
+        } else {
+            auto *list = new VisitList;
+            rs = list->fqrVisit();
+            w.reset(list);
+        }
+        w->resize(1280, 720);
+        w->show();
+        QCOMPARE(rs->rowCount(), 1);
+        if (attempt == QLatin1String("delete")) {
+            dialogs::set_next_answer(QMessageBox::Yes);
+            child<QPushButton>(w.get(), "bcmdDelete")->click();
+        } else if (attempt == QLatin1String("change")) {
+            QWidget *field = trace ? static_cast<QWidget *>(child<FieldLineEdit>(w.get(), "dbeTtitle"))
+                                   : static_cast<QWidget *>(child<FieldMemo>(w.get(), "dbmmMemo1"));
+            field->setFocus();
+            type_text(field, QStringLiteral("바꿈"));
+            child<QPushButton>(w.get(), "bcmdSave")->click();
+        } else {
+            pickHongTakenOverMeanwhile([&] { child<QPushButton>(w.get(), "sbGetmember")->click(); });
+        }
+        if (rs->isEditing())
+            rs->cancel();
+        w.reset();
+        QSqlDatabase::removeDatabase(QStringLiteral("workstation2"));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET DDNAME = '김철수' WHERE OID = 'm-hong-000000000001'")));
+        QVERIFY2(dialogs::messages().contains(kOtherOwnersMember),
+                 qPrintable(dialogs::messages().join(QLatin1Char('|'))));
+        QCOMPARE(one(rows), before);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM %1").arg(table)));
     }
 
     // Without the delete right nothing is deleted and nothing asked.

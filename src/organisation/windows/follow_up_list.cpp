@@ -6,6 +6,7 @@
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/login.h"
+#include "data/member_scope.h"
 #include "organisation/case_queries.h"
 #include "organisation/list_entry.h"
 #include "organisation/member_picker.h"
@@ -71,6 +72,8 @@ FollowUpList::FollowUpList(QWidget *parent)
     : EntryListWindow(QStringLiteral("frmTrace"), QStringLiteral("추적관리"), QStringLiteral("trace"),
                       QStringLiteral("OID"), parent)
 {
+    // A follow-up is its member's: it follows that member's write scope.
+    guard_member_details(*m_rs);
     followRowCount();
 
     buildUi();

@@ -7,6 +7,7 @@
 #include "data/db_helpers.h"
 #include "data/item_categories.h"
 #include "data/login.h"
+#include "data/member_scope.h"
 #include "organisation/case_queries.h"
 #include "organisation/column_colour_delegate.h"
 #include "organisation/list_entry.h"
@@ -104,7 +105,8 @@ VisitList::VisitList(QWidget *parent)
     : EntryListWindow(QStringLiteral("frmVisit"), QStringLiteral("방문상담 신청"), QStringLiteral("visit"),
                       QStringLiteral("id"), parent)
 {
-    m_rs->setBeforePost([this](RecordSet &rows, QString *error) { return beforePost(rows, error); });
+    // A visit is its member's: it follows that member's write scope.
+    guard_member_details(*m_rs, [this](RecordSet &rows, QString *error) { return beforePost(rows, error); });
     followRowCount();
 
     buildUi();
