@@ -1,6 +1,7 @@
 #include "admin/error_clear.h"
 
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/login.h"
 
 #include <QDate>
@@ -50,7 +51,10 @@ ErrorClearOutcome clear_error_records(const QSqlDatabase &db, const QString &ent
         return ErrorClearOutcome::NoDate;
     if (session_user().DELETEOK != 1)
         return ErrorClearOutcome::NoRight;
-    return sql_delete(db, table, *condition) ? ErrorClearOutcome::Deleted : ErrorClearOutcome::Failed;
+    bool unconfirmed = false;
+    if (sql_delete(db, table, *condition, &unconfirmed))
+        return ErrorClearOutcome::Deleted;
+    return unconfirmed ? ErrorClearOutcome::Unconfirmed : ErrorClearOutcome::Failed;
 }
 
 QString error_clear_message(ErrorClearOutcome outcome)
@@ -66,6 +70,8 @@ QString error_clear_message(ErrorClearOutcome outcome)
         return QStringLiteral("삭제 권한이 없어 자료를 삭제하지 않았습니다. ");
     case ErrorClearOutcome::Failed:
         return QStringLiteral("자료를 삭제하지 못했습니다. ");
+    case ErrorClearOutcome::Unconfirmed:
+        return kDeleteUnconfirmed;
     }
     return QString();
 }

@@ -31,6 +31,7 @@ enum class ErrorClearOutcome {
     Deleted,  // the delete ran
     NoRight,  // the user may not delete: nothing ran
     Failed,   // the statement failed (no such table, lost connection...)
+    Unconfirmed, // its answer was lost with the link and the rows can't tell yet
 };
 
 // Deletes the chosen day's rows of the chosen table through sql_delete (with

@@ -117,7 +117,8 @@ void ErrorClearDialog::bcmdDeleteClick()
     DataModule *dm = DataModule::instance();
     const QSqlDatabase db = dm ? dm->db() : QSqlDatabase();
     m_lastOutcome = clear_error_records(db, m_cbTable->currentText(), chosenDate(), m_edDay->text());
-    const bool bad = m_lastOutcome == ErrorClearOutcome::NoRight || m_lastOutcome == ErrorClearOutcome::Failed;
+    const bool bad = m_lastOutcome == ErrorClearOutcome::NoRight || m_lastOutcome == ErrorClearOutcome::Failed
+                     || m_lastOutcome == ErrorClearOutcome::Unconfirmed;
     show_message(this, error_clear_message(m_lastOutcome), windowTitle(), QMessageBox::Ok,
                  bad ? QMessageBox::Warning : QMessageBox::Information);
 }

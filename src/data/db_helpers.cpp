@@ -35,11 +35,11 @@ QString join_lines(const QStringList &lines)
 // link is made again, and a read run once more); false with the reason in
 // *error when it fails.
 bool run(const QSqlDatabase &db, QSqlQuery &q, const QStringList &lines, StatementKind kind,
-         QString *error = nullptr, QSqlError *sqlError = nullptr)
+         QString *error = nullptr, QSqlError *sqlError = nullptr, bool *outcomeUnknown = nullptr)
 {
     q.setForwardOnly(true);
     QSqlError e;
-    const bool ok = run_statement(db, q, join_lines(lines), kind, {}, &e);
+    const bool ok = run_statement(db, q, join_lines(lines), kind, {}, &e, outcomeUnknown);
     if (sqlError)
         *sqlError = e;
     if (ok)
@@ -253,12 +253,72 @@ bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, c
 
 namespace {
 
-// UPDATE table <setLine> <where>, and whether it reached a row.
-WriteResult run_update(const QSqlDatabase &db, const QString &table, const QString &setLine, const QString &where)
+// A condition that `field` holds `literal` as an UPDATE's SET stored it:
+// texts byte for byte (trailing blanks aside), other columns (numbers,
+// dates) as the server converts the literal for them.
+QString holds_condition(const QString &field, const QString &literal)
+{
+    return QStringLiteral("COALESCE(IF(CHARSET(%1) = 'binary', %1 <=> %2, CONVERT(%1 USING utf8mb4) COLLATE utf8mb4_bin "
+                          "= CONVERT(%2 USING utf8mb4) COLLATE utf8mb4_bin), 0)")
+        .arg(field, literal);
+}
+
+// A WHERE clause (or none) narrowed by one more condition.
+QString where_and(const QString &where, const QString &more)
+{
+    QString rest = where.trimmed();
+    if (rest.startsWith(QLatin1String("WHERE"), Qt::CaseInsensitive))
+        rest = rest.mid(5).trimmed();
+    if (rest.isEmpty())
+        return QStringLiteral(" WHERE %1 ").arg(more);
+    return QStringLiteral(" WHERE (%1) AND %2 ").arg(rest, more);
+}
+
+// After a write whose answer was lost: once its connection is ended on the
+// server, whether `check` (a statement that gives no row when the write's
+// effect holds) finds a row. nullopt when that can't be found out.
+std::optional<bool> left_undone(const QSqlDatabase &db, const QStringList &check)
+{
+    if (!settle_lost_writes(db))
+        return std::nullopt;
+    QSqlQuery look(db);
+    if (!run(db, look, check, kRead))
+        return std::nullopt;
+    return look.next();
+}
+
+// UPDATE table <setLine> <where>, and whether it reached a row. With
+// `field` and `literal` (a SET of that one field to that value), a lost
+// answer is found out by whether the rows hold the value; any other SET
+// (one that counts up, AGE = AGE + 1) can't be told by the rows: its lost
+// answer is Unconfirmed.
+WriteResult run_update(const QSqlDatabase &db, const QString &table, const QString &setLine, const QString &where,
+                       const QString &field = QString(), const QString &literal = QString())
 {
     QSqlQuery q(db);
-    if (!run(db, q, {QStringLiteral("UPDATE %1 ").arg(table), setLine, where}, kWrite))
-        return WriteResult::Failed;
+    bool unknown = false;
+    if (!run(db, q, {QStringLiteral("UPDATE %1 ").arg(table), setLine, where}, kWrite, nullptr, nullptr, &unknown)) {
+        if (!unknown)
+            return WriteResult::Failed;
+        // A condition on the field itself selects other rows once the field
+        // is set: the rows can't tell then.
+        if (field.isEmpty() || where.contains(field, Qt::CaseInsensitive))
+            return WriteResult::Unconfirmed;
+        const std::optional<bool> matched = left_undone(
+            db, {QStringLiteral("SELECT 1 FROM %1 ").arg(table), where, QStringLiteral("LIMIT 1")});
+        if (!matched)
+            return WriteResult::Unconfirmed;
+        if (!*matched)
+            return WriteResult::NoRowMatched;
+        // One statement, all or none: a row without the value says none.
+        const std::optional<bool> undone = left_undone(
+            db, {QStringLiteral("SELECT 1 FROM %1 ").arg(table),
+                 where_and(where, QStringLiteral("NOT %1").arg(holds_condition(field, literal))),
+                 QStringLiteral("LIMIT 1")});
+        if (!undone)
+            return WriteResult::Unconfirmed;
+        return *undone ? WriteResult::Failed : WriteResult::Written;
+    }
     if (q.numRowsAffected() > 0)
         return WriteResult::Written;
     // MariaDB counts the rows it changed: none changed, so the condition
@@ -269,6 +329,18 @@ WriteResult run_update(const QSqlDatabase &db, const QString &table, const QStri
     return look.next() ? WriteResult::Written : WriteResult::NoRowMatched;
 }
 
+// After a delete whose answer was lost: false while rows that `where`
+// selects are still there (one statement deletes all or none of them), true
+// when none is; nullopt when that can't be found out.
+std::optional<bool> rows_gone(const QSqlDatabase &db, const QString &table, const QString &where)
+{
+    const std::optional<bool> left =
+        left_undone(db, {QStringLiteral("SELECT 1 FROM %1 ").arg(table), where, QStringLiteral("LIMIT 1")});
+    if (!left)
+        return std::nullopt;
+    return !*left;
+}
+
 } // namespace
 
 WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition,
@@ -276,8 +348,9 @@ WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const
 {
     if (session_user().WRITEOK != 1)
         return WriteResult::Refused;
-    return run_update(db, table, QStringLiteral("SET %1 = %2").arg(field, sql_literal(db, value)),
-                      where_in_scope(condition));
+    const QString literal = sql_literal(db, value);
+    return run_update(db, table, QStringLiteral("SET %1 = %2").arg(field, literal), where_in_scope(condition), field,
+                      literal);
 }
 
 WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QString &condition,
@@ -295,13 +368,23 @@ WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QStri
     return run_update(db, table, setLine, where);
 }
 
-bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition)
+bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition, bool *unconfirmed)
 {
+    if (unconfirmed)
+        *unconfirmed = false;
     if (session_user().DELETEOK != 1)
         return false;
-    const QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table), where_in_scope(condition)};
+    const QString where = where_in_scope(condition);
     QSqlQuery q(db);
-    return run(db, q, lines, kWrite);
+    bool unknown = false;
+    if (run(db, q, {QStringLiteral("DELETE FROM %1 ").arg(table), where}, kWrite, nullptr, nullptr, &unknown))
+        return true;
+    if (!unknown)
+        return false;
+    const std::optional<bool> gone = rows_gone(db, table, where);
+    if (!gone && unconfirmed)
+        *unconfirmed = true;
+    return gone.value_or(false);
 }
 
 std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QString &table,
@@ -313,15 +396,57 @@ std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QS
             *error = QStringLiteral("자료를 삭제할 권한이 없습니다.");
         return std::nullopt;
     }
-    const QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table), where_in_scope(condition),
+    const QString where = where_in_scope(condition);
+    const QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table), where,
                             QStringLiteral("RETURNING %1").arg(column)};
     QSqlQuery q(db);
-    if (!run(db, q, lines, kWrite, error))
+    bool unknown = false;
+    QSqlError e;
+    if (!run(db, q, lines, kWrite, nullptr, &e, &unknown)) {
+        // The answer lost, the rows it deleted are not known: a row still
+        // there says none was, else it can't be told which were.
+        if (error)
+            *error = unknown && rows_gone(db, table, where) != std::optional<bool>(false)
+                         ? error_with_detail(kDeleteUnconfirmed, e, Doing::Deleting)
+                         : error_with_detail(QString(), e, Doing::Deleting);
         return std::nullopt;
+    }
     QStringList values;
     while (q.next())
         values << q.value(0).toString();
     return values;
+}
+
+std::optional<bool> rows_hold_value(const QSqlDatabase &db, const QString &table, const QString &condition,
+                                    const QString &field, const QString &value)
+{
+    const std::optional<bool> undone = left_undone(
+        db, {QStringLiteral("SELECT 1 FROM %1 ").arg(table),
+             where_and(where_in_scope(condition),
+                       QStringLiteral("NOT %1").arg(holds_condition(field, sql_literal(db, value)))),
+             QStringLiteral("LIMIT 1")});
+    if (!undone)
+        return std::nullopt;
+    return !*undone;
+}
+
+std::optional<bool> keys_gone(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
+                              const QStringList &keys)
+{
+    for (qsizetype from = 0; from < keys.size(); from += kKeysPerStatement) {
+        const QStringList batch = keys.mid(from, kKeysPerStatement);
+        QStringList literals;
+        for (const QString &key : batch)
+            literals << sql_literal(db, key);
+        const std::optional<bool> left = left_undone(
+            db, {QStringLiteral("SELECT 1 FROM %1 WHERE %2 IN (%3) LIMIT 1")
+                     .arg(table, keyColumn, literals.join(QLatin1Char(',')))});
+        if (!left)
+            return std::nullopt;
+        if (*left)
+            return false;
+    }
+    return true;
 }
 
 std::optional<QStringList> shown_key_lists(RecordSet &records, int batch, int *rows)

@@ -80,29 +80,48 @@ enum class WriteResult {
     NoRowMatched, // it ran, but no row meets the condition within the scope
     Refused,      // the user lacks the right: nothing ran
     Failed,       // the statement failed
+    Unconfirmed,  // sent, but its answer was lost and the rows can't tell whether it was done
 };
 
-// UPDATE table SET field = 'value' <condition and scope>.
+// UPDATE table SET field = 'value' <condition and scope>. An answer lost
+// with the link is found out by whether the rows hold the value (not when
+// the condition names the field: Unconfirmed then).
 WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition,
                              const QString &value, const QString &field);
 
 // UPDATE table <setLine> <condition and scope>; the call log ("cti") and the
 // course table ("education", which has no owner columns) are updated without
-// the data scope.
+// the data scope. An answer lost with the link is Unconfirmed: a SET that
+// counts up can't be told done by the rows.
 WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QString &condition,
                        const QString &setLine);
 
-// DELETE FROM table <condition and scope>.
-bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition);
+// DELETE FROM table <condition and scope>. An answer lost with the link is
+// found out by whether rows of the condition are left; when that can't be
+// found out either, false with *unconfirmed set: it may have been done.
+bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition,
+                bool *unconfirmed = nullptr);
 
 // DELETE FROM table <condition and scope> RETURNING column: the values of
 // `column` of exactly the rows that the statement deleted, so that what
 // belongs to a row (its file) follows only a row that is gone. nullopt
 // (the reason in *error) without the delete right or when the statement
-// failed: the rows it names may then still be there.
+// failed: the rows it names may then still be there (an answer lost with
+// the link, and no row of the condition left, says so in *error).
 std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QString &table,
                                                 const QString &condition, const QString &column,
                                                 QString *error = nullptr);
+
+// What a write whose answer was lost did, found out from the rows once its
+// connection is ended on the server (settle_lost_writes); nullopt when the
+// server can't be asked. Whether every row of table that the condition
+// selects within the user's data scope holds `value` in `field` (as an
+// update of that field by key left them):
+std::optional<bool> rows_hold_value(const QSqlDatabase &db, const QString &table, const QString &condition,
+                                    const QString &field, const QString &value);
+// Whether none of the keys is left in the table (as a delete of them left it).
+std::optional<bool> keys_gone(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
+                              const QStringList &keys);
 
 // Statements on "the rows shown" name them by the keys of the result on
 // screen, never by running its condition again (that would take the rows

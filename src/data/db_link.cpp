@@ -35,6 +35,12 @@ std::atomic<int> g_checkIntervalMs{2000};
 // link (is_link_lost), so callers treat them like the driver's.
 const QString kGoneCode = QStringLiteral("2006");
 
+// When the server started, in seconds since the epoch: connection ids
+// start again from 1 after a restart, so an id is only the same
+// connection's on the same run of the server.
+const QString kServerStart = QStringLiteral(
+    "UNIX_TIMESTAMP() - (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME')");
+
 } // namespace
 
 // The socket of the driver's link, read from the client library that the
@@ -145,6 +151,13 @@ struct LinkInfo
     bool inTransaction = false;
     bool transactionBroken = false;
     std::shared_ptr<LinkWatch> watch;
+    // The server's id of the link's connection and when that server started
+    // (seconds since the epoch), read at connect.
+    qint64 serverId = 0;
+    qint64 serverStart = 0;
+    // Connections whose write was sent and whose answer was lost, not yet
+    // seen ended on the server: what they sent may still land.
+    QList<QPair<qint64, qint64>> lostWrites; // id, server start
 };
 
 QMutex g_linksMutex;
@@ -194,6 +207,12 @@ QSqlError transaction_lost_error()
 {
     return QSqlError(QStringLiteral("작업 도중 데이터베이스 연결이 끊어져 작업 전체를 취소했습니다."), QString(),
                      QSqlError::TransactionError, kGoneCode);
+}
+
+QSqlError lingering_error()
+{
+    return QSqlError(QStringLiteral("연결이 끊어진 작업이 데이터베이스 서버에서 아직 끝나지 않았습니다."), QString(),
+                     QSqlError::ConnectionError, kGoneCode);
 }
 
 QString driver_detail(const QSqlError &e)
@@ -264,14 +283,43 @@ bool open_in_place(QSqlDatabase &db)
         return false;
     // A write held by another workstation's lock is given up by the server
     // before the program gives up waiting for the answer: it is then known
-    // not written.
+    // not written. Row locks and metadata locks alike (a backup's global
+    // read lock, a table locked or altered elsewhere).
     QSqlQuery q(db);
-    q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(lock_wait_seconds(link_query_timeout(db))));
+    const int wait = lock_wait_seconds(link_query_timeout(db));
+    q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1").arg(wait));
     if (q.lastError().isValid() && is_link_lost(q.lastError())) {
         db.close();
         return false;
     }
+    // Who the connection is on the server, so that a write whose answer is
+    // lost can be ended there before its outcome is looked up.
+    qint64 id = 0;
+    qint64 started = 0;
+    if (q.exec(QStringLiteral("SELECT CONNECTION_ID(), ") + kServerStart) && q.next()) {
+        id = q.value(0).toLongLong();
+        started = q.value(1).toLongLong();
+    } else if (is_link_lost(q.lastError())) {
+        db.close();
+        return false;
+    }
+    QMutexLocker lock(&g_linksMutex);
+    LinkInfo &info = links()[db.connectionName()];
+    info.serverId = id;
+    info.serverStart = started;
     return true;
+}
+
+// Notes that the write just sent on the link `name` lost its answer: its
+// connection is to be ended on the server before anything is looked up.
+void note_lost_write(const QString &name, qint64 id, qint64 started)
+{
+    if (id <= 0)
+        return;
+    QMutexLocker lock(&g_linksMutex);
+    QList<QPair<qint64, qint64>> &lost = links()[name].lostWrites;
+    if (!lost.contains(qMakePair(id, started)))
+        lost.append(qMakePair(id, started));
 }
 
 } // namespace
@@ -405,40 +453,78 @@ QString link_lost_text(const QSqlError &error)
 {
     if (!is_link_lost(error))
         return QString();
-    return QStringLiteral("데이터베이스 서버와의 연결이 끊어졌거나 서버가 응답하지 않습니다.");
+    switch (error.nativeErrorCode().toInt()) {
+    case 2002:
+    case 2003:
+        return QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 서버가 켜져 있는지, 네트워크에 연결되어 있는지 "
+                              "확인하십시오.");
+    default:
+        return QStringLiteral("데이터베이스 서버와의 연결이 끊어졌거나 서버가 응답하지 않습니다.");
+    }
 }
 
-QString database_error_text(const QSqlError &error)
+namespace {
+
+// The errors this file makes itself carry the program's sentence as their
+// driver text; any other error's texts are the server's or the driver's.
+bool is_own_error(const QSqlError &error)
+{
+    const QString text = error.driverText();
+    for (const QSqlError &own : {interrupted_error(), not_connected_error(), down_error(QString()),
+                                 transaction_lost_error(), lingering_error()})
+        if (text == own.driverText())
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString database_error_text(const QSqlError &error, Doing doing)
 {
     if (!error.isValid())
         return QString();
-    if (is_link_lost(error)) {
-        // A sentence of this file's own (known down, a transaction given up)
-        // says more than the general one.
-        if (error.databaseText().isEmpty() || error.type() == QSqlError::TransactionError
-            || error.driverText().startsWith(QStringLiteral("데이터베이스 서버에 연결할 수 없습니다")))
-            return error.driverText().isEmpty() ? link_lost_text(error) : error.driverText();
+    if (is_own_error(error))
+        return error.driverText();
+    if (is_link_lost(error))
         return link_lost_text(error);
-    }
+    const QString what = doing == Doing::Deleting ? QStringLiteral("삭제") : QStringLiteral("저장");
     switch (error.nativeErrorCode().toInt()) {
-    case 1205: // lock wait timeout
-        return QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어 기다리다가 그만두었습니다. 저장되지 않았으니 잠시 후 다시 "
-                              "하십시오.");
+    case 1205: // lock wait timeout, a row lock or a metadata lock
+        return QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어 기다리다가 그만두었습니다. %1되지 않았으니 잠시 후 "
+                              "다시 하십시오.")
+            .arg(what);
     case 1213: // deadlock, or a commit that lost to another node's write
-        return QStringLiteral("다른 사용자가 같은 자료를 먼저 바꾸어 저장하지 못했습니다. 다시 하십시오.");
+        return QStringLiteral("다른 사용자가 같은 자료를 먼저 바꾸어 %1하지 못했습니다. 자료를 다시 읽어 지금의 "
+                              "내용을 확인하십시오.")
+            .arg(what);
     case 1062: // duplicate key
         return QStringLiteral("같은 키의 자료가 이미 있어 저장하지 못했습니다.");
+    case 1047: // a cluster node cut off from the others
+        return QStringLiteral("데이터베이스 서버(클러스터의 한 서버)가 다른 서버들과 연결되지 않아 요청을 받지 "
+                              "않습니다. 아무것도 바뀌지 않았습니다. 잠시 후 다시 하시거나 관리자에게 알리십시오.");
+    case 1290: // --read-only
+    case 1836: // read-only mode
+        return QStringLiteral("데이터베이스 서버가 읽기 전용으로 설정되어 있어 자료를 바꿀 수 없습니다. %1되지 "
+                              "않았습니다. 관리자에게 알리십시오.")
+            .arg(what);
+    case 1710: // a trigger the server can't use
+        return QStringLiteral("데이터베이스 서버가 이 테이블의 트리거를 쓰지 못하여 %1되지 않았습니다. 서버 관리자가 "
+                              "서버의 테이블 캐시를 비우면(FLUSH TABLES) 다시 됩니다.")
+            .arg(what);
     default:
         return QString();
     }
 }
 
-QString error_with_detail(const QString &head, const QSqlError &error)
+QString error_with_detail(const QString &head, const QSqlError &error, Doing doing)
 {
     QStringList lines;
     if (!head.isEmpty())
         lines << head;
-    const QString sentence = database_error_text(error);
+    QString sentence = database_error_text(error, doing);
+    // Never the server's words alone: a sentence of the program's first.
+    if (sentence.isEmpty() && head.isEmpty() && error.isValid())
+        sentence = QStringLiteral("데이터베이스 서버가 요청을 처리하지 못했습니다.");
     if (!sentence.isEmpty())
         lines << sentence;
     const QString detail = driver_detail(error);
@@ -575,6 +661,7 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         }
         q = QSqlQuery(db);
         q.setForwardOnly(forwardOnly);
+        const LinkInfo sentOn = info_of(name);
         bool sent = true;
         QElapsedTimer clock;
         clock.start();
@@ -596,6 +683,8 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         // away" (2006) and one whose answer did not come as "lost" (2013).
         if (e.nativeErrorCode() == kGoneCode)
             sent = false;
+        if (kind == StatementKind::Write && sent)
+            note_lost_write(name, sentOn.serverId, sentOn.serverStart);
         set_lost(name, true);
         db.close();
         if (info.inTransaction) {
@@ -613,6 +702,91 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         if (attempt > 0 || !safe || info_of(name).interrupted)
             return fail(e);
     }
+}
+
+bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error)
+{
+    auto fail = [error](const QSqlError &e) {
+        if (error)
+            *error = e;
+        return false;
+    };
+    if (!db.isValid())
+        return true;
+    const QString name = db.connectionName();
+    const LinkInfo info = info_of(name);
+    if (info.lostWrites.isEmpty())
+        return true;
+    // A server known down is not waited for again: the outcome stays open.
+    if (info.down)
+        return fail(down_error(info.downText));
+    static QAtomicInt counter;
+    const QString killer = QStringLiteral("quorvic_end_%1").arg(counter.fetchAndAddRelaxed(1));
+    QList<QPair<qint64, qint64>> ended;
+    QSqlError why;
+    {
+        QSqlDatabase k = add_link(killer, link_params(db));
+        if (!k.open()) {
+            why = k.lastError();
+        } else {
+            QSqlQuery q(k);
+            const qint64 started = q.exec(QStringLiteral("SELECT ") + kServerStart) && q.next()
+                                       ? q.value(0).toLongLong()
+                                       : -1;
+            if (started < 0)
+                why = q.lastError();
+            QDeadlineTimer deadline(qint64(1000) * link_query_timeout(db));
+            for (const auto &lost : info.lostWrites) {
+                if (started < 0)
+                    break;
+                // The server started again since (the start time read off
+                // its uptime may differ by a second): every connection of
+                // the earlier run is gone, and the id may be another's now.
+                if (qAbs(started - lost.second) > 1) {
+                    ended << lost;
+                    continue;
+                }
+                // 1094: no such connection, it has ended already.
+                if (!q.exec(QStringLiteral("KILL CONNECTION %1").arg(lost.first))
+                    && q.lastError().nativeErrorCode() != QLatin1String("1094")) {
+                    why = q.lastError();
+                    break;
+                }
+                // KILL only asks: seen gone from the process list, nothing it
+                // sent can land any more (a statement rolls back first).
+                bool gone = false;
+                while (!gone) {
+                    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+                                    .arg(lost.first))
+                        || !q.next()) {
+                        why = q.lastError();
+                        break;
+                    }
+                    gone = q.value(0).toInt() == 0;
+                    if (!gone && deadline.hasExpired())
+                        break;
+                    if (!gone)
+                        QThread::msleep(10);
+                }
+                if (!gone)
+                    break;
+                ended << lost;
+            }
+        }
+        k.close();
+    }
+    QSqlDatabase::removeDatabase(killer);
+    {
+        QMutexLocker lock(&g_linksMutex);
+        QList<QPair<qint64, qint64>> &lost = links()[name].lostWrites;
+        for (const auto &e : std::as_const(ended))
+            lost.removeAll(e);
+        if (lost.isEmpty())
+            return true;
+    }
+    if (is_link_lost(why))
+        mark_down(db, why);
+    return fail(why.isValid() ? why : lingering_error());
 }
 
 LinkTransaction::LinkTransaction(const QSqlDatabase &db) : m_db(db) {}
@@ -638,8 +812,10 @@ bool LinkTransaction::begin(QSqlError *error)
     return true;
 }
 
-bool LinkTransaction::commit(QSqlError *error)
+bool LinkTransaction::commit(QSqlError *error, bool *outcomeUnknown)
 {
+    if (outcomeUnknown)
+        *outcomeUnknown = false;
     if (!m_active) {
         if (error)
             *error = transaction_lost_error();
@@ -652,8 +828,14 @@ bool LinkTransaction::commit(QSqlError *error)
         return false;
     }
     QSqlQuery q(m_db);
-    const bool ok = run_statement(m_db, q, QStringLiteral("COMMIT"), StatementKind::Write, {}, error);
+    QSqlError e;
+    const bool ok = run_statement(m_db, q, QStringLiteral("COMMIT"), StatementKind::Write, {}, &e);
     if (!ok) {
+        // Sent and lost with the link: it may have committed.
+        if (outcomeUnknown && is_link_lost(e) && e.nativeErrorCode() != kGoneCode)
+            *outcomeUnknown = true;
+        if (error)
+            *error = e;
         rollback();
         return false;
     }

@@ -75,18 +75,37 @@ QSqlDatabase add_link(const QString &name, const LinkParams &params, const QStri
 // and is made again by the next statement (a link closed on purpose is not).
 bool link_usable(const QSqlDatabase &db);
 
-// The program's words for a lost or stalled link (empty for other errors).
+// The program's words for a lost or stalled link, or a server that can't be
+// reached (empty for other errors).
 QString link_lost_text(const QSqlError &error);
 
+// What the failed statement was doing, for the words of its sentence.
+enum class Doing {
+    Saving,
+    Deleting,
+};
+
 // The program's sentence for a failed statement: what the user can make of
-// it (a lost link, a lock held by another user, a write that lost to another
-// workstation's, a key that exists already), or empty when there is no
-// sentence of the program's for it; the driver's text is only the detail.
-QString database_error_text(const QSqlError &error);
+// it (a lost link, a server that can't be reached, a lock held by another
+// user, a write that lost to another workstation's, a key that exists
+// already, a read-only server, a cluster node cut off, a trigger the server
+// can't use), or empty when there is no sentence of the program's for it;
+// the driver's text is only the detail.
+QString database_error_text(const QSqlError &error, Doing doing = Doing::Saving);
 
 // "head", the program's sentence for the error and the driver's text as its
-// detail, one per line.
-QString error_with_detail(const QString &head, const QSqlError &error);
+// detail, one per line. Without a head and a sentence for the error, a
+// general sentence comes first: the server's words are never the message.
+QString error_with_detail(const QString &head, const QSqlError &error, Doing doing = Doing::Saving);
+
+// What a write whose answer was lost is told as when its outcome can't be
+// found out.
+inline const QString kSaveUnconfirmed = QStringLiteral(
+    "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 확인하지 못했습니다.\n연결이 돌아온 뒤 자료를 다시 읽어 "
+    "확인하십시오.");
+inline const QString kDeleteUnconfirmed = QStringLiteral(
+    "삭제하는 중에 데이터베이스 연결이 끊어져 삭제되었는지 확인하지 못했습니다.\n연결이 돌아온 뒤 목록을 다시 "
+    "읽어 확인하십시오.");
 
 // What a statement does, for the question whether it may run again on a
 // new link after the old one was lost.
@@ -118,6 +137,17 @@ enum class StatementKind {
 bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, StatementKind kind,
                    const std::function<void(QSqlQuery &)> &bind = {}, QSqlError *error = nullptr,
                    bool *outcomeUnknown = nullptr);
+
+// A write that run_statement sent on `db` and whose answer was lost may
+// still be running on the server (held by a lock, or the server slow): its
+// outcome is final only once its connection is ended there. This ends every
+// such connection of the link from a new connection (KILL) and waits, at
+// most the link's query timeout, until the server no longer lists it.
+// True when nothing sent on a lost connection of `db` can land any more (so
+// a look at the rows tells the outcome); false, the reason in *error, when
+// the server could not be asked (a link known down is not tried again) or
+// the connection did not end: the outcome is then unknown.
+bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error = nullptr);
 
 // Opens `db` (closing it first when it is open), in place within the
 // connect timeout, and sets the session's lock wait. A watched link that
@@ -177,8 +207,10 @@ public:
     // again first (nothing of the transaction is lost yet).
     bool begin(QSqlError *error = nullptr);
     // True only when every statement since begin() reached the server and
-    // the commit did.
-    bool commit(QSqlError *error = nullptr);
+    // the commit did. *outcomeUnknown is set when the COMMIT was sent and its
+    // answer lost: it may have landed (settle_lost_writes, then a look at
+    // the rows tells).
+    bool commit(QSqlError *error = nullptr, bool *outcomeUnknown = nullptr);
     void rollback();
     bool active() const { return m_active; }
 

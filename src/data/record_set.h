@@ -469,6 +469,7 @@ private:
     Pending m_pendingOutcome = Pending::None;
     QVariant m_pendingKey;       // the key value the write named
     QString m_pendingKeyColumn;  // and its column
+    QList<QPair<int, QVariant>> m_pendingValues; // an insert's columns and the values it wrote
     QSet<QString> m_marks;
 
     RecordState m_state = RecordState::Inactive;

@@ -41,9 +41,7 @@ inline const QString kGoneOnDelete = QStringLiteral("이미 다른 사용자가 
 inline const QString kOutOfScope = QStringLiteral("이 자료를 바꿀 권한이 없습니다.");
 inline const QString kGoneOnEdit = QStringLiteral("다른 사용자가 이 자료를 삭제하여 수정할 수 없습니다.");
 inline const QString kStillReading = QStringLiteral("자료를 읽는 중입니다. 잠시 후 다시 하십시오.");
-inline const QString kDeleteUnknown = QStringLiteral(
-    "삭제하는 중에 데이터베이스 연결이 끊어져 삭제되었는지 확인하지 못했습니다.\n연결이 돌아온 뒤 목록을 다시 "
-    "읽어 확인하십시오.");
+inline const QString kDeleteUnknown = kDeleteUnconfirmed;
 inline const QString kOutcomeUnknown = QStringLiteral(
     "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 확인하지 못했습니다.\n수정한 내용은 그대로 "
     "있습니다. 연결이 돌아온 뒤 다시 저장하면 저장되었는지 먼저 확인하므로 두 번 저장되지 않습니다.");

@@ -338,6 +338,34 @@ bool same_value(const QVariant &stored, const QVariant &written)
 
 } // namespace
 
+namespace {
+
+// A condition that a column holds the value an insert wrote, compared as
+// the server stored it: texts byte for byte (trailing blanks aside, as a
+// CHAR column gives them back), floating-point within its precision, other
+// values (numbers, dates typed as text) converted by the server as the
+// insert converted them.
+QString written_condition(const QSqlField &field, const QString &column, const QVariant &written, QVariantList &binds)
+{
+    const QString c = ident(column);
+    if (is_fraction(field) && field.metaType().id() != QMetaType::QString) {
+        if (written.isNull())
+            return QStringLiteral("%1 IS NULL").arg(c);
+        binds << written << written;
+        return QStringLiteral("ABS(%1 - ?) <= 1e-6 * GREATEST(1, ABS(?))").arg(c);
+    }
+    if (field.metaType().id() == QMetaType::QString) {
+        binds << (written.isNull() ? QStringLiteral("") : written.toString());
+        return QStringLiteral("CONVERT(COALESCE(%1, '') USING utf8mb4) COLLATE utf8mb4_bin "
+                              "= CONVERT(? USING utf8mb4) COLLATE utf8mb4_bin")
+            .arg(c);
+    }
+    binds << written;
+    return QStringLiteral("%1 <=> ?").arg(c);
+}
+
+} // namespace
+
 bool RecordSet::findOutcome(bool *written)
 {
     *written = false;
@@ -349,27 +377,49 @@ bool RecordSet::findOutcome(bool *written)
         m_pendingOutcome = Pending::None;
         return true;
     }
-    QSqlQuery q(m_db);
+    // What was sent on the lost connection may still be running on the
+    // server (held by a lock): it is ended there first, so that the row
+    // looked at is the outcome and nothing lands after the look.
     QSqlError e;
+    if (!settle_lost_writes(m_db, &e)) {
+        m_lastSqlError = e;
+        return false;
+    }
+    // An insert's row is found by every value it wrote: a row with its key
+    // and other values is another workstation's, made meanwhile.
+    QVariantList binds;
+    QStringList same;
+    if (m_pendingOutcome == Pending::Insert)
+        for (const auto &[i, value] : std::as_const(m_pendingValues))
+            same << written_condition(m_header.field(i), fieldName(i), value, binds);
+    if (same.isEmpty())
+        same << QStringLiteral("1");
+    binds << m_pendingKey;
+    QSqlQuery q(m_db);
     if (!run_on_link(m_db, q,
-                     QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_pendingKeyColumn)),
-                     {m_pendingKey}, StatementKind::Read, &e)) {
+                     QStringLiteral("SELECT (%1) AS quorvic_ours, t.* FROM %2 t WHERE t.%3 = ?")
+                         .arg(same.join(QStringLiteral(" AND ")), ident(m_table), ident(m_pendingKeyColumn)),
+                     binds, StatementKind::Read, &e)) {
         m_lastSqlError = e;
         return false;
     }
     const bool found = q.next();
+    const bool ours = found && q.value(0).toInt() == 1;
     Row stored = m_buffer;
     if (found) {
         const QSqlRecord rec = q.record();
         for (int i = 0; i < fieldCount(); ++i)
-            if (const int j = rec.indexOf(fieldName(i)); j >= 0)
+            if (const int j = rec.indexOf(fieldName(i)); j >= 1)
                 stored[i] = q.value(j);
     }
     const Pending what = m_pendingOutcome;
     m_pendingOutcome = Pending::None;
+    m_pendingValues.clear();
     if (what == Pending::Insert) {
-        // The new row is there: this workstation made its key.
-        *written = found;
+        // Not there, or another's: this one was not written. Saved again,
+        // another's key makes this row a new key (or is refused as taken),
+        // never an overwrite of the other row.
+        *written = ours;
     } else {
         // The row holds the values written (for every column written).
         *written = found;
@@ -440,6 +490,13 @@ bool RecordSet::post()
             const bool made = madeIdx >= 0 && m_modified.value(madeIdx) && !m_buffer.at(madeIdx).toString().isEmpty();
             m_pendingKeyColumn = made ? m_keyMakerColumn : m_keyColumn;
             m_pendingKey = made ? m_buffer.at(madeIdx) : (keyIdx >= 0 ? m_buffer.at(keyIdx) : QVariant());
+            // The values as sent, whatever the user changes before the next
+            // save: the row is found by them.
+            const QStringList columns = tableColumns();
+            m_pendingValues.clear();
+            for (int i = 0; i < fieldCount(); ++i)
+                if (m_modified.value(i) && columns.contains(fieldName(i), Qt::CaseInsensitive))
+                    m_pendingValues.append({i, boundValue(i, m_buffer.at(i))});
         } else {
             m_pendingOutcome = Pending::Update;
             m_pendingKeyColumn = m_keyColumn;
@@ -545,19 +602,21 @@ bool RecordSet::remove()
                                         scoped ? QStringLiteral(" AND %1 = ?").arg(ident(m_scopeColumn)) : QString()),
                                binds, StatementKind::Write, &e, &unknown);
     if (!deleted && unknown) {
-        // Sent, but the answer was lost with the link: the row is looked for.
+        // Sent, but the answer was lost with the link: once the lost
+        // connection is ended on the server, the row is looked for.
         QSqlQuery look(m_db);
         QSqlError lookErr;
-        if (!run_on_link(m_db, look,
+        if (!settle_lost_writes(m_db, &lookErr)
+            || !run_on_link(m_db, look,
                          QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)),
                          {key}, StatementKind::Read, &lookErr)) {
-            setError(error_with_detail(kDeleteUnknown, e), e);
+            setError(error_with_detail(kDeleteUnknown, e, Doing::Deleting), e);
             return false;
         }
         deleted = !look.next();
     }
     if (!deleted) {
-        setError(error_with_detail(kDeleteFailed, e), e);
+        setError(error_with_detail(kDeleteFailed, e, Doing::Deleting), e);
         return false;
     }
     if (!unknown && q.numRowsAffected() == 0) {
@@ -566,7 +625,7 @@ bool RecordSet::remove()
         if (!run_on_link(m_db, look,
                          QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)),
                          {key}, StatementKind::Read, &e)) {
-            setError(error_with_detail(kDeleteFailed, e), e);
+            setError(error_with_detail(kDeleteFailed, e, Doing::Deleting), e);
             return false;
         }
         if (look.next()) {

@@ -62,11 +62,15 @@ bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, co
                 return false;
             recordings += *gone;
         }
+        bool unknown = false;
         if (ok)
-            ok = transaction.commit(&e);
+            ok = transaction.commit(&e, &unknown);
         if (!ok) {
+            // The COMMIT's answer lost: it may have been done, the
+            // recordings stay until the rows are seen gone.
             if (error)
-                *error = error_with_detail(QString(), e);
+                *error = unknown ? error_with_detail(kDeleteUnconfirmed, e, Doing::Deleting)
+                                 : error_with_detail(QString(), e, Doing::Deleting);
             return false;
         }
     }

@@ -118,7 +118,7 @@ class TestDatabaseLink : public QObject
     // Inserts of a row whose DOC is "느린 저장" take longer than the link
     // waits, though the server goes on and writes them (on); or no longer
     // (off). False, the reason in *error, when the trigger could not be made.
-    bool slowInserts(QString *error, bool on = true)
+    bool slowInserts(QString *error, bool on = true, int seconds = kTimeout + 2)
     {
         bool ok = false;
         {
@@ -126,7 +126,7 @@ class TestDatabaseLink : public QObject
             QSqlQuery t(admin);
             ok = on ? t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW "
                                             "SET @slept = IF(NEW.DOC = '느린 저장', SLEEP(%1), 0)")
-                                 .arg(kTimeout + 2))
+                                 .arg(seconds))
                     : t.exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_item"));
             if (!ok && error)
                 *error = t.lastError().text();
@@ -201,16 +201,19 @@ class TestDatabaseLink : public QObject
     }
 
     // Another workstation on a thread (and connection) of its own: holds a
-    // lock until it sees the program's UPDATE of items running (waiting for
-    // the lock), then ends its transaction.
+    // lock until it sees the program's statement `waitingFor` (a LIKE
+    // pattern) running, waiting for the lock, and `armed` (when given) is
+    // set (no pattern: as soon as it is set); then ends it with `endSql`
+    // and its transaction.
     class LockHolder
     {
     public:
-        LockHolder(const QString &port, const QString &lockSql)
+        LockHolder(const QString &port, const QString &lockSql, const QString &waitingFor = QStringLiteral("UPDATE %items%"),
+                   const QString &endSql = QStringLiteral("ROLLBACK"), const std::atomic<bool> *armed = nullptr)
         {
             std::promise<bool> locked;
             m_locked = locked.get_future();
-            m_thread = std::thread([port, lockSql, p = std::move(locked)]() mutable {
+            m_thread = std::thread([port, lockSql, waitingFor, endSql, armed, p = std::move(locked)]() mutable {
                 const QString name = QStringLiteral("lock_holder");
                 {
                     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
@@ -221,16 +224,23 @@ class TestDatabaseLink : public QObject
                     db.setPassword(QStringLiteral("qlink's pw"));
                     QSqlQuery q(db);
                     const bool ok = db.open() && q.exec(QStringLiteral("START TRANSACTION")) && q.exec(lockSql);
+                    if (!ok)
+                        qWarning("lock: %s", qPrintable(q.lastError().text()));
                     p.set_value(ok);
                     QElapsedTimer clock;
                     clock.start();
                     while (ok && clock.elapsed() < 20000) {
-                        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                  "WHERE INFO LIKE 'UPDATE %items%' AND ID <> CONNECTION_ID()"))
+                        if (armed && armed->load() && waitingFor.isEmpty())
+                            break;
+                        if ((!armed || armed->load())
+                            && q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                     "WHERE INFO LIKE '%1' AND ID <> CONNECTION_ID()")
+                                          .arg(waitingFor))
                             && q.next() && q.value(0).toInt() > 0)
                             break;
                         QThread::msleep(20);
                     }
+                    q.exec(endSql);
                     q.exec(QStringLiteral("ROLLBACK"));
                     db.close();
                 }
@@ -245,6 +255,39 @@ class TestDatabaseLink : public QObject
         std::thread m_thread;
     };
 
+    // The set on the items whose key begins with `prefix`, and a new row in
+    // it: key "prefix:1", DOC `doc`. A key taken is made again as
+    // "prefix:2", "prefix:3"...
+    bool appendItem(RecordSet &rs, const QString &prefix, const QString &doc)
+    {
+        rs.allowWritesWithoutUserScope();
+        rs.setTable(QStringLiteral("items"));
+        auto made = std::make_shared<int>(1);
+        rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
+        if (!rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE '%1:%'").arg(prefix)) || !rs.append())
+            return false;
+        return rs.setValue(QStringLiteral("OID"), prefix + QStringLiteral(":1"))
+               && rs.setValue(QStringLiteral("ITEMOID"), 30) && rs.setValue(QStringLiteral("DOC"), doc);
+    }
+
+    // Runs SQL as the server's administrator, through the client over the
+    // server's socket.
+    bool asRoot(const QString &sql)
+    {
+        QProcess p;
+        p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=socket"),
+                                            QStringLiteral("--socket=") + m_datadir + QStringLiteral("/sock"),
+                                            QStringLiteral("-uroot"), QStringLiteral("-e"), sql});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return false;
+        }
+        if (p.exitCode() != 0)
+            qWarning("mariadb: %s", p.readAllStandardError().constData());
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -258,6 +301,8 @@ private slots:
         QVERIFY(startServer());
         QVERIFY(script({QStringLiteral("create"), m_datadir, QStringLiteral("qlink"), QStringLiteral("qlink"),
                         QStringLiteral("qlink's pw")}));
+        // A backup's global read lock, as another workstation's connection.
+        QVERIFY(asRoot(QStringLiteral("GRANT RELOAD ON *.* TO 'qlink'@'127.0.0.1'")));
         QVERIFY(m_home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
                                  QStringLiteral("Server=127.0.0.1\r\nPort=%1\r\nDatabase=qlink\r\nUser_Name=qlink\r\n"
                                                 "Password=qlink's pw\r\n")
@@ -560,6 +605,88 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("gap"));
     }
 
+    // A new row held by a metadata lock (a backup's global read lock,
+    // another connection's LOCK TABLES) longer than the session waits: the
+    // server gives the insert up, so it is known not saved and told as
+    // another user's lock; saved again once the lock ends, one row.
+    void insertHeldByAMetadataLock_data()
+    {
+        QTest::addColumn<QString>("lockSql");
+        QTest::newRow("global read lock") << "FLUSH TABLES WITH READ LOCK";
+        QTest::newRow("table locked") << "LOCK TABLES items WRITE";
+    }
+    void insertHeldByAMetadataLock()
+    {
+        QFETCH(QString, lockSql);
+        RecordSet rs(m_dm->db());
+        QVERIFY(appendItem(rs, QStringLiteral("mdl"), QStringLiteral("잠긴 저장")));
+        std::atomic<bool> armed{false};
+        auto holder = std::make_unique<LockHolder>(m_port, lockSql, QString(), QStringLiteral("UNLOCK TABLES"), &armed);
+        QVERIFY(holder->locked());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!rs.post());
+        QVERIFY2(clock.elapsed() < kTimeout * 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
+        QVERIFY(!link_known_down(m_dm->db()));
+        // The lock ends; saved again, the row is saved once.
+        armed = true;
+        holder.reset();
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'mdl:%'")), QStringLiteral("1"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '잠긴 저장'")), QStringLiteral("1"));
+        QVERIFY(m_dm->db().isOpen());
+        QSqlQuery q(m_dm->db());
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM items WHERE OID LIKE 'mdl:%'"),
+                              StatementKind::Write));
+    }
+
+    // A new row whose answer was lost, whose insert never landed, and whose
+    // key another workstation took meanwhile: that row is another's (its
+    // values are not the ones written) and keeps them; saved again, this
+    // one is a new row with a new key.
+    void lostInsertWhoseKeyAnotherTook()
+    {
+        QString why;
+        QVERIFY2(slowInserts(&why, true, 60), qPrintable(why));
+        auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
+        RecordSet rs(m_dm->db());
+        QVERIFY(appendItem(rs, QStringLiteral("took"), QStringLiteral("느린 저장")));
+        QVERIFY(!rs.post());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        // The server ends the insert (as a restart would): nothing of it
+        // stays. Another workstation saves a row with the same key.
+        const QString id = scalar(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                 "WHERE (INFO LIKE 'INSERT INTO%items%' OR INFO LIKE '%@slept%') "
+                                                 "AND ID <> CONNECTION_ID()"));
+        QVERIFY2(id.toLongLong() > 0, qPrintable(id));
+        scalar(QStringLiteral("KILL CONNECTION %1").arg(id));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id)),
+            QStringLiteral("0"), 20000);
+        QVERIFY(slowInserts(nullptr, false));
+        endSlowInserts.dismiss();
+        {
+            QSqlDatabase desk = other(QStringLiteral("desk"));
+            QSqlQuery q(desk);
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC) VALUES ('took:1', 31, '다른 자리')")),
+                     qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+        waitForLinkBack();
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(ITEMOID, DOC) FROM items WHERE OID = 'took:1'")),
+                 QStringLiteral("31다른 자리"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'took:%'")), QStringLiteral("2"));
+        QCOMPARE(scalar(QStringLiteral("SELECT OID FROM items WHERE DOC = '느린 저장' AND OID LIKE 'took:%'")),
+                 QStringLiteral("took:2"));
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("took:2"));
+        QSqlQuery q(m_dm->db());
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM items WHERE OID LIKE 'took:%'"),
+                              StatementKind::Write));
+    }
+
     // A save whose answer doesn't come within the timeout, though the
     // server goes on and writes it: the user is told that it is not known
     // whether it was saved; once the link is back, saving again finds the
@@ -743,27 +870,149 @@ private slots:
     void errorsInTheProgramsWords_data()
     {
         QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("deleting");
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("lost") << "2013" << "연결이 끊어졌거나";
-        QTest::newRow("refused") << "2003" << "연결이 끊어졌거나";
-        QTest::newRow("lock wait") << "1205" << "다른 사용자가 같은 자료를 쓰고 있어";
-        QTest::newRow("cluster") << "1213" << "다른 사용자가 같은 자료를 먼저 바꾸어";
-        QTest::newRow("duplicate") << "1062" << "같은 키의 자료가 이미 있어";
-        QTest::newRow("other") << "1054" << "";
+        QTest::newRow("lost") << "2013" << false << "연결이 끊어졌거나";
+        QTest::newRow("refused") << "2003" << false << "연결할 수 없습니다";
+        QTest::newRow("lock wait") << "1205" << false << "다른 사용자가 같은 자료를 쓰고 있어 기다리다가 그만두었습니다. 저장되지";
+        QTest::newRow("lock wait, delete") << "1205" << true << "다른 사용자가 같은 자료를 쓰고 있어 기다리다가 그만두었습니다. 삭제되지";
+        QTest::newRow("cluster") << "1213" << false << "다른 사용자가 같은 자료를 먼저 바꾸어 저장하지 못했습니다. 자료를 다시 읽어";
+        QTest::newRow("cluster, delete") << "1213" << true << "다른 사용자가 같은 자료를 먼저 바꾸어 삭제하지 못했습니다. 자료를 다시 읽어";
+        QTest::newRow("duplicate") << "1062" << false << "같은 키의 자료가 이미 있어";
+        QTest::newRow("node not ready") << "1047" << false << "다른 서버들과 연결되지 않아";
+        QTest::newRow("read-only") << "1290" << false << "읽기 전용";
+        QTest::newRow("read-only mode") << "1836" << true << "읽기 전용";
+        QTest::newRow("trigger") << "1710" << false << "FLUSH TABLES";
+        QTest::newRow("other") << "1054" << false << "";
     }
     void errorsInTheProgramsWords()
     {
         QFETCH(QString, code);
+        QFETCH(bool, deleting);
         QFETCH(QString, sentence);
         const QSqlError e(QStringLiteral("QMYSQL: Unable to execute query"), QStringLiteral("driver words"),
                           QSqlError::StatementError, code);
-        const QString text = error_with_detail(QStringLiteral("자료를 저장하지 못했습니다."), e);
+        const QString head = deleting ? QStringLiteral("자료를 삭제하지 못했습니다.") : QStringLiteral("자료를 저장하지 못했습니다.");
+        const QString text = error_with_detail(head, e, deleting ? Doing::Deleting : Doing::Saving);
         const QStringList lines = text.split(QLatin1Char('\n'));
-        QCOMPARE(lines.first(), QStringLiteral("자료를 저장하지 못했습니다."));
+        QCOMPARE(lines.first(), head);
         if (!sentence.isEmpty())
             QVERIFY2(lines.value(1).contains(sentence), qPrintable(text));
+        if (deleting)
+            QVERIFY2(!text.contains(QStringLiteral("저장")), qPrintable(text));
         QCOMPARE(lines.last(), QStringLiteral("driver words"));
         QVERIFY(!text.contains(QStringLiteral("QMYSQL")));
+        // Without a head of the caller's, the program's sentence still
+        // comes first: the server's words are only the detail.
+        const QStringList bare = error_with_detail(QString(), e).split(QLatin1Char('\n'));
+        QCOMPARE(bare.size(), 2);
+        QVERIFY(!bare.first().contains(QStringLiteral("driver words")));
+        QCOMPARE(bare.last(), QStringLiteral("driver words"));
+    }
+
+    // A server that can't be reached is told in the program's words; its
+    // English is only the detail.
+    void unreachableServerInTheProgramsWords()
+    {
+        const QString name = QStringLiteral("unreachable");
+        {
+            QString port;
+            QVERIFY(script({QStringLiteral("port")}, &port)); // free: nothing listens there
+            LinkParams params = link_params(m_dm->db());
+            params.port = port.trimmed().toInt();
+            QSqlDatabase db = add_link(name, params);
+            QVERIFY(!open_link(db));
+            const QString text = error_with_detail(QString(), db.lastError());
+            QVERIFY2(text.startsWith(QStringLiteral("데이터베이스 서버에 연결할 수 없습니다")), qPrintable(text));
+            QVERIFY2(text.section(QLatin1Char('\n'), 1).contains(QStringLiteral("connect")), qPrintable(text));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // Writes of members stopped halfway, while the server opens the table
+    // and runs its triggers (the statement's socket shut down with KILL
+    // QUERY, as a read aside is stopped, or its connection killed, as a
+    // lost write is ended before its outcome is looked up), many times:
+    // the table's triggers still work afterwards, for the program and for
+    // any other connection.
+    void interruptedTriggersStayUsable()
+    {
+        {
+            QSqlQuery q(m_dm->db());
+            QVERIFY(run_statement(m_dm->db(), q,
+                                  QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) SELECT CONCAT('trg:', seq), "
+                                                 "CONCAT('트리거', seq), CONCAT('010)', 1000 + seq, '-5678') "
+                                                 "FROM seq_1_to_3000"),
+                                  StatementKind::Write));
+        }
+        const LinkParams params = link_params(m_dm->db());
+        for (int round = 0; round < 24; ++round) {
+            // The table is opened anew (its triggers loaded) by the write.
+            scalar(QStringLiteral("FLUSH TABLES addr"));
+            auto link = std::make_shared<AsideLink>();
+            std::promise<void> attached;
+            std::future<void> isAttached = attached.get_future();
+            const QString name = QStringLiteral("trg_writer_%1").arg(round);
+            std::thread writer([&, link, name] {
+                {
+                    QSqlDatabase db = add_link(name, params);
+                    if (db.open()) {
+                        link->attach(db);
+                        attached.set_value();
+                        QSqlQuery q(db);
+                        run_statement(db, q,
+                                      QStringLiteral("UPDATE addr SET HPHONE = CONCAT('010)', 2000 + %1, '-', RIGHT(OID, 4)), "
+                                                     "TEL1 = HPHONE WHERE OID LIKE 'trg:%'")
+                                          .arg(round),
+                                      StatementKind::Write);
+                        link->detach();
+                    } else {
+                        attached.set_value();
+                    }
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+            QVERIFY(isAttached.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+            // A few milliseconds in, at another point of the work each round.
+            QThread::usleep(unsigned(500 + (round * 1700) % 15000));
+            if (round % 2 == 0) {
+                link->stop(m_dm->db());
+            } else {
+                qint64 id = 0;
+                {
+                    const std::lock_guard lock(link->mutex);
+                    id = link->connectionId;
+                }
+                if (id > 0)
+                    scalar(QStringLiteral("KILL CONNECTION %1").arg(id));
+            }
+            writer.join();
+        }
+        // The program's link and another connection write members again.
+        QSqlQuery q(m_dm->db());
+        QSqlError e;
+        QVERIFY2(run_statement(m_dm->db(), q,
+                               QStringLiteral("UPDATE addr SET HPHONE = '010)3333-4444' WHERE OID = 'trg:1'"),
+                               StatementKind::Write, {}, &e),
+                 qPrintable(error_with_detail(QString(), e)));
+        QVERIFY2(run_statement(m_dm->db(), q,
+                               QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) VALUES ('trg:new', '새 회원', "
+                                              "'010)5555-6666')"),
+                               StatementKind::Write, {}, &e),
+                 qPrintable(error_with_detail(QString(), e)));
+        {
+            QSqlDatabase desk = other(QStringLiteral("trg_other"));
+            QSqlQuery o(desk);
+            QVERIFY2(o.exec(QStringLiteral("UPDATE addr SET TEL2 = '02)555-0000' WHERE OID = 'trg:2'")),
+                     qPrintable(o.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trg_other"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr_phone_gram g JOIN addr a ON a.ID = g.ADDRID "
+                                       "WHERE a.OID = 'trg:new' AND g.GRAM = '5555'")),
+                 QStringLiteral("1"));
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE OID LIKE 'trg:%'"),
+                              StatementKind::Write));
     }
 };
 

@@ -1,4 +1,6 @@
+#include "support/answer_drop_relay.h"
 #include "support/dm_fixture.h"
+#include "data/db_link.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/office_record.h"
@@ -348,6 +350,87 @@ private slots:
                                    QStringLiteral("MEMO"))
                 : sql_update(m_dm->db(), QStringLiteral("addr"), condition, QStringLiteral("SET MEMO = '바뀜'"));
         QTEST(result, "result");
+    }
+
+    // A write whose answer is lost after the server did it (the link breaks
+    // on the way back): what the rows can tell is found out, an update that
+    // counts up is told as not confirmed, and nothing is told as not done.
+    void writeWhoseAnswerWasLost_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("update by key") << "update field";
+        QTest::newRow("update by key, other owner's row untouched") << "update field, scoped";
+        QTest::newRow("counting update") << "update";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("transaction's update") << "commit update";
+        QTest::newRow("transaction's delete") << "commit delete";
+    }
+    void writeWhoseAnswerWasLost()
+    {
+        QFETCH(QString, write);
+        const QString mine = addMember(QStringLiteral("분실"), QString(), QStringLiteral("나"));
+        const QString theirs = addMember(QStringLiteral("분실"), QString(), QStringLiteral("남"));
+        setUser(write.endsWith(QLatin1String("scoped")) ? 1 : 0, QStringLiteral("나"), QString(), 1);
+        const QString value = QStringLiteral("O'Neil \\ ☞");
+        const QString byKey = QStringLiteral("WHERE OID = ") + sql_literal(mine);
+        AnswerDropRelay relay;
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(params.port > 0);
+        {
+            QSqlDatabase lost = add_link(QStringLiteral("lost_answer"), params);
+            QVERIFY(open_link(lost));
+            if (write.startsWith(QLatin1String("update field"))) {
+                relay.dropAnswerTo(QRegularExpression(QStringLiteral("UPDATE addr")));
+                QCOMPARE(sql_update_field(lost, QStringLiteral("addr"), QStringLiteral("WHERE NAME = '분실'"), value,
+                                          QStringLiteral("MEMO")),
+                         WriteResult::Written);
+                QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = %1").arg(sql_literal(value))),
+                         write.endsWith(QLatin1String("scoped")) ? 1 : 2);
+            } else if (write == QLatin1String("update")) {
+                relay.dropAnswerTo(QRegularExpression(QStringLiteral("UPDATE addr")));
+                QCOMPARE(sql_update(lost, QStringLiteral("addr"), byKey, QStringLiteral("SET AGE = AGE + 1")),
+                         WriteResult::Unconfirmed);
+                QCOMPARE(scalar(QStringLiteral("SELECT AGE FROM addr WHERE OID = '%1'").arg(mine)), 43);
+            } else if (write == QLatin1String("delete")) {
+                relay.dropAnswerTo(QRegularExpression(QStringLiteral("DELETE FROM addr")));
+                bool unconfirmed = true;
+                QVERIFY(sql_delete(lost, QStringLiteral("addr"), byKey, &unconfirmed));
+                QVERIFY(!unconfirmed);
+                QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = '%1'").arg(mine)), 0);
+            } else {
+                const bool deleting = write.endsWith(QLatin1String("delete"));
+                LinkTransaction transaction(lost);
+                QVERIFY(transaction.begin());
+                std::optional<QStringList> gone;
+                if (deleting) {
+                    gone = sql_delete_returning(lost, QStringLiteral("addr"), byKey, QStringLiteral("OID"));
+                    QCOMPARE(gone.value_or(QStringList()), QStringList{mine});
+                } else {
+                    QCOMPARE(sql_update_field(lost, QStringLiteral("addr"), byKey, value, QStringLiteral("MEMO")),
+                             WriteResult::Written);
+                }
+                relay.dropAnswerTo(QRegularExpression(QStringLiteral("COMMIT")));
+                QSqlError e;
+                bool unknown = false;
+                QVERIFY(!transaction.commit(&e, &unknown));
+                QVERIFY(unknown);
+                if (deleting)
+                    QCOMPARE(keys_gone(lost, QStringLiteral("addr"), QStringLiteral("OID"), *gone), std::optional(true));
+                else
+                    QCOMPARE(rows_hold_value(lost, QStringLiteral("addr"), byKey, QStringLiteral("MEMO"), value),
+                             std::optional(true));
+                // The other row is another's: it holds the old value, and
+                // is not taken for the write's.
+                QCOMPARE(rows_hold_value(lost, QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(theirs),
+                                         QStringLiteral("MEMO"), value),
+                         std::optional(false));
+                QCOMPARE(keys_gone(lost, QStringLiteral("addr"), QStringLiteral("OID"), {theirs}), std::optional(false));
+            }
+            QCOMPARE(relay.dropped(), 1);
+            close_link(lost);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lost_answer"));
     }
 
     void deleteNeedsTheRight()

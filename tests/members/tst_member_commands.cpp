@@ -1,4 +1,5 @@
 #include "member_fixture.h"
+#include "support/answer_drop_relay.h"
 
 #include "data/db_helpers.h"
 #include "data/data_module.h"
@@ -591,6 +592,51 @@ private slots:
             QCOMPARE(dialogs::last_message().left(15), QStringLiteral("자료를 저장하지 못했습니다."));
             QCOMPARE(keysWhere(QStringLiteral("SELEC = '☞'")), QStringList());
         }
+    }
+
+    // The rows shown deleted or marked, and the COMMIT's answer lost after
+    // the server did it: the rows tell, and the user is told it was done,
+    // never that nothing was.
+    void searchedRowsWhoseAnswerWasLost_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << true;
+        QTest::newRow("mark") << false;
+    }
+    void searchedRowsWhoseAnswerWasLost()
+    {
+        QFETCH(bool, deleting);
+        AnswerDropRelay relay;
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        QVERIFY(point_at_test_db(m_home, m_db, port));
+        m_dm->disconnectDatabase();
+        QVERIFY(m_dm->connectDatabase(false));
+        const auto direct = qScopeGuard([this] {
+            m_host.reset();
+            point_at_test_db(m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+        openList();
+        m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+        QCOMPARE(names_of(m_list->records()).size(), 15);
+        QVERIFY(m_list->records()->fetchAll());
+        relay.dropAnswerTo(QRegularExpression(QStringLiteral("COMMIT")));
+        if (deleting) {
+            dialogs::set_next_answer(QMessageBox::Yes);
+            m_list->deleteRows(DeleteSearchedRows);
+            QCOMPARE(dialogs::last_message(), QStringLiteral("자료 삭제를 완료 했습니다. "));
+            QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수'")), 0);
+            QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '이영희'")), 15);
+        } else {
+            QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET SELEC = ''")));
+            m_list->N6Click(true);
+            QCOMPARE(dialogs::last_message(), QStringLiteral("작업을 완료 했습니다. "));
+            QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수' AND SELEC = '☞'")), 15);
+            QCOMPARE(count(QStringLiteral("SELEC = '☞'")), 15);
+        }
+        QCOMPARE(relay.dropped(), 1);
     }
 
     void deleteMarkedRows()

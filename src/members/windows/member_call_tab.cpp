@@ -4,6 +4,7 @@
 #include "base/oid_text.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/login.h"
 #include "data/record_set.h"
 #include "data/session_user.h"
@@ -265,8 +266,10 @@ void MemberCallTab::label3Click()
         show_message(this, why, {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
-    if (set_call_start_time(db, m_fqrCti->text(QStringLiteral("ID")), picked) != WriteResult::Written)
-        show_message(this, QStringLiteral("상담 일시를 바꾸지 못했습니다."), {}, QMessageBox::Ok, QMessageBox::Warning);
+    const WriteResult set = set_call_start_time(db, m_fqrCti->text(QStringLiteral("ID")), picked);
+    if (set != WriteResult::Written)
+        show_message(this, set == WriteResult::Unconfirmed ? kSaveUnconfirmed : QStringLiteral("상담 일시를 바꾸지 못했습니다."),
+                     {}, QMessageBox::Ok, QMessageBox::Warning);
     m_fqrCti->refresh();
 }
 

@@ -404,8 +404,9 @@ void AreaEditor::N11Click()
         return;
     if (!ask_yes_no(this, kOrphanQuestion, QStringLiteral("확인")))
         return;
-    if (!sql_delete(database(), QStringLiteral("area2"), kOrphanDistricts))
-        m_districts->showError(QStringLiteral("지역(구)를 삭제하지 못했습니다."));
+    bool unconfirmed = false;
+    if (!sql_delete(database(), QStringLiteral("area2"), kOrphanDistricts, &unconfirmed))
+        m_districts->showError(unconfirmed ? kDeleteUnconfirmed : QStringLiteral("지역(구)를 삭제하지 못했습니다."));
     openDistricts();
 }
 

@@ -6,6 +6,7 @@
 #include "base/profile_file.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/item_categories.h"
 #include "data/login.h"
 #include "data/member_scope.h"
@@ -815,10 +816,10 @@ void CallLogWindow::label1Click()
         show_message(this, why, kTitle, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
-    if (set_call_start_time(m_fqrLog->database(), m_fqrLog->text(QStringLiteral("ID")), picked)
-        != WriteResult::Written)
-        show_message(this, QStringLiteral("상담 일시를 바꾸지 못했습니다."), kTitle, QMessageBox::Ok,
-                     QMessageBox::Warning);
+    const WriteResult set = set_call_start_time(m_fqrLog->database(), m_fqrLog->text(QStringLiteral("ID")), picked);
+    if (set != WriteResult::Written)
+        show_message(this, set == WriteResult::Unconfirmed ? kSaveUnconfirmed : QStringLiteral("상담 일시를 바꾸지 못했습니다."),
+                     kTitle, QMessageBox::Ok, QMessageBox::Warning);
     rereadCurrentRow();
 }
 
@@ -923,8 +924,10 @@ void CallLogWindow::rdgLogDblClick()
             db, QStringLiteral("cti"), QStringLiteral("WHERE addroid = %1 ").arg(sql_literal(db, addroid)), QString(),
             QStringLiteral("ADDROID"));
         if (cleared != WriteResult::Written && cleared != WriteResult::NoRowMatched) {
-            show_message(this, QStringLiteral("연결 정보를 지우지 못했습니다."), kTitle, QMessageBox::Ok,
-                         QMessageBox::Warning);
+            show_message(this,
+                         cleared == WriteResult::Unconfirmed ? kSaveUnconfirmed
+                                                             : QStringLiteral("연결 정보를 지우지 못했습니다."),
+                         kTitle, QMessageBox::Ok, QMessageBox::Warning);
             return;
         }
         m_fqrLog->refresh();
