@@ -203,7 +203,7 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
     }
     if (q.lastError().isValid()) {
         if (error)
-            *error = q.lastError().text();
+            *error = error_with_detail(QString(), q.lastError());
         return std::nullopt;
     }
     return more;
@@ -494,7 +494,7 @@ std::optional<int> count_rows(const QSqlDatabase &db, const QString &table, cons
         return std::nullopt;
     if (!q.next()) {
         if (error)
-            *error = q.lastError().text();
+            *error = error_with_detail(QString(), q.lastError());
         return std::nullopt;
     }
     return q.value(0).toInt();

@@ -61,7 +61,7 @@ bool load_outside_lines(OutsideLines &lines, const QSqlDatabase &db, const QStri
         line.EXT1NUM = q.value(7).toInt();
     }
     if (q.lastError().type() != QSqlError::NoError) {
-        set_error(error, q.lastError().text());
+        set_error(error, error_with_detail(QString(), q.lastError()));
         return false;
     }
     return true;

@@ -35,7 +35,7 @@ QList<PhoneListEntry> load_phone_list(const QSqlDatabase &db, QString *error)
         entries.append(e);
     }
     if (error && q.lastError().type() != QSqlError::NoError)
-        *error = q.lastError().text();
+        *error = error_with_detail(QString(), q.lastError());
     return entries;
 }
 
