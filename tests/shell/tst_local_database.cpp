@@ -143,50 +143,89 @@ class TestLocalDatabase : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
     }
 
-    // What the main window's user meets: the program's own account reads
-    // the members' table through the folder's server.
-    // The folder's server's folder for temporary tables, as the server says.
-    QString serverTmpdir() const
+    // A value of an option file's lines ("Name=value").
+    static QString fileValue(const QString &path, const QByteArray &name)
     {
-        QString dir;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("tmpdir"));
-            db.setHostName(QStringLiteral("127.0.0.1"));
-            db.setPort(port());
-            db.setDatabaseName(QStringLiteral("qvr"));
-            db.setUserName(QStringLiteral("qvr_db"));
-            db.setPassword(QStringLiteral("kov%^&*"));
-            if (db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SELECT @@tmpdir")) && q.next())
-                    dir = q.value(0).toString();
-                db.close();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("tmpdir"));
-        return dir;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(name + '='))
+                return QString::fromUtf8(line.mid(name.size() + 1)).trimmed();
+        return {};
     }
 
-    bool databaseServes() const
+    QString adminFile() const { return m_folder.path() + QStringLiteral("/Database/admin.cnf"); }
+    QString connectionFile() const { return m_folder.path() + QStringLiteral("/system/__MYSQL_CONNECT.inf"); }
+    // The program account's password, as the program reads it.
+    QString connectionPassword() const { return fileValue(connectionFile(), "Password"); }
+    QString adminPassword() const { return fileValue(adminFile(), "password"); }
+
+    static bool ownerOnly(const QString &path)
     {
-        bool ok = false;
+        return (QFileInfo(path).permissions()
+                & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                   | QFile::ExeOther))
+               == QFileDevice::Permissions();
+    }
+
+    // Any process of the folder's server, however it was started (one that
+    // listens on its socket alone, one that skips its grant tables, one
+    // that has not opened its socket yet).
+    bool serverProcessLeft() const
+    {
+        const QByteArray option = "--datadir=" + QFile::encodeName(m_dataDir);
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &pid : pids) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(option))
+                return true;
+        }
+        return false;
+    }
+
+    // Statements as the server's administrator, through its socket.
+    bool adminSql(const QString &sql) const
+    {
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedChannels);
+        client.start(QStringLiteral("mariadb"),
+                     {QStringLiteral("--defaults-file=") + adminFile(), QStringLiteral("--protocol=socket"),
+                      QStringLiteral("--socket=") + m_dataDir + QStringLiteral("/sock"), QStringLiteral("-e"), sql});
+        return client.waitForFinished(60000) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+    }
+
+    // The first value of a statement run as the program's account over TCP
+    // (with the connection file's password unless another is given);
+    // invalid when the account is not let in or the statement fails.
+    QVariant programValue(const QString &sql, const QString &password = QString()) const
+    {
+        QVariant value;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("probe"));
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("program"));
             db.setHostName(QStringLiteral("127.0.0.1"));
             db.setPort(port());
             db.setDatabaseName(QStringLiteral("qvr"));
             db.setUserName(QStringLiteral("qvr_db"));
-            db.setPassword(QStringLiteral("kov%^&*"));
+            db.setPassword(password.isNull() ? connectionPassword() : password);
             db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
             if (db.open()) {
                 QSqlQuery q(db);
-                ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM userinfo")) && q.next();
+                if (q.exec(sql) && q.next())
+                    value = q.value(0);
                 db.close();
             }
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("probe"));
-        return ok;
+        QSqlDatabase::removeDatabase(QStringLiteral("program"));
+        return value;
     }
+
+    // The folder's server's folder for temporary tables, as the server says.
+    QString serverTmpdir() const { return programValue(QStringLiteral("SELECT @@tmpdir")).toString(); }
+
+    // What the main window's user meets: the program's own account reads
+    // the users' table through the folder's server.
+    bool databaseServes() const { return programValue(QStringLiteral("SELECT COUNT(*) FROM userinfo")).isValid(); }
 
     // Whether the folder's server lets the account in over TCP.
     bool connectsOverTcp(const QString &user, const QString &password) const
@@ -443,6 +482,151 @@ private slots:
         QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
         QVERIFY(connectsOverTcp(QStringLiteral("root"), password));
         QVERIFY(!connectsOverTcp(QStringLiteral("root"), QString()));
+        QVERIFY(databaseServes());
+    }
+
+    // The program's account has a password made for the folder, kept in
+    // the owner-only connection file alone: the built-in password of the
+    // connection setting lets nobody in over TCP, and the program, reading
+    // the file, logs in and shows its main window.
+    void programAccountHasAPasswordOfItsOwn()
+    {
+        const QString password = connectionPassword();
+        QVERIFY2(password.size() >= 32 && password != QStringLiteral("kov%^&*"), qPrintable(password));
+        QVERIFY(ownerOnly(connectionFile()));
+        QProcess *p = startProgram({m_program}, m_folder.path());
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowUp(), 90000);
+        QVERIFY(!connectsOverTcp(QStringLiteral("qvr_db"), QStringLiteral("kov%^&*")));
+        QVERIFY(connectsOverTcp(QStringLiteral("qvr_db"), password));
+        QVERIFY(databaseServes());
+        QVERIFY(closeProgram(p));
+        // A new preparation keeps it.
+        QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
+        QCOMPARE(connectionPassword(), password);
+    }
+
+    // A folder prepared while the account had the built-in password (its
+    // connection file says so too) is moved to a password of its own at its
+    // next preparation, with its data.
+    void builtInPasswordIsReplaced()
+    {
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        QVERIFY(adminSql(QStringLiteral("ALTER USER 'qvr_db'@'127.0.0.1' IDENTIFIED BY 'kov%^&*';"
+                                        "ALTER USER 'qvr_db'@'localhost' IDENTIFIED BY 'kov%^&*';"
+                                        "INSERT INTO qvr.userinfo (OID, USERID, NAME) VALUES ('KEPT1', 'kept', 'kept');")));
+        {
+            QFile f(connectionFile());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray text = f.readAll();
+            text.replace(connectionPassword().toUtf8(), "kov%^&*");
+            f.close();
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+        }
+        QCOMPARE(connectionPassword(), QStringLiteral("kov%^&*"));
+        QVERIFY(connectsOverTcp(QStringLiteral("qvr_db"), QStringLiteral("kov%^&*")));
+        QVERIFY(runScript({QStringLiteral("stop"), m_dataDir}));
+
+        QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
+        QVERIFY(!serverProcessLeft());
+        const QString password = connectionPassword();
+        QVERIFY2(password.size() >= 32, qPrintable(password));
+        QVERIFY(ownerOnly(connectionFile()));
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        QVERIFY(!connectsOverTcp(QStringLiteral("qvr_db"), QStringLiteral("kov%^&*")));
+        const QString kept =
+            programValue(QStringLiteral("SELECT NAME FROM userinfo WHERE OID = 'KEPT1'"), password).toString();
+        QCOMPARE(kept, QStringLiteral("kept"));
+    }
+
+    // A lost or wrong Database/admin.cnf locks nobody out: the next
+    // preparation gives root a new password through a server of its own on
+    // the owner-only socket, writes it down owner-only, and leaves no server
+    // running; the program's account and the data are as they were.
+    void lostAdminFileIsMade_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("deleted") << QByteArray();
+        QTest::newRow("a wrong password") << QByteArray("[client]\nuser=root\npassword=notTheRightOne\n");
+    }
+    void lostAdminFileIsMade()
+    {
+        QFETCH(QByteArray, content);
+        const QString before = adminPassword();
+        const QString account = connectionPassword();
+        QVERIFY(!before.isEmpty());
+        QVERIFY(QFile::remove(adminFile()));
+        if (!content.isEmpty()) {
+            QFile f(adminFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
+        QVERIFY(!serverProcessLeft());
+        const QString after = adminPassword();
+        QVERIFY2(after.size() >= 20 && after != before, qPrintable(after));
+        QVERIFY(ownerOnly(adminFile()));
+        QCOMPARE(connectionPassword(), account);
+
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        QVERIFY(connectsOverTcp(QStringLiteral("root"), after));
+        QVERIFY(!connectsOverTcp(QStringLiteral("root"), before));
+        QVERIFY(databaseServes());
+        const ConnectionParameters params{{QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
+                                          {QStringLiteral("Port"), QString::number(port())},
+                                          {QStringLiteral("Database"), QStringLiteral("qvr")},
+                                          {QStringLiteral("User_Name"), QStringLiteral("qvr_db")}};
+        QCOMPARE(reset_admin_password_as(params, QStringLiteral("root"), after, 10), AdminResetResult::Done);
+    }
+
+    // A preparation that fails, wherever it fails, stops every server it
+    // started: the one with the grant tables skipped, the one that listens
+    // on its socket alone. The next one finishes the work.
+    void failedPreparationLeavesNoServer_data()
+    {
+        QTest::addColumn<QString>("failAt");
+        QTest::addColumn<bool>("connectionFileBlocked");
+        QTest::newRow("while root gets its password") << "root-reset" << false;
+        QTest::newRow("after the account's password") << "account" << false;
+        QTest::newRow("connection file can't be written") << "" << true;
+    }
+    void failedPreparationLeavesNoServer()
+    {
+        QFETCH(QString, failAt);
+        QFETCH(bool, connectionFileBlocked);
+        // With admin.cnf lost, root's new password is set on the way.
+        QVERIFY(QFile::remove(adminFile()));
+        QByteArray connection;
+        if (connectionFileBlocked) {
+            QFile f(connectionFile());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            connection = f.readAll();
+            f.close();
+            QVERIFY(f.remove());
+            QVERIFY(QDir().mkdir(connectionFile()));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!failAt.isEmpty())
+            env.insert(QStringLiteral("QUORVIC_DB_FAIL_AT"), failAt);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(script(), {QStringLiteral("folder"), m_folder.path()});
+        QVERIFY(p.waitForFinished(300000));
+        QVERIFY(p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0);
+        QVERIFY(!serverProcessLeft());
+        QVERIFY(!local_server_answers(m_dataDir));
+
+        if (connectionFileBlocked) {
+            QVERIFY(QDir().rmdir(connectionFile()));
+            QFile f(connectionFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(connection);
+        }
+        QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
+        QVERIFY(!serverProcessLeft());
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        QVERIFY(connectsOverTcp(QStringLiteral("root"), adminPassword()));
         QVERIFY(databaseServes());
     }
 
