@@ -25,6 +25,9 @@ public:
         std::function<void(const QString &)> linkHovered;
         std::function<void()> loadStarted;
         std::function<void(bool ok)> loadFinished;
+        // How far the load has come, 0 to 100; at most 10 until the
+        // server answers.
+        std::function<void(int percent)> loadProgress;
         // The address, or whether back/forward can go, changed.
         std::function<void()> historyChanged;
     };
@@ -68,5 +71,5 @@ inline constexpr const char *kBrowserEngineFile = "libquorvic_browser.so";
 
 } // namespace quorvic
 
-#define QuorvicBrowserEngine_iid "org.quorvic.BrowserEngine/1"
+#define QuorvicBrowserEngine_iid "org.quorvic.BrowserEngine/2"
 Q_DECLARE_INTERFACE(quorvic::BrowserEngine, QuorvicBrowserEngine_iid)

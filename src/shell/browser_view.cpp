@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -198,6 +199,21 @@ void BrowserView::buildUi()
         m_pageWidget = missing;
     }
     outer->addWidget(m_pageWidget, 1);
+    if (m_page) {
+        m_labPageError = new QLabel(this);
+        m_labPageError->setObjectName(QStringLiteral("labPageError"));
+        m_labPageError->setAlignment(Qt::AlignCenter);
+        m_labPageError->setWordWrap(true);
+        m_labPageError->setTextFormat(Qt::RichText);
+        m_labPageError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_labPageError->setAutoFillBackground(true);
+        QPalette white = m_labPageError->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        white.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+        m_labPageError->setPalette(white);
+        m_labPageError->hide();
+        outer->addWidget(m_labPageError, 1);
+    }
 
     m_state = new QStatusBar(this);
     m_state->setObjectName(QStringLiteral("sbState"));
@@ -232,20 +248,47 @@ void BrowserView::buildUi()
     connect(m_tbBack, &QToolButton::clicked, this, [this] { m_page->back(); });
     connect(m_tbBefore, &QToolButton::clicked, this, [this] { m_page->forward(); });
     connect(m_tbStop, &QToolButton::clicked, this, [this] { m_page->stop(); });
-    connect(tbRefresh, &QToolButton::clicked, this, [this] { m_page->reload(); });
+    // A page that never answered is asked for again; reloading would
+    // reload the page before it.
+    connect(tbRefresh, &QToolButton::clicked, this, [this] {
+        if (m_unanswered.isEmpty())
+            m_page->reload();
+        else
+            m_page->setUrl(m_unanswered);
+    });
     connect(tbPrint, &QToolButton::clicked, this, &BrowserView::printPage);
+
+    // The engine waits for a server that does not answer (a name that
+    // is never resolved, a host that drops the connection, a server that
+    // accepts and stays silent) as long as the network lets it, on a white
+    // page. The view waits a bounded time for the first answer and then
+    // says so in the page's place.
+    m_answerWait = new QTimer(this);
+    m_answerWait->setSingleShot(true);
+    m_answerWait->setInterval(kAnswerWaitMs);
+    connect(m_answerWait, &QTimer::timeout, this, &BrowserView::showUnanswered);
 
     BrowserPage::Events events;
     events.linkHovered = [this](const QString &link) { m_statusText->setText(link); };
     events.loadStarted = [this] {
         m_loading = true;
+        hideUnanswered();
+        m_answerWait->start();
         updateCommandState();
     };
+    // The engine puts a load at 10 % when it starts; more is the page
+    // arriving.
+    events.loadProgress = [this](int percent) {
+        if (percent > 10)
+            m_answerWait->stop();
+    };
     events.loadFinished = [this](bool) {
+        m_answerWait->stop();
         m_loading = false;
         updateCommandState();
-        // The address box follows the page the browser shows now.
-        m_cbUrl->setEditText(m_page->url().toString());
+        // The address box follows the page the browser shows now (the one
+        // that did not answer, in its place).
+        m_cbUrl->setEditText((m_unanswered.isEmpty() ? m_page->url() : m_unanswered).toString());
     };
     events.historyChanged = [this] { updateCommandState(); };
     m_page->setEvents(events);
@@ -344,6 +387,30 @@ void BrowserView::updateCommandState()
     m_tbBack->setEnabled(m_page && m_page->canGoBack());
     m_tbBefore->setEnabled(m_page && m_page->canGoForward());
     m_tbStop->setEnabled(m_page && m_loading);
+}
+
+void BrowserView::showUnanswered()
+{
+    const QUrl address = m_page->url();
+    m_page->stop();
+    m_unanswered = address;
+    m_labPageError->setText(QStringLiteral("<h2>페이지를 열 수 없습니다.</h2><p>%1</p>"
+                                           "<p>서버가 %2초 동안 응답하지 않았습니다.<br>주소와 네트워크 연결을 "
+                                           "확인한 뒤 [다시읽기]를 눌러 주세요.</p>")
+                                .arg(address.toDisplayString().toHtmlEscaped())
+                                .arg(kAnswerWaitMs / 1000));
+    m_pageWidget->hide();
+    m_labPageError->show();
+    m_cbUrl->setEditText(address.toString());
+}
+
+void BrowserView::hideUnanswered()
+{
+    m_unanswered.clear();
+    if (m_labPageError->isHidden())
+        return;
+    m_labPageError->hide();
+    m_pageWidget->show();
 }
 
 void BrowserView::printPage()

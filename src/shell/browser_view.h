@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QPrinter;
 class QStatusBar;
+class QTimer;
 class QToolButton;
 
 namespace quorvic {
@@ -46,6 +47,9 @@ public:
     QUrl pageUrl() const;
     bool hasPage() const { return m_page != nullptr; }
     bool enterFlag() const { return m_enter; }
+    // How long a page may wait for its server's first answer before the
+    // view gives the load up and says that the page can't be opened.
+    static constexpr int kAnswerWaitMs = 15000;
 
 signals:
     // The address the view opened on its first showing (the current page of
@@ -64,9 +68,15 @@ private:
     void addToHistory(const QString &address);
     void printPage();
     void updateCommandState();
+    void showUnanswered();
+    void hideUnanswered();
 
     BrowserPage *m_page = nullptr;
     QWidget *m_pageWidget = nullptr;
+    // In the page's place when its server did not answer.
+    QLabel *m_labPageError = nullptr;
+    QTimer *m_answerWait = nullptr;
+    QUrl m_unanswered;
     QStatusBar *m_state = nullptr;
     QLabel *m_statusText = nullptr;
     QWidget *m_pnUrl = nullptr;

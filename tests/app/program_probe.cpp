@@ -9,6 +9,12 @@
 //   captions        once the main window shows: a parentless and an owned
 //                   window are shown beside it; "window <id> <caption>" for
 //                   each, then "ready". Ends by SIGTERM.
+//   browser         once the main window shows: "홈페이지" from the menu
+//                   (the homepage setting of system/address.ini); "opened
+//                   <x> <y> <width> <height>" with the place of its page on
+//                   the screen once it is there, "unanswered <text>" when
+//                   the view gives up waiting for the page's server. Ends by
+//                   SIGTERM.
 //   translations    in the login dialog: the program's locale, the texts of
 //                   Qt's own buttons and dialogs ("text <what> <text>") and
 //                   the file dialog's date as the locale writes it ("expect
@@ -139,6 +145,34 @@ void captions_scenario()
     });
 }
 
+void browser_scenario()
+{
+    when(main_window_shown, [] {
+        MainWindow *main = MainWindow::instance();
+        main->menuAction(QStringLiteral("Homepage1"))->trigger();
+        when(
+            [main] {
+                QWidget *page = main->findChild<QWidget *>(QStringLiteral("wbWWW"));
+                return page && page->isVisible() && page->window()->windowHandle()->isExposed();
+            },
+            [main] {
+                QWidget *page = main->findChild<QWidget *>(QStringLiteral("wbWWW"));
+                const QPoint at = page->mapToGlobal(QPoint(0, 0));
+                say(QStringLiteral("opened"),
+                    QStringLiteral("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(page->width()).arg(page->height()));
+                when(
+                    [main] {
+                        QWidget *error = main->findChild<QWidget *>(QStringLiteral("labPageError"));
+                        return error && error->isVisible();
+                    },
+                    [main] {
+                        auto *error = main->findChild<QLabel *>(QStringLiteral("labPageError"));
+                        say(QStringLiteral("unanswered"), error->text().simplified());
+                    });
+            });
+    });
+}
+
 QStringList texts_of(QWidget *dialog)
 {
     QStringList out{dialog->windowTitle()};
@@ -247,6 +281,8 @@ void arm_probe()
             close_scenario(scenario.value(1));
         else if (name == QLatin1String("captions"))
             captions_scenario();
+        else if (name == QLatin1String("browser"))
+            browser_scenario();
         else if (name == QLatin1String("translations"))
             translations_scenario();
     });

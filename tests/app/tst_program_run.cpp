@@ -6,13 +6,17 @@
 // desktop.
 #include "settings/user_registry.h"
 #include "support/dm_fixture.h"
+#include "support/screenshots.h"
 #include "support/temp_program_folder.h"
 #include "support/test_db.h"
 
 #include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +51,99 @@ QString x_window_caption(const QString &display, const QString &window)
     return first >= 0 && last > first ? out.mid(first + 1, last - first - 1) : out;
 }
 
+// Ends a program still running as the session's end does.
+void end_by_session(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(60000))
+        p.kill();
+}
+
+// A virtual display of the test's own (Xvfb, whose GL is software), with a
+// window manager when asked for.
+class VirtualDisplay
+{
+public:
+    ~VirtualDisplay()
+    {
+        for (QProcess *p : {&m_windowManager, &m_xvfb}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(10000))
+                    p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+    }
+
+    // Waits in place for the server to say its display number.
+    bool start(bool withWindowManager)
+    {
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_xvfb.waitForStarted(10000))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_xvfb.canReadLine() && clock.elapsed() < 30000)
+            m_xvfb.waitForReadyRead(1000);
+        if (!m_xvfb.canReadLine())
+            return false;
+        m_name = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine()).trimmed();
+        if (withWindowManager) {
+            m_windowManager.setProcessEnvironment(environment());
+            m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+            m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+            m_windowManager.start(QStringLiteral("openbox"), {});
+            if (!m_windowManager.waitForStarted(10000))
+                return false;
+        }
+        return true;
+    }
+
+    QString name() const { return m_name; }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        return env;
+    }
+
+    // What the X server shows, read back from its screen.
+    QImage grab() const
+    {
+        QProcess import;
+        import.setProcessEnvironment(environment());
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+        if (!import.waitForFinished(30000) || import.exitCode() != 0)
+            return {};
+        return QImage::fromData(import.readAllStandardOutput(), "PNG");
+    }
+
+private:
+    QProcess m_xvfb;
+    QProcess m_windowManager;
+    QString m_name;
+};
+
+// How many pixels of `area` of `image` hold what `match` looks for.
+int count_pixels(const QImage &image, const QRect &area, const std::function<bool(QRgb)> &match)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += match(image.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+bool red(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+bool dark(QRgb c) { return qGray(c) < 120; }
+
 } // namespace
 
 class TestProgramRun : public QObject
@@ -66,6 +163,17 @@ class TestProgramRun : public QObject
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QUORVIC_PROBE"), scenario);
         return env;
+    }
+
+    // Starts the probe on the X display `display`.
+    static bool startOnDisplay(QProcess &p, QProcessEnvironment env, const QString &display)
+    {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(QUORVIC_PROGRAM_PROBE), {});
+        return p.waitForStarted(10000);
     }
 
     // Reads the probe's lines that have come so far.
@@ -147,35 +255,16 @@ private slots:
         QTEST_REQUIRE_DB(m_db);
         QVERIFY(qtest::point_at_test_db(m_home, m_db));
         silentLogin();
-        QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                           QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY2(xvfb.waitForStarted(10000), "Xvfb did not start");
-        auto stopXvfb = qScopeGuard([&xvfb] {
-            xvfb.terminate();
-            xvfb.waitForFinished(10000);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine(), 30000);
-        const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();
+        VirtualDisplay xvfb;
+        QVERIFY2(xvfb.start(false), "Xvfb did not start");
+        const QString display = xvfb.name();
 
         QProcess p;
+        auto endProgram = qScopeGuard([&p] { end_by_session(p); });
         QProcessEnvironment env = probeEnvironment(QStringLiteral("captions"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), display);
         // The X libraries keep caches to the end that LeakSanitizer would report.
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(QUORVIC_PROGRAM_PROBE), {});
-        QVERIFY(p.waitForStarted(10000));
-        auto endProgram = qScopeGuard([&p] {
-            if (p.state() != QProcess::NotRunning) {
-                ::kill(pid_t(p.processId()), SIGTERM);
-                if (!p.waitForFinished(60000))
-                    p.kill();
-            }
-        });
+        QVERIFY(startOnDisplay(p, env, display));
         QStringList lines;
         QTRY_VERIFY_WITH_TIMEOUT((readLines(p, lines), lines.contains(QStringLiteral("ready"))), 180000);
 
@@ -194,6 +283,105 @@ private slots:
         QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    }
+
+    // On a virtual display (Xvfb, software GL, a window manager), as offices
+    // meet it over remote desktops and in virtual machines, "홈페이지" shows
+    // its page, read back from the screen; an address that can't be reached
+    // ends in an error page within a bounded time: the engine's own for a
+    // refused connection, the view's for a server that never answers.
+    void homepageOnAVirtualDisplay_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("local page") << QStringLiteral("page");
+        QTest::newRow("closed port") << QStringLiteral("closed");
+        QTest::newRow("server that never answers") << QStringLiteral("silent");
+    }
+    void homepageOnAVirtualDisplay()
+    {
+        QFETCH(QString, site);
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(qtest::point_at_test_db(m_home, m_db));
+
+        // The site, on 127.0.0.1: a page with a big red block, a server that
+        // takes the connection and says nothing, or a port closed again.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const quint16 port = server.serverPort();
+        if (site == QLatin1String("closed"))
+            server.close();
+        connect(&server, &QTcpServer::newConnection, this, [&server, site] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                if (site != QLatin1String("page"))
+                    continue; // held open, unanswered, until the server goes
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                    socket->setProperty("request", request);
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    const bool page = request.startsWith("GET /block.html ");
+                    const QByteArray body =
+                        page ? QByteArray("<html><body style='margin:0;background:#fff'>"
+                                          "<div style='margin:40px;width:400px;height:300px;background:#f00'></div>"
+                                          "</body></html>")
+                             : QByteArray();
+                    socket->write((page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n")
+                                  + QByteArray("Content-Type: text/html\r\nConnection: close\r\nContent-Length: ")
+                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        QVERIFY(m_home.writeFile(QStringLiteral("system/address.ini"),
+                                 QStringLiteral("[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n"
+                                                "is_autoupgrade=0\r\nis_shownotice=0\r\n"
+                                                "[PROGRAM_INFO]\r\nhomepage=http://127.0.0.1:%1/block.html\r\n")
+                                     .arg(port)
+                                     .toUtf8()));
+
+        VirtualDisplay display;
+        QVERIFY2(display.start(true), "Xvfb or its window manager did not start");
+        QProcess p;
+        auto endProgram = qScopeGuard([&p] { end_by_session(p); });
+        QProcessEnvironment env = probeEnvironment(QStringLiteral("browser"));
+        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        // The page engine's own code trips these checks (see the browser
+        // view's tests).
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        QVERIFY(startOnDisplay(p, env, display.name()));
+        QStringList lines;
+        const auto lineOf = [&lines](const QString &key) {
+            for (const QString &line : std::as_const(lines))
+                if (line.startsWith(key + QLatin1Char(' ')))
+                    return line.mid(key.size() + 1);
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((readLines(p, lines), !lineOf(QStringLiteral("opened")).isEmpty()), 180000);
+        const QStringList place = lineOf(QStringLiteral("opened")).split(QLatin1Char(' '));
+        QCOMPARE(place.size(), 4);
+        // The page's place, less a margin for a frame that moves once.
+        const QRect page = QRect(place[0].toInt(), place[1].toInt(), place[2].toInt(), place[3].toInt()).adjusted(8, 8, -8, -8);
+        QVERIFY2(page.width() > 500 && page.height() > 400, qPrintable(lineOf(QStringLiteral("opened"))));
+
+        QImage screen;
+        if (site == QLatin1String("page")) {
+            QTRY_VERIFY_WITH_TIMEOUT((screen = display.grab(), count_pixels(screen, page, red) > 100000), 60000);
+        } else {
+            // The error page: dark text on the page's white, in a bounded
+            // time (the view waits kAnswerWaitMs for a server's first answer).
+            QTRY_VERIFY_WITH_TIMEOUT((screen = display.grab(), count_pixels(screen, page, dark) > 300), 60000);
+            QCOMPARE(count_pixels(screen, page, red), 0);
+        }
+        if (site == QLatin1String("silent")) {
+            QTRY_VERIFY_WITH_TIMEOUT((readLines(p, lines), !lineOf(QStringLiteral("unanswered")).isEmpty()), 10000);
+            const QString said = lineOf(QStringLiteral("unanswered"));
+            QVERIFY2(said.contains(QStringLiteral("페이지를 열 수 없습니다")), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(said));
+        } else {
+            QVERIFY(lineOf(QStringLiteral("unanswered")).isEmpty());
+        }
+        screen.save(qtest::shot_path(QStringLiteral("homepage_on_xvfb_%1.png").arg(site)));
     }
 
     // An English desktop: the program's locale and Qt's texts are Korean all

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -251,6 +252,59 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->property("title").toString().startsWith(QStringLiteral("lang:")), 30000);
         QCOMPARE(page->property("title").toString().left(7), QStringLiteral("lang:ko"));
         QVERIFY2(accepted.startsWith("ko"), accepted.isEmpty() ? "(none)" : accepted.constData());
+    }
+
+    // A server that takes the connection and says nothing keeps the engine
+    // waiting on a white page: the view gives the load up after a bounded
+    // wait and says so in the page's place, in Korean, with the address;
+    // "다시읽기" asks for that page again, and once the server answers it
+    // shows.
+    void unansweredPageIsTold()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        bool answering = false;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &answering] {
+                    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                    socket->setProperty("request", request);
+                    if (!answering || !request.contains("\r\n\r\n"))
+                        return;
+                    const QByteArray body("<html><head><title>answered</title></head><body>ok</body></html>");
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        const QString address = QStringLiteral("http://127.0.0.1:%1/slow.html").arg(server.serverPort());
+        BrowserView view;
+        view.setPageKind(BrowserPageKind::HomeLink);
+        view.setShowUrl(1);
+        view.setPageAddress(address);
+        view.resize(800, 600);
+        QElapsedTimer clock;
+        clock.start();
+        view.show();
+        auto *error = view.findChild<QLabel *>(QStringLiteral("labPageError"));
+        QWidget *page = view.findChild<QWidget *>(QStringLiteral("wbWWW"));
+        QVERIFY(error && page);
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), BrowserView::kAnswerWaitMs + 30000);
+        QVERIFY2(clock.elapsed() >= BrowserView::kAnswerWaitMs - 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!page->isVisible());
+        QVERIFY2(error->text().contains(QStringLiteral("페이지를 열 수 없습니다")), qPrintable(error->text()));
+        QVERIFY2(error->text().contains(address), qPrintable(error->text()));
+        QTRY_VERIFY(!button(view, "tbStop")->isEnabled());
+        QCOMPARE(view.findChild<QComboBox *>("cbUrl")->currentText(), address);
+        view.grab().save(qtest::shot_path(QStringLiteral("browser_view_unanswered.png")));
+
+        answering = true;
+        QTest::mouseClick(button(view, "tbRefresh"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("title").toString() == QStringLiteral("answered"), 30000);
+        QVERIFY(page->isVisible());
+        QVERIFY(!error->isVisible());
+        QCOMPARE(view.pageUrl().toString(), address);
     }
 
     void addressBar()

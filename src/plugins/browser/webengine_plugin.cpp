@@ -46,6 +46,10 @@ public:
             if (m_events.loadFinished)
                 m_events.loadFinished(ok);
         });
+        connect(this, &QWebEngineView::loadProgress, this, [this](int percent) {
+            if (m_events.loadProgress)
+                m_events.loadProgress(percent);
+        });
         auto changed = [this] {
             if (m_events.historyChanged)
                 m_events.historyChanged();
