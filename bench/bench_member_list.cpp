@@ -23,6 +23,7 @@
 #include "data/db_helpers.h"
 #include "data/member_summary.h"
 #include "data/record_set.h"
+#include "members/member_query.h"
 #include "members/windows/member_list.h"
 #include "members/windows/record_editor.h"
 #include "shell/main_window.h"
@@ -34,7 +35,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -42,10 +45,15 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/resource.h>
@@ -230,6 +238,76 @@ QString name_at(RecordSet *rs, int row)
         || !q.next())
         return QStringLiteral("<none>");
     return q.value(0).toString();
+}
+
+// The screens the viewport painted after an action: when, of which
+// statement, and the row and name at its top.
+class ScreenLog : public QObject
+{
+public:
+    struct Screen
+    {
+        qint64 ms;
+        QString statement;
+        int top;
+        QString name;
+    };
+    DataGrid *grid = nullptr;
+    RecordSet *rs = nullptr;
+    QElapsedTimer clock;
+    QList<Screen> screens;
+    bool on = false;
+
+    void start()
+    {
+        screens.clear();
+        on = true;
+        clock.start();
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (on && e->type() == QEvent::Paint && grid->model()->rowCount() > 0) {
+            const int top = grid->rowAt(0);
+            screens.append({clock.elapsed(), rs->statement(), top, top >= 0 ? shown_name(grid, top) : QString()});
+        }
+        return QObject::eventFilter(o, e);
+    }
+    // The first painting of the statement's first rows, right (ms), or -1.
+    qint64 firstRight(const QString &statement, const QString &firstName) const
+    {
+        for (const Screen &s : screens)
+            if (s.statement == statement && s.top == 0 && s.name == firstName)
+                return s.ms;
+        return -1;
+    }
+};
+
+// A QScrollBar's style option (the geometry of its thumb and groove).
+struct ScrollBarOption : QScrollBar
+{
+    static QStyleOptionSlider of(const QScrollBar *bar)
+    {
+        QStyleOptionSlider opt;
+        static_cast<const ScrollBarOption *>(bar)->initStyleOption(&opt);
+        return opt;
+    }
+};
+
+QRect bar_part(const QScrollBar *bar, QStyle::SubControl part)
+{
+    const QStyleOptionSlider opt = ScrollBarOption::of(bar);
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+}
+
+QString median_range(QList<qint64> ms)
+{
+    if (ms.isEmpty())
+        return QStringLiteral("-");
+    std::sort(ms.begin(), ms.end());
+    QStringList all;
+    for (qint64 v : std::as_const(ms))
+        all << (v < 0 ? QStringLiteral("never") : QString::number(v));
+    return QStringLiteral("median %1 (%2)").arg(ms.at(ms.size() / 2)).arg(all.join(QStringLiteral(", ")));
 }
 
 qint64 plain_client_ms(const Server &s)
@@ -463,6 +541,151 @@ void measure(const Server &server)
         const auto found = find_rows_by_field(rs->database(), QStringLiteral("addr"), QString::fromLatin1(c.field),
                                               &statement, c.kind, summary, c.value);
         line(c.what, QStringLiteral("%1 ms (%2 found)").arg(t.elapsed()).arg(found ? found->size() + 1 : 0));
+    }
+
+    // What the user sees after a click: the first rows of "전체자료" (the
+    // tab) and of the quick searches "민" (name or office contains it) and
+    // "강남구" (district), Enter in their box, from the click or the key to
+    // the first painting of the result's first rows (checked against the
+    // server's order); the worst stall of the window meanwhile, to the keys.
+    {
+        auto *tabs = list->findChild<QTabBar *>(QStringLiteral("tsIndex"));
+        auto *edName = list->findChild<QLineEdit *>(QStringLiteral("edName"));
+        auto *cbGu = list->findChild<QComboBox *>(QStringLiteral("cbGu"));
+        if (!tabs || !edName || !cbGu) {
+            std::fprintf(stderr, "the member list lacks its tabs or quick-search boxes\n");
+            return;
+        }
+        ScreenLog log;
+        log.grid = grid;
+        log.rs = rs;
+        grid->viewport()->installEventFilter(&log);
+        auto settle = [&] {
+            wait_for([&] { return !rs->areKeysPending() && rs->isCountKnown(); });
+            QCoreApplication::processEvents();
+        };
+        auto allRows = [&] {
+            cbGu->setCurrentText(QString());
+            tabs->setCurrentIndex(kIndexTabBlank); // opens nothing
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kIndexTabAll).center());
+        };
+        // The box filled in (entering it empties the others), then Enter.
+        auto fill = [&](QWidget *box, const QString &text) {
+            box->setFocus();
+            QCoreApplication::processEvents();
+            edName->setText(box == edName ? text : QString());
+            cbGu->setCurrentText(box == cbGu ? text : QString());
+            QCoreApplication::processEvents();
+        };
+        auto enter = [&](QWidget *box) { QTest::keyClick(box == cbGu ? cbGu->lineEdit() : box, Qt::Key_Return); };
+        struct Trial
+        {
+            const char *what;
+            std::function<void()> prepare, act;
+            QList<qint64> firstRows, stalls;
+        };
+        QList<Trial> trials{
+            {"reopen 전체자료: first rows on screen (ms)", [] {}, allRows, {}, {}},
+            {"quick search 민: first rows on screen (ms)", [&] { fill(edName, QStringLiteral("민")); },
+             [&] { enter(edName); }, {}, {}},
+            {"quick search 강남구: first rows on screen (ms)", [&] { fill(cbGu, QStringLiteral("강남구")); },
+             [&] { enter(cbGu); }, {}, {}},
+        };
+        for (int run = 0; run < 5; ++run) {
+            for (Trial &trial : trials) {
+                settle();
+                trial.prepare();
+                stall.reset();
+                log.start();
+                trial.act();
+                wait_for([&] { return !rs->areKeysPending() && rs->isCountKnown(); });
+                log.on = false;
+                trial.stalls << stall.worst();
+                trial.firstRows << log.firstRight(rs->statement(), name_at(rs, 0));
+            }
+        }
+        for (const Trial &trial : trials) {
+            line(trial.what, median_range(trial.firstRows));
+            line("  worst stall to the keys in (ms)", median_range(trial.stalls));
+        }
+
+        // The thumb pressed, dragged to 73 % of its track with the mouse and
+        // released 100, 200 and 300 ms after the click on "전체자료", as a
+        // user would (where the thumb shows, or would show while the grid
+        // has no rows); once the keys are in the viewport should show the
+        // rows at that place, and no row should be marked.
+        allRows();
+        settle();
+        grid->scrollToTop();
+        QCoreApplication::processEvents();
+        QWindow *win = window.windowHandle();
+        const QRect groove = bar_part(bar, QStyle::SC_ScrollBarGroove);
+        const QRect fullThumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
+        const QPoint fullGrip = bar->mapTo(&window, fullThumb.center());
+        const int total = rs->rowCount();
+        const int visible = grid->viewport()->height() / qMax(1, grid->rowHeight(0));
+        QStringList results;
+        int right = 0;
+        int runs = 0;
+        for (int delay : {100, 200, 300}) {
+            for (int run = 0; run < 2; ++run) {
+                settle();
+                QElapsedTimer since;
+                allRows();
+                since.start();
+                wait_for([&] { return since.elapsed() >= delay - 40; });
+                // Pressed on the thumb where it is now (or would be).
+                QPoint grip = fullGrip;
+                int travel = int((groove.height() - fullThumb.height()) * 0.73);
+                if (bar->isVisible() && bar->maximum() > 0) {
+                    const QRect thumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
+                    grip = bar->mapTo(&window, thumb.center());
+                    travel = int((groove.height() - thumb.height()) * 0.73);
+                }
+                QTest::mousePress(win, Qt::LeftButton, {}, grip);
+                QCoreApplication::processEvents();
+                for (int step = 1; step <= 4; ++step) {
+                    QTest::mouseMove(win, grip + QPoint(0, travel * step / 4));
+                    QCoreApplication::processEvents();
+                }
+                wait_for([&] { return since.elapsed() >= delay; });
+                const qint64 releasedAt = since.elapsed();
+                QTest::mouseRelease(win, Qt::LeftButton, {}, grip + QPoint(0, travel));
+                QCoreApplication::processEvents();
+                const bool barShown = bar->isVisible() && bar->maximum() > 0;
+                const double place = barShown ? double(bar->sliderPosition()) / bar->maximum() : 0.73;
+                settle();
+                wait_for([&] {
+                    const int top = grid->rowAt(0);
+                    return top >= 0 && !shown_name(grid, top).isEmpty();
+                }, 10000);
+                const int top = grid->rowAt(0);
+                const int bottom = last_shown_row(grid);
+                const int wanted = int((total - visible) * place);
+                const bool there = qAbs(top - wanted) <= 60 && shown_name(grid, top) == name_at(rs, top)
+                                   && shown_name(grid, bottom) == name_at(rs, bottom);
+                QList<int> marked = rs->markedRows();
+                marked.removeAll(rs->currentRow());
+                const bool ok = there && marked.isEmpty();
+                right += ok ? 1 : 0;
+                ++runs;
+                results << QStringLiteral("%1 ms: rows %2-%3 (wanted %4)%5%6")
+                               .arg(releasedAt)
+                               .arg(top)
+                               .arg(bottom)
+                               .arg(wanted)
+                               .arg(marked.isEmpty() ? QString()
+                                                     : QStringLiteral(", %1 rows marked").arg(marked.size()))
+                               .arg(ok ? QString() : QStringLiteral(" WRONG"));
+                // Marks left by a drag go before the next run.
+                if (!marked.isEmpty())
+                    grid->clearSelection();
+            }
+        }
+        line("thumb released 100/200/300 ms after the open", QStringLiteral("right %1/%2").arg(right).arg(runs));
+        for (const QString &r : std::as_const(results))
+            line("  ", r);
+        grid->viewport()->removeEventFilter(&log);
     }
 
     // Five reopens of the whole list: the memory after each.

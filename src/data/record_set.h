@@ -129,10 +129,10 @@ public:
     bool isReadingFirstPage() const { return m_firstPagePending; }
     // Asks the server for the number of rows of a long result when it is
     // opened, on a connection of its own beside the first page, so that a
-    // view can span the whole result from its first painting instead of
-    // learning the count from the keys once they have all come.
+    // view learns it before the keys have all come; the rows read show
+    // meanwhile (a view waits for nothing).
     void setCountAtOnce(bool on) { m_countAtOnce = on; }
-    // That number is being read and may come before the keys.
+    // The number of rows is still to come (from that count or the keys).
     bool isCountPending() const;
 
     // Rows read per page; 0 reads the whole result at once.

@@ -284,7 +284,7 @@ void RecordSet::settleKeys()
 
 bool RecordSet::isCountPending() const
 {
-    return m_countJob != nullptr && m_keysPending && m_countEarly < 0;
+    return isOpen() && m_keysPending && m_countEarly < 0;
 }
 
 // The number of rows of the statement being opened, read beside its first

@@ -8,7 +8,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
+
+#include <cmath>
+#include <utility>
 
 namespace quorvic {
 
@@ -105,6 +110,21 @@ void GridRowDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_delegate(new GridRowDelegate(this))
 {
+    // A thumb released while the number of rows is still being read: its
+    // place on the track is kept and taken to the whole result when the
+    // number comes, unless the view was moved meanwhile.
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        const RecordSet *records = recordSet();
+        const QScrollBar *bar = verticalScrollBar();
+        if (!records || !records->isCountPending() || bar->maximum() <= 0) {
+            m_keptThumb = -1;
+            return;
+        }
+        // The position, not the value: a slider without tracking takes it
+        // as its value only after this signal.
+        m_keptThumb = double(bar->sliderPosition()) / double(bar->maximum());
+        m_keptThumbValue = bar->sliderPosition();
+    });
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -121,6 +141,7 @@ void DataGrid::setRecordSet(RecordSet *records)
     QItemSelectionModel *oldSelection = selectionModel();
     if (old && old->records())
         disconnect(old->records(), nullptr, this, nullptr);
+    m_keptThumb = -1;
     m_model = records ? new GridModel(records, this) : nullptr;
     setModel(m_model);
     delete oldSelection;
@@ -128,12 +149,22 @@ void DataGrid::setRecordSet(RecordSet *records)
     if (!records)
         return;
     connect(records, &RecordSet::currentRowChanged, this, &DataGrid::followRecordSet);
-    connect(records, &RecordSet::resetDone, this, [this] { restoreMarks(View::FollowCurrent); });
-    connect(m_model, &GridModel::heldRowsShown, this, [this] { restoreMarks(View::FollowCurrent); });
+    connect(records, &RecordSet::resetDone, this, [this] {
+        m_keptThumb = -1; // a place in the rows that went
+        // A press on rows that went marks none of the rows that came.
+        if (m_pressHeld)
+            m_pressOnNoRow = true;
+        restoreMarks(View::FollowCurrent);
+    });
     // Marked rows beyond the first page are known once the keys are in.
     connect(records, &RecordSet::countKnown, this, [this, records] {
+        // The track spans the whole result from now on, not from the view's
+        // next turn: a thumb pressed before that would move over the rows
+        // read so far.
+        executeDelayedItemsLayout();
         if (records->markCount() > 0)
             restoreMarks(View::StayPut);
+        placeKeptThumb();
     });
     connect(records, &RecordSet::rowsNamed, this, [this, records] {
         if (records->markCount() > 0)
@@ -143,6 +174,7 @@ void DataGrid::setRecordSet(RecordSet *records)
     // page read aside): told without stopping anything, the list keeps what
     // it shows.
     connect(records, &RecordSet::readFailed, this, [this](const QString &text) {
+        m_keptThumb = -1;
         show_notice(window(), QStringLiteral("msgReadFailed"), text, QStringLiteral("자료 읽기"));
     });
     followRecordSet(records->currentRow());
@@ -182,6 +214,61 @@ void DataGrid::followRecordSet(int row)
     viewport()->update();
 }
 
+void DataGrid::placeKeptThumb()
+{
+    if (m_keptThumb < 0)
+        return;
+    const double fraction = m_keptThumb;
+    m_keptThumb = -1;
+    QScrollBar *bar = verticalScrollBar();
+    // Moved since (a key, the wheel, another drag): the user is elsewhere.
+    if (bar->value() != m_keptThumbValue || bar->isSliderDown())
+        return;
+    bar->setValue(int(std::lround(fraction * bar->maximum())));
+}
+
+void DataGrid::verticalScrollbarValueChanged(int value)
+{
+    // While the thumb is held and the number of rows is not known, the track
+    // stands for the whole result still to come: the next page read at its
+    // end would move the thumb away from under the pointer.
+    const RecordSet *records = recordSet();
+    if (records && records->isCountPending() && verticalScrollBar()->isSliderDown())
+        return;
+    QTableView::verticalScrollbarValueChanged(value);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    // A press on a grid without rows (rows still to come) starts no marking
+    // drag over the rows that show up under the pointer.
+    m_pressHeld = event->button() == Qt::LeftButton || m_pressHeld;
+    m_pressOnNoRow = m_model && m_model->rowCount() == 0;
+    QTableView::mousePressEvent(event);
+}
+
+void DataGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressOnNoRow && (event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void DataGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressHeld = false;
+    if (std::exchange(m_pressOnNoRow, false)) {
+        // Nor does its release mark the row it ends on.
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     // Ctrl+End goes to the end of the whole result, also while the rest of
@@ -190,8 +277,6 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     RecordSet *records = recordSet();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (records && mods == Qt::ControlModifier && (event->key() == Qt::Key_End || event->key() == Qt::Key_Home)) {
-        // The end is wanted now: the rows held back for the count show.
-        m_model->showHeldRows();
         if (event->key() == Qt::Key_End)
             records->last();
         else

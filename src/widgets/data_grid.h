@@ -71,6 +71,10 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // The selection is the record set's marks (held by key there).
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void verticalScrollbarValueChanged(int value) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void followRecordSet(int row);
@@ -78,10 +82,17 @@ private:
     // their keys or their count it stays where the user scrolled it.
     enum class View { FollowCurrent, StayPut };
     void restoreMarks(View view);
+    // Takes a thumb released before the number of rows was known to its
+    // place in the whole result.
+    void placeKeptThumb();
 
     GridModel *m_model = nullptr;
     GridRowDelegate *m_delegate;
     bool m_syncing = false;
+    double m_keptThumb = -1; // place of the thumb on its track (0..1), -1 none
+    int m_keptThumbValue = 0;
+    bool m_pressHeld = false;    // the left button is down on the grid
+    bool m_pressOnNoRow = false; // ... and was pressed before the rows shown now came
 };
 
 } // namespace quorvic

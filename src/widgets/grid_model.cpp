@@ -2,18 +2,12 @@
 
 #include "data/record_set.h"
 
-#include <QTimer>
 
 namespace quorvic {
 
 GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(parent), m_records(records)
 {
     Q_ASSERT(records);
-    m_holdTimer = new QTimer(this);
-    m_holdTimer->setSingleShot(true);
-    m_holdTimer->setTimerType(Qt::PreciseTimer);
-    m_holdTimer->setInterval(kHoldMs);
-    connect(m_holdTimer, &QTimer::timeout, this, &GridModel::showHeldRows);
     connect(records, &RecordSet::aboutToReset, this, [this] {
         m_changing = true;
         beginResetModel();
@@ -23,38 +17,23 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
             rebuildDefaultColumns();
         else
             bindFields();
-        m_held = m_records->isCountPending();
-        if (m_held)
-            m_holdTimer->start();
-        else
-            m_holdTimer->stop();
         endResetModel();
         m_changing = false;
     });
-    // While rows are held back the view knows none of them: the changes of
-    // the set reach it with the rows, all at once.
     connect(records, &RecordSet::rowsAboutToBeInserted, this,
             [this](int first, int last) {
-                if (m_held)
-                    return;
                 m_changing = true;
                 beginInsertRows({}, first, last);
             });
     connect(records, &RecordSet::rowsInserted, this, [this] {
-        if (m_held)
-            return;
         endInsertRows();
         m_changing = false;
     });
     connect(records, &RecordSet::rowAboutToBeRemoved, this, [this](int row) {
-        if (m_held)
-            return;
         m_changing = true;
         beginRemoveRows({}, row, row);
     });
     connect(records, &RecordSet::rowRemoved, this, [this] {
-        if (m_held)
-            return;
         endRemoveRows();
         m_changing = false;
     });
@@ -67,10 +46,6 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
         if (rowCount() > 0 && columnCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     });
-    // The number came (or could not be read), or nothing more comes.
-    connect(records, &RecordSet::countKnown, this, &GridModel::showHeldRows);
-    connect(records, &RecordSet::countReadEnded, this, &GridModel::showHeldRows);
-    connect(records, &RecordSet::readFailed, this, &GridModel::showHeldRows);
     // A set that goes away before its grid leaves an empty grid behind.
     connect(records, &QObject::destroyed, this, [this] {
         m_records = nullptr; // already half destroyed: never called again
@@ -160,20 +135,9 @@ int GridModel::fieldIndex(int column) const
     return column >= 0 && column < m_fieldIndex.size() ? m_fieldIndex.at(column) : -1;
 }
 
-void GridModel::showHeldRows()
-{
-    m_holdTimer->stop();
-    if (!m_held || m_changing)
-        return;
-    beginResetModel();
-    m_held = false;
-    endResetModel();
-    emit heldRowsShown();
-}
-
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_records || m_held)
+    if (parent.isValid() || !m_records)
         return 0;
     return m_records->rowCount();
 }
@@ -251,7 +215,7 @@ bool GridModel::canFetchMore(const QModelIndex &parent) const
 {
     // Not while rows are being added: a view reacting to the new rows must
     // not start the next page inside the notice of this one.
-    return !parent.isValid() && m_records && !m_changing && !m_held && m_records->canFetchMore();
+    return !parent.isValid() && m_records && !m_changing && m_records->canFetchMore();
 }
 
 void GridModel::fetchMore(const QModelIndex &parent)

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 namespace quorvic {
 
@@ -55,20 +54,6 @@ public:
     bool isEditable() const { return m_editable; }
     // Rows are being added, removed or reset right now.
     bool isChanging() const { return m_changing; }
-    // A long result is shown once its number of rows is known (the set
-    // asks for it at open, setCountAtOnce), so that the view spans it all
-    // from its first painting: a thumb dragged at once lands where it is
-    // released. Until then, and never longer than kHoldMs, no rows.
-    bool isHeld() const { return m_held; }
-    // Shows the rows held back now (the user wants the end of the result).
-    void showHeldRows();
-    static constexpr int kHoldMs = 1500;
-
-signals:
-    // The rows held back are shown.
-    void heldRowsShown();
-
-public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -91,8 +76,6 @@ private:
     bool m_autoColumns = true;
     bool m_editable = false;
     bool m_changing = false;
-    bool m_held = false;
-    QTimer *m_holdTimer = nullptr;
 };
 
 } // namespace quorvic

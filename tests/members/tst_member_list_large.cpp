@@ -199,6 +199,8 @@ private slots:
         u.NAME = QStringLiteral("김철수");
     }
     void cleanupTestCase() { m_dm.close(); }
+    // Nothing stays held back for the next test, however this one ended.
+    void cleanup() { m_relay.release(); }
 
     void viewportFollowsJumps_data()
     {
@@ -296,16 +298,144 @@ private slots:
         bar->setSliderDown(true);
         bar->setSliderPosition(bar->maximum() / 2);
         bar->setSliderDown(false);
-        QCoreApplication::processEvents();
+        // The count may come after the drag: the thumb goes to its place then.
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(grid->rowAt(0) - kMembers / 2) < 60,
+                                  qPrintable(QStringLiteral("row %1 at the top of %2 rows, %3")
+                                                 .arg(grid->rowAt(0))
+                                                 .arg(rs->rowCount())
+                                                 .arg(rs->isCountPending() ? "count pending" : "count known")),
+                                  30000);
         QVERIFY(rs->areKeysPending());
         const int top = grid->rowAt(0);
-        QVERIFY2(qAbs(top - kMembers / 2) < 60, qPrintable(QString::number(top)));
         const QString middleName = nameAt(rs, top);
         m_relay.release();
         QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, top), middleName, 60000);
         QCOMPARE(grid->rowAt(0), top);
         QCOMPARE(rs->rowCount(), kMembers);
         QVERIFY(!rs->areKeysPending());
+    }
+
+    // The first page shows as soon as it is read, while the number of rows
+    // is still to come (the server's answers to the count and to the key
+    // statement are held back), and a thumb released then, at a place of the
+    // track, lands at that place of the whole list once the number comes.
+    void firstPageBeforeTheCount_data()
+    {
+        QTest::addColumn<double>("place"); // of the thumb on its track
+        QTest::addColumn<bool>("movedAfter");
+        QTest::newRow("middle") << 0.5 << false;
+        QTest::newRow("a quarter") << 0.25 << false;
+        QTest::newRow("the end") << 1.0 << false;
+        // A step of the scroll bar after the release: the view stays there.
+        QTest::newRow("middle, then a step") << 0.5 << true;
+    }
+    void firstPageBeforeTheCount()
+    {
+        QFETCH(double, place);
+        QFETCH(bool, movedAfter);
+        QWidget host;
+        host.resize(1000, 700);
+        auto *layout = new QVBoxLayout(&host);
+        auto *list = new MemberList(&host);
+        layout->addWidget(list);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        RecordSet *rs = list->records();
+        DataGrid *grid = list->grid();
+        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+        m_relay.hold(QRegularExpression(QStringLiteral("SELECT COUNT\\(\\*\\) FROM|SELECT `?(addr`?\\.`?)?ID`? FROM"),
+                                        QRegularExpression::CaseInsensitiveOption));
+        QVERIFY(list->openMembers(QString(), std::nullopt, true));
+        // The first rows on screen, the number still held back.
+        QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
+        QTRY_VERIFY(grid->model()->rowCount() > 0);
+        QCOMPARE(grid->rowAt(0), 0);
+        QCOMPARE(shownName(grid, 0), nameAt(rs, 0));
+        const int bottom = lastShownRow(grid);
+        QVERIFY(bottom > 10);
+        QCOMPARE(shownName(grid, bottom), nameAt(rs, bottom));
+        QVERIFY(rs->isCountPending());
+        QVERIFY(rs->rowCount() < kMembers);
+
+        QScrollBar *bar = grid->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setSliderDown(true);
+        bar->setSliderPosition(int(bar->maximum() * place));
+        bar->setSliderDown(false);
+        QCoreApplication::processEvents();
+        int stepped = -1;
+        if (movedAfter) {
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QCoreApplication::processEvents();
+            stepped = grid->rowAt(0);
+        }
+        QVERIFY(rs->isCountPending());
+        m_relay.release();
+        QTRY_COMPARE_WITH_TIMEOUT(rs->rowCount(), kMembers, 30000);
+        const int visible = bottom + 1;
+        const int wanted = movedAfter ? stepped : int((kMembers - visible) * place);
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(grid->rowAt(0) - wanted) < 60,
+                                  qPrintable(QStringLiteral("%1, not %2").arg(grid->rowAt(0)).arg(wanted)), 30000);
+        const int top = grid->rowAt(0);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, top), nameAt(rs, top), 60000);
+        QCOMPARE(grid->rowAt(0), top);
+        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+        QCOMPARE(grid->rowAt(0), top);
+    }
+
+    // A press in the grid before its rows show, held while they come and
+    // dragged over them, marks none of them and moves nothing (marks are what
+    // the commands on the marked rows act on); so does a press on the rows of
+    // a list that is opened again under it.
+    void dragBeforeTheRowsMarksNothing_data()
+    {
+        QTest::addColumn<bool>("emptyFirst");
+        QTest::newRow("pressed on an empty grid") << true;
+        QTest::newRow("pressed on the rows opened again") << false;
+    }
+    void dragBeforeTheRowsMarksNothing()
+    {
+        QFETCH(bool, emptyFirst);
+        QWidget host;
+        host.resize(1000, 700);
+        auto *layout = new QVBoxLayout(&host);
+        auto *list = new MemberList(&host);
+        layout->addWidget(list);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        RecordSet *rs = list->records();
+        DataGrid *grid = list->grid();
+        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+        if (emptyFirst) {
+            QVERIFY(list->openMembers(QStringLiteral(" NAME = '없는 이름' "), std::nullopt, true));
+            QTRY_COMPARE(grid->model()->rowCount(), 0);
+        }
+        QWidget *viewport = grid->viewport();
+        const QPoint from(viewport->width() / 3, 5);
+        const QPoint to(viewport->width() / 3, viewport->height() - 10);
+        auto send = [viewport](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(list->openMembers(QString(), std::nullopt, true));
+        QTRY_VERIFY(grid->model()->rowCount() > 0);
+        QCOMPARE(rs->currentRow(), 0);
+        for (int y = from.y(); y <= to.y(); y += 20)
+            send(QEvent::MouseMove, QPoint(from.x(), y), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(rs->currentRow(), 0);
+        const QList<int> marked = rs->markedRows();
+        QVERIFY2(marked.isEmpty() || marked == QList<int>{0},
+                 qPrintable(QStringLiteral("%1 rows marked").arg(marked.size())));
+        QVERIFY(grid->selectedRows().size() <= 1);
+        // A press on a row of the rows shown marks as ever.
+        const int row = grid->rowAt(to.y());
+        QVERIFY(row > 0);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, to);
+        QTRY_COMPARE(rs->currentRow(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
     }
 };
 

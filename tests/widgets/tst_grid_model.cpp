@@ -237,18 +237,17 @@ private slots:
         QCOMPARE(grid.selectedRows(), marks);
     }
 
-    // A set that asks for its number of rows at open shows none until it
-    // knows it, so that the view spans the whole result from its first
-    // painting; a count that doesn't come (here every connection but the
-    // set's own is slowed) holds the rows no longer than the bound, and
-    // Ctrl+End shows them at once; the rows read stay the set's meanwhile.
-    void rowsHeldForTheCount_data()
+    // A set that asks for its number of rows at open shows its first page at
+    // once, whatever that number does (here every connection but the set's
+    // own is slowed), and Ctrl+End goes to the end of the whole result
+    // meanwhile; the rest comes with the number.
+    void rowsShownBeforeTheCount_data()
     {
         QTest::addColumn<bool>("endKey");
         QTest::newRow("count too slow") << false;
         QTest::newRow("Ctrl+End") << true;
     }
-    void rowsHeldForTheCount()
+    void rowsShownBeforeTheCount()
     {
         QFETCH(bool, endKey);
         RecordSet rs(m_db.db());
@@ -262,25 +261,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next());
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(rs.open(QStringLiteral("SELECT DOC, SORTNO, OID FROM items WHERE ITEMOID = ? AND "
                                        "(CONNECTION_ID() = ? OR SLEEP(0.002) = 0) ORDER BY SORTNO"),
                         {4, q.value(0).toString()}));
         QCOMPARE(rs.rowCount(), 50);
         QVERIFY(rs.isCountPending());
-        QCOMPARE(grid.model()->rowCount(), 0);
+        QCOMPARE(grid.model()->rowCount(), 50);
+        QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("항목 1"));
+        QCOMPARE(grid.rowAt(0), 0);
         if (endKey) {
             grid.setFocus();
             QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
             QVERIFY(grid.model()->rowCount() > 50);
             QCOMPARE(grid.model()->index(grid.currentIndex().row(), 0).data().toString(),
                      QStringLiteral("항목 3000"));
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(grid.model()->rowCount() == 50, GridModel::kHoldMs + 5000);
-            QVERIFY2(clock.elapsed() >= GridModel::kHoldMs, qPrintable(QString::number(clock.elapsed())));
-            QVERIFY(rs.isCountPending());
-            QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("항목 1"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 3000, 60000);
         rs.close();

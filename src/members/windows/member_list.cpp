@@ -288,7 +288,7 @@ MemberList::MemberList(QWidget *parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
     m_fqrData = new RecordSet(db, this);
-    // The list spans a whole large result from its first painting.
+    // The number of rows of a large result comes before its keys.
     m_fqrData->setCountAtOnce(true);
     m_fqrData->setObjectName(QStringLiteral("fqrData"));
     m_fqrData->setTable(kMemberTable);
