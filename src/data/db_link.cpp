@@ -1,4 +1,5 @@
 #include "data/db_link.h"
+#include "data/link_check.h"
 #include "data/link_text.h"
 
 #include <QAtomicInt>
@@ -223,11 +224,18 @@ QString driver_detail(const QSqlError &e)
     return detail;
 }
 
+// The query timeout (seconds) that connect options name.
+int query_timeout_of(const QString &options)
+{
+    static const QRegularExpression read(QStringLiteral("MYSQL_OPT_READ_TIMEOUT=(\\d+)"));
+    const QRegularExpressionMatch m = read.match(options);
+    return m.hasMatch() ? m.captured(1).toInt() : kDefaultQueryTimeout;
+}
+
 // The watched link `name` is down: its statements fail at once, and the
 // watch tries the server until it answers.
-void mark_down(const QSqlDatabase &db, const QSqlError &why)
+void mark_down(const QString &name, const LinkParams &params, const QSqlError &why)
 {
-    const QString name = db.connectionName();
     QString text;
     {
         QMutexLocker lock(&g_linksMutex);
@@ -240,7 +248,7 @@ void mark_down(const QSqlDatabase &db, const QSqlError &why)
             return;
         info.down = true;
         text = info.downText;
-        info.watch = std::make_shared<LinkWatch>(name, link_params(db));
+        info.watch = std::make_shared<LinkWatch>(name, params);
         info.watch->start();
     }
     const QString sentence = link_lost_text(why.isValid() ? why : not_connected_error());
@@ -248,6 +256,11 @@ void mark_down(const QSqlDatabase &db, const QSqlError &why)
         LinkMonitor::instance(),
         [name, sentence, text] { emit LinkMonitor::instance()->linkChanged(name, false, sentence + QLatin1Char('\n') + text); },
         Qt::QueuedConnection);
+}
+
+void mark_down(const QSqlDatabase &db, const QSqlError &why)
+{
+    mark_down(db.connectionName(), link_params(db), why);
 }
 
 // The link is up: no longer down, its watch (if any) ended.
@@ -410,9 +423,7 @@ QSqlDatabase add_link(const QString &name, const LinkParams &params, const QStri
 
 int link_query_timeout(const QSqlDatabase &db)
 {
-    static const QRegularExpression read(QStringLiteral("MYSQL_OPT_READ_TIMEOUT=(\\d+)"));
-    const QRegularExpressionMatch m = read.match(db.connectOptions());
-    return m.hasMatch() ? m.captured(1).toInt() : kDefaultQueryTimeout;
+    return query_timeout_of(db.connectOptions());
 }
 
 int lock_wait_seconds(int queryTimeoutSeconds)
@@ -557,6 +568,29 @@ bool link_known_down(const QSqlDatabase &db)
     return db.isValid() && info_of(db.connectionName()).down;
 }
 
+int check_seconds(int queryTimeoutSeconds)
+{
+    return qBound(1, queryTimeoutSeconds / 3, 2);
+}
+
+bool server_answers_check(const LinkParams &params)
+{
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("quorvic_check_%1").arg(counter.fetchAndAddRelaxed(1));
+    const int seconds = check_seconds(query_timeout_of(params.options));
+    bool answered = false;
+    {
+        QSqlDatabase db = add_link(name, params, link_options(seconds, seconds));
+        if (db.open()) {
+            QSqlQuery q(db);
+            answered = q.exec(QStringLiteral("SELECT 1")) && q.next();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return answered;
+}
+
 bool open_link(QSqlDatabase &db)
 {
     if (!db.isValid())
@@ -694,8 +728,14 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         if (kind == StatementKind::Write && sent && outcomeUnknown)
             *outcomeUnknown = true;
         // A server that stopped answering is not waited for a second time.
+        // A read that ran out of time on a server that still answers a check
+        // on a connection of its own met a busy server, not a down one: the
+        // link stays up. A write is not tried that way.
         if (clock.elapsed() >= kStalledAfterMs) {
-            mark_down(db, e);
+            const LinkInfo now = info_of(name);
+            if (kind == StatementKind::Write || !now.watched || now.interrupted
+                || !server_answers_check(link_params(db)))
+                mark_down(db, e);
             return fail(e);
         }
         const bool safe = kind == StatementKind::Read || !sent;

@@ -779,6 +779,10 @@ int RecordSet::fetchMore()
 
 bool RecordSet::fetchAll()
 {
+    // A set that is closed (also one whose first page could not be read)
+    // holds no rows to fetch: that is no success.
+    if (!isOpen())
+        return false;
     if (!waitForFirstPage() || !waitForKeys())
         return false;
     if (!canFetchMore())

@@ -32,6 +32,10 @@ namespace quorvic {
 
 namespace {
 
+// Why the rows of the last export could not all be read (a property of the
+// dialog).
+constexpr char kReadError[] = "readError";
+
 ExportFolderPicker &folder_picker()
 {
     static ExportFolderPicker picker;
@@ -375,9 +379,12 @@ bool DataToExcelDialog::writeTable(QFileDevice &out, HtmlExportWriter &writer, D
     if (!rs || !rs->isOpen())
         return false;
     const bool currentOnly = pass == HtmlExportWriter::Pass::Master && m_detail;
-    if (pass == HtmlExportWriter::Pass::Master && !currentOnly && !rs->refresh())
+    // Rows that can't all be read make no file: a part of the list would
+    // pass for the whole of it.
+    if ((pass == HtmlExportWriter::Pass::Master && !currentOnly && !rs->refresh()) || !rs->fetchAll()) {
+        setProperty(kReadError, rs->lastError());
         return false;
-    rs->fetchAll();
+    }
     const int count = rs->rowCount();
     m_cgIng->setRange(0, qMax(1, count));
     m_cgIng->setValue(0);
@@ -407,6 +414,7 @@ bool DataToExcelDialog::bcmdOkClick()
     if (m_running || !m_master)
         return false;
     m_running = true;
+    setProperty(kReadError, QString());
     m_bcmdOk->setEnabled(false);
     // A new file of this export's own, in the chosen folder or, when it
     // can't be made there, in the user's own export folder.
@@ -430,7 +438,11 @@ bool DataToExcelDialog::bcmdOkClick()
     }
     m_running = false;
     if (!ok) {
-        show_message(this, QStringLiteral("엑셀저장이 실패했습니다"), {}, QMessageBox::Ok, QMessageBox::Warning);
+        QString text = QStringLiteral("엑셀저장이 실패했습니다");
+        const QString why = property(kReadError).toString();
+        if (!why.isEmpty())
+            text += QLatin1Char('\n') + why;
+        show_message(this, text, {}, QMessageBox::Ok, QMessageBox::Warning);
         accept();
         return false;
     }

@@ -171,6 +171,20 @@ private slots:
         QVERIFY2(details.post(), qPrintable(details.lastError()));
         QCOMPARE(m_server.rows(QStringLiteral("SELECT PTITLE FROM precedent")), QStringList{"고친 상담"});
     }
+
+    // A statement of the window's link that the server holds past the read
+    // timeout while it answers every other connection: the statement fails,
+    // but a busy server is not a down one: the link stays up and the next
+    // statement runs at once.
+    void slowStatementKeepsTheLinkUp()
+    {
+        const int timeout = link_query_timeout(m_dm->db());
+        QSqlQuery q(m_dm->db());
+        QVERIFY(!run_statement(m_dm->db(), q, QStringLiteral("SELECT SLEEP(%1)").arg(timeout + 2),
+                               StatementKind::Read));
+        QVERIFY(!link_known_down(m_dm->db()));
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("SELECT 1"), StatementKind::Read) && q.next());
+    }
 };
 
 QTEST_MAIN(TestLinkOutage)

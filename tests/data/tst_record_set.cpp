@@ -1008,6 +1008,14 @@ private slots:
         QVERIFY(rs.refresh());
         QTRY_COMPARE(rs.rowCount(), 3);
         QVERIFY(m_db.exec(QStringLiteral("DROP TABLE items_later")));
+
+        // fetchAll() waits for a first page that can't be read and says so,
+        // also when asked again of the set that closed.
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items_gone WHERE ITEMOID = ?"), {9}));
+        QVERIFY(!rs.fetchAll());
+        QVERIFY(!rs.isOpen());
+        QVERIFY(rs.lastError().startsWith(QStringLiteral("자료를 읽지 못했습니다.")));
+        QVERIFY(!rs.fetchAll());
     }
 
     // A set whose open failed (here: its table didn't exist yet) opens the

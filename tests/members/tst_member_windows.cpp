@@ -1,14 +1,18 @@
 #include "member_fixture.h"
 
 #include "base/profile_file.h"
+#include "base/text_functions.h"
 #include "members/column_file.h"
 #include "members/windows/field_info_dialog.h"
 #include "members/windows/folder_dialogs.h"
 #include "members/windows/member_list.h"
+#include "members/windows/record_editor.h"
 #include "members/windows/small_dialogs.h"
 #include "platform/program_folder.h"
 #include "support/screenshots.h"
+#include "support/widget_lookup.h"
 #include "widgets/data_grid.h"
+#include "widgets/field_editors.h"
 #include "widgets/dialogs.h"
 #include "widgets/frozen_columns.h"
 #include "widgets/grid_helpers.h"
@@ -16,6 +20,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -455,6 +460,65 @@ private slots:
         f.sbSeekpicpathClick();
         QCOMPARE(f.labPicpath()->text(), m_home.path() + QStringLiteral("/members/m01"));
         QVERIFY(qtest::save_shot(&f, QStringLiteral("member_folder.png")));
+    }
+
+    // A search that fails (the member table can't be read) leaves a list
+    // that says it holds nothing: no rows, no count, no calls of the member
+    // shown before. Once the table reads again "등록" opens the editor on a
+    // new member of the list, and the member is saved.
+    void appendAfterAFailedSearch()
+    {
+        CountedView host(QSize(1000, 800));
+        QLabel *total = host.total;
+        auto *list = host.add(new MemberList);
+        host.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        auto *calls = list->findChild<RecordSet *>(QStringLiteral("fqrCti"));
+        auto *question = list->findChild<QPlainTextEdit *>(QStringLiteral("dbmMemo1"));
+        QVERIFY(calls && question);
+        list->findChild<QTabWidget *>(QStringLiteral("pcMode"))->setCurrentIndex(0); // the calls
+        QVERIFY(list->openMembers(QString()));
+        QVERIFY(list->records()->locate(QStringLiteral("OID"), QStringLiteral("m01")));
+        QCOMPARE(calls->rowCount(), 2);
+        QVERIFY(!question->toPlainText().isEmpty());
+        QVERIFY(total->text().contains(QStringLiteral("건")));
+        QVERIFY(total->text() != record_count_text(0));
+
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE addr TO addr_away")));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        const bool opened = list->openMembers();
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE addr_away TO addr")));
+        QVERIFY(!opened);
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("자료를 읽지 못했습니다")),
+                 qPrintable(dialogs::last_message()));
+        QCOMPARE(list->grid()->model()->rowCount(), 0);
+        QCOMPARE(total->text(), record_count_text(0));
+        QCOMPARE(calls->rowCount(), 0);
+        QVERIFY(question->toPlainText().isEmpty());
+
+        bool edited = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *editor = qobject_cast<RecordEditor *>(w);
+            if (!editor || edited)
+                return;
+            edited = true;
+            QCOMPARE(list->records()->state(), RecordState::Insert);
+            auto *name = editor->findChild<FieldLineEdit *>(QStringLiteral("dbeName"));
+            QVERIFY(name);
+            name->setText(QStringLiteral("실패 뒤 등록"));
+            emit name->textEdited(name->text());
+            editor->bcmdSaveClick();
+            editor->bcmdCloseClick();
+        });
+        list->sbAppendClick();
+        QVERIFY(edited);
+        QCOMPARE(list->records()->state(), RecordState::Browse);
+        QCOMPARE(list->records()->text(QStringLiteral("NAME")), QStringLiteral("실패 뒤 등록"));
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '실패 뒤 등록'")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY(total->text() != record_count_text(0));
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = '실패 뒤 등록'")));
     }
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace qtest {
@@ -14,5 +17,29 @@ T *child(QWidget *w, const char *name)
         qWarning("no child %s", name);
     return c;
 }
+
+// A window like the main window's view area: a view under the state line's
+// count ("labTotalcount"), which the lists find through their window.
+struct CountedView
+{
+    QWidget window;
+    QLabel *total = nullptr;
+
+    explicit CountedView(const QSize &size)
+    {
+        window.resize(size);
+        auto *layout = new QVBoxLayout(&window);
+        total = new QLabel(&window);
+        total->setObjectName(QStringLiteral("labTotalcount"));
+        layout->addWidget(total);
+    }
+    template<typename T>
+    T *add(T *view)
+    {
+        view->setParent(&window);
+        window.layout()->addWidget(view);
+        return view;
+    }
+};
 
 } // namespace qtest

@@ -329,7 +329,12 @@ private slots:
             std::signal(SIGXFSZ, oldHandler);
         }
         QVERIFY(!ok);
-        QCOMPARE(dialogs::last_message(), QStringLiteral("엑셀저장이 실패했습니다"));
+        // A list that can't be read says why.
+        if (tableGone)
+            QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("엑셀저장이 실패했습니다\n자료를 읽지 못했습니다.")),
+                     qPrintable(dialogs::last_message()));
+        else
+            QCOMPARE(dialogs::last_message(), QStringLiteral("엑셀저장이 실패했습니다"));
         QCOMPARE(files_in(folder), QStringList());
         QVERIFY(!QFile::exists(m_opened));
     }

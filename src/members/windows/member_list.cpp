@@ -810,6 +810,7 @@ bool MemberList::openMembers(const std::optional<QString> &condition, const std:
     const bool ok = m_fqrData->open(MemberQuery::statement(m_lastLines));
     QApplication::restoreOverrideCursor();
     if (!ok) {
+        showNoMembers();
         show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
@@ -827,6 +828,19 @@ void MemberList::updateCount()
     auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
     if (label)
         show_record_count(label, m_fqrData);
+}
+
+// A search that failed shows no member: the count and the panels of the
+// member shown before clear, without a statement of their own.
+void MemberList::showNoMembers()
+{
+    updateCount();
+    showOfficeSummary();
+    m_fqrCti->close();
+    m_memo1->clear();
+    m_memo2->clear();
+    m_fqrEducation->close();
+    m_fqrPrecedent->close();
 }
 
 void MemberList::searchByInputs()
@@ -1577,8 +1591,18 @@ void MemberList::appendCallerNumber(const CallRecord &call)
 
 void MemberList::sbAppendClick()
 {
-    if (session_user().WRITEOK != 1 || !m_fqrData->isOpen())
+    if (session_user().WRITEOK != 1)
         return;
+    // After a search that failed the list is read again first: the new
+    // member joins it once the server answers.
+    if (!m_fqrData->isOpen()) {
+        if (!m_fqrData->refresh()) {
+            if (!m_fqrData->lastError().isEmpty())
+                show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+            return;
+        }
+        updateCount();
+    }
     if (m_dm && m_dm->forms().frmEditdata) {
         m_dm->forms().frmEditdata->raise();
         m_dm->forms().frmEditdata->activateWindow();

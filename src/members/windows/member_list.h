@@ -147,6 +147,7 @@ private:
     void afterWrite();
     void memberRowChanged();
     void updateCount();
+    void showNoMembers();
     QString indexField() const;
     QStringList gridFields() const;
     void saveLayout();

@@ -354,9 +354,14 @@ void AreaEditor::sbDelete1Click()
     if (m_fqrArea1->isEmpty() || m_fqrArea1->currentRow() < 0)
         return;
     m_fqrArea2->cancel();
-    m_fqrArea2->fetchAll();
     QString error;
     const QString failed = QStringLiteral("지역을 삭제하지 못했습니다.");
+    // The region goes with all of its districts or not at all: districts
+    // that could not be read would be left without their region.
+    if (!m_fqrArea2->fetchAll()) {
+        m_regions->showError(failed + QLatin1Char('\n') + m_fqrArea2->lastError());
+        return;
+    }
     // All or none: a link lost between the deletes fails the whole delete
     // (none of them runs on a new link).
     LinkTransaction transaction(database());
