@@ -114,10 +114,7 @@ protected:
             bool answered = false;
             {
                 QSqlDatabase db = add_link(name, m_params);
-                if (db.open()) {
-                    QSqlQuery q(db);
-                    answered = q.exec(QStringLiteral("SELECT 1")) && q.next();
-                }
+                answered = db.open() && link_takes_writes(db);
                 db.close();
             }
             QSqlDatabase::removeDatabase(name);
@@ -553,6 +550,37 @@ bool link_closed_by_server(const QSqlDatabase &db)
     // Between statements the server sends nothing: anything to read is its
     // farewell (an error packet, the end of the stream).
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+bool link_takes_writes(const QSqlDatabase &db, QString *why)
+{
+    auto refuse = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A node of a cluster takes rows only once it is part of the primary
+    // component and synced; a server that does not replicate has wsrep off.
+    if (!q.exec(QStringLiteral("SHOW GLOBAL VARIABLES LIKE 'wsrep_on'")))
+        return refuse(q.lastError().text());
+    if (q.next() && q.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0) {
+        if (!q.exec(QStringLiteral("SHOW GLOBAL STATUS LIKE 'wsrep_ready'")))
+            return refuse(q.lastError().text());
+        if (!q.next() || q.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0)
+            return refuse(QStringLiteral("wsrep_ready OFF"));
+    }
+    if (!q.exec(QStringLiteral("SELECT @@global.read_only")) || !q.next())
+        return refuse(q.lastError().text());
+    if (q.value(0).toInt() != 0)
+        return refuse(QStringLiteral("read_only"));
+    // A read of a real table: a node that is not ready refuses it (1047)
+    // though it answers a statement without one. A database that has no
+    // call table (1146) answers the question all the same.
+    if (!q.exec(QStringLiteral("SELECT 1 FROM cti LIMIT 1")) && q.lastError().nativeErrorCode() != QLatin1String("1146"))
+        return refuse(q.lastError().text());
+    return true;
 }
 
 bool link_usable(const QSqlDatabase &db)

@@ -71,6 +71,15 @@ LinkParams link_params(const QSqlDatabase &db);
 // instead of theirs when given; made (and to be used) on the calling thread.
 QSqlDatabase add_link(const QString &name, const LinkParams &params, const QString &options = QString());
 
+// True when the server of the open link `db` would take the program's
+// writes now: a cluster node that is ready for use (wsrep_ready, where the
+// server replicates), a server that is not read-only, and a read of the call
+// table that passes. A server that answers "SELECT 1" may still refuse every
+// row (a node cut off from its cluster, a server set read-only for
+// maintenance): an outage ends only when this holds. False with the reason
+// in *why.
+bool link_takes_writes(const QSqlDatabase &db, QString *why = nullptr);
+
 // True when a statement can be tried on `db`: its link is open, or it broke
 // and is made again by the next statement (a link closed on purpose is not).
 bool link_usable(const QSqlDatabase &db);

@@ -1,20 +1,31 @@
 #pragma once
 
+#include "data/db_link.h"
+
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
+
+class QThread;
+class QTimer;
 
 namespace quorvic {
 
 // Values bound to a statement's named placeholders, in order.
 using NamedBinds = QList<QPair<QString, QVariant>>;
 
-// Call-log writes that could not reach the database because its link was
-// lost or down, kept in order in a file of the program folder that only its
-// owner can read, and written when the link is back (also after a restart
-// of the program): a call's row is never lost to an outage.
+// Call-log writes that the database did not take when they were made (its
+// link lost or down, the server read-only, a row lock held by another desk,
+// a cluster node cut off, ...), kept in order in a file of the program folder
+// that only its owner can read, and written in that order when the server
+// takes them (also after a restart of the program): a call's row is never
+// lost to a bad day of the database.
 namespace call_journal {
 
 struct Entry
@@ -26,25 +37,93 @@ struct Entry
     // written again. Empty for writes that may run twice.
     QString checkSql;
     NamedBinds checkBinds;
+    // The caller's number when the call came while the member records could
+    // not be read: the caller is looked up when the row is written, and the
+    // member's key, name and the rest go into the row as at the call.
+    QString lookupNumber;
 };
 
 // "<program folder>/system/call_journal.jsonl".
 QString path();
+// Writes the server refused for good (a value no retry changes), set aside
+// with the server's reason: "<program folder>/system/call_journal.refused.jsonl".
+QString refusedPath();
 
-// The writes kept, oldest first (none when the file is missing or empty).
+// The writes kept, oldest first (none when the file is missing or empty). A
+// line cut off by a crash is passed over.
 QList<Entry> entries();
+// True when the file holds nothing (not even a cut line).
 bool isEmpty();
 
-// Keeps one more write at the end; false when the file could not be
-// written (the write is then lost and the caller says so).
+// Keeps one more write at the end, on a line of its own, synced to the disk
+// before it returns; the file is made owner-only as it is created. False
+// when the file could not be written (the write is then lost and the caller
+// says so).
 bool append(const Entry &entry);
+// Sets one write aside into refusedPath() with the server's reason.
+bool setAside(const Entry &entry, const QSqlError &why);
 
-// Writes the kept entries in order on `db`. Stops at the first that fails
-// because of the link (it and the rest stay kept); one the server refuses
-// for itself is dropped with a warning, so that it can't hold up the rest.
-// Returns the number written, -1 when the file could not be rewritten.
-int replay(const QSqlDatabase &db);
+// What becomes of a write the server refused with this error: kept (tried
+// again later: the link, a read-only server, a lock, a deadlock, a node not
+// ready, missing rights, ... anything a retry may pass) or set aside (the
+// server refuses the row itself: a value too long, a wrong value, a key that
+// exists, a statement it can't read).
+enum class Disposition { Keep, SetAside };
+Disposition disposition(const QSqlError &error);
+
+struct ReplayResult
+{
+    int written = 0;     // written now (or found written already)
+    int setAside = 0;    // refused for good, moved to refusedPath()
+    int remaining = 0;   // still kept: the first of them failed
+    bool fileError = false; // the journal could not be rewritten
+    QString error;       // why the first remaining one failed (the program's words)
+};
+
+// Writes the kept entries in order on `db`, on the calling thread. Stops at
+// the first that fails for a reason a retry may mend: it and the rest stay
+// kept. One the server refuses for good is set aside. Entries appended
+// meanwhile (from another thread) stay behind the rest.
+ReplayResult replay(const QSqlDatabase &db);
 
 } // namespace call_journal
 
+// Writes the journal on a thread and a connection of its own, so that no
+// window waits for it. Asked again while it runs, it runs once more after;
+// while entries stay kept it tries again every few seconds (the link
+// monitor's interval). Lives on the GUI thread.
+class CallJournalReplay : public QObject
+{
+    Q_OBJECT
+public:
+    static CallJournalReplay *instance();
+    ~CallJournalReplay() override;
+
+    // Replays soon, on a connection with these parameters.
+    void request(const LinkParams &params);
+    // True while a replay runs or waits to run again: a new call's row goes
+    // behind the kept ones then.
+    bool busy() const;
+    // Stops a replay that runs (its statement is cut off; what it wrote
+    // stays written, the rest stays kept) and waits for its thread.
+    void stop();
+
+signals:
+    void finished(const quorvic::call_journal::ReplayResult &result);
+
+private:
+    explicit CallJournalReplay(QObject *parent = nullptr);
+    void startThread();
+    void done(quint64 run, const call_journal::ReplayResult &result);
+
+    LinkParams m_params;
+    QThread *m_thread = nullptr;
+    std::shared_ptr<AsideLink> m_link;
+    QTimer *m_retry = nullptr;
+    bool m_again = false;
+    quint64 m_run = 0; // the run whose answer is awaited
+};
+
 } // namespace quorvic
+
+Q_DECLARE_METATYPE(quorvic::call_journal::ReplayResult)

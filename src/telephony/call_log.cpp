@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "data/db_link.h"
+#include "data/member_summary.h"
 #include "telephony/call_journal.h"
 
 #include <QHash>
@@ -265,63 +266,106 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
         return Result::Skipped;
     }
 
+    // A caller who could not be looked up is looked up when the row is
+    // written: the row waits in the journal for the replay that does so.
+    if (record.callerNotLookedUp && mode != CloseCall)
+        entry.lookupNumber = record.TELNO.trimmed();
+    return writeOrKeep(entry);
+}
+
+CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
+{
+    m_lastError.clear();
+    if (!connected() && !link_known_down(m_db))
+        return Result::Skipped;
     // Rows kept earlier go first: the call log is written in the order the
-    // calls came.
-    if (!call_journal::isEmpty()) {
-        call_journal::replay(m_db);
-        if (!call_journal::isEmpty())
-            return keep(entry, QSqlError());
-    }
+    // calls came, so a new row waits behind them while they are kept or
+    // being written.
+    if (!call_journal::isEmpty() || CallJournalReplay::instance()->busy())
+        return keep(entry, QStringLiteral("먼저 보관한 통화가 아직 통화 목록에 기록되지 않아 이 통화도 그 뒤에 보관해 "
+                                          "두었습니다. 차례대로 통화 목록에 기록합니다."));
+    if (!entry.lookupNumber.isEmpty())
+        return keep(entry, QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 데이터베이스에 연결되면 "
+                                          "발신자를 찾아 통화 목록에 기록합니다."));
 
     // A link lost since the last call (a restarted server) is made again
     // and the row written on it.
     QSqlQuery q(m_db);
     QSqlError e;
     const NamedBinds binds = entry.binds;
-    if (!run_statement(
+    if (run_statement(
             m_db, q, entry.sql, StatementKind::Write,
             [&binds](QSqlQuery &query) {
                 for (const auto &[name, value] : binds)
                     query.bindValue(name, value);
             },
-            &e)) {
-        if (is_link_lost(e))
-            return keep(entry, e);
-        m_lastError = error_with_detail(QString(), e);
-        return Result::Failed;
+            &e))
+        return Result::Written;
+    if (call_journal::disposition(e) == call_journal::Disposition::Keep) {
+        if (is_link_lost(e) || link_known_down(m_db))
+            return keep(entry, error_with_detail(QStringLiteral("데이터베이스에 연결할 수 없어 통화를 보관해 두었습니다. "
+                                                                "연결이 돌아오면 통화 목록에 기록합니다."),
+                                                 e));
+        return keep(entry, error_with_detail(QStringLiteral("데이터베이스가 통화 기록을 지금 받지 않아 통화를 보관해 "
+                                                            "두었습니다. 받을 수 있게 되면 차례대로 통화 목록에 "
+                                                            "기록합니다."),
+                                             e));
     }
-    return Result::Written;
+    // The server refuses this very row: it is set aside, never lost.
+    const bool aside = call_journal::setAside(entry, e);
+    m_lastError = error_with_detail(
+        aside ? QStringLiteral("데이터베이스가 통화 기록을 받지 않아 %1 에 따로 보관했습니다.").arg(call_journal::refusedPath())
+              : QStringLiteral("데이터베이스가 통화 기록을 받지 않았습니다."),
+        e);
+    return Result::Failed;
 }
 
-CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QSqlError &why)
+CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &text)
 {
     if (!call_journal::append(entry)) {
-        m_lastError = error_with_detail(QStringLiteral("통화 기록을 보관할 파일에 쓰지 못했습니다."), why);
+        m_lastError = QStringLiteral("통화 기록을 보관할 파일 %1 에 쓰지 못했습니다.\n%2").arg(call_journal::path(), text);
         return Result::Failed;
     }
-    m_lastError = QStringLiteral("데이터베이스에 연결할 수 없어 통화를 보관해 두었습니다. 연결이 돌아오면 통화 목록에 "
-                                 "기록합니다.");
+    m_lastError = text;
+    CallJournalReplay::instance()->request(link_params(m_db));
     return Result::Kept;
 }
 
 int CallLog::writeKept()
 {
-    return call_journal::replay(m_db);
+    const call_journal::ReplayResult r = call_journal::replay(m_db);
+    return r.fileError ? -1 : r.written;
+}
+
+void CallLog::takeMember(NamedBinds &binds, const MemberSummary &summary)
+{
+    CallRecord member;
+    take_member_summary(member, summary);
+    const QHash<QString, QString> values = {
+        {QStringLiteral(":ADDROID"), member.ADDROID}, {QStringLiteral(":NAME"), member.NAME},
+        {QStringLiteral(":OFFICE"), member.OFFICE},   {QStringLiteral(":DDNAME"), member.DDNAME},
+        {QStringLiteral(":SOSOCK"), member.SOSOCK},   {QStringLiteral(":ADDR"), member.ADDR},
+    };
+    for (auto &[name, value] : binds) {
+        if (name == QLatin1String(":AGE"))
+            value = leading_int(member.AGE);
+        else if (const auto it = values.constFind(name); it != values.constEnd())
+            value = cut(name.mid(1), *it);
+    }
 }
 
 bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun)
 {
     // Extension-call rows may carry an empty OID; an empty key matches nothing.
-    if (!connected() || oid.isEmpty())
+    if (oid.isEmpty())
         return false;
-    QSqlQuery q(m_db);
-    return run_statement(m_db, q,
-                         QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE OID = :oid AND CIDOID = :cidoid").arg(kTable),
-                         StatementKind::Write, [&](QSqlQuery &b) {
-                             b.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
-                             b.bindValue(QStringLiteral(":oid"), oid);
-                             b.bindValue(QStringLiteral(":cidoid"), cidoid);
-                         });
+    call_journal::Entry e;
+    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE OID = :oid AND CIDOID = :cidoid").arg(kTable);
+    e.binds = {{QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun)},
+               {QStringLiteral(":oid"), oid},
+               {QStringLiteral(":cidoid"), cidoid}};
+    const Result r = writeOrKeep(e);
+    return r == Result::Written || r == Result::Kept;
 }
 
 void CallLog::setStatusByCallersid(const QString &callersid, const QString &gubun)

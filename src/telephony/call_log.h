@@ -45,12 +45,21 @@ public:
     // (lastError() says so). Failed: the statement failed; the caller
     // abandons its remaining steps (lastError() says why).
     Result writeCallLog(CallRecord &record, int mode);
-    // Makes the writes kept while the link was down, in order; the number
-    // made (-1 when the journal could not be rewritten).
+    // Makes the kept writes in order, in place on this connection; the number
+    // made (-1 when the journal could not be rewritten). The program replays
+    // them aside (CallJournalReplay): this is for a thread of its own.
     int writeKept();
 
-    // GUBUN of the row with this OID and CIDOID; false when not connected, the
-    // OID is empty or the statement failed.
+    // Makes one write of a call's row, or keeps it in the call journal when
+    // the database does not take it now (or earlier writes are still kept:
+    // it goes behind them) and has the journal replayed aside. Skipped: no
+    // connection (closed on purpose). Failed: the server refused the row
+    // for good; it is set aside (lastError() says why and where).
+    Result writeOrKeep(const call_journal::Entry &entry);
+
+    // GUBUN of the row with this OID and CIDOID (kept while the database
+    // does not take it); false when not connected, the OID is empty or the
+    // server refused it.
     bool updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun);
     // GUBUN of the rows of one call identifier; nothing for an empty one.
     void setStatusByCallersid(const QString &callersid, const QString &gubun);
@@ -81,10 +90,13 @@ public:
 
     // The width (characters) of a cti text column, 0 for an unknown name.
     static int columnWidth(const QString &column);
+    // The member's values (key, name, cooperative, staff member, team,
+    // address, age) into the binds of a kept write that has those columns.
+    static void takeMember(NamedBinds &binds, const MemberSummary &summary);
 
 private:
     bool connected() const;
-    Result keep(const call_journal::Entry &entry, const QSqlError &why);
+    Result keep(const call_journal::Entry &entry, const QString &text);
 
     QSqlDatabase m_db;
     QString m_userId;

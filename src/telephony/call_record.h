@@ -43,6 +43,10 @@ struct CallRecord
     int CTIMES = 0;        // call length, whole seconds
     int RTIMES = 0;        // recording length, whole seconds
     int RFSIZE = 0;        // recording file size
+    // The caller could not be looked up (the member records could not be
+    // read at the call): the row is kept and the caller looked up when it is
+    // written, so that it gets the member's key as a row written at the call.
+    bool callerNotLookedUp = false;
 
     void clear() { *this = CallRecord(); }
     bool isEmpty() const { return OID.isEmpty() && CSTIME.isEmpty() && TELNO.isEmpty(); }

@@ -364,6 +364,8 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
         // The database can't be reached: the call goes on with the caller
         // unknown, and its row is kept until the link is back.
         found.further.reset();
+        // Its row is kept and gets the member's key when it is written.
+        found.record.callerNotLookedUp = true;
         found.recentKind = RecentIncomingUnknown;
         found.recentText = format_caller_line(number);
         fill_unknown_summary(found.summary, number);

@@ -187,6 +187,8 @@ MainTelephony::MainTelephony(MainWindow &window)
             if (up)
                 writeKeptCalls();
         });
+        connect(CallJournalReplay::instance(), &CallJournalReplay::finished, this,
+                &MainTelephony::keptCallsWritten);
         QTimer::singleShot(0, this, &MainTelephony::writeKeptCalls);
     }
 
@@ -851,14 +853,57 @@ void MainTelephony::reportCallKept(const QString &number, const QString &text)
 void MainTelephony::writeKeptCalls()
 {
     DataModule *dm = DataModule::instance();
-    if (!dm || call_journal::isEmpty() || !dm->db().isOpen())
+    if (!dm || call_journal::isEmpty())
         return;
-    CallLog(dm->db(), dm->settings().user.USERID, dm->settings().user.OFFICEID).writeKept();
-    if (!call_journal::isEmpty() || m_keptText.isEmpty())
+    CallJournalReplay::instance()->request(link_params(dm->db()));
+}
+
+void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
+{
+    if (result.setAside > 0)
+        reportCallSetAside(QStringLiteral("데이터베이스가 받지 않는 통화 기록 %1건을 %2 에 따로 보관했습니다.")
+                               .arg(result.setAside)
+                               .arg(call_journal::refusedPath()));
+    if (result.fileError) {
+        setSubStateText(QStringLiteral("통화 기록"),
+                        QStringLiteral("보관한 통화 기록 파일 %1 을(를) 고쳐 쓰지 못했습니다.").arg(call_journal::path()),
+                        Qt::yellow);
+        return;
+    }
+    if (result.remaining > 0) {
+        // Still kept: the state line says how many and why.
+        m_keptText = QStringLiteral("보관한 통화 %1건을 아직 통화 목록에 기록하지 못했습니다. %2")
+                         .arg(result.remaining)
+                         .arg(QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        setSubStateText(QStringLiteral("통화 기록"), m_keptText, Qt::yellow);
+        return;
+    }
+    if (m_keptText.isEmpty() || !call_journal::isEmpty())
         return;
     if (QLabel *s = label("labState"); s && s->text() == m_keptText)
         setStateText(QString(), Qt::white);
     m_keptText.clear();
+}
+
+void MainTelephony::reportCallSetAside(const QString &text)
+{
+    setSubStateText(QStringLiteral("통화 기록"), text, Qt::yellow);
+    show_notice(&m_window, QStringLiteral("msgCallSetAside"), text, QStringLiteral("통화 기록"));
+}
+
+void keep_call_update(MainWindow *window, DataModule &dm, const call_journal::Entry &entry)
+{
+    const SessionUser &user = dm.settings().user;
+    CallLog log(dm.db(), user.USERID, user.OFFICEID);
+    const CallLog::Result r = log.writeOrKeep(entry);
+    MainTelephony *telephony = window ? find_main_telephony(*window) : nullptr;
+    if (r == CallLog::Result::Kept && telephony)
+        telephony->reportCallKept(QString(), log.lastError());
+    else if (r == CallLog::Result::Failed) {
+        qWarning("call log update: %s", qPrintable(log.lastError()));
+        if (telephony)
+            telephony->reportCallSetAside(log.lastError());
+    }
 }
 
 void MainTelephony::reportAutoMessageWithheld(const QString &number)

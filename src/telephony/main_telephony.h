@@ -1,5 +1,6 @@
 #pragma once
 
+#include "telephony/call_journal.h"
 #include "telephony/incoming_call.h"
 
 #include <QColor>
@@ -23,6 +24,7 @@ namespace quorvic {
 
 class CallerIdSerialPort;
 class CtiServerLink;
+class DataModule;
 class DeviceDispatcher;
 class MainWindow;
 class TelephonyState;
@@ -155,13 +157,18 @@ public:
     // The state line and the notice "msgCallNotLogged" say so.
     void reportCallNotLogged(const QString &number, const QString &reason) override;
     void reportCallKept(const QString &number, const QString &text) override;
-    // Writes the calls kept while the database could not be reached; the
-    // state line's word on them goes once they are all in the call log.
+    // Has the calls kept while the database did not take them written, on a
+    // thread of their own; the state line's word on them goes once they are
+    // all in the call log.
     void writeKeptCalls();
+    // A call's row the server refused for good, set aside (the notice
+    // "msgCallSetAside" says so, where it is and why).
+    void reportCallSetAside(const QString &text);
     // The notice "msgAutoMessageWithheld" says so.
     void reportAutoMessageWithheld(const QString &number) override;
 
 private:
+    void keptCallsWritten(const call_journal::ReplayResult &result);
     QString m_keptText; // what the state line says of calls kept
     void buildPanel();
     QLabel *label(const char *name) const;
@@ -186,6 +193,11 @@ private:
     QString m_ringNumber;
     bool m_historyLoaded = false;
 };
+
+// Makes an update of a call's rows (the network telephone's), or keeps it
+// in the call journal when the database does not take it now; the state line
+// says so, and a row the server refused for good is told.
+void keep_call_update(MainWindow *window, DataModule &dm, const call_journal::Entry &entry);
 
 // The main window's telephony part, made on first use.
 MainTelephony &main_telephony(MainWindow &window);

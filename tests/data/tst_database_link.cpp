@@ -812,8 +812,8 @@ private slots:
 
         QVERIFY(startServer());
         waitForLinkBack();
-        QCOMPARE(log.writeKept(), 2);
-        QVERIFY(call_journal::isEmpty());
+        // Written aside, on a connection of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE TELNO = '%1'").arg(number)),
                  QString::number(before.toInt() + 1));
         // Written once: a second replay finds nothing to do.

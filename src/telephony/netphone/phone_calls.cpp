@@ -388,21 +388,18 @@ void PhoneCalls::updatePhoneCallLog(const std::optional<QString> &stateText)
     lines << QStringLiteral("WHERE COALESCE(APPENDMODE, '') <> 'AUTO' ");
     lines << (stateText ? QStringLiteral("AND CALLERSID = :sid ")
                         : QStringLiteral("AND GUBUN <> '' AND CALLERSID = :sid "));
-    QSqlQuery q(dm->db());
-    QSqlError e;
-    // The call goes on whatever the database says.
-    if (!run_statement(dm->db(), q, lines.join(QLatin1Char('\n')), StatementKind::Write,
-                       [&](QSqlQuery &b) {
-                           if (stateText) {
-                               b.bindValue(QStringLiteral(":gubun"), cp949_left(*stateText, 40));
-                               if (*stateText == kTalkState)
-                                   b.bindValue(QStringLiteral(":cstime"), now);
-                           }
-                           b.bindValue(QStringLiteral(":cetime"), now);
-                           b.bindValue(QStringLiteral(":sid"), id);
-                       },
-                       &e))
-        qWarning("call log update: %s", qPrintable(e.text()));
+    call_journal::Entry entry;
+    entry.sql = lines.join(QLatin1Char('\n'));
+    if (stateText) {
+        entry.binds.append({QStringLiteral(":gubun"), cp949_left(*stateText, 40)});
+        if (*stateText == kTalkState)
+            entry.binds.append({QStringLiteral(":cstime"), now});
+    }
+    entry.binds.append({QStringLiteral(":cetime"), now});
+    entry.binds.append({QStringLiteral(":sid"), id});
+    // The call goes on whatever the database says; an update it does not
+    // take now is kept and made in order when it does.
+    keep_call_update(&m_window, *dm, entry);
 }
 
 void PhoneCalls::onPhoneBye(const PhoneMessage &message)

@@ -12,6 +12,7 @@
 #include "telephony/cti_settings.h"
 #include "telephony/incoming_call.h"
 #include "telephony/main_recording.h"
+#include "telephony/main_telephony.h"
 #include "telephony/netphone/network_phone.h"
 #include "telephony/netphone/phone_link.h"
 #include "telephony/netphone/phone_message.h"
@@ -457,6 +458,8 @@ PhoneRecorder::LogRow PhoneRecorder::ensureRecordingLogRow(const RecordingPartie
     if (failed && !lost)
         return LogRow::Failed;
     take_member_summary(record, summary);
+    // Looked up again when the kept row is written.
+    record.callerNotLookedUp = failed;
     CallLog log(db, user.USERID, user.OFFICEID);
     if (const CallLog::Result r = log.writeCallLog(record, CallLog::InsertRecording);
         r != CallLog::Result::Written && r != CallLog::Result::Kept) {
@@ -471,7 +474,7 @@ void PhoneRecorder::setPhoneRecordingFile(const QString &name)
     if (settings_of(m_link).is_autoip == 1)
         return;
     DataModule *dm = DataModule::instance();
-    if (!dm || !link_usable(dm->db()))
+    if (!dm)
         return;
     const PhoneSession &s = session();
     const QString id = phone_session_text(s.direction == -1 ? s.outgoing.id : s.incoming.id,
@@ -479,20 +482,15 @@ void PhoneRecorder::setPhoneRecordingFile(const QString &name)
                            .left(CallLog::columnWidth(QStringLiteral("CALLERSID")));
     if (id.isEmpty())
         return;
-    // Every row the existence check found: by either leg's id.
-    QSqlQuery q(dm->db());
-    QSqlError e;
-    if (!run_statement(dm->db(), q,
-                       QStringLiteral("UPDATE cti SET GUBUN = ?, RECFILE = ? WHERE CALLERSID = ? OR CALLEESID = ?"),
-                       StatementKind::Write,
-                       [&](QSqlQuery &b) {
-                           b.addBindValue(kStateRecording);
-                           b.addBindValue(name.left(CallLog::columnWidth(QStringLiteral("RECFILE"))));
-                           b.addBindValue(id);
-                           b.addBindValue(id);
-                       },
-                       &e))
-        qWarning("recording mark: %s", qPrintable(e.text()));
+    // Every row the existence check found: by either leg's id. Kept while
+    // the database does not take it.
+    call_journal::Entry entry;
+    entry.sql = QStringLiteral("UPDATE cti SET GUBUN = :g, RECFILE = :f WHERE CALLERSID = :sid OR CALLEESID = :sid2");
+    entry.binds = {{QStringLiteral(":g"), kStateRecording},
+                   {QStringLiteral(":f"), name.left(CallLog::columnWidth(QStringLiteral("RECFILE")))},
+                   {QStringLiteral(":sid"), id},
+                   {QStringLiteral(":sid2"), id}};
+    keep_call_update(m_window, *dm, entry);
 }
 
 void PhoneRecorder::stopPhoneRecording()

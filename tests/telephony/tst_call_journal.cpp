@@ -1,0 +1,404 @@
+#include "support/private_server.h"
+#include "support/temp_program_folder.h"
+
+#include "base/clock.h"
+#include "data/data_module.h"
+#include "data/db_link.h"
+#include "shell/main_window.h"
+#include "telephony/call_journal.h"
+#include "telephony/call_log.h"
+#include "telephony/devices/device_frames.h"
+#include "telephony/incoming_call.h"
+#include "telephony/main_telephony.h"
+#include "telephony/telephony_state.h"
+#include "widgets/dialogs.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorvic;
+using namespace qtest;
+
+namespace {
+
+// What the caller panel was given and what the user was told of the row.
+class CallView : public IncomingCallView
+{
+public:
+    QStringList kept;
+    QStringList notLogged;
+    void showCallOnMain(const CallRecord &) override {}
+    void addRecentCall(int, const QString &) override {}
+    void playSound(const QString &) override {}
+    bool trayActive() const override { return false; }
+    void showMemberPopup(const QString &, const QString &, const QString &, const MemberSummary &,
+                         const QStringList &) override
+    {
+    }
+    void showUnknownCallerPopup(const QString &, const QString &, const QString &, const MemberSummary &) override {}
+    void showMiniPopup(const MemberSummary &, const CallRecord &) override {}
+    void reportCallNotLogged(const QString &, const QString &reason) override { notLogged << reason; }
+    void reportCallKept(const QString &, const QString &text) override { kept << text; }
+};
+
+QSqlError native_error(const QString &code)
+{
+    return QSqlError(QStringLiteral("driver"), QStringLiteral("server text"), QSqlError::StatementError, code);
+}
+
+} // namespace
+
+// The call rows kept while the database does not take them (stopped,
+// read-only, locked by another desk, cut off), on a MariaDB server of this
+// test's own that is made read-only and stopped here. The program's account
+// there has the rights of an office account (no SUPER): read_only holds for
+// it as it does at a site.
+class TestCallJournal : public QObject
+{
+    Q_OBJECT
+    PrivateServer m_server;
+    TempProgramFolder m_home;
+    std::unique_ptr<DataModule> m_dm;
+    std::unique_ptr<MainWindow> m_w;
+
+    CallLog log() const
+    {
+        return CallLog(m_dm->db(), m_dm->settings().user.USERID, m_dm->settings().user.OFFICEID);
+    }
+    CallRecord newCall(const QString &number) const
+    {
+        CallRecord rec;
+        new_call_record(rec, kDirectionIncoming, m_dm->settings().user);
+        rec.TELNO = number;
+        rec.CALLER = number;
+        return rec;
+    }
+    // A kept insert of one row, as an earlier run of the program left it.
+    static call_journal::Entry keptInsert(const QString &oid, const QString &telno = QStringLiteral("02)555-0101"))
+    {
+        call_journal::Entry e;
+        e.sql = QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES (:o, :t, :s)");
+        e.binds = {{QStringLiteral(":o"), oid},
+                   {QStringLiteral(":t"), telno},
+                   {QStringLiteral(":s"), QStringLiteral("2026-12-14 10:00:00")}};
+        e.checkSql = QStringLiteral("SELECT 1 FROM cti WHERE OID = :o");
+        e.checkBinds = {{QStringLiteral(":o"), oid}};
+        return e;
+    }
+    QStringList callOids() { return m_server.rows(QStringLiteral("SELECT OID FROM cti ORDER BY ID")); }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVIC_TEST_DB_HOST"))
+            QSKIP("no test database server (run through scripts/test)");
+        QVERIFY(m_home.isValid());
+        QVERIFY2(m_server.create(QStringLiteral("qjournal"), QStringLiteral("qjournal"), QStringLiteral("qjournal pw")),
+                 qPrintable(m_server.error()));
+        QVERIFY(m_server.pointAt(m_home));
+        LinkMonitor::setCheckInterval(200);
+        m_dm = std::make_unique<DataModule>();
+        m_dm->setQueryTimeout(3);
+        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        SessionUser &u = m_dm->settings().user;
+        u.USERID = QStringLiteral("kim");
+        u.OFFICEID = QStringLiteral("ofc1");
+        u.NAME = QStringLiteral("김상담");
+        u.loggedIn = true;
+        m_w = std::make_unique<MainWindow>();
+        m_w->setCloseWithoutAsking(true);
+        main_telephony(*m_w);
+    }
+    void cleanupTestCase()
+    {
+        CallJournalReplay::instance()->stop();
+        m_w.reset();
+        m_dm.reset();
+    }
+    void init()
+    {
+        CallJournalReplay::instance()->stop();
+        QFile::remove(call_journal::path());
+        QFile::remove(call_journal::refusedPath());
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0; DELETE FROM cti; DELETE FROM addr;")),
+                 qPrintable(m_server.error()));
+        dialogs::reset();
+    }
+    void cleanup()
+    {
+        if (!m_server.pid() || !m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")))
+            QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 30000);
+        CallJournalReplay::instance()->stop();
+    }
+
+    // What becomes of a row the server refused: only a refusal of the row
+    // itself sets it aside; whatever a retry may pass keeps it in order.
+    void dispositionOfARefusal_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("cluster node not ready") << "1047" << false;
+        QTest::newRow("read-only") << "1290" << false;
+        QTest::newRow("read-only transaction") << "1836" << false;
+        QTest::newRow("lock wait") << "1205" << false;
+        QTest::newRow("deadlock") << "1213" << false;
+        QTest::newRow("no right on the table") << "1142" << false;
+        QTest::newRow("table missing") << "1146" << false;
+        QTest::newRow("gone away") << "2006" << false;
+        QTest::newRow("lost answer") << "2013" << false;
+        QTest::newRow("no server's answer") << "" << false;
+        QTest::newRow("too long") << "1406" << true;
+        QTest::newRow("wrong value") << "1366" << true;
+        QTest::newRow("key exists") << "1062" << true;
+        QTest::newRow("null") << "1048" << true;
+    }
+    void dispositionOfARefusal()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, setAside);
+        QCOMPARE(call_journal::disposition(native_error(code)) == call_journal::Disposition::SetAside, setAside);
+    }
+
+    // A node cut off from its cluster gets the program's own sentence, not
+    // only the server's English.
+    void clusterNodeNotReadyIsSaidInKorean()
+    {
+        const QString text = database_error_text(native_error(QStringLiteral("1047")));
+        QVERIFY2(text.contains(QStringLiteral("클러스터")), qPrintable(text));
+    }
+
+    // The server is set read-only for maintenance: each new call is kept
+    // (the first for the refusal, the rest behind it), a replay while it is
+    // read-only keeps every one, and once it is writable they are written
+    // in the order they rang. The outage check does not take such a server
+    // for one that takes rows.
+    void readOnlyServerKeepsEveryCallInOrder()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 1")), qPrintable(m_server.error()));
+        QVERIFY(!link_takes_writes(m_dm->db()));
+        QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+        QStringList oids;
+        for (const QString number : {QStringLiteral("02)555-0101"), QStringLiteral("02)555-0102"),
+                                     QStringLiteral("02)555-0103")}) {
+            CallRecord rec = newCall(number);
+            CallLog l = log();
+            QCOMPARE(l.writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+            QVERIFY2(!l.lastError().isEmpty(), "the user is told the call was kept");
+            oids << rec.OID;
+        }
+        QCOMPARE(call_journal::entries().size(), 3);
+        QVERIFY(replays.wait(20000));
+        const auto result = replays.last().first().value<call_journal::ReplayResult>();
+        QCOMPARE(result.written, 0);
+        QCOMPARE(result.remaining, 3);
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(call_journal::entries().size(), 3);
+        QCOMPARE(callOids(), QStringList());
+        // The state line says they are still kept.
+        const QLabel *state = m_w->findChild<QLabel *>(QStringLiteral("labState"));
+        QVERIFY(state);
+        QVERIFY2(state->text().contains(QStringLiteral("보관한 통화 3건")), qPrintable(state->text()));
+
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
+        QVERIFY(link_takes_writes(m_dm->db()));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(callOids(), oids);
+        QVERIFY(dialogs::messages().isEmpty()); // nothing set aside
+    }
+
+    // Another desk holds a lock on the call table: the row waits for the
+    // lock, is kept, and the replay aside (which holds no window: the
+    // window's events keep coming while it waits) keeps every call until
+    // the lock goes; then all are written once, in order.
+    void replayWhileTheCallTableIsLocked()
+    {
+        QSqlDatabase other = add_link(QStringLiteral("other_desk"), link_params(m_dm->db()));
+        QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+        auto closeOther = qScopeGuard([&other] {
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("other_desk"));
+        });
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("START TRANSACTION")));
+        QVERIFY2(hold.exec(QStringLiteral("SELECT ID FROM cti FOR UPDATE")), qPrintable(hold.lastError().text()));
+
+        QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+        QStringList oids;
+        for (int i = 0; i < 3; ++i) {
+            CallRecord rec = newCall(QStringLiteral("031)777-12%1").arg(i, 2, 10, QLatin1Char('0')));
+            QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+            oids << rec.OID;
+        }
+        // The window's events while the replay waits for the lock.
+        QElapsedTimer gap;
+        gap.start();
+        qint64 longest = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            longest = std::max(longest, gap.restart());
+        });
+        tick.start(20);
+        QElapsedTimer replayTime;
+        replayTime.start();
+        QVERIFY(replays.wait(30000));
+        tick.stop();
+        const auto result = replays.last().first().value<call_journal::ReplayResult>();
+        QCOMPARE(result.remaining, 3);
+        QVERIFY2(result.error.contains(QStringLiteral("다른 사용자")), qPrintable(result.error));
+        QVERIFY2(replayTime.elapsed() >= 1000, qPrintable(QString::number(replayTime.elapsed())));
+        QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+        QCOMPARE(call_journal::entries().size(), 3);
+
+        QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(callOids(), oids);
+    }
+
+    // A crash cut the last line of the journal in half. Two more calls
+    // follow; the cut line never swallows them, and the replay writes every
+    // whole call once. A journal left with cut lines alone is cleaned.
+    void cutLastLineThenTwoCalls()
+    {
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("kept:a"))));
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("kept:b"))));
+        QFile f(call_journal::path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        f.close();
+        QVERIFY(f.resize(lines.at(0).size() + 1 + lines.at(1).size() / 2));
+
+        CallRecord c = newCall(QStringLiteral("02)555-0103"));
+        CallRecord d = newCall(QStringLiteral("02)555-0104"));
+        QCOMPARE(log().writeCallLog(c, CallLog::InsertCall), CallLog::Result::Kept);
+        QCOMPARE(log().writeCallLog(d, CallLog::InsertCall), CallLog::Result::Kept);
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(callOids(), (QStringList{QStringLiteral("kept:a"), c.OID, d.OID}));
+
+        QVERIFY(m_home.writeFile(QStringLiteral("system/call_journal.jsonl"), "{\"sql\":\"INSERT INTO cti (OID"));
+        QVERIFY(!call_journal::isEmpty());
+        QCOMPARE(call_journal::entries().size(), 0);
+        QCOMPARE(log().writeKept(), 0);
+        QVERIFY(call_journal::isEmpty());
+        QCOMPARE(callOids().size(), 3);
+    }
+
+    // The journal and the file of refused rows are owner-only from the
+    // moment they exist: made so by the call that creates them (no mode
+    // change after), whatever the umask.
+    void filesOwnerOnlyFromCreation_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("journal") << false;
+        QTest::newRow("refused rows") << true;
+    }
+    void filesOwnerOnlyFromCreation()
+    {
+        QFETCH(bool, refused);
+        const QString file = refused ? call_journal::refusedPath() : call_journal::path();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(QFileInfo(file).absolutePath()).constData(),
+                                    IN_CREATE | IN_ATTRIB) >= 0);
+        const mode_t old = ::umask(0);
+        const bool ok = refused ? call_journal::setAside(keptInsert(QStringLiteral("x")), native_error(QStringLiteral("1406")))
+                                : call_journal::append(keptInsert(QStringLiteral("x")));
+        ::umask(old);
+        QVERIFY(ok);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+
+        bool created = false;
+        bool modeChanged = false;
+        alignas(inotify_event) char buffer[4096];
+        const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *ev = reinterpret_cast<const inotify_event *>(p);
+                if (ev->len && name == ev->name) {
+                    created |= (ev->mask & IN_CREATE) != 0;
+                    modeChanged |= (ev->mask & IN_ATTRIB) != 0;
+                }
+                p += sizeof(inotify_event) + ev->len;
+            }
+        }
+        QVERIFY(created);
+        QVERIFY2(!modeChanged, "made wider first, narrowed after");
+    }
+
+    // A row the server refuses for good (a key too long for its column) is
+    // set aside into a file of its own with the server's reason; the rows
+    // before and after it are written, and the user reads where it went.
+    void refusedRowSetAsideAndTold()
+    {
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("kept:1"))));
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("kept:far-too-long-for-the-column"))));
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("kept:3"))));
+        QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+        main_telephony(*m_w).writeKeptCalls();
+        QVERIFY(replays.wait(20000));
+        const auto result = replays.last().first().value<call_journal::ReplayResult>();
+        QCOMPARE(result.written, 2);
+        QCOMPARE(result.setAside, 1);
+        QCOMPARE(result.remaining, 0);
+        QVERIFY(call_journal::isEmpty());
+        QCOMPARE(callOids(), (QStringList{QStringLiteral("kept:1"), QStringLiteral("kept:3")}));
+
+        QFile refused(call_journal::refusedPath());
+        QVERIFY(refused.open(QIODevice::ReadOnly));
+        const QByteArray text = refused.readAll();
+        QVERIFY(text.contains("kept:far-too-long-for-the-column"));
+        QVERIFY(text.contains("\"code\":\"1406\""));
+        QCOMPARE(refused.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
+        QVERIFY2(dialogs::last_message().contains(call_journal::refusedPath()), qPrintable(dialogs::last_message()));
+        QVERIFY(dialogs::last_message().contains(QStringLiteral("따로 보관")));
+    }
+
+    // A member calls while the server is stopped: the caller can't be
+    // looked up, the row is kept, and when the server is back the row is
+    // written with the member's key and name, as at the call.
+    void callRungWhileStoppedGetsTheMemberKey()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "INSERT INTO addr (ID, OID, NAME, OFFICE, HPHONE, DDNAME) VALUES "
+                     "(1, 'm-kim', '김철수', '한빛협동조합', '010)2345-6789', '이담당')")),
+                 qPrintable(m_server.error()));
+        TelephonyState &state = telephony_state(*m_dm);
+        state.cti.is_info_save = 1;
+        CallView view;
+        const QString number = QStringLiteral("010)2345-6789");
+        QByteArray cut = QByteArray(1, kStx) + "1I" + number.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
+        DeviceEventFrame frame = build_event_frame(cut, Clock::now());
+
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+        QVERIFY(handle_incoming_call(*m_dm, state, view, frame, nullptr, nullptr));
+        QCOMPARE(view.kept.size(), 1);
+        QVERIFY(view.notLogged.isEmpty());
+        const QList<call_journal::Entry> kept = call_journal::entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().lookupNumber, number);
+
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME, OFFICE, DDNAME FROM cti WHERE TELNO = '%1'")
+                                   .arg(number)),
+                 QStringList{QStringLiteral("m-kim\t김철수\t한빛협동조합\t이담당")});
+    }
+};
+
+QTEST_MAIN(TestCallJournal)
+#include "tst_call_journal.moc"
