@@ -5,6 +5,7 @@
 #include "shell/startup.h"
 #include "base/version.h"
 #include "platform/instance_lock.h"
+#include "platform/left_threads.h"
 #include "widgets/qt_translations.h"
 
 #include <QApplication>
@@ -33,7 +34,15 @@ int run_program(int argc, char *argv[])
         if (auto *main = qobject_cast<MainWindow *>(window))
             main->dispatch(message, 0);
     };
-    return run_startup(QApplication::arguments(), lock, hooks);
+    const int result = run_startup(QApplication::arguments(), lock, hooks);
+    // A library call that never came back keeps a thread of this process:
+    // everything else has ended, so the process ends now, without tearing
+    // down under it what it may still touch, and the next start is free.
+    if (left_threads() > 0) {
+        lock.unlock();
+        quick_exit_process(result);
+    }
+    return result;
 }
 
 } // namespace quorvic

@@ -2,6 +2,8 @@
 #include "data/link_check.h"
 #include "data/link_text.h"
 
+#include "platform/left_threads.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QThread>
@@ -21,6 +24,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace quorvic {
 
@@ -79,28 +83,42 @@ namespace {
 
 // Tries the server of a link that is down, every few seconds, with a
 // connection of its own on its own thread; reports the first answer.
-class LinkWatch : public QThread
+class LinkWatch : public QThread, public std::enable_shared_from_this<LinkWatch>
 {
 public:
     LinkWatch(const QString &connection, const LinkParams &params)
         : m_connection(connection), m_params(params)
     {
     }
-    ~LinkWatch() override { stop(); }
+    ~LinkWatch() override
+    {
+        ask_stop();
+        wait();
+    }
 
+    // Ends the watch without waiting for a check under way: with the server
+    // frozen its connect and statement last the link's timeouts, and a
+    // log-out or the program's end must not. Such a watch is kept until its
+    // thread has ended, and counted as left to the process's end meanwhile.
     void stop()
     {
+        ask_stop();
+        if (wait(QDeadlineTimer(kStopWaitMs)))
+            return;
         {
             QMutexLocker lock(&m_mutex);
-            m_stopped = true;
-            m_wake.wakeAll();
+            if (m_ran)
+                return;
+            m_left = true;
+            add_left_thread();
         }
-        wait();
+        keep_until_ended(shared_from_this());
     }
 
 protected:
     void run() override
     {
+        const auto done = qScopeGuard([this] { ran(); });
         static QAtomicInt counter;
         const QString name = QStringLiteral("quorvic_watch_%1").arg(counter.fetchAndAddRelaxed(1));
         for (;;) {
@@ -118,7 +136,7 @@ protected:
                 db.close();
             }
             QSqlDatabase::removeDatabase(name);
-            if (answered) {
+            if (answered && !stopped()) {
                 const QString connection = m_connection;
                 QMetaObject::invokeMethod(LinkMonitor::instance(), [connection] { server_answers(connection); },
                                           Qt::QueuedConnection);
@@ -128,13 +146,36 @@ protected:
     }
 
 private:
+    static constexpr int kStopWaitMs = 200;
     static void server_answers(const QString &connection);
+    static void keep_until_ended(std::shared_ptr<LinkWatch> watch);
+
+    void ask_stop()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopped = true;
+        m_wake.wakeAll();
+    }
+    bool stopped()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_stopped;
+    }
+    void ran()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_ran = true;
+        if (m_left)
+            remove_left_thread();
+    }
 
     QString m_connection;
     LinkParams m_params;
     QMutex m_mutex;
     QWaitCondition m_wake;
     bool m_stopped = false;
+    bool m_ran = false;  // run() has returned
+    bool m_left = false; // stop() did not wait for it
 };
 
 namespace {
@@ -339,6 +380,32 @@ void interrupt_link(const QString &connection, int socket)
     mark_interrupted(connection);
     if (socket >= 0)
         ::shutdown(socket, SHUT_RDWR);
+}
+
+void LinkWatch::keep_until_ended(std::shared_ptr<LinkWatch> watch)
+{
+    static QMutex mutex;
+    static std::vector<std::shared_ptr<LinkWatch>> kept;
+    LinkWatch *raw = watch.get();
+    {
+        QMutexLocker lock(&mutex);
+        kept.push_back(std::move(watch));
+    }
+    const auto release = [raw] {
+        std::shared_ptr<LinkWatch> last; // freed after the lock
+        QMutexLocker lock(&mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->get() == raw) {
+                last = std::move(*it);
+                kept.erase(it);
+                break;
+            }
+        }
+    };
+    // Freed on the monitor's (the GUI) thread once the check has returned.
+    QObject::connect(raw, &QThread::finished, LinkMonitor::instance(), release, Qt::QueuedConnection);
+    if (raw->isFinished())
+        release();
 }
 
 void LinkWatch::server_answers(const QString &connection)

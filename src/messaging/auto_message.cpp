@@ -5,9 +5,15 @@
 #include "messaging/composer_rules.h"
 #include "messaging/phone_numbers.h"
 #include "messaging/surem_client.h"
+#include "messaging/send_log_file.h"
 #include "messaging/surem_turn.h"
+#include "platform/left_threads.h"
 
 #include <QFileInfo>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace quorvic {
 
@@ -282,21 +288,112 @@ bool store_autosend_result(const MessagingSettings &copy, QString *error)
 
 // ---------------------------------------------------------------- the queue
 
-AutoMessageQueue::AutoMessageQueue(QObject *parent) : QObject(parent)
+namespace {
+
+struct AutoJob
+{
+    AutoMoment moment = AutoMoment::Ring;
+    MessagingSettings copy;
+    QString number;
+};
+
+QString moment_name(AutoMoment moment)
+{
+    switch (moment) {
+    case AutoMoment::AfterCall:
+        return QStringLiteral("통화 완료 후");
+    case AutoMoment::MissedCall:
+        return QStringLiteral("부재중 벨 울림 끝난 후");
+    case AutoMoment::Ring:
+        break;
+    }
+    return QStringLiteral("첫 번째 벨 울림 후");
+}
+
+// A message the end kept from going: counted failed where the start-up
+// notice looks, and named in the send log file.
+QString not_sent_line(const AutoJob &job, const QString &why)
+{
+    QString text = group_of(job.copy, job.moment).text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("%1 자동 알림 : 받는분 %2 : %3 : %4").arg(moment_name(job.moment), job.number, why, text);
+}
+
+} // namespace
+
+// What the worker shares with the queue. The worker holds it too, so that a
+// worker left in a library call finds it still there when the call returns.
+struct AutoMessageQueue::Shared
+{
+    std::mutex lock;
+    std::condition_variable wake; // a job came, or the end
+    std::condition_variable idle; // a job is done
+    std::deque<AutoJob> jobs;
+    std::optional<AutoJob> current; // the message being sent
+    bool busy = false;
+    bool stop = false;
+    bool left = false; // the queue's end did not wait for the worker
+    std::mutex ownerLock;
+    AutoMessageQueue *owner = nullptr;
+};
+
+AutoMessageQueue::AutoMessageQueue(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     setObjectName(QStringLiteral("autoMessageQueue"));
-    m_thread = std::thread([this] { run(); });
+    m_shared->owner = this;
+    m_thread = std::thread([shared = m_shared] { run(shared); });
 }
 
 AutoMessageQueue::~AutoMessageQueue()
 {
+    Shared &s = *m_shared;
+    const auto deadline = m_deadline.value_or(std::chrono::steady_clock::now() + kEndGrace);
+    std::deque<AutoJob> notSent;
+    std::optional<AutoJob> inLibrary;
     {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        m_stop = true;
+        std::unique_lock<std::mutex> guard(s.lock);
+        // What was asked for before the end may still go, until the deadline.
+        s.idle.wait_until(guard, deadline, [&s] { return s.jobs.empty() && !s.busy; });
+        s.stop = true;
+        notSent.swap(s.jobs);
+        if (s.busy) {
+            s.left = true;
+            add_left_thread();
+            inLibrary = s.current;
+        }
     }
-    m_wake.notify_all();
-    if (m_thread.joinable())
+    s.wake.notify_all();
+    {
+        const std::lock_guard<std::mutex> guard(s.ownerLock);
+        s.owner = nullptr;
+    }
+    if (s.left) {
+        // The worker is in a library call that has not come back: it is not
+        // waited for. It ends when the call returns, or with the process.
+        m_thread.detach();
+    } else {
         m_thread.join();
+    }
+
+    QStringList lines;
+    const QString notTaken = QStringLiteral("보내지 못함 (전송실패)");
+    for (AutoJob &job : notSent) {
+        if (group_of(job.copy, job.moment).on != 1)
+            continue;
+        lines << not_sent_line(job, notTaken);
+        job.copy.autosend_last_result = AutoSendFailed;
+        job.copy.autosend_last_result_doc = QStringLiteral("프로그램 종료로 자동 알림 문자를 보내지 못했습니다");
+        QString error;
+        if (!store_autosend_result(job.copy, &error))
+            qWarning("automatic message: %s", qPrintable(error));
+    }
+    if (inLibrary)
+        lines << not_sent_line(*inLibrary, QStringLiteral("발송 모듈이 응답하지 않아 결과를 모름 (전송실패)"));
+    if (!lines.isEmpty()) {
+        QString error;
+        if (!append_send_log(QStringLiteral("프로그램 종료로 자동 알림 문자 발송 중지"), lines, &error))
+            qWarning("automatic message: %s", qPrintable(error));
+    }
 }
 
 AutoMessageQueue *AutoMessageQueue::instance()
@@ -313,16 +410,22 @@ AutoMessageQueue *AutoMessageQueue::instance()
 void AutoMessageQueue::post(AutoMoment moment, const MessagingSettings &copy, const QString &number)
 {
     {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        m_jobs.push_back(Job{moment, copy, number});
+        const std::lock_guard<std::mutex> guard(m_shared->lock);
+        m_shared->jobs.push_back(AutoJob{moment, copy, number});
     }
-    m_wake.notify_one();
+    m_shared->wake.notify_one();
 }
 
 int AutoMessageQueue::pending() const
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    return int(m_jobs.size()) + m_busy;
+    const std::lock_guard<std::mutex> guard(m_shared->lock);
+    return int(m_shared->jobs.size()) + (m_shared->busy ? 1 : 0);
+}
+
+void AutoMessageQueue::endBy(std::chrono::steady_clock::time_point deadline)
+{
+    if (!m_deadline || deadline < *m_deadline)
+        m_deadline = deadline;
 }
 
 void AutoMessageQueue::setTap(Tap t)
@@ -330,19 +433,24 @@ void AutoMessageQueue::setTap(Tap t)
     tap() = std::move(t);
 }
 
-void AutoMessageQueue::run()
+void AutoMessageQueue::run(const std::shared_ptr<Shared> &shared)
 {
+    Shared &s = *shared;
     for (;;) {
-        Job job;
+        AutoJob job;
         {
-            std::unique_lock<std::mutex> guard(m_lock);
-            m_wake.wait(guard, [this] { return m_stop || !m_jobs.empty(); });
-            // What was asked for before the end is still sent.
-            if (m_jobs.empty())
+            std::unique_lock<std::mutex> guard(s.lock);
+            s.wake.wait(guard, [&s] { return s.stop || !s.jobs.empty(); });
+            // At the end, what is still queued is the end's to count.
+            if (s.stop) {
+                if (s.left)
+                    remove_left_thread();
                 return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            m_busy = 1;
+            }
+            job = std::move(s.jobs.front());
+            s.jobs.pop_front();
+            s.current = job;
+            s.busy = true;
         }
         int result = 0;
         {
@@ -352,10 +460,14 @@ void AutoMessageQueue::run()
             result = run_auto_message(job.moment, job.copy, job.number);
         }
         {
-            const std::lock_guard<std::mutex> guard(m_lock);
-            m_busy = 0;
+            const std::lock_guard<std::mutex> guard(s.lock);
+            s.busy = false;
+            s.current.reset();
         }
-        emit finished(int(job.moment), job.number, result);
+        s.idle.notify_all();
+        const std::lock_guard<std::mutex> guard(s.ownerLock);
+        if (s.owner)
+            emit s.owner->finished(int(job.moment), job.number, result);
     }
 }
 

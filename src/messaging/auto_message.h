@@ -6,10 +6,10 @@
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace quorvic {
@@ -131,12 +131,20 @@ bool store_autosend_result(const MessagingSettings &copy, QString *error = nullp
 
 // The worker of the entry points: one thread, a queue in order. One lives as
 // a child of the data module; without a data module (never in the program)
-// the entry points send at once on the calling thread. Destroying it (the
-// data module at exit) sends what is still queued, then stops.
+// the entry points send at once on the calling thread.
+//
+// Its end (the data module's, as the program ends) is bounded: what is still
+// queued may go until the end's deadline (endBy, else kEndGrace from the
+// destructor); what has not gone by then is counted failed (smspay.ini) and
+// named in the send log file. A message whose library call has not returned
+// by then is not waited for: its thread is left to the process's end
+// (left_threads.h) and touches only state it shares with nobody else.
 class AutoMessageQueue : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kEndGrace{2000};
+
     explicit AutoMessageQueue(QObject *parent = nullptr);
     ~AutoMessageQueue() override;
 
@@ -146,6 +154,8 @@ public:
     void post(AutoMoment moment, const MessagingSettings &copy, const QString &number);
     // Messages queued or being sent.
     int pending() const;
+    // The program closes: the queue's end waits no later than `deadline`.
+    void endBy(std::chrono::steady_clock::time_point deadline);
 
     // A test seam: when set, the entry points hand each message to it (on
     // the calling thread) instead of queuing it.
@@ -157,19 +167,11 @@ signals:
     void finished(int moment, const QString &number, int result);
 
 private:
-    struct Job
-    {
-        AutoMoment moment;
-        MessagingSettings copy;
-        QString number;
-    };
-    void run();
+    struct Shared;
+    static void run(const std::shared_ptr<Shared> &shared);
 
-    mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<Job> m_jobs;
-    int m_busy = 0;
-    bool m_stop = false;
+    std::shared_ptr<Shared> m_shared;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::thread m_thread;
 };
 

@@ -41,6 +41,18 @@ public:
         Hold &operator=(const Hold &) = delete;
     };
 
+    // Held while an ended send shows its totals (or another question of its
+    // end): a close waits for the user's answer, not for a library.
+    static bool isAsking() { return instance().m_asking > 0; }
+    class Asking
+    {
+    public:
+        Asking() { ++instance().m_asking; }
+        ~Asking() { --instance().m_asking; }
+        Asking(const Asking &) = delete;
+        Asking &operator=(const Asking &) = delete;
+    };
+
     // Held by one send from its button to its totals.
     class Run
     {
@@ -60,6 +72,7 @@ private:
     SendActivity() = default;
     int m_holds = 0;
     int m_runs = 0;
+    int m_asking = 0;
     bool m_stopAsked = false;
     bool m_quiet = false;
 };

@@ -3,9 +3,13 @@
 #include "base/codepage.h"
 #include "base/text_functions.h"
 #include "messaging/recipient_items.h"
+#include "messaging/send_log_file.h"
 #include "messaging/send_road.h"
+#include "platform/left_threads.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -44,6 +48,9 @@ struct Contents
     XroshotVoiceFile voiceFile{};
     XroshotFax fax{};
 };
+
+// How often a wait for an answer looks whether the program's close ended it.
+constexpr std::chrono::milliseconds kEndLook{50};
 
 void call(const std::function<void(const QString &)> &f, const QString &text)
 {
@@ -98,6 +105,11 @@ QString xroshot_no_response_line(int seconds, const QString &line)
     return QStringLiteral("응답없음 : %1 초 동안 전송 결과가 오지 않았습니다 : %2").arg(seconds).arg(line);
 }
 
+QString xroshot_not_awaited_line(const QString &line)
+{
+    return QStringLiteral("응답없음 : 프로그램 종료로 전송 결과를 기다리지 않았습니다 (전송실패로 셉니다) : %1").arg(line);
+}
+
 QString xroshot_sent_line(int done, int successes, int failures, const QString &line)
 {
     return QStringLiteral("전송: %1    성공: %2 / 실패: %3       ■ %4")
@@ -142,6 +154,8 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
     int done = 0;
     int accepted = 0;
     bool callbackRefused = false;
+    int unknownFrom = -1; // the first recipient whose answer the close did not await
+    int notSentFrom = -1; // the first recipient never handed over
     while (done < total) {
         call(view.state, QStringLiteral("전송 대기중 ..."));
         if (view.pump)
@@ -149,6 +163,7 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
         if (view.stopRequested && view.stopRequested()) {
             const int notSent = total - done;
             message.failures += notSent;
+            notSentFrom = done;
             call(view.log, send_stopped_line(notSent));
             break;
         }
@@ -222,10 +237,34 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
             call(view.log, xroshot_refused_line(rc, line));
         } else {
             ++accepted;
-            if (responses.waitFor(accepted, wait)) {
+            // The program's close does not wait for the answer: it looks
+            // every little while whether it has been asked to end.
+            bool answered = false;
+            bool ended = false;
+            const auto until = std::chrono::steady_clock::now() + wait;
+            for (;;) {
+                const auto left
+                    = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                if (left.count() <= 0)
+                    break;
+                const bool look = bool(view.endRequested);
+                if (responses.waitFor(accepted, look ? std::min(left, kEndLook) : left)) {
+                    answered = true;
+                    break;
+                }
+                if (look && view.endRequested()) {
+                    ended = true;
+                    break;
+                }
+            }
+            if (answered) {
                 // Recipients the response doesn't report as sent failed;
                 // never more than the request carried.
                 sent = qBound(0, responses.totals().successes - before.successes, i);
+            } else if (ended) {
+                accepted = responses.totals().responses;
+                unknownFrom = done - i;
+                call(view.log, xroshot_not_awaited_line(line));
             } else {
                 // Given up: the next request waits for its own response only.
                 accepted = responses.totals().responses;
@@ -247,71 +286,204 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
             // The recipients after this request are never sent: failed.
             if (const int notSent = total - done; notSent > 0) {
                 message.failures += notSent;
+                notSentFrom = done;
                 call(view.log, send_callback_refused_line(notSent));
             }
             break;
         }
         message.done = done;
         call(view.log, xroshot_sent_line(done, message.successes, message.failures, line));
+        if (view.counted)
+            view.counted(message.successes, message.failures);
         if (view.pump)
             view.pump();
     }
     message.done = done;
+    if (view.counted)
+        view.counted(message.successes, message.failures);
+    if (view.cut && (unknownFrom >= 0 || notSentFrom >= 0))
+        view.cut(unknownFrom >= 0 ? unknownFrom : notSentFrom, notSentFrom >= 0 ? notSentFrom : done);
     client.logout();
     return callbackRefused;
 }
 
 // ---------------------------------------------------------------- on a thread
 
-XroshotSendTask::XroshotSendTask(XroshotSendJob job, std::chrono::milliseconds wait, QObject *parent)
-    : QObject(parent), m_job(std::move(job)), m_wait(wait)
+// What the thread shares with the task. The thread holds it too: a thread
+// left in a library call finds it when the call returns, task or not.
+struct XroshotSendTask::Shared
 {
+    XroshotSendJob job;
+    std::chrono::milliseconds wait{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> end{false};
+
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false; // the engine has returned
+    bool left = false;     // the task's end did not wait for the thread
+    OutgoingMessage message;
+    bool callbackRefused = false;
+    int taken = 0;
+    int successes = 0;
+    int failures = 0;
+    int unknownFrom = -1;
+    int notSentFrom = -1;
+    QStringList log;
+
+    // Signals go out only while the task is there.
+    std::mutex ownerLock;
+    XroshotSendTask *owner = nullptr;
+
+    template <typename F>
+    void tell(F f)
+    {
+        const std::lock_guard<std::mutex> guard(ownerLock);
+        if (owner)
+            f(owner);
+    }
+};
+
+XroshotSendTask::XroshotSendTask(XroshotSendJob job, std::chrono::milliseconds wait, QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    m_shared->job = std::move(job);
+    m_shared->wait = wait;
+    m_shared->owner = this;
     connect(this, &XroshotSendTask::threadDone, this, &XroshotSendTask::finish, Qt::QueuedConnection);
 }
 
 XroshotSendTask::~XroshotSendTask()
 {
-    m_stop = true;
-    if (m_thread)
-        m_thread->wait();
+    Shared &s = *m_shared;
+    {
+        const std::lock_guard<std::mutex> guard(s.ownerLock);
+        s.owner = nullptr;
+    }
+    if (!m_thread.joinable())
+        return;
+    // Ended before it finished (the program closes): the answer being
+    // awaited is not awaited, and a library call that does not come back
+    // keeps its thread, not the program.
+    s.stop = true;
+    s.end = true;
+    QStringList lines;
+    {
+        std::unique_lock<std::mutex> guard(s.lock);
+        s.done.wait_for(guard, kEndGrace, [&s] { return s.finished; });
+        if (!s.finished) {
+            s.left = true;
+            add_left_thread();
+        }
+        const int total = int(s.job.recipients.size());
+        int unknownFrom = s.unknownFrom;
+        int notSentFrom = s.notSentFrom;
+        int successes = s.successes;
+        if (s.finished) {
+            successes = s.message.successes;
+        } else if (unknownFrom < 0 && notSentFrom < 0) {
+            // Cut inside a library call: what was counted stands, the
+            // request being handed over has no answer, the rest never went.
+            unknownFrom = qMin(s.successes + s.failures, total);
+            notSentFrom = qBound(unknownFrom, s.taken, total);
+        }
+        lines = s.log;
+        lines += send_cut_lines(s.job.recipients, successes, total - successes, unknownFrom, notSentFrom);
+    }
+    if (s.left)
+        m_thread.detach();
+    else
+        m_thread.join();
+    QString error;
+    if (!append_send_log(send_cut_heading(SendActivity::stopAsked()), lines, &error))
+        qWarning("send log: %s", qPrintable(error));
 }
 
 void XroshotSendTask::start(const OutgoingMessage &message)
 {
-    if (m_thread)
+    if (m_thread.joinable() || m_run)
         return;
-    m_message = message;
     m_hold.emplace();
     m_run.emplace();
-    // The thread writes m_message and m_callbackRefused; this thread reads
-    // them only after the thread has ended (finish).
-    m_thread.reset(QThread::create([this] {
+    m_thread = std::thread([shared = m_shared, message] {
+        Shared &s = *shared;
         XroshotSendView view;
-        // Signals of this object, emitted here, reach their receivers
-        // queued, in order, on the thread the task belongs to.
-        view.state = [this](const QString &text) { emit stateChanged(text); };
-        view.recipientLine = [this](const QString &text) { emit recipientLineChanged(text); };
-        view.progress = [this](int recipients) { emit progressChanged(recipients); };
-        view.log = [this](const QString &line) { emit logLine(line); };
-        view.stopRequested = [this] { return m_stop.load(); };
+        // Signals of the task, emitted here, reach their receivers queued,
+        // in order, on the thread the task belongs to.
+        view.state = [&s](const QString &text) { s.tell([&](XroshotSendTask *t) { emit t->stateChanged(text); }); };
+        view.recipientLine = [&s](const QString &text) {
+            s.tell([&](XroshotSendTask *t) { emit t->recipientLineChanged(text); });
+        };
+        view.progress = [&s](int recipients) {
+            {
+                const std::lock_guard<std::mutex> guard(s.lock);
+                s.taken = recipients;
+            }
+            s.tell([&](XroshotSendTask *t) { emit t->progressChanged(recipients); });
+        };
+        view.log = [&s](const QString &line) {
+            {
+                const std::lock_guard<std::mutex> guard(s.lock);
+                s.log << line;
+            }
+            s.tell([&](XroshotSendTask *t) { emit t->logLine(line); });
+        };
+        view.counted = [&s](int successes, int failures) {
+            const std::lock_guard<std::mutex> guard(s.lock);
+            s.successes = successes;
+            s.failures = failures;
+        };
+        view.cut = [&s](int unknownFrom, int notSentFrom) {
+            const std::lock_guard<std::mutex> guard(s.lock);
+            s.unknownFrom = unknownFrom;
+            s.notSentFrom = notSentFrom;
+        };
+        view.stopRequested = [&s] { return s.stop.load(); };
+        view.endRequested = [&s] { return s.end.load(); };
+        OutgoingMessage counted = message;
         XroshotClient client;
-        m_callbackRefused = send_xroshot_batches(client, m_job, m_message, view, m_wait);
-        emit threadDone(QPrivateSignal());
-    }));
-    m_thread->setObjectName(QStringLiteral("xroshotSend"));
-    m_thread->start();
+        const bool refused = send_xroshot_batches(client, s.job, counted, view, s.wait);
+        {
+            const std::lock_guard<std::mutex> guard(s.lock);
+            s.message = counted;
+            s.callbackRefused = refused;
+            s.finished = true;
+            if (s.left)
+                remove_left_thread();
+        }
+        s.done.notify_all();
+        s.tell([](XroshotSendTask *t) { emit t->threadDone(QPrivateSignal()); });
+    });
 }
 
 void XroshotSendTask::requestStop()
 {
-    m_stop = true;
+    m_shared->stop = true;
+}
+
+void XroshotSendTask::requestEnd()
+{
+    m_shared->stop = true;
+    m_shared->end = true;
+}
+
+QStringList XroshotSendTask::notSentLines() const
+{
+    const Shared &s = *m_shared;
+    return send_cut_lines(s.job.recipients, m_message.successes, m_message.failures, s.unknownFrom, s.notSentFrom);
 }
 
 void XroshotSendTask::finish()
 {
-    if (m_thread) {
-        m_thread->wait();
-        m_thread.reset();
+    if (!m_thread.joinable())
+        return;
+    m_thread.join();
+    {
+        Shared &s = *m_shared;
+        const std::lock_guard<std::mutex> guard(s.lock);
+        m_message = s.message;
+        m_callbackRefused = s.callbackRefused;
+        m_stopped = s.stop.load() && !s.callbackRefused && (s.unknownFrom >= 0 || s.notSentFrom >= 0);
     }
     // The services are free before anyone hears of the end (the totals may
     // open a service page).

@@ -6,7 +6,6 @@
 #include "messaging/xroshot_client.h"
 
 #include <QObject>
-#include <QThread>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace quorvic {
 
@@ -59,6 +59,16 @@ struct XroshotSendView
     std::function<void(const QString &)> log;           // a line of the send log
     std::function<void()> pump;                         // lets pending window messages run
     std::function<bool()> stopRequested;                // the user asked to stop the send
+    // The program closes: an answer being awaited is not awaited any more
+    // (looked at every 50 ms while waiting); its recipients count failed.
+    std::function<bool()> endRequested;
+    // The counters after each request and at the end.
+    std::function<void(int successes, int failures)> counted;
+    // The send ended early (a stop, the close, a refused callback number):
+    // the recipients from `unknownFrom` to `notSentFrom` were handed over
+    // without their answer being awaited, those from `notSentFrom` on were
+    // never handed over. Called before the log-out.
+    std::function<void(int unknownFrom, int notSentFrom)> cut;
 };
 
 // Sends the job through the logged-in client and logs out at the end.
@@ -84,26 +94,38 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
 // One send of send_xroshot_batches on a thread of its own, so that the
 // windows go on while it waits for each answer. What the engine shows comes
 // as signals on the thread that made the task; a stop is taken before the
-// next request, the answer being awaited still counted for its request; and
-// finished() comes last. The task holds the services (SendActivity) until it
+// next request, the answer being awaited still counted for its request; an
+// end (requestEnd, the task's destruction) also cuts the wait for that answer
+// short; and finished() comes last. The task holds the services (SendActivity) until it
 // has finished, and may outlive the window that started it.
+//
+// Destroyed before it has finished (the program ends), it asks for the end
+// and waits at most kEndGrace: a thread still in a library call then is left
+// to the process's end (left_threads.h), and the send's log, totals and the
+// recipients not sent go to the send log file.
 class XroshotSendTask : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kEndGrace{1000};
+
     XroshotSendTask(XroshotSendJob job, std::chrono::milliseconds wait, QObject *parent = nullptr);
-    // Asks for the stop and waits for the thread.
     ~XroshotSendTask() override;
 
     // Sends through the logged-in library, counting into a copy of `message`.
     void start(const OutgoingMessage &message);
     void requestStop();
-    bool isRunning() const { return m_thread != nullptr; }
+    void requestEnd();
+    bool isRunning() const { return m_thread.joinable(); }
 
     // After finished(): the message with the send's counters, and whether
     // the service refused the callback number.
     const OutgoingMessage &message() const { return m_message; }
     bool callbackRefused() const { return m_callbackRefused; }
+    // After finished(): the send ended by a stop or the close, and the lines
+    // for the send log file that say what was not sent (empty otherwise).
+    bool stopped() const { return m_stopped; }
+    QStringList notSentLines() const;
 
 signals:
     void stateChanged(const QString &text);
@@ -115,14 +137,14 @@ signals:
     void threadDone(QPrivateSignal);
 
 private:
+    struct Shared;
     void finish();
 
-    XroshotSendJob m_job;
-    std::chrono::milliseconds m_wait;
+    std::shared_ptr<Shared> m_shared;
     OutgoingMessage m_message;
     bool m_callbackRefused = false;
-    std::atomic<bool> m_stop{false};
-    std::unique_ptr<QThread> m_thread;
+    bool m_stopped = false;
+    std::thread m_thread;
     std::optional<SendActivity::Hold> m_hold;
     std::optional<SendActivity::Run> m_run;
 };
@@ -132,6 +154,7 @@ QString xroshot_batch_state(int total, int first, int last, int batch);
 QString xroshot_batch_line(const QString &firstItem, int count, int batch);
 QString xroshot_refused_line(int code, const QString &line);
 QString xroshot_no_response_line(int seconds, const QString &line);
+QString xroshot_not_awaited_line(const QString &line);
 QString xroshot_sent_line(int done, int successes, int failures, const QString &line);
 
 } // namespace quorvic

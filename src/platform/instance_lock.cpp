@@ -41,6 +41,20 @@ bool ensure_private_folder(const QString &path, QString *error)
     return true;
 }
 
+InstanceLock *g_held = nullptr;
+
+// The lock file's text: the holder's process id, and "closing" once it ends.
+void write_holder(int fd, bool closing)
+{
+    if (::ftruncate(fd, 0) != 0)
+        return;
+    QByteArray text = QByteArray::number(::getpid());
+    if (closing)
+        text += " closing";
+    text += '\n';
+    [[maybe_unused]] const ssize_t n = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+}
+
 } // namespace
 
 QString user_runtime_folder(QString *error)
@@ -105,16 +119,30 @@ InstanceLock::Result InstanceLock::tryLock()
         return Result::Failed;
     }
     // The holder's process id, for whoever looks at the folder by hand.
-    if (::ftruncate(fd, 0) == 0) {
-        const QByteArray pid = QByteArray::number(::getpid()) + '\n';
-        [[maybe_unused]] const ssize_t n = ::write(fd, pid.constData(), size_t(pid.size()));
-    }
+    write_holder(fd, false);
     m_fd = fd;
+    g_held = this;
     return Result::Acquired;
+}
+
+void InstanceLock::markHeldClosing()
+{
+    if (g_held && g_held->m_fd >= 0)
+        write_holder(g_held->m_fd, true);
+}
+
+bool InstanceLock::holderIsClosing() const
+{
+    QFile file(lockFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readLine(64).trimmed().endsWith(" closing");
 }
 
 void InstanceLock::unlock()
 {
+    if (g_held == this)
+        g_held = nullptr;
     if (m_fd >= 0) {
         ::flock(m_fd, LOCK_UN);
         ::close(m_fd);

@@ -33,6 +33,13 @@ public:
     bool isLocked() const { return m_fd >= 0; }
     void unlock();
 
+    // The lock held by this process says that its program is closing: a
+    // second start then waits for the end instead of handing the restore
+    // message to a window that is about to go. Nothing when none is held.
+    static void markHeldClosing();
+    // The holder (another process) has said so.
+    bool holderIsClosing() const;
+
     QString lockFilePath() const;
     QString errorString() const { return m_error; }
 

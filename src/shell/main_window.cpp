@@ -19,6 +19,7 @@
 #include "base/version.h"
 #include "shell/view_registry.h"
 #include "platform/instance_channel.h"
+#include "platform/instance_lock.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "platform/termination_signal.h"
@@ -835,11 +836,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
         m_closeConfirmed = true;
+        // A second start from now on waits for this process's end rather
+        // than bringing a window to the front that is about to go.
+        InstanceLock::markHeldClosing();
     }
-    if (close_held()) {
+    if (close_held() && !m_closeGraceOver) {
         // A send stops between recipients and ends with its totals and log;
         // telephony and the database stay until it has, and the close goes
-        // on then (workEnded).
+        // on then (workEnded), or after CloseHold::kGraceMs at the latest: what has
+        // not ended by then ends with the program, counted and logged by
+        // its owner, whatever a library call it waits for does.
         event->ignore();
         if (!m_closeWaitsForWork) {
             m_closeWaitsForWork = true;
@@ -847,6 +853,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
                 if (h.running && h.running() && h.stop)
                     h.stop(m_closeWithoutAsking == 1);
             }
+            armCloseGrace();
         }
         return;
     }
@@ -855,6 +862,22 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
     if (m_quitOnClose)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void MainWindow::armCloseGrace()
+{
+    QTimer::singleShot(CloseHold::kGraceMs, this, [this] {
+        if (!m_closeWaitsForWork)
+            return;
+        const QList<CloseHold> &holds = close_holds();
+        if (std::any_of(holds.cbegin(), holds.cend(), [](const CloseHold &h) { return h.asking && h.asking(); })) {
+            armCloseGrace();
+            return;
+        }
+        m_closeWaitsForWork = false;
+        m_closeGraceOver = true;
+        close();
+    });
 }
 
 void MainWindow::workEnded()

@@ -56,8 +56,13 @@ void clear_main_window_steps();
 // MainWindow::workEnded(), and a close asked for meanwhile goes on.
 struct CloseHold
 {
+    // The longest a close waits for the work after asking it to stop.
+    static constexpr int kGraceMs = 1500;
     std::function<bool()> running;
     std::function<void(bool quiet)> stop;
+    // The work has ended and asks the user something of its end (its
+    // totals): the close waits for the answer, not for a library.
+    std::function<bool()> asking;
 };
 void register_close_hold(CloseHold hold);
 
@@ -152,6 +157,8 @@ private:
     void formShow();
     void formClose();
     void runSteps(int from, int to);
+    // After CloseHold::kGraceMs the close goes on without the work.
+    void armCloseGrace();
     void applyRightsToMenus();
     void keepShortcutWhenHidden(QAction *action);
     void showClockFace(const QDateTime &now);
@@ -190,6 +197,8 @@ private:
     // The close was confirmed (or needed no question) and waits for work.
     bool m_closeConfirmed = false;
     bool m_closeWaitsForWork = false;
+    // The work had its time: the close goes on without it.
+    bool m_closeGraceOver = false;
     bool m_wasMaximized = true;
 };
 

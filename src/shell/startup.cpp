@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <exception>
 #include <memory>
@@ -34,6 +36,9 @@ namespace quorvic {
 namespace {
 
 const QString kMainWindowClass = QStringLiteral("TfrmAddrmain");
+
+// How long a start waits for a running instance that is closing.
+constexpr int kWaitForClosingMs = 15000;
 
 void default_window_message(QWidget *w, int message)
 {
@@ -166,7 +171,23 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
 
         // One instance per user: a second start hands the running one the
         // restore message (when its main window listens yet) and ends.
-        const InstanceLock::Result locked = lock.tryLock();
+        InstanceLock::Result locked = lock.tryLock();
+        if (locked == InstanceLock::Result::HeldElsewhere && lock.holderIsClosing()) {
+            // The running one is closing: its end is bounded, so this start
+            // waits for it and goes on; should it not end, the user is told.
+            QDeadlineTimer until(kWaitForClosingMs);
+            while (locked == InstanceLock::Result::HeldElsewhere && !until.hasExpired()) {
+                QThread::msleep(100);
+                locked = lock.tryLock();
+            }
+            if (locked == InstanceLock::Result::HeldElsewhere) {
+                show_message(nullptr,
+                             QStringLiteral("이전에 실행한 프로그램이 아직 종료되지 않았습니다.\n"
+                                            "잠시 후 다시 실행해 주세요."),
+                             {}, QMessageBox::Ok, QMessageBox::Warning);
+                return 0;
+            }
+        }
         if (locked == InstanceLock::Result::HeldElsewhere) {
             // The running program keeps its login: a reset asked for now
             // would not reach it, and the user must know it was not made.

@@ -15,13 +15,26 @@
 //                   the screen once it is there, "unanswered <text>" when
 //                   the view gives up waiting for the page's server. Ends by
 //                   SIGTERM.
+//   automessage     once the main window shows: an automatic message after
+//                   a call is asked for; once the service library is in its
+//                   call ("in library"), the program is closed by the close
+//                   message ("close asked").
+//   xroshot         once the main window shows: a text to three recipients
+//                   is sent from the hosted composer through Xroshot; once
+//                   the request is handed over ("awaiting"), the program is
+//                   closed by the close message ("close asked").
+//   shown           once the main window shows: "shown", then it is closed
+//                   by the close message.
 //   translations    in the login dialog: the program's locale, the texts of
 //                   Qt's own buttons and dialogs ("text <what> <text>") and
 //                   the file dialog's date as the locale writes it ("expect
 //                   file-date <text>"); then the login is given up.
 #include "app/program.h"
 
+#include "messaging/auto_message.h"
+#include "messaging/windows/message_composer.h"
 #include "shell/alarm_dialog.h"
+#include "shell/view_registry.h"
 #include "platform/instance_channel.h"
 #include "platform/program_folder.h"
 #include "shell/main_window.h"
@@ -39,6 +52,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -115,6 +129,76 @@ void close_scenario(const QString &window)
                 }
             });
         });
+    });
+}
+
+void close_by_message()
+{
+    if (MainWindow *w = MainWindow::instance()) {
+        w->dispatch(MessageClose);
+        say(QStringLiteral("close asked"));
+    }
+}
+
+void automessage_scenario()
+{
+    when(main_window_shown, [] {
+        MessagingSettings s;
+        s.SMS_CORPORATION_MODE = int(ProviderMode::Surem);
+        s.XID_SUREM = QStringLiteral("coop01");
+        s.XPWD_SUREM = QStringLiteral("비밀1");
+        s.autosend_callback_tel = QStringLiteral("02-123-4567");
+        s.autosend_callafter.on = 1;
+        s.autosend_callafter.text = QStringLiteral("상담 전화 감사합니다. 한빛협동조합");
+        send_after_call_message(copy_sms_settings(s), QStringLiteral("010-2345-6789"));
+        when([] { return QFileInfo::exists(program_path(QStringLiteral("standin_waiting.log"))); }, [] {
+            say(QStringLiteral("in library"));
+            close_by_message();
+        });
+    });
+}
+
+void xroshot_scenario()
+{
+    when(main_window_shown, [] {
+        MainWindow *main = MainWindow::instance();
+        main->openHostedForm(ViewSms);
+        auto *composer = main->viewPanel()->findChild<MessageComposer *>();
+        if (!composer) {
+            say(QStringLiteral("no composer"));
+            return;
+        }
+        for (int i = 1; i <= 3; ++i)
+            composer->addRecipient(QStringLiteral("회원%1").arg(i), QStringLiteral("010-1000-000%1").arg(i), true);
+        composer->findChild<QPlainTextEdit *>(QStringLiteral("mmData"))->setPlainText(QStringLiteral("총회 안내입니다"));
+        // The send rules are confirmed as a user confirms them.
+        auto *rules = new QTimer(qApp);
+        QObject::connect(rules, &QTimer::timeout, [rules] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QLatin1String("frmSms_mms_check"))
+                return;
+            rules->stop();
+            modal->findChild<QPushButton *>(QStringLiteral("bcmdSend"))->click();
+        });
+        rules->start(20);
+        later([composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
+        when(
+            [] {
+                QFile journal(program_path(QStringLiteral("xroshot_standin.log")));
+                return journal.open(QIODevice::ReadOnly) && journal.readAll().contains("\"submit\"");
+            },
+            [] {
+                say(QStringLiteral("awaiting"));
+                close_by_message();
+            });
+    });
+}
+
+void shown_scenario()
+{
+    when(main_window_shown, [] {
+        say(QStringLiteral("shown"));
+        close_by_message();
     });
 }
 
@@ -285,6 +369,12 @@ void arm_probe()
             browser_scenario();
         else if (name == QLatin1String("translations"))
             translations_scenario();
+        else if (name == QLatin1String("automessage"))
+            automessage_scenario();
+        else if (name == QLatin1String("xroshot"))
+            xroshot_scenario();
+        else if (name == QLatin1String("shown"))
+            shown_scenario();
     });
 }
 

@@ -11,6 +11,7 @@
 #include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
 #include "messaging/windows/sms_auto_result.h"
+#include "platform/left_threads.h"
 #include "shell/main_window.h"
 
 #include <QCheckBox>
@@ -321,10 +322,10 @@ private slots:
     }
 
     // What is still queued when the program ends (the data module goes with
-    // its queue) is sent first.
+    // its queue) is sent first, within the end's time.
     void queuedMessagesSentBeforeTheEnd()
     {
-        QVERIFY(m_folder->setScript("surem", serviceScript(10000, 300)));
+        QVERIFY(m_folder->setScript("surem", serviceScript(10000, 100)));
         {
             DataModule dm;
             send_ring_message(copy_sms_settings(baseSettings()), QStringLiteral("010-7777-8888"));
@@ -333,6 +334,43 @@ private slots:
         const QList<QJsonObject> sent = m_folder->calls("surem", QStringLiteral("SMSSend"));
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.last().value("numbers").toArray(), (QJsonArray{"010", "7777", "9999"}));
+    }
+
+    // The end does not wait for a library call that is slow to come back:
+    // the queue goes within its time; the message in the library and the
+    // one still queued are named in the send log file, the queued one is
+    // counted failed; the worker left in the library ends on its own later,
+    // touching nothing that went with the queue.
+    void endLeavesAHangingCallBehind()
+    {
+        QFile::remove(m_folder->filePath(QStringLiteral("Log/send_log.txt")));
+        QFile::remove(m_folder->filePath(QStringLiteral("standin_waiting.log")));
+        QVERIFY(m_folder->setScript("surem", serviceScript(10000, 1500)));
+        resetStored();
+        QElapsedTimer ending;
+        {
+            DataModule dm;
+            send_ring_message(copy_sms_settings(baseSettings()), QStringLiteral("010-7777-1111"));
+            MessagingSettings other = baseSettings();
+            other.autosend_callring.text = QStringLiteral("두 번째 안내");
+            send_ring_message(other, QStringLiteral("010-7777-2222"));
+            QTRY_VERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("standin_waiting.log"))));
+            ending.start();
+        }
+        const qint64 took = ending.elapsed();
+        QVERIFY2(took < AutoMessageQueue::kEndGrace.count() + 1000, qPrintable(QString::number(took)));
+        QCOMPARE(left_threads(), 1);
+        const QString log = QString::fromUtf8(m_folder->readFile(QStringLiteral("Log/send_log.txt")));
+        QVERIFY2(log.contains(QStringLiteral("받는분 010-7777-1111 : 발송 모듈이 응답하지 않아 결과를 모름 (전송실패) : "
+                                             "전화 주셔서 감사합니다. 한빛협동조합 상담실")),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("받는분 010-7777-2222 : 보내지 못함 (전송실패) : 두 번째 안내")),
+                 qPrintable(log));
+        QCOMPARE(storedCode(), int(AutoSendFailed));
+        // The worker comes back from the library, finishes its message and ends.
+        QTRY_COMPARE_WITH_TIMEOUT(left_threads(), 0, 60000);
+        QCOMPARE(m_folder->calls("surem", QStringLiteral("SMSSend")).size(), 1);
+        QFile::remove(m_folder->filePath(QStringLiteral("standin_waiting.log")));
     }
 
     // A stored failure brings the notice at the main window's first

@@ -10,6 +10,7 @@
 #include "messaging/phone_numbers.h"
 #include "messaging/recipient_items.h"
 #include "messaging/send_activity.h"
+#include "messaging/send_log_file.h"
 #include "messaging/surem_client.h"
 #include "messaging/surem_send.h"
 #include "messaging/surem_turn.h"
@@ -159,8 +160,10 @@ void MessageComposer::finishSend()
     // totals may ask for the service's result page); none when the program
     // closes without asking.
     const std::optional<SendEnd> end = std::exchange(m_sendEnd, std::nullopt);
-    if (end && !SendActivity::endQuietly())
+    if (end && !SendActivity::endQuietly()) {
+        const SendActivity::Asking asking;
         showSendEnd(end->callbackRefused, end->total, end->xroshot);
+    }
     m_sendRun.reset();
 }
 
@@ -321,6 +324,19 @@ void MessageComposer::showSendEnd(bool callbackRefused, int total, bool xroshot)
     }
 }
 
+void MessageComposer::writeSendLogFile(const QStringList &cutLines)
+{
+    QStringList lines = m_mmLog->toPlainText().split(QLatin1Char('\n'));
+    lines += cutLines;
+    QString error;
+    if (append_send_log(send_cut_heading(SendActivity::stopAsked()), lines, &error))
+        return;
+    qWarning("send log: %s", qPrintable(error));
+    if (!SendActivity::endQuietly())
+        show_message(this, QStringLiteral("발송 기록 파일을 쓰지 못했습니다.\n%1").arg(error), {}, QMessageBox::Ok,
+                     QMessageBox::Warning);
+}
+
 void MessageComposer::endSend(bool callbackRefused, int total, bool xroshot)
 {
     m_sendEnd = SendEnd{callbackRefused, total, xroshot};
@@ -392,6 +408,7 @@ void MessageComposer::sendSuremSms()
     int tried = 0; // sent or refused before sending
     bool callbackRefused = false;
     bool stopped = false;
+    int stoppedAt = n; // the first recipient not (wholly) sent after a stop
     QString lastSent;
     {
         SendProgressHold progress(this, QStringLiteral("휴대폰 문자 발송 중 입니다."), total);
@@ -400,6 +417,7 @@ void MessageComposer::sendSuremSms()
             for (int part = 0; part < parts && !callbackRefused; ++part) {
                 if (!next_recipient(progress, n, j)) {
                     stopped = true;
+                    stoppedAt = j;
                     break;
                 }
                 const SuremRecipient r = prepare_recipient(m_message.text, recipients.at(j));
@@ -451,6 +469,8 @@ void MessageComposer::sendSuremSms()
     appendLog(surem_rule_line(QLatin1Char('=')));
     appendLog(surem_sms_done_line(m_message.successes, m_message.failures, lastSent));
     appendLog(surem_rule_line(QLatin1Char('-')));
+    if (stopped)
+        writeSendLogFile(send_cut_lines(recipients, m_message.successes, m_message.failures, -1, stoppedAt));
     // Every recipient is in the totals: sent, failed, refused before sending
     // or not sent after a stop or a refused callback number.
     endSend(callbackRefused, total);
@@ -542,6 +562,7 @@ void MessageComposer::sendSuremMms()
     int counter = 0;
     bool callbackRefused = false;
     bool stopped = false;
+    int stoppedAt = n;
     {
         SendProgressHold progress(this, QStringLiteral("휴대폰 컬러문자(이미지) 발송 중 입니다."), n);
         if (n >= 2) {
@@ -556,6 +577,7 @@ void MessageComposer::sendSuremMms()
         for (int i = 0; i < n; ++i) {
             if (!next_recipient(progress, n, i)) {
                 stopped = true;
+                stoppedAt = i;
                 break;
             }
             message.sequence = QString::number(counter);
@@ -603,6 +625,8 @@ void MessageComposer::sendSuremMms()
     appendLog(surem_rule_line(QLatin1Char('=')));
     appendLog(surem_mms_done_line(m_message.successes, m_message.failures));
     appendLog(surem_rule_line(QLatin1Char('-')));
+    if (stopped)
+        writeSendLogFile(send_cut_lines(recipients, m_message.successes, m_message.failures, -1, stoppedAt));
     endSend(callbackRefused, n);
 }
 

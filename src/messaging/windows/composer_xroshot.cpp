@@ -110,11 +110,15 @@ void MessageComposer::sendXroshotRequests(const XroshotChoice &choice)
     // A stop from the progress window or from the program's close.
     if (SendProgress *window = progress->window())
         connect(window, &SendProgress::stopAsked, task, &XroshotSendTask::requestStop);
+    // The program's close stops it the same way, for a short time: the task
+    // goes with the window afterwards, and then awaits no answer any more.
     connect(&SendActivity::instance(), &SendActivity::stopRequested, task, &XroshotSendTask::requestStop);
     connect(task, &XroshotSendTask::finished, this, [this, task, total] {
         // The page's message with the send's counters.
         m_message = task->message();
         const bool callbackRefused = task->callbackRefused();
+        if (task->stopped())
+            writeSendLogFile(task->notSentLines());
         m_xroshotProgress.reset();
         m_xroshotTask = nullptr;
         task->deleteLater();

@@ -164,13 +164,12 @@ MessageComposer::MessageComposer(QWidget *owner) : QWidget(owner)
 
 MessageComposer::~MessageComposer()
 {
-    // A window is never closed under its send; should it go all the same, the
-    // send stops, outlives it and frees itself when it has ended.
-    if (XroshotSendTask *task = m_xroshotTask.data()) {
-        task->setParent(nullptr);
-        task->requestStop();
-        connect(task, &XroshotSendTask::finished, task, &QObject::deleteLater);
-    }
+    // A window is never closed under its send but by the program's end: the
+    // send goes with it (its task ends it within a bounded time and writes
+    // its log to the send log file). The holds it releases, and its own,
+    // tell no part of this window, which is half gone.
+    disconnect(&SendActivity::instance(), nullptr, this, nullptr);
+    delete m_xroshotTask.data();
 }
 
 void MessageComposer::buildWindow()
@@ -1325,7 +1324,8 @@ void register_composer_views()
         QObject::connect(&activity, &SendActivity::sendingChanged, &activity,
                          [](bool sending) { set_menu_command_held(QStringLiteral("nnSmsconfig"), sending); });
         register_close_hold({[] { return SendActivity::isRunning(); },
-                             [](bool quiet) { SendActivity::stopAll(quiet); }});
+                             [](bool quiet) { SendActivity::stopAll(quiet); },
+                             [] { return SendActivity::isAsking(); }});
         QObject::connect(&activity, &SendActivity::runningChanged, &activity, [](bool running) {
             if (MainWindow *window = MainWindow::instance(); window && !running)
                 window->workEnded();

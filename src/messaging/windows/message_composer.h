@@ -367,6 +367,9 @@ private:
     // send is over.
     void endSend(bool callbackRefused, int total, bool xroshot = false);
     void showSendEnd(bool callbackRefused, int total, bool xroshot);
+    // A send that was stopped: its log on screen and `cutLines` (totals,
+    // recipients not sent) go to the send log file.
+    void writeSendLogFile(const QStringList &cutLines);
     SuremReservation reservation() const;
     QWidget *buildSendingPage(int index, const QString &suffix, int telBytes, bool withText);
     QWidget *buildReservationBox(SendingPage &page, const QString &suffix);

@@ -79,8 +79,14 @@ qint64 file_size(const QString &path)
 void delay(const QJsonObject &script)
 {
     const int ms = script.value(QStringLiteral("delay_ms")).toInt();
-    if (ms > 0)
-        QThread::msleep(ulong(ms));
+    if (ms <= 0)
+        return;
+    // A line before each wait, so that a test knows a call is under way.
+    QFile waiting(own_folder() + QStringLiteral("/standin_waiting.log"));
+    if (waiting.open(QIODevice::Append))
+        waiting.write(QByteArray::number(ms) + '\n');
+    waiting.close();
+    QThread::msleep(ulong(ms));
 }
 
 QString digits(const QString &text)

@@ -31,7 +31,8 @@ QByteArray to_cp949(const QString &text);
 QString from_utf16(const char16_t *text);
 // Size of the file, -1 when there is none.
 qint64 file_size(const QString &path);
-// Waits the script's "delay_ms" (the service's own slowness).
+// Waits the script's "delay_ms" (the service's own slowness), after a line in
+// "standin_waiting.log" beside the library saying that it does.
 void delay(const QJsonObject &script);
 // Digits of the text.
 QString digits(const QString &text);

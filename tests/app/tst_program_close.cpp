@@ -1,0 +1,218 @@
+// The program's close ends the process within seconds whatever a send is
+// doing, with the program as its main runs it (the probe of program_probe.cpp
+// acts inside it) and the services' stand-in libraries in its folder: an
+// automatic message whose library call does not come back, an Xroshot
+// request whose answer never comes. The instance lock is free at the end, a
+// start during the close waits for it and shows its window, and the send log
+// file names what was not sent.
+#include "messaging/standin_folder.h"
+#include "platform/instance_lock.h"
+#include "support/dm_fixture.h"
+#include "support/test_db.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// The longest a close may take from the close message to the process's end.
+constexpr qint64 kCloseLimitMs = 5000;
+
+} // namespace
+
+class TestProgramClose : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_config;
+    qtest::TestDatabase m_db;
+    std::unique_ptr<qtest::StandinFolder> m_home;
+
+    // A run of the program with the probe's scenario; its lines are read as
+    // they come.
+    struct Run
+    {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        QStringList lines;
+
+        bool said(const QString &line)
+        {
+            while (process->canReadLine())
+                lines << QString::fromUtf8(process->readLine()).trimmed();
+            return lines.contains(line);
+        }
+        ~Run()
+        {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+        }
+    };
+
+    std::unique_ptr<Run> start(const QString &scenario)
+    {
+        auto run = std::make_unique<Run>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        env.insert(QStringLiteral("QUORVIC_HOME"), m_home->path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QUORVIC_PROBE"), scenario);
+        run->process->setProcessEnvironment(env);
+        run->process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run->process->start(QStringLiteral(QUORVIC_PROGRAM_PROBE), {});
+        return run;
+    }
+
+    // Runs the scenario up to the close message it sends itself; null (the
+    // test failed) when it ended before.
+    std::unique_ptr<Run> startAndClose(const QString &scenario)
+    {
+        std::unique_ptr<Run> run = start(scenario);
+        const bool started = run->process->waitForStarted(10000);
+        [&] {
+            QVERIFY(started);
+            QTRY_VERIFY_WITH_TIMEOUT(run->said(QStringLiteral("close asked"))
+                                         || run->process->state() == QProcess::NotRunning,
+                                     180000);
+            QVERIFY2(run->said(QStringLiteral("close asked")), qPrintable(run->lines.join(u'\n')));
+        }();
+        if (QTest::currentTestFailed())
+            return nullptr;
+        return run;
+    }
+
+    // The run ends normally within the limit of its close.
+    static void endsInTime(Run &run, const QElapsedTimer &sinceClose)
+    {
+        QVERIFY(run.process->waitForFinished(90000));
+        const qint64 took = sinceClose.elapsed();
+        qInfo("the process ended %lld ms after the close", took);
+        QVERIFY2(took < kCloseLimitMs, qPrintable(QStringLiteral("the process ended %1 ms after the close").arg(took)));
+        QCOMPARE(run.process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process->exitCode(), 0);
+    }
+
+    // Every call of the message library takes 30 s.
+    bool messageLibraryHangs() const
+    {
+        const QJsonObject account{{"password", "비밀1"}, {"balance", 10000}};
+        return m_home->setScript("surem", QJsonObject{{"accounts", QJsonObject{{"coop01", account}}},
+                                                      {"delay_ms", 30000}});
+    }
+
+    QString sendLog() const
+    {
+        return QString::fromUtf8(m_home->readFile(QStringLiteral("Log/send_log.txt")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid() && m_config.isValid());
+        // The lock is looked at where the program takes it.
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+        QVERIFY2(QFileInfo(QStringLiteral(QUORVIC_PROGRAM_PROBE)).isExecutable(), QUORVIC_PROGRAM_PROBE);
+        m_home = std::make_unique<qtest::StandinFolder>();
+        QVERIFY(m_home->isValid());
+    }
+    void init()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(qtest::point_at_test_db(m_home->folder(), m_db));
+        // Saved credentials: the start logs in silently and shows the main window.
+        QVERIFY(m_home->writeFile(QStringLiteral("system/address.ini"),
+                                  "[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n"));
+        QFile::remove(m_home->filePath(QStringLiteral("Log/send_log.txt")));
+        QFile::remove(m_home->filePath(QStringLiteral("standin_waiting.log")));
+    }
+
+    // The message library takes 30 s a call: the close goes on without it,
+    // the process ends within seconds, and the lock is free; the message
+    // not sent is in the send log file; the next start shows its window.
+    void closeWhileAnAutomaticMessageHangs()
+    {
+        QVERIFY(messageLibraryHangs());
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("automessage"));
+        QVERIFY(first);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        endsInTime(*first, sinceClose);
+        if (QTest::currentTestFailed())
+            return;
+
+        quorvic::InstanceLock lock;
+        QCOMPARE(lock.tryLock(), quorvic::InstanceLock::Result::Acquired);
+        lock.unlock();
+
+        const QString log = sendLog();
+        QVERIFY2(log.contains(QStringLiteral("프로그램 종료로 자동 알림 문자 발송 중지")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("받는분 010-2345-6789")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("상담 전화 감사합니다. 한빛협동조합")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("결과를 모름")), qPrintable(log));
+
+        QVERIFY(m_home->setScript("surem", QJsonObject{}));
+        std::unique_ptr<Run> second = start(QStringLiteral("shown"));
+        QVERIFY(second->process->waitForStarted(10000));
+        QVERIFY(second->process->waitForFinished(180000));
+        QVERIFY2(second->said(QStringLiteral("shown")), qPrintable(second->lines.join(u'\n')));
+        QCOMPARE(second->process->exitCode(), 0);
+    }
+
+    // A start while the close is ending waits for the end, then shows its
+    // window (it neither hands its restore message to the closing window
+    // nor ends without a window).
+    void startDuringTheCloseWaitsForIt()
+    {
+        QVERIFY(messageLibraryHangs());
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("automessage"));
+        QVERIFY(first);
+        std::unique_ptr<Run> second = start(QStringLiteral("shown"));
+        QVERIFY(second->process->waitForStarted(10000));
+        QVERIFY(first->process->waitForFinished(60000));
+        QCOMPARE(first->process->exitCode(), 0);
+        QVERIFY(second->process->waitForFinished(180000));
+        QVERIFY2(second->said(QStringLiteral("shown")), qPrintable(second->lines.join(u'\n')));
+        QCOMPARE(second->process->exitCode(), 0);
+    }
+
+    // An Xroshot request whose answer never comes (the service waits 60 s
+    // for it): the close does not wait for it; its recipients and those not
+    // handed over are counted failed and named in the send log file.
+    void closeWhileAnXroshotAnswerIsAwaited()
+    {
+        QVERIFY(m_home->writeFile(QStringLiteral("system/smsclient.ini"),
+                                  "[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=2\r\nXID=xr01\r\nXPWD=xpw\r\n"
+                                  "RTEL1=02-123-4567\r\nXROSHOT_ONETIME_SENDDING=2\r\nXROSHOT_WAIT_SECONDS=60\r\n"));
+        QVERIFY(m_home->setScript("xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}},
+                                                         {"lose", QJsonArray{1}}}));
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("xroshot"));
+        QVERIFY(first);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        QTRY_VERIFY_WITH_TIMEOUT(first->said(QStringLiteral("quit")), 90000);
+        qInfo("the event loop ended %lld ms after the close", sinceClose.elapsed());
+        endsInTime(*first, sinceClose);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_home->calls("xroshot", QStringLiteral("submit")).size(), 1);
+
+        const QString log = sendLog();
+        QVERIFY2(log.contains(QStringLiteral("프로그램 종료로 발송 중지")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("총 3 명 : 성공 0 / 실패 3")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("결과 모름 (전송실패) : 회원1")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("결과 모름 (전송실패) : 회원2")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("보내지 않음 (전송실패) : 회원3")), qPrintable(log));
+        QFile::remove(m_home->filePath(QStringLiteral("system/smsclient.ini")));
+    }
+};
+
+QTEST_MAIN(TestProgramClose)
+#include "tst_program_close.moc"
