@@ -3,6 +3,7 @@
 #include "data/db_helpers.h"
 #include "data/db_link.h"
 #include "data/record_set.h"
+#include "platform/left_threads.h"
 #include "shell/main_window.h"
 #include "support/temp_program_folder.h"
 #include "telephony/call_journal.h"
@@ -26,7 +27,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <memory>
 #include <future>
 #include <thread>
@@ -185,6 +189,25 @@ class TestDatabaseLink : public QObject
     {
         QVERIFY(stopServer());
         QVERIFY(startServer());
+    }
+
+    // Connections of this process to the test's server that the kernel
+    // holds established (a frozen server's are accepted all the same).
+    int connectionsToServer(int exceptLocalPort) const
+    {
+        int n = 0;
+        const QString except = QStringLiteral(":%1").arg(exceptLocalPort, 4, 16, QLatin1Char('0')).toUpper();
+        QFile tcp(QStringLiteral("/proc/self/net/tcp"));
+        if (!tcp.open(QIODevice::ReadOnly))
+            return -1;
+        const QString remote = QStringLiteral(":%1").arg(m_port.toInt(), 4, 16, QLatin1Char('0')).toUpper();
+        for (const QByteArray &line : tcp.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() > 3 && QString::fromLatin1(f.at(2)).endsWith(remote) && f.at(3) == "01"
+                && !QString::fromLatin1(f.at(1)).endsWith(except))
+                ++n;
+        }
+        return n;
     }
 
     // The link is made again by the monitor once the server answers.
@@ -451,6 +474,35 @@ private slots:
         waitForLinkBack();
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(count_rows(m_dm->db(), QStringLiteral("items"), QStringLiteral("WHERE OID = 'link'")).value_or(-1), 1);
+    }
+
+    // A log-out (the program's end) while the server is frozen and the watch
+    // is in its check: it does not wait for the check's connect and
+    // statement; the watch's thread ends on its own once the server answers.
+    void logoutDuringAFrozenCheck()
+    {
+        const pid_t pid = serverPid();
+        QVERIFY(pid > 0);
+        // The data module's own link is not the watch's.
+        sockaddr_in own{};
+        socklen_t size = sizeof own;
+        QVERIFY(::getsockname(link_socket(m_dm->db()), reinterpret_cast<sockaddr *>(&own), &size) == 0);
+        const int ownPort = ntohs(own.sin_port);
+        const int before = connectionsToServer(ownPort);
+        freeze(pid);
+        QVERIFY(!count_rows(m_dm->db(), QStringLiteral("items")).has_value());
+        QVERIFY(link_known_down(m_dm->db()));
+        // The watch has its own connection to the frozen server.
+        QTRY_VERIFY_WITH_TIMEOUT(connectionsToServer(ownPort) > before, 10000);
+        QElapsedTimer clock;
+        clock.start();
+        m_dm->disconnectDatabase();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(left_threads(), 1);
+
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(left_threads(), 0, 30000);
+        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
     }
 
     // A list of 25 rows on screen whose rows are not read yet when the
