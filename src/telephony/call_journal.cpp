@@ -333,10 +333,10 @@ ReplayResult replay(const QSqlDatabase &db)
                 result.error = reason_text(error);
                 break;
             }
-            if (look.next()) {
-                ++result.written; // it reached the server before its answer was lost
+            // It reached the server before its answer was lost: nothing
+            // more to write, and not counted again.
+            if (look.next())
                 continue;
-            }
         }
         QSqlQuery q(db);
         if (run_statement(db, q, e.sql, StatementKind::Write, binder(e.binds), &error)) {
