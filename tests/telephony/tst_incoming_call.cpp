@@ -426,9 +426,10 @@ private slots:
         tel().stopTelephony();
     }
 
-    // A call-start row the database refuses: the caller is still shown,
-    // rung and announced, and the state line and a notice say the call was
-    // not logged.
+    // A call-start row the database refuses for good (a column it can't
+    // fill): the caller is still shown, rung and announced, the state line
+    // and a notice say the call was not logged, and the row is set aside
+    // rather than kept, so the next call is logged at once.
     void callThatCannotBeLoggedIsStillShown_data()
     {
         QTest::addColumn<QString>("sent");
@@ -450,9 +451,9 @@ private slots:
         m_w->show();
         tel().layoutCallerPanel();
         const int rowsBefore = ctiRows();
-        exec(QStringLiteral("RENAME TABLE cti TO cti_away"));
+        exec(QStringLiteral("ALTER TABLE cti ADD COLUMN refused_for_good INT NOT NULL"));
         ring(sent);
-        exec(QStringLiteral("RENAME TABLE cti_away TO cti"));
+        exec(QStringLiteral("ALTER TABLE cti DROP COLUMN refused_for_good"));
         QCOMPARE(text_of(m_w.get(), "labTel"), state().currentCall.TELNO);
         QVERIFY(!state().currentCall.TELNO.isEmpty());
         QCOMPARE(tel().lastSound(), sound);
