@@ -57,6 +57,9 @@ public:
     // A new member row for a caller: named "미확인_nnnn", the summary's
     // mobile number and its third telephone as TEL2; the editor opens on it.
     virtual void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) = 0;
+    // True while the list's member rows are being edited or added: opening
+    // the list again would throw the edit away.
+    virtual bool membersEditing() const { return false; }
     // The same with the call's number in HPHONE ("01...") or TEL2.
     virtual void appendCallerNumber(const CallRecord &call) { (void)call; }
 };

@@ -17,12 +17,14 @@
 #include "telephony/exchange_call_event.h"
 #include "telephony/phone_list.h"
 #include "telephony/recent_calls.h"
+#include "telephony/ring_lookup.h"
 #include "telephony/telephony_state.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 
 namespace quorvic {
@@ -56,8 +58,9 @@ bool is_extension_number(const QString &trimmedNumber)
 namespace {
 
 // Set once a database without the block table was met (made before the
-// table existed): the lookups then pass over the columns themselves.
-bool g_noBlockTable = false;
+// table existed): the lookups then pass over the columns themselves. A
+// ring's lookup runs on a thread of its own.
+std::atomic<bool> g_noBlockTable = false;
 
 const char *const kMemberColumns = "OID, DDNAME, SOSOCK, NAME, OFFICE, HPHONE, TEL1, TEL2, TEL3, EMAIL, ADDR, AGE";
 
@@ -157,6 +160,17 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
                            const ExchangeCallEvent *event, const QList<PhoneListEntry> &phoneList,
                            const SessionUser &user)
 {
+    return lookup_caller(
+        [&db](const QString &number, MemberSummary &summary, CallerLookup &r) {
+            return find_caller_rows(db, number, summary, &r.failed, &r.error, &r.linkLost);
+        },
+        frame, info, event, phoneList, user);
+}
+
+CallerLookup lookup_caller(const CallerFinder &find, const DeviceEventFrame &frame, const CallerInfoFrame *info,
+                           const ExchangeCallEvent *event, const QList<PhoneListEntry> &phoneList,
+                           const SessionUser &user)
+{
     CallerLookup r;
     CallRecord &rec = r.record;
     new_call_record(rec, kDirectionIncoming, user);
@@ -190,7 +204,7 @@ CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame
     }
 
     if (!info) {
-        r.further = find_caller_rows(db, number, summary, &r.failed, &r.error, &r.linkLost);
+        r.further = find(number, summary, r);
         if (r.failed)
             return r;
     } else {
@@ -278,8 +292,10 @@ PopupChoice choose_popup(const PopupInputs &in)
             return PopupChoice::Unknown;
         if (in.maninfoMode == 0)
             return PopupChoice::Member;
+        // Opening the member in the list would close the rows being edited
+        // there: the pop-up shows the caller instead.
         if (in.maninfoMode == 1)
-            return PopupChoice::OpenInList;
+            return in.listEditing ? PopupChoice::Member : PopupChoice::OpenInList;
     }
     return PopupChoice::None;
 }
@@ -294,7 +310,9 @@ void close_caller_popups(DataModule &dm)
 
 namespace {
 
-// The call-start row; a row that can't be written is said to the view.
+// The call-start row; a row that can't be written is said to the view. A
+// caller who could not be looked up is kept without asking the server, and
+// looked up when the row is written.
 bool insert_call_start(CallLog &log, CallRecord &record, IncomingCallView &view)
 {
     switch (log.writeCallLog(record, CallLog::InsertCall)) {
@@ -354,26 +372,40 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     atHand.LINE = QString(QLatin1Char(frame.line()));
     view.showCallOnMain(atHand);
 
-    CallerLookup found = lookup_caller(dm.db(), frame, info, event, state.phoneList, user);
+    // The lookup runs aside and is waited for a short while only; while the
+    // link is known down nothing is asked.
+    RingLookupAnswer answer;
+    CallerLookup found = lookup_caller(
+        [&dm, &answer](const QString &n, MemberSummary &summary, CallerLookup &r) {
+            answer = ring_lookup(dm.db(), n, summary);
+            r.failed = answer.failed;
+            r.linkLost = answer.unreachable;
+            r.error = answer.error;
+            return answer.further;
+        },
+        frame, info, event, state.phoneList, user);
     if (found.failed && !found.linkLost) {
         // Neither looked up nor logged: the user is told why.
         view.reportCallNotLogged(number, QStringLiteral("발신자를 찾지 못했습니다. ") + found.error);
         return false;
     }
     if (found.failed) {
-        // The database can't be reached: the call goes on with the caller
-        // unknown, and its row is kept until the link is back.
+        // The member records can't be reached: the caller is no stranger
+        // but one not looked up. The call goes on, and its row is looked up
+        // when it is written.
         found.further.reset();
         // Its row is kept and gets the member's key when it is written.
         found.record.callerNotLookedUp = true;
         found.recentKind = RecentIncomingUnknown;
-        found.recentText = format_caller_line(number);
+        found.recentText = format_caller_line(number, kCallerNotLookedUpName);
         fill_unknown_summary(found.summary, number);
     }
     view.addRecentCall(found.recentKind, found.recentText);
     const bool known = found.further.has_value();
     state.currentCall = found.record;
     view.showCallOnMain(state.currentCall);
+    // A server that did not answer the lookup in time is asked nothing more
+    // while the phone rings: the row is kept until it can be written.
     const bool logged = cti.is_info_save != 1 || insert_call_start(log, state.currentCall, view);
     if (cti.cti_connect_sound == 1)
         view.playSound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
@@ -387,6 +419,8 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     in.editorOpen = !dm.forms().frmEditdata.isNull();
     in.ctiNewOpen = !dm.forms().frmCtiNew.isNull();
     in.known = known;
+    auto *list = dynamic_cast<MemberListSink *>(dm.forms().frmListdata.data());
+    in.listEditing = list && list->membersEditing();
     const QString callee = found.record.CALLEE;
     switch (choose_popup(in)) {
     case PopupChoice::Mini:
@@ -399,7 +433,7 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
         view.showMemberPopup(number, callee, found.record.TRUNKTITLE, found.summary, *found.further);
         break;
     case PopupChoice::OpenInList:
-        if (auto *list = dynamic_cast<MemberListSink *>(dm.forms().frmListdata.data()))
+        if (list)
             list->openMemberByOid(found.summary.OID);
         break;
     case PopupChoice::None:
@@ -407,7 +441,9 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     }
 
     const MessagingSettings &messaging = messaging_settings(dm);
-    const QString knownText = caller_known(dm.db(), number, messaging, Clock::today(), state.currentCall.OID);
+    const QString knownText = answer.unanswered
+                                  ? QString()
+                                  : caller_known(dm.db(), number, messaging, Clock::today(), state.currentCall.OID);
     state.phoneSession.caller_known_result = knownText;
     const bool ring = messaging.autosend_callring.on == 1;
     // Not known whether it called before (the count failed): no message

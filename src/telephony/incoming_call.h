@@ -28,6 +28,14 @@ class TelephonyState;
 // directory service), which is looked up like an outside number.
 bool is_extension_number(const QString &trimmedNumber);
 
+// What the caller panel, the toast and the recent calls show for a caller
+// who could not be looked up, and what the caller pop-up says then.
+inline const QString kCallerNotLookedUpName = QStringLiteral("조회 불가");
+inline const QString kCallerNotLookedUpShort = QStringLiteral("회원 자료에 연결할 수 없습니다");
+inline const QString kCallerNotLookedUpTitle = QStringLiteral("발신자 조회 불가");
+inline const QString kCallerNotLookedUpText =
+    QStringLiteral("회원 자료(데이터베이스)에 연결할 수 없어 발신자를 확인하지 못했습니다.");
+
 // The withheld number in phone format: never looked up.
 inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");
 
@@ -69,6 +77,13 @@ struct CallerLookup
 CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame, const CallerInfoFrame *info,
                            const ExchangeCallEvent *event, const QList<PhoneListEntry> &phoneList,
                            const SessionUser &user);
+// The same with the member records read by `find` (as find_caller_rows
+// does; it sets failed, linkLost and error of the lookup it is given).
+using CallerFinder =
+    std::function<std::optional<QStringList>(const QString &number, MemberSummary &summary, CallerLookup &lookup)>;
+CallerLookup lookup_caller(const CallerFinder &find, const DeviceEventFrame &frame, const CallerInfoFrame *info,
+                           const ExchangeCallEvent *event, const QList<PhoneListEntry> &phoneList,
+                           const SessionUser &user);
 
 // "FOUND" or "NOTFOUND": whether the number has called before. By the member
 // records (autosend_already_seek_mode 0): at least one member holds the
@@ -101,6 +116,9 @@ struct PopupInputs
     bool editorOpen = false;
     bool ctiNewOpen = false;
     bool known = false;
+    // The member list's rows are being edited or added: the list is not
+    // opened again under the edit, the known caller gets the pop-up.
+    bool listEditing = false;
 };
 PopupChoice choose_popup(const PopupInputs &in);
 

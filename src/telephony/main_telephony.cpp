@@ -18,6 +18,7 @@
 #include "telephony/main_recording.h"
 #include "telephony/phone_list.h"
 #include "telephony/recent_calls.h"
+#include "telephony/ring_lookup.h"
 #include "telephony/telephony_state.h"
 #include "telephony/windows/caller_popups.h"
 #include "widgets/dialogs.h"
@@ -284,6 +285,9 @@ MainTelephony::MainTelephony(MainWindow &window)
 
     buildPanel();
     clearCallerPanel();
+    // The first ring finds the caller lookup's own connection made.
+    if (DataModule *d = DataModule::instance())
+        prepare_ring_lookup(d->db());
     auto *recording = new MainRecording(window, *this);
     connect(m_ctiServer, &CtiServerLink::recordState, recording, &MainRecording::showRecordState);
 }
@@ -645,8 +649,10 @@ void MainTelephony::showCallOnMain(const CallRecord &record)
             l->setText(text);
     };
     set("labTel", record.TELNO);
-    set("labName", record.NAME);
-    set("labOffice", record.OFFICE);
+    // A caller not looked up is no stranger: the panel says why he has no
+    // name.
+    set("labName", record.callerNotLookedUp ? kCallerNotLookedUpName : record.NAME);
+    set("labOffice", record.callerNotLookedUp ? kCallerNotLookedUpShort : record.OFFICE);
     set("labDamdang", record.DDNAME);
     set("labTrunktitle", title);
     set("labDoc", title);

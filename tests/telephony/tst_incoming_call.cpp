@@ -20,6 +20,7 @@
 #include "telephony/incoming_call.h"
 #include "telephony/main_telephony.h"
 #include "telephony/recent_calls.h"
+#include "telephony/ring_lookup.h"
 #include "telephony/telephony_state.h"
 #include "telephony/windows/caller_popups.h"
 #include "widgets/dialogs.h"
@@ -27,6 +28,8 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -167,6 +170,9 @@ private slots:
     void initTestCase()
     {
         QTEST_OPEN_PROGRAM(m_config, m_home, m_db, m_dm);
+        // The shared server answers, however slowly a busy machine lets it:
+        // the rings here are looked up, never given up as unanswered.
+        set_ring_lookup_wait(30000);
         m_dm->settings().user.USERID = QStringLiteral("u01");
         m_dm->settings().user.NAME = QStringLiteral("상담원");
         exec(QStringLiteral(
@@ -227,6 +233,8 @@ private slots:
         QTest::newRow("unknown, list open") << 1 << 0 << false << true << false << false << false << Unknown;
         QTest::newRow("maninfo 1") << 1 << 1 << false << true << false << false << true << InList;
         QTest::newRow("maninfo 1, unknown") << 1 << 1 << false << true << false << false << false << Unknown;
+        QTest::newRow("maninfo 1, list rows being edited")
+            << 1 << 1 << false << true << false << false << true << Member;
         QTest::newRow("maninfo 2") << 1 << 2 << false << true << false << false << true << None;
         QTest::newRow("no list") << 1 << 0 << false << false << false << false << true << None;
         QTest::newRow("editor open") << 1 << 0 << false << true << true << false << true << None;
@@ -248,6 +256,7 @@ private slots:
         QFETCH(bool, known);
         QFETCH(int, choice);
         PopupInputs in{mode, maninfo, tray, list, editor, ctiNew, known};
+        in.listEditing = QByteArray(QTest::currentDataTag()).contains("edited");
         QCOMPARE(int(choose_popup(in)), choice);
     }
 
@@ -536,6 +545,91 @@ private slots:
         ring(QStringLiteral("01012345678"));
         QCOMPARE(m_list->calls, QStringList{QStringLiteral("oid m-kim")});
         QVERIFY(!popup("frmCtiViewManinfo"));
+    }
+
+    // "Open in list" while the member list's rows are being edited: the
+    // rows are never read again under the edit (the caller is shown by the
+    // pop-up instead, or by the panel alone while the record editor is
+    // open), and what was typed is saved when the user saves.
+    void openInListKeepsTheEdit_data()
+    {
+        QTest::addColumn<bool>("inEditor");
+        QTest::newRow("record editor open, name typed") << true;
+        QTest::newRow("caller's new member, editor about to open") << false;
+    }
+    void openInListKeepsTheEdit()
+    {
+        QFETCH(bool, inEditor);
+        m_list.reset();
+        state().cti.maninfo_mode = 1;
+        SessionUser &user = m_dm->settings().user;
+        const auto rights = qScopeGuard([&user, writeOk = user.WRITEOK] { user.WRITEOK = writeOk; });
+        user.WRITEOK = 1;
+        const auto restore = qScopeGuard([this] {
+            exec(QStringLiteral("UPDATE addr SET NAME = '이영희' WHERE OID = 'm-lee'"));
+            exec(QStringLiteral("DELETE FROM addr WHERE NAME = '새 고객님'"));
+            exec(QStringLiteral("DELETE FROM cti"));
+        });
+        MemberList list;
+        list.show();
+        RecordSet *members = list.records();
+        QVERIFY(list.openMembers(QStringLiteral(" ( OID = 'm-lee' ) "), QString(), false));
+        members->first();
+        const QString typed = inEditor ? QStringLiteral("이영희님") : QStringLiteral("새 고객님");
+        QString during;
+        RecordState stateDuring = RecordState::Inactive;
+        bool saved = false;
+        auto ringNow = [&] {
+            ring(QStringLiteral("01012345678")); // a known member, opened in the list in this mode
+            during = members->text(QStringLiteral("NAME"));
+            stateDuring = members->state();
+        };
+        qtest::ModalAnswerer answer([&](QWidget *w) {
+            auto *editor = qobject_cast<RecordEditor *>(w);
+            if (!editor || saved)
+                return;
+            if (inEditor) {
+                auto *name = editor->findChild<QLineEdit *>(QStringLiteral("dbeName"));
+                QVERIFY(name);
+                // Typed as the input method commits Korean text.
+                name->selectAll();
+                QInputMethodEvent commit;
+                commit.setCommitString(typed);
+                QApplication::sendEvent(name, &commit);
+                ringNow();
+                QCOMPARE(name->text(), typed);
+            }
+            editor->bcmdSaveClick();
+            saved = true;
+            editor->close();
+        });
+        if (inEditor) {
+            list.sbEditClick();
+        } else {
+            // "신규등록" of an earlier caller: the new row is being added and
+            // the editor opens on it a moment later; the ring comes first.
+            CallRecord call;
+            call.TELNO = QStringLiteral("031) 999-7777");
+            MemberSummary summary;
+            summary.TEL3 = call.TELNO;
+            list.appendUnknownCaller(call, summary);
+            members->setValue(QStringLiteral("NAME"), typed);
+            ringNow();
+            QVERIFY(popup("frmCtiViewManinfo"));
+            QCOMPARE(text_of(popup("frmCtiViewManinfo"), "labName"), QStringLiteral("김철수"));
+        }
+        QCOMPARE(during, typed);
+        QCOMPARE(int(stateDuring), int(inEditor ? RecordState::Edit : RecordState::Insert));
+        QTRY_VERIFY_WITH_TIMEOUT(saved, 10000);
+        QSqlQuery q(m_db.db());
+        if (inEditor) {
+            QVERIFY(q.exec(QStringLiteral("SELECT NAME FROM addr WHERE OID = 'm-lee'")) && q.next());
+            QCOMPARE(q.value(0).toString(), typed);
+        } else {
+            QVERIFY(q.exec(QStringLiteral("SELECT TEL2 FROM addr WHERE NAME = '새 고객님'")) && q.next());
+            QCOMPARE(q.value(0).toString().trimmed(), QStringLiteral("031) 999-7777"));
+            QVERIFY(!q.next());
+        }
     }
 
     // The main window in the tray and no member list: the toast.

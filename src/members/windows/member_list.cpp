@@ -793,9 +793,43 @@ void MemberList::fillUsers()
 
 // ---------------------------------------------------------------- query
 
+bool MemberList::settleEdit()
+{
+    if (!m_fqrData->isEditing())
+        return true;
+    // The record editor holds the rows: it ends its edit itself.
+    if (m_dm && m_dm->forms().frmEditdata) {
+        show_message(this, QStringLiteral("현재 고객의 상세정보가 열려 있습니다. \n상세 화면을 종료 하신 후 다시 "
+                                          "사용해 주세요 ! "));
+        return false;
+    }
+    const QMessageBox::StandardButton answer =
+        show_message(this, QStringLiteral("편집 중인 자료가 있습니다. 저장하시겠습니까?"), {},
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question,
+                     QMessageBox::Yes);
+    if (answer == QMessageBox::No) {
+        m_fqrData->cancel();
+        return true;
+    }
+    if (answer != QMessageBox::Yes)
+        return false;
+    if (m_fqrData->post())
+        return true;
+    show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+    return false;
+}
+
+bool MemberList::membersEditing() const
+{
+    return m_fqrData->isEditing();
+}
+
 bool MemberList::openMembers(const std::optional<QString> &condition, const std::optional<QString> &order,
                              bool withScope)
 {
+    // The rows being edited or added are never closed under their edit.
+    if (!settleEdit())
+        return false;
     if (condition) {
         m_tabSilent = true;
         m_tsIndex->setCurrentIndex(kIndexTabBlank);

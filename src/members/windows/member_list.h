@@ -63,7 +63,10 @@ public:
     QStringList lastStatementLines() const { return m_lastLines; }
 
     // Rebuilds and opens the member query. A condition (also an empty one)
-    // replaces the current condition and selects the blank index tab.
+    // replaces the current condition and selects the blank index tab. Rows
+    // being edited or added are never thrown away: while the record editor
+    // holds them nothing opens (the user is told); otherwise the user is
+    // asked to save them, drop them or keep them (nothing opens then).
     bool openMembers(const std::optional<QString> &condition = std::nullopt,
                      const std::optional<QString> &order = std::nullopt, bool withScope = true);
     // Empties the quick-search inputs and makes the user's scope the
@@ -128,6 +131,7 @@ public:
     void findByPhone(const QString &number) override;
     void openMemberBySummary(const MemberSummary &summary) override;
     void openMemberByOid(const QString &oid) override;
+    bool membersEditing() const override;
     void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) override;
     void appendCallerNumber(const CallRecord &call) override;
     // Members made for callers in this window so far.
@@ -139,6 +143,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Ends an edit of the member rows before they are read again: true when
+    // none is left (saved or dropped as the user chose).
+    bool settleEdit();
     void buildUi();
     QWidget *buildToolbar();
     QWidget *buildBottom();

@@ -4,6 +4,7 @@
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "telephony/cti_settings.h"
+#include "telephony/incoming_call.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -274,6 +275,7 @@ UnknownCallerPopup::UnknownCallerPopup(DataModule &dm, const CtiSettings &settin
 
     auto *column = new QVBoxLayout(this);
     auto *labName = make_label(this, "labName", QStringLiteral("미등록 전화번호"));
+    m_labName = labName;
     QFont big = labName->font();
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);
@@ -293,10 +295,13 @@ UnknownCallerPopup::UnknownCallerPopup(DataModule &dm, const CtiSettings &settin
     telGrid->addWidget(m_labTrunknumtitle, 2, 0);
     column->addWidget(pnTel, 1);
 
-    column->addWidget(make_label(this, "labMsg", QStringLiteral("등록되어 있지 않는 전화 번호 입니다.")));
+    m_labMsg = make_label(this, "labMsg", QStringLiteral("등록되어 있지 않는 전화 번호 입니다."));
+    m_labMsg->setWordWrap(true);
+    column->addWidget(m_labMsg);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *bcmdNew = make_button(this, "bcmdNew", QStringLiteral("신규등록"));
+    m_bcmdNew = bcmdNew;
     auto *bcmdCancel = make_button(this, "bcmdCancel", QStringLiteral("닫기"));
     buttons->addWidget(bcmdNew);
     buttons->addWidget(bcmdCancel);
@@ -328,6 +333,13 @@ void UnknownCallerPopup::fill(const QString &number, const QString &callee, cons
     m_mmledTel->setText(number);
     m_labTrunknumtitle->setText(trunkTitle);
     m_labCallee->setText(callee);
+    // A caller who could not be looked up may well be a member: the pop-up
+    // says the records can't be reached and offers no new member, which
+    // would register him twice.
+    m_labName->setText(call.callerNotLookedUp ? kCallerNotLookedUpTitle : QStringLiteral("미등록 전화번호"));
+    m_labMsg->setText(call.callerNotLookedUp ? kCallerNotLookedUpText
+                                             : QStringLiteral("등록되어 있지 않는 전화 번호 입니다."));
+    m_bcmdNew->setVisible(!call.callerNotLookedUp);
     m_summary = summary;
     m_call = call;
 }
@@ -340,6 +352,8 @@ void UnknownCallerPopup::showEvent(QShowEvent *event)
 
 void UnknownCallerPopup::bcmdNewClick()
 {
+    if (m_call.callerNotLookedUp)
+        return;
     m_dm.appendCallerToList(m_call, m_summary);
     close();
 }
@@ -442,8 +456,10 @@ void CallToast::fill(const MemberSummary &, const CallRecord &record)
 {
     findChild<QLabel *>(QStringLiteral("labChannel"))->setText(QStringLiteral("1"));
     findChild<QLabel *>(QStringLiteral("labTel"))->setText(record.TELNO);
-    findChild<QLabel *>(QStringLiteral("labName"))->setText(record.NAME);
-    findChild<QLabel *>(QStringLiteral("labOffice"))->setText(record.OFFICE);
+    findChild<QLabel *>(QStringLiteral("labName"))
+        ->setText(record.callerNotLookedUp ? kCallerNotLookedUpName : record.NAME);
+    findChild<QLabel *>(QStringLiteral("labOffice"))
+        ->setText(record.callerNotLookedUp ? kCallerNotLookedUpShort : record.OFFICE);
     findChild<QLabel *>(QStringLiteral("labAddr"))->setText(record.ADDR);
     findChild<QLabel *>(QStringLiteral("labAge"))->setText(record.AGE);
 }

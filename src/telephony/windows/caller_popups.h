@@ -91,7 +91,9 @@ private:
 
 // The unknown-caller pop-up "발신자 정보 확인" (frmCtiViewNoManinfo):
 // "미등록 전화번호", the number, the trunk title and the called number;
-// "신규등록" has the open member list append a member for the caller.
+// "신규등록" has the open member list append a member for the caller. For a
+// caller who could not be looked up (the member records can't be reached)
+// it says so, and offers no new member.
 class UnknownCallerPopup : public QDialog
 {
     Q_OBJECT
@@ -117,6 +119,9 @@ private:
     MemberSummary m_summary;
     CallRecord m_call;
     int m_result = -1;
+    QLabel *m_labName = nullptr;
+    QLabel *m_labMsg = nullptr;
+    QPushButton *m_bcmdNew = nullptr;
     QLabel *m_mmledTel = nullptr;
     QLabel *m_labTrunknumtitle = nullptr;
     QLabel *m_labCallee = nullptr;

@@ -1,0 +1,274 @@
+#include "support/private_server.h"
+#include "support/telephony_stubs.h"
+#include "support/temp_program_folder.h"
+
+#include "base/clock.h"
+#include "data/data_module.h"
+#include "data/db_link.h"
+#include "shell/main_window.h"
+#include "telephony/call_journal.h"
+#include "telephony/devices/device_dispatch.h"
+#include "telephony/incoming_call.h"
+#include "telephony/main_telephony.h"
+#include "telephony/telephony_state.h"
+#include "widgets/dialogs.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace quorvic;
+using namespace qtest;
+
+namespace {
+
+// The first painting of a caller pop-up or toast, on the test's clock.
+class PaintWatch : public QObject
+{
+public:
+    QElapsedTimer clock;
+    qint64 paintedMs = -1;
+    QPointer<QWidget> window;
+
+    void start()
+    {
+        clock.start();
+        paintedMs = -1;
+        window = nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Paint || window || !o->isWidgetType() || !clock.isValid())
+            return false;
+        // The window or, where its children cover it whole, a child.
+        QWidget *w = static_cast<QWidget *>(o)->window();
+        if (!w->objectName().startsWith(QLatin1String("frmCti")))
+            return false;
+        window = w;
+        paintedMs = clock.elapsed();
+        return false;
+    }
+};
+
+QWidget *shown(const char *name)
+{
+    return visible_windows(name).value(0);
+}
+
+QString text_of(QWidget *w, const char *name)
+{
+    auto *l = w ? w->findChild<QLabel *>(QLatin1String(name)) : nullptr;
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+// A ring while the member records can't be reached, on a MariaDB server of
+// this test's own that is stopped or frozen under the program, the frame
+// written on a pty as the caller-ID box writes it: the caller is shown at
+// once as one who could not be looked up, never as a stranger to register.
+class TestRingOutage : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+    PrivateServer m_server;
+    TempProgramFolder m_home;
+    std::unique_ptr<DataModule> m_dm;
+    std::unique_ptr<MainWindow> m_w;
+    std::unique_ptr<MemberListStub> m_list;
+    QProcess m_socat;
+    int m_boxFd = -1;
+    PaintWatch m_paints;
+
+    MainTelephony &tel() { return main_telephony(*m_w); }
+    TelephonyState &state() { return telephony_state(*m_dm); }
+
+    // The caller-ID box's frame for a ring of `digits`, on the box's end.
+    void ring(const QString &digits)
+    {
+        const QByteArray frame =
+            QByteArray(1, kStx) + "1I" + digits.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
+        char drain[256];
+        while (::read(m_boxFd, drain, sizeof drain) > 0) {
+        }
+        m_paints.start();
+        QCOMPARE(::write(m_boxFd, frame.constData(), size_t(frame.size())), qsizetype(frame.size()));
+    }
+
+    void closePopups()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(QLatin1String("frmCti")))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void serverBack()
+    {
+        if (const pid_t pid = m_server.pid())
+            ::kill(pid, SIGCONT);
+        if (!m_server.pid() || !m_server.sql(QStringLiteral("SELECT 1")))
+            QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVIC_TEST_DB_HOST"))
+            QSKIP("no test database server (run through scripts/test)");
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        QVERIFY(m_home.isValid());
+        QVERIFY2(m_server.create(QStringLiteral("qring"), QStringLiteral("qring"), QStringLiteral("qring pw")),
+                 qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "INSERT INTO addr (ID, OID, NAME, OFFICE, HPHONE, DDNAME, ADDR) VALUES "
+                     "(1, 'm-kim', '김철수', '한빛협동조합', '010)1234-5678', '이담당', '서울시 종로구 1');")),
+                 qPrintable(m_server.error()));
+        QVERIFY(m_server.pointAt(m_home));
+        LinkMonitor::setCheckInterval(200);
+        m_dm = std::make_unique<DataModule>();
+        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        m_dm->settings().user.USERID = QStringLiteral("u01");
+        m_dm->settings().user.NAME = QStringLiteral("상담원");
+
+        const QString hostEnd = m_config.filePath(QStringLiteral("host"));
+        const QString boxEnd = m_config.filePath(QStringLiteral("box"));
+        m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + hostEnd,
+                                                QStringLiteral("pty,raw,echo=0,link=") + boxEnd});
+        QVERIFY(m_socat.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(hostEnd) && QFileInfo::exists(boxEnd), 30000);
+        m_boxFd = ::open(QFile::encodeName(boxEnd).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(m_boxFd >= 0);
+        termios t{};
+        if (tcgetattr(m_boxFd, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(m_boxFd, TCSANOW, &t);
+        }
+
+        m_w = std::make_unique<MainWindow>();
+        m_w->setQuitOnClose(false);
+        m_w->setCloseWithoutAsking(true);
+        m_w->resize(1200, 700);
+        m_w->show();
+        CtiSettings &cti = state().cti;
+        cti.device_offset = 4;
+        cti.autorun = 1;
+        cti.is_info_save = 1;
+        cti.cti_popup_mode = 1;
+        cti.maninfo_mode = 0;
+        cti.cti_keyphone_cid_mode = 1;
+        cti.view_time = 0;
+        cti.com_port = hostEnd;
+        tel().layoutCallerPanel();
+        QVERIFY(tel().openCtiDevice());
+        qApp->installEventFilter(&m_paints);
+    }
+    void cleanupTestCase()
+    {
+        qApp->removeEventFilter(&m_paints);
+        closePopups();
+        m_list.reset();
+        m_w.reset();
+        m_dm.reset();
+        if (m_boxFd >= 0)
+            ::close(m_boxFd);
+        m_socat.terminate();
+        m_socat.waitForFinished(3000);
+    }
+    void init()
+    {
+        dialogs::reset();
+        m_list = std::make_unique<MemberListStub>();
+        m_dm->forms().frmListdata = m_list.get();
+    }
+    void cleanup()
+    {
+        closePopups();
+        if (auto *tray = m_w->findChild<QSystemTrayIcon *>())
+            tray->hide();
+        m_list.reset();
+        serverBack();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 30000);
+    }
+
+    // A known member rings while the server is stopped or frozen: within a
+    // second of the frame the pop-up (or, in the tray, the toast) and the
+    // caller panel show the number and that the member records can't be
+    // reached; no "신규등록" is offered, which would register him twice.
+    void ringWhileTheMembersCantBeReached_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("server stopped, pop-up") << false << false;
+        QTest::newRow("server stopped, toast") << false << true;
+        QTest::newRow("server frozen, pop-up") << true << false;
+        QTest::newRow("server frozen, toast") << true << true;
+    }
+    void ringWhileTheMembersCantBeReached()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(bool, tray);
+        // The member is found while the server answers.
+        ring(QStringLiteral("01012345678"));
+        QTRY_VERIFY(shown("frmCtiViewManinfo"));
+        QCOMPARE(text_of(shown("frmCtiViewManinfo"), "labName"), QStringLiteral("김철수"));
+        closePopups();
+
+        if (tray) {
+            m_dm->forms().frmListdata = nullptr;
+            auto *icon = m_w->findChild<QSystemTrayIcon *>();
+            QVERIFY(icon);
+            icon->setIcon(QIcon(QPixmap(16, 16)));
+            icon->show();
+            QVERIFY(m_w->trayActive());
+        }
+        if (frozen)
+            QCOMPARE(::kill(m_server.pid(), SIGSTOP), 0);
+        else
+            QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+
+        ring(QStringLiteral("01012345678"));
+        const char *form = tray ? "frmCtiCallmini" : "frmCtiViewNoManinfo";
+        QTRY_VERIFY_WITH_TIMEOUT(m_paints.window && m_paints.window->objectName() == QLatin1String(form), 15000);
+        const qint64 paintedMs = m_paints.paintedMs;
+        QWidget *p = shown(form);
+        QVERIFY(p);
+        QVERIFY(!shown("frmCtiViewManinfo"));
+        qInfo("painted %lld ms after the frame", paintedMs);
+        QVERIFY2(paintedMs < 1000, qPrintable(QStringLiteral("painted after %1 ms").arg(paintedMs)));
+        if (tray) {
+            QCOMPARE(text_of(p, "labTel"), QStringLiteral("010)1234-5678"));
+            QCOMPARE(text_of(p, "labName"), kCallerNotLookedUpName);
+            QCOMPARE(text_of(p, "labOffice"), kCallerNotLookedUpShort);
+        } else {
+            QCOMPARE(text_of(p, "mmledTel"), QStringLiteral("010)1234-5678"));
+            QCOMPARE(text_of(p, "labName"), kCallerNotLookedUpTitle);
+            QCOMPARE(text_of(p, "labMsg"), kCallerNotLookedUpText);
+            auto *bcmdNew = p->findChild<QPushButton *>(QStringLiteral("bcmdNew"));
+            QVERIFY(bcmdNew && !bcmdNew->isVisibleTo(p));
+        }
+        QCOMPARE(text_of(m_w.get(), "labTel"), QStringLiteral("010)1234-5678"));
+        QCOMPARE(text_of(m_w.get(), "labName"), kCallerNotLookedUpName);
+        QVERIFY(state().currentCall.callerNotLookedUp);
+        // The call's row is kept to be written, with its caller, once the
+        // server takes it.
+        QTRY_VERIFY_WITH_TIMEOUT(!call_journal::isEmpty(), 15000);
+    }
+};
+
+QTEST_MAIN(TestRingOutage)
+#include "tst_ring_outage.moc"
