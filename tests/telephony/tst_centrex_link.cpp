@@ -11,6 +11,7 @@
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
 #include "shell/maintenance/update_check.h"
+#include "telephony/call_journal.h"
 #include "telephony/devices/centrex_control.h"
 #include "telephony/devices/centrex_link.h"
 #include "telephony/devices/control_script.h"
@@ -194,6 +195,9 @@ private slots:
             t->stop();
         Clock::clearOverride();
         QFile::remove(m_home->filePath(kCentrexNoRejoinMarker));
+        // A call row kept by a test (its table away) reaches the call log
+        // before the next test's calls: none is written into another test.
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
     }
 
     // ------------------------------------------------------------ login
