@@ -8,6 +8,7 @@
 #include "data/login.h"
 #include "data/record_set.h"
 #include "telephony/call_log.h"
+#include "telephony/main_telephony.h"
 #include "telephony/telephony_state.h"
 
 #include <QSqlError>
@@ -88,10 +89,12 @@ void MemberRowRules::linkCallLog(RecordSet &records)
     CallLog log(m_dm->db(), user.USERID, user.OFFICEID);
     const QStringList numbers{records.text(QStringLiteral("HPHONE")), records.text(QStringLiteral("TEL1")),
                               records.text(QStringLiteral("TEL2")), records.text(QStringLiteral("TEL3")), QString()};
-    log.backfillCallLogMember(records.text(QStringLiteral("OID")), records.text(QStringLiteral("NAME")),
-                              records.text(QStringLiteral("OFFICE")), numbers,
-                              records.value(QStringLiteral("AGE")).toInt(),
-                              telephony_state(*m_dm).cti.autorun);
+    report_call_update(nullptr, log,
+                       log.backfillCallLogMember(records.text(QStringLiteral("OID")),
+                                                 records.text(QStringLiteral("NAME")),
+                                                 records.text(QStringLiteral("OFFICE")), numbers,
+                                                 records.value(QStringLiteral("AGE")).toInt(),
+                                                 telephony_state(*m_dm).cti.autorun));
 }
 
 } // namespace quorvic

@@ -10,9 +10,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <functional>
-#include <optional>
-
 namespace quorvic {
 
 namespace {
@@ -32,33 +29,24 @@ const QString kChannelPair = QStringLiteral(
 constexpr qint64 kLongestCallSeconds = 12 * 3600;
 const QString kNoEndYet = QStringLiteral("(CETIME IS NULL OR CETIME = '' OR CETIME = CSTIME)");
 
-struct OpenCall
+// The pair's open call among the rows of `rowsOf`, written as the end of one
+// statement that updates it: the latest such row, found by the server as it
+// updates, so that a write kept while the database could not take it reaches
+// the same row when it is made later (after the call's own row, kept before
+// it). `since` is bound at the time of the event.
+QString open_call_clause(const QString &rowsOf)
 {
-    qint64 id = 0;
-    QString start;
-};
+    return QStringLiteral("WHERE %1\n AND %2\n AND %3\n AND CSTIME >= :since\nORDER BY CSTIME DESC, ID DESC LIMIT 1")
+        .arg(rowsOf, kChannelPair, kNoEndYet);
+}
 
-// The open call of a channel pair (either order) among the rows of
-// `rowsOf`; nullopt when there is none or it could not be read.
-std::optional<OpenCall> open_call_by_channel(const QSqlDatabase &db, const QString &rowsOf,
-                                             const QString &callerchannel, const QString &calleechannel)
+void bind_pair(NamedBinds &binds, const QString &callerchannel, const QString &calleechannel, const QDateTime &now)
 {
-    QSqlQuery q(db);
-    const QString sql = QStringLiteral("SELECT ID, CSTIME FROM %1\nWHERE %2\n AND %3\n AND %4\n"
-                                       " AND CSTIME >= :since\nORDER BY CSTIME DESC, ID DESC LIMIT 1")
-                            .arg(kTable, rowsOf, kChannelPair, kNoEndYet);
-    const QString since = call_time_text(Clock::now().addSecs(-kLongestCallSeconds));
-    if (!run_statement(db, q, sql, StatementKind::Read,
-                       [&](QSqlQuery &b) {
-                           b.bindValue(QStringLiteral(":ch1"), callerchannel);
-                           b.bindValue(QStringLiteral(":ch2"), calleechannel);
-                           b.bindValue(QStringLiteral(":ch2b"), calleechannel);
-                           b.bindValue(QStringLiteral(":ch1b"), callerchannel);
-                           b.bindValue(QStringLiteral(":since"), since);
-                       })
-        || !q.next())
-        return std::nullopt;
-    return OpenCall{q.value(0).toLongLong(), q.value(1).toString()};
+    binds.append({QStringLiteral(":ch1"), callerchannel});
+    binds.append({QStringLiteral(":ch2"), calleechannel});
+    binds.append({QStringLiteral(":ch2b"), calleechannel});
+    binds.append({QStringLiteral(":ch1b"), callerchannel});
+    binds.append({QStringLiteral(":since"), call_time_text(now.addSecs(-kLongestCallSeconds))});
 }
 
 const QHash<QString, int> &widths()
@@ -93,16 +81,8 @@ QString cut(const QString &column, const QString &value)
     return v;
 }
 
-void bind_text(QSqlQuery &q, const QString &column, const QString &value)
-{
-    // Empty texts are stored as '' rather than NULL.
-    QString v = cut(column, value);
-    if (v.isNull())
-        v = QStringLiteral("");
-    q.bindValue(QLatin1Char(':') + column, v);
-}
-
-// The same into a list of values, for a write that may have to be kept.
+// A text for a write that may have to be kept, cut to its column; empty
+// texts are stored as '' rather than NULL.
 void put_text(NamedBinds &binds, const QString &column, const QString &value)
 {
     QString v = cut(column, value);
@@ -368,110 +348,108 @@ bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const 
     return r == Result::Written || r == Result::Kept;
 }
 
-void CallLog::setStatusByCallersid(const QString &callersid, const QString &gubun)
+CallLog::Result CallLog::setStatusByCallersid(const QString &callersid, const QString &gubun)
 {
     // Rows of other devices carry no call id: an empty one would match them all.
     if (callersid.isEmpty())
-        return;
-    QSqlQuery q(m_db);
-    run_statement(m_db, q, QStringLiteral("UPDATE %1\nSET GUBUN = :g WHERE CALLERSID = :sid").arg(kTable),
-                  StatementKind::Write, [&](QSqlQuery &b) {
-                      b.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
-                      b.bindValue(QStringLiteral(":sid"), callersid);
-                  });
+        return Result::Skipped;
+    call_journal::Entry e;
+    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = :g WHERE CALLERSID = :sid").arg(kTable);
+    e.binds = {{QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun)}, {QStringLiteral(":sid"), callersid}};
+    return writeOrKeep(e);
 }
 
-void CallLog::setRecordingFile(const QString &callersid, const QString &channel, const QString &path)
+CallLog::Result CallLog::setRecordingFile(const QString &callersid, const QString &channel, const QString &path)
 {
     if (callersid.isEmpty() || path.isEmpty())
-        return;
+        return Result::Skipped;
     const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    const QString file = path.mid(sep + 1);
-    QSqlQuery q(m_db);
-    run_statement(m_db, q,
-                  QStringLiteral("UPDATE %1 SET RECFILE = :f\nWHERE %2 AND\n"
-                                 " ((CALLERSID = :sid AND CALLERCHANNEL = :ch)\n"
-                                 " OR (CALLEESID = :sid2 AND CALLEECHANNEL = :ch2))")
-                      .arg(kTable, kNotAuto),
-                  StatementKind::Write, [&](QSqlQuery &b) {
-                      b.bindValue(QStringLiteral(":f"), cut(QStringLiteral("RECFILE"), file));
-                      b.bindValue(QStringLiteral(":sid"), callersid);
-                      b.bindValue(QStringLiteral(":ch"), channel);
-                      b.bindValue(QStringLiteral(":sid2"), callersid);
-                      b.bindValue(QStringLiteral(":ch2"), channel);
-                  });
+    call_journal::Entry e;
+    e.sql = QStringLiteral("UPDATE %1 SET RECFILE = :f\nWHERE %2 AND\n"
+                           " ((CALLERSID = :sid AND CALLERCHANNEL = :ch)\n"
+                           " OR (CALLEESID = :sid2 AND CALLEECHANNEL = :ch2))")
+                .arg(kTable, kNotAuto);
+    e.binds = {{QStringLiteral(":f"), cut(QStringLiteral("RECFILE"), path.mid(sep + 1))},
+               {QStringLiteral(":sid"), callersid},
+               {QStringLiteral(":ch"), channel},
+               {QStringLiteral(":sid2"), callersid},
+               {QStringLiteral(":ch2"), channel}};
+    return writeOrKeep(e);
 }
 
-void CallLog::updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
-                                       const QString &gubun)
+CallLog::Result CallLog::updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
+                                               const QString &gubun)
 {
     if (callerchannel.isEmpty() && calleechannel.isEmpty())
-        return;
-    const std::optional<OpenCall> call = open_call_by_channel(m_db, QStringLiteral("COALESCE(USERID, '') != 'together'"),
-                                                              callerchannel, calleechannel);
-    if (!call)
-        return;
-    QSqlQuery q(m_db);
-    run_statement(m_db, q, QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE ID = :id").arg(kTable),
-                  StatementKind::Write, [&](QSqlQuery &b) {
-                      b.bindValue(QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun));
-                      b.bindValue(QStringLiteral(":id"), call->id);
-                  });
+        return Result::Skipped;
+    call_journal::Entry e;
+    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = :g\n%2")
+                .arg(kTable, open_call_clause(QStringLiteral("COALESCE(USERID, '') != 'together'")));
+    e.binds = {{QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun)}};
+    bind_pair(e.binds, callerchannel, calleechannel, Clock::now());
+    return writeOrKeep(e);
 }
 
-void CallLog::closeCallByChannel(const QString &callerchannel, const QString &calleechannel)
+CallLog::Result CallLog::closeCallByChannel(const QString &callerchannel, const QString &calleechannel)
 {
     if (callerchannel.isEmpty() && calleechannel.isEmpty())
-        return;
-    const std::optional<OpenCall> call = open_call_by_channel(m_db, kNotAuto, callerchannel, calleechannel);
-    if (!call || call->start.isEmpty())
-        return;
+        return Result::Skipped;
     const QDateTime now = Clock::now();
-    QSqlQuery q(m_db);
-    // Still open when it is closed: a close that came meanwhile stands.
-    run_statement(m_db, q,
-                  QStringLiteral("UPDATE %1\nSET CETIME = :e, CTIMES = :n\nWHERE ID = :id AND %2")
-                      .arg(kTable, kNoEndYet),
-                  StatementKind::Write, [&](QSqlQuery &b) {
-                      b.bindValue(QStringLiteral(":e"), call_time_text(now));
-                      b.bindValue(QStringLiteral(":n"), whole_seconds_between(call->start, now));
-                      b.bindValue(QStringLiteral(":id"), call->id);
-                  });
+    const QString end = call_time_text(now);
+    call_journal::Entry e;
+    // The length is counted by the server from the row's own start. IGNORE:
+    // a start that is no time gives a length of 0 rather than a refused
+    // close, as it always did.
+    e.sql = QStringLiteral("UPDATE IGNORE %1\nSET CETIME = :e, CTIMES = COALESCE(TIMESTAMPDIFF(SECOND, CSTIME, :e2), 0)\n%2")
+                .arg(kTable, open_call_clause(kNotAuto));
+    e.binds = {{QStringLiteral(":e"), end}, {QStringLiteral(":e2"), end}};
+    bind_pair(e.binds, callerchannel, calleechannel, now);
+    // Found closed at this very time, the close reached the server before
+    // its answer was lost: made again it would close an older call of the
+    // pair.
+    e.checkSql = QStringLiteral("SELECT 1 FROM %1\nWHERE %2\n AND %3\n AND CETIME = :e AND CSTIME >= :since LIMIT 1")
+                     .arg(kTable, kNotAuto, kChannelPair);
+    e.checkBinds = {{QStringLiteral(":e"), end}};
+    bind_pair(e.checkBinds, callerchannel, calleechannel, now);
+    return writeOrKeep(e);
 }
 
-void CallLog::backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
-                                       const QStringList &numbers, int age, int autorun)
+CallLog::Result CallLog::backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
+                                               const QStringList &numbers, int age, int autorun)
 {
     if (autorun != 1 || addroid.isEmpty())
-        return;
+        return Result::Skipped;
     QStringList terms;
-    QStringList patterns;
+    call_journal::Entry link;
+    link.binds = {{QStringLiteral(":a"), cut(QStringLiteral("ADDROID"), addroid)},
+                  {QStringLiteral(":n"), cut(QStringLiteral("NAME"), name)},
+                  {QStringLiteral(":o"), cut(QStringLiteral("OFFICE"), office)}};
     for (int i = 0; i < numbers.size() && i < 5; ++i) {
         if (numbers.at(i).size() > 7) {
-            terms << QStringLiteral(" TELNO LIKE :p%1 ").arg(patterns.size());
-            patterns << QLatin1Char('%') + numbers.at(i).trimmed() + QLatin1Char('%');
+            const QString p = QStringLiteral(":p%1").arg(terms.size());
+            terms << QStringLiteral(" TELNO LIKE %1 ").arg(p);
+            link.binds.append({p, QString(QLatin1Char('%') + numbers.at(i).trimmed() + QLatin1Char('%'))});
         }
     }
-    if (terms.isEmpty() || !connected())
-        return;
-    QSqlQuery q(m_db);
-    run_statement(m_db, q,
-                  QStringLiteral("UPDATE %1\nSET ADDROID = :a, NAME = :n, OFFICE = :o\n"
-                                 "WHERE ( ADDROID = '' OR ADDROID is NULL ) AND (%2)")
-                      .arg(kTable, terms.join(QStringLiteral(" OR "))),
-                  StatementKind::Write, [&](QSqlQuery &b) {
-                      b.bindValue(QStringLiteral(":a"), cut(QStringLiteral("ADDROID"), addroid));
-                      b.bindValue(QStringLiteral(":n"), cut(QStringLiteral("NAME"), name));
-                      b.bindValue(QStringLiteral(":o"), cut(QStringLiteral("OFFICE"), office));
-                      for (int i = 0; i < patterns.size(); ++i)
-                          b.bindValue(QStringLiteral(":p%1").arg(i), patterns.at(i));
-                  });
-    QSqlQuery a(m_db);
-    run_statement(m_db, a, QStringLiteral("UPDATE %1\nSET AGE = :age\nWHERE ADDROID = :a").arg(kTable),
-                  StatementKind::Write, [&](QSqlQuery &b) {
-                      b.bindValue(QStringLiteral(":age"), age);
-                      b.bindValue(QStringLiteral(":a"), addroid);
-                  });
+    if (terms.isEmpty())
+        return Result::Skipped;
+    link.sql = QStringLiteral("UPDATE %1\nSET ADDROID = :a, NAME = :n, OFFICE = :o\n"
+                              "WHERE ( ADDROID = '' OR ADDROID is NULL ) AND (%2)")
+                   .arg(kTable, terms.join(QStringLiteral(" OR ")));
+    const Result linked = writeOrKeep(link);
+    if (linked == Result::Skipped)
+        return linked;
+    const QString linkError = m_lastError;
+    call_journal::Entry ages;
+    ages.sql = QStringLiteral("UPDATE %1\nSET AGE = :age\nWHERE ADDROID = :a").arg(kTable);
+    ages.binds = {{QStringLiteral(":age"), age}, {QStringLiteral(":a"), addroid}};
+    const Result aged = writeOrKeep(ages);
+    // The first that was not written says why.
+    if (linked != Result::Written) {
+        m_lastError = linkError;
+        return linked;
+    }
+    return aged;
 }
 
 int CallLog::refreshCallLogRow(const QString &oid, CallLogSnapshot &snapshot)

@@ -61,28 +61,35 @@ public:
     // does not take it); false when not connected, the OID is empty or the
     // server refused it.
     bool updateCallStatus(const QString &oid, const QString &cidoid, const QString &gubun);
+    // The updates below (the exchange's, and the linking of a member's
+    // calls) are made like the call rows (writeOrKeep): kept in order while
+    // the database does not take them, so that they reach their rows after
+    // the rows themselves. Skipped: nothing to update (as said of each), or
+    // no connection (closed on purpose).
+
     // GUBUN of the rows of one call identifier; nothing for an empty one.
-    void setStatusByCallersid(const QString &callersid, const QString &gubun);
+    Result setStatusByCallersid(const QString &callersid, const QString &gubun);
     // The file name (after the last "\" or "/") of a recording, on the rows
     // of one leg; nothing when the identifier or the path is empty.
-    void setRecordingFile(const QString &callersid, const QString &channel, const QString &path);
+    Result setRecordingFile(const QString &callersid, const QString &channel, const QString &path);
     // GUBUN of the open call of one channel pair (either order), rows of the
     // user "together" excepted. The exchange reuses its channel numbers
     // after a restart, so only the pair's latest row without an end yet,
-    // started within the longest call (12 hours), is the open call; earlier
-    // calls of the pair keep their rows. A pair of two empty channels
-    // updates nothing: the rows of every other device have none.
-    void updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
-                                  const QString &gubun);
-    // End time now and length of the open call of one channel pair (either
-    // order, as above); nothing for a pair of two empty channels.
-    void closeCallByChannel(const QString &callerchannel, const QString &calleechannel);
+    // started within the longest call (12 hours) before the event, is the
+    // open call; earlier calls of the pair keep their rows. A pair of two
+    // empty channels updates nothing: the rows of every other device have
+    // none.
+    Result updateStatusByChannel(const QString &callerchannel, const QString &calleechannel,
+                                 const QString &gubun);
+    // End time (the event's) and length of the open call of one channel pair
+    // (either order, as above); nothing for a pair of two empty channels.
+    Result closeCallByChannel(const QString &callerchannel, const QString &calleechannel);
     // Links earlier unlinked rows whose number contains one of the member's
     // numbers (those longer than 7 characters) to the member, then sets the
     // age on every row of the member. Only when autorun is 1 and the member
     // has a key.
-    void backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
-                                  const QStringList &numbers, int age, int autorun);
+    Result backfillCallLogMember(const QString &addroid, const QString &name, const QString &office,
+                                 const QStringList &numbers, int age, int autorun);
     // Reads the snapshot of one row; 1 when the row was found, else 0.
     int refreshCallLogRow(const QString &oid, CallLogSnapshot &snapshot);
 

@@ -72,13 +72,18 @@ ExchangeLink &exchange_link(MainWindow &window)
     });
     link->setOutgoingCallHandler(
         [tel](const QString &number, const AmiMessage &m) { return tel->startOutgoingCall(number, &m); });
-    link->setStatusWriter([](const QString &sid, const QString &gubun) {
-        if (DataModule *dm = DataModule::instance())
-            call_log(*dm).setStatusByCallersid(sid, gubun);
+    MainWindow *w = &window;
+    link->setStatusWriter([w](const QString &sid, const QString &gubun) {
+        if (DataModule *dm = DataModule::instance()) {
+            CallLog log = call_log(*dm);
+            report_call_update(w, log, log.setStatusByCallersid(sid, gubun));
+        }
     });
-    link->setRecordingFileWriter([](const QString &sid, const QString &channel, const QString &file) {
-        if (DataModule *dm = DataModule::instance())
-            call_log(*dm).setRecordingFile(sid, channel, file);
+    link->setRecordingFileWriter([w](const QString &sid, const QString &channel, const QString &file) {
+        if (DataModule *dm = DataModule::instance()) {
+            CallLog log = call_log(*dm);
+            report_call_update(w, log, log.setRecordingFile(sid, channel, file));
+        }
     });
     link->setRecordingRequester([&state](const QString &name, bool merge) {
         if (merge)
@@ -86,7 +91,6 @@ ExchangeLink &exchange_link(MainWindow &window)
         else
             request_recording_download(name, state.cti);
     });
-    MainWindow *w = &window;
     QObject::connect(link, &ExchangeLink::recordState, tel, [w](int code) { show_record_state(*w, code); });
     link->setCurrentCallTalking([&state] { state.currentCall.GUBUN = kStateTalking; });
     link->setCentralLinkActive([tel] { return tel->ctiServerLink() && tel->ctiServerLink()->isActive(); });

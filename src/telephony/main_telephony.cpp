@@ -897,19 +897,25 @@ void MainTelephony::reportCallSetAside(const QString &text)
     show_notice(&m_window, QStringLiteral("msgCallSetAside"), text, QStringLiteral("통화 기록"));
 }
 
-void keep_call_update(MainWindow *window, DataModule &dm, const call_journal::Entry &entry)
+void report_call_update(MainWindow *window, const CallLog &log, CallLog::Result result)
 {
-    const SessionUser &user = dm.settings().user;
-    CallLog log(dm.db(), user.USERID, user.OFFICEID);
-    const CallLog::Result r = log.writeOrKeep(entry);
+    if (!window)
+        window = MainWindow::instance();
     MainTelephony *telephony = window ? find_main_telephony(*window) : nullptr;
-    if (r == CallLog::Result::Kept && telephony)
+    if (result == CallLog::Result::Kept && telephony)
         telephony->reportCallKept(QString(), log.lastError());
-    else if (r == CallLog::Result::Failed) {
+    else if (result == CallLog::Result::Failed) {
         qWarning("call log update: %s", qPrintable(log.lastError()));
         if (telephony)
             telephony->reportCallSetAside(log.lastError());
     }
+}
+
+void keep_call_update(MainWindow *window, DataModule &dm, const call_journal::Entry &entry)
+{
+    const SessionUser &user = dm.settings().user;
+    CallLog log(dm.db(), user.USERID, user.OFFICEID);
+    report_call_update(window, log, log.writeOrKeep(entry));
 }
 
 void MainTelephony::reportAutoMessageWithheld(const QString &number)

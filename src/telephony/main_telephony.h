@@ -1,6 +1,7 @@
 #pragma once
 
 #include "telephony/call_journal.h"
+#include "telephony/call_log.h"
 #include "telephony/incoming_call.h"
 
 #include <QColor>
@@ -198,6 +199,10 @@ private:
 // in the call journal when the database does not take it now; the state line
 // says so, and a row the server refused for good is told.
 void keep_call_update(MainWindow *window, DataModule &dm, const call_journal::Entry &entry);
+// Tells the user of a call-log write that `log` kept (the state line) or
+// set aside (the notice); nothing for one written or skipped. The
+// program's main window when `window` is null.
+void report_call_update(MainWindow *window, const CallLog &log, CallLog::Result result);
 
 // The main window's telephony part, made on first use.
 MainTelephony &main_telephony(MainWindow &window);

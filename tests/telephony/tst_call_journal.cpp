@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!link_takes_writes(m_dm->db()));
         QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
         QStringList oids;
-        for (const QString number : {QStringLiteral("02)555-0101"), QStringLiteral("02)555-0102"),
+        for (const QString &number : {QStringLiteral("02)555-0101"), QStringLiteral("02)555-0102"),
                                      QStringLiteral("02)555-0103")}) {
             CallRecord rec = newCall(number);
             CallLog l = log();
@@ -198,10 +198,15 @@ private slots:
             oids << rec.OID;
         }
         QCOMPARE(call_journal::entries().size(), 3);
-        QVERIFY(replays.wait(20000));
-        const auto result = replays.last().first().value<call_journal::ReplayResult>();
+        // A replay that began between the calls saw fewer of them; one that
+        // began after the last sees all three, and writes none.
+        const auto lastResult = [&replays] {
+            return replays.isEmpty() ? call_journal::ReplayResult()
+                                     : replays.last().first().value<call_journal::ReplayResult>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lastResult().remaining == 3, 20000);
+        const call_journal::ReplayResult result = lastResult();
         QCOMPARE(result.written, 0);
-        QCOMPARE(result.remaining, 3);
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(call_journal::entries().size(), 3);
         QCOMPARE(callOids(), QStringList());
@@ -368,6 +373,64 @@ private slots:
         QVERIFY(dialogs::last_message().contains(QStringLiteral("따로 보관")));
     }
 
+    // The exchange's updates of a call (its state by call id and by channel
+    // pair, its recording's file, its end by channel pair) and the linking of
+    // a member's earlier calls, made while the server is read-only or
+    // stopped: each is kept behind the call's own row, and once the server
+    // takes rows they reach that row, not the older open call of the same
+    // channel pair.
+    void exchangeUpdatesKeptBehindTheirCall_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("read-only") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void exchangeUpdatesKeptBehindTheirCall()
+    {
+        QFETCH(bool, stopped);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-120);
+        const QString older = call_time_text(start.addSecs(-3600));
+        QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO cti (OID, USERID, CSTIME, CETIME, CALLERSID, CALLERCHANNEL, "
+                                             "CALLEECHANNEL) VALUES ('older', 'kim', '%1', '%1', 'sid-0', 'SIP/100-1', "
+                                             "'SIP/200-1')")
+                                  .arg(older)),
+                 qPrintable(m_server.error()));
+        QVERIFY2(stopped ? m_server.stop() : m_server.sql(QStringLiteral("SET GLOBAL read_only = 1")),
+                 qPrintable(m_server.error()));
+
+        Clock::setOverride(start);
+        auto clearClock = qScopeGuard([] { Clock::clearOverride(); });
+        CallRecord rec = newCall(QStringLiteral("02)555-0177"));
+        rec.CALLERSID = QStringLiteral("sid-1");
+        rec.CALLERCHANNEL = QStringLiteral("SIP/100-1");
+        rec.CALLEECHANNEL = QStringLiteral("SIP/200-1");
+        QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        log().setStatusByCallersid(QStringLiteral("sid-1"), kStateTalking);
+        log().updateStatusByChannel(QStringLiteral("SIP/100-1"), QStringLiteral("SIP/200-1"), kStateRecording);
+        log().setRecordingFile(QStringLiteral("sid-1"), QStringLiteral("SIP/100-1"), QStringLiteral("C:\\rec\\f1.wav"));
+        Clock::advance(95000);
+        log().closeCallByChannel(QStringLiteral("SIP/200-1"), QStringLiteral("SIP/100-1"));
+        log().backfillCallLogMember(QStringLiteral("m-lee"), QStringLiteral("이영희"), QStringLiteral("한빛협동조합"),
+                                    {QStringLiteral("02)555-0177")}, 41, 1);
+        clearClock.dismiss();
+        Clock::clearOverride();
+        // The row, four updates of the exchange and the two of the member.
+        QCOMPARE(call_journal::entries().size(), 7);
+
+        QVERIFY2(stopped ? m_server.start() : m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")),
+                 qPrintable(m_server.error()));
+        main_telephony(*m_w).writeKeptCalls();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT CONCAT_WS('|', GUBUN, RECFILE, CETIME, CTIMES, ADDROID, NAME, AGE) "
+                                              "FROM cti WHERE OID = '%1'")
+                                   .arg(rec.OID)),
+                 QStringList{QStringLiteral("%1|f1.wav|%2|95|m-lee|이영희|41")
+                                 .arg(kStateRecording, call_time_text(start.addSecs(95)))});
+        // The older call of the pair is left as it was.
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT CONCAT_WS('|', GUBUN, RECFILE, CETIME) FROM cti WHERE OID = 'older'")),
+                 QStringList{QStringLiteral("||%1").arg(older)});
+        QVERIFY(!QFile::exists(call_journal::refusedPath()));
+    }
     // A member calls while the server is stopped: the caller can't be
     // looked up, the row is kept, and when the server is back the row is
     // written with the member's key and name, as at the call.

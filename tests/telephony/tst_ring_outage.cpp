@@ -236,6 +236,7 @@ private slots:
             icon->show();
             QVERIFY(m_w->trayActive());
         }
+        const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
         if (frozen)
             QCOMPARE(::kill(m_server.pid(), SIGSTOP), 0);
         else
@@ -264,9 +265,14 @@ private slots:
         QCOMPARE(text_of(m_w.get(), "labTel"), QStringLiteral("010)1234-5678"));
         QCOMPARE(text_of(m_w.get(), "labName"), kCallerNotLookedUpName);
         QVERIFY(state().currentCall.callerNotLookedUp);
-        // The call's row is kept to be written, with its caller, once the
-        // server takes it.
+        // The call's row is kept, and written with its caller once the
+        // server answers again.
         QTRY_VERIFY_WITH_TIMEOUT(!call_journal::isEmpty(), 15000);
+        serverBack();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME FROM cti ORDER BY ID DESC LIMIT 1")),
+                 QStringList{QStringLiteral("m-kim\t김철수")});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore + 1)});
     }
 };
 

@@ -290,8 +290,10 @@ void CentrexLink::lgPhoneSendChannelListEvent(const QString &text)
         m_lgPhone->startRecord();
     m_tel.setStateText(QStringLiteral("통화중 ..."), Qt::white);
     m_state.currentCall.GUBUN = kStateTalking;
-    if (DataModule *dm = DataModule::instance())
-        call_log(*dm).updateStatusByChannel(e.channel1, e.channel2, kStateTalking);
+    if (DataModule *dm = DataModule::instance()) {
+        CallLog log = call_log(*dm);
+        report_call_update(&m_tel.window(), log, log.updateStatusByChannel(e.channel1, e.channel2, kStateTalking));
+    }
 }
 
 void CentrexLink::lgPhoneSendChannelOutEvent(const QString &text)
@@ -305,8 +307,10 @@ void CentrexLink::lgPhoneSendChannelOutEvent(const QString &text)
     m_tel.setStateText(QStringLiteral("..."), Qt::white);
     DataModule *dm = DataModule::instance();
     const bool answered = e.in_call == 1;
-    if (answered && dm)
-        call_log(*dm).closeCallByChannel(e.out_channel, e.out_rechannel);
+    if (answered && dm) {
+        CallLog log = call_log(*dm);
+        report_call_update(&m_tel.window(), log, log.closeCallByChannel(e.out_channel, e.out_rechannel));
+    }
     if (m_state.phoneSession.direction == 1 && dm) {
         const MessagingSettings copy = messaging_settings(*dm);
         const QString &known = m_state.phoneSession.caller_known_result;
@@ -334,8 +338,11 @@ void CentrexLink::lgPhoneSendCommandResultEvent(const QString &text)
         if (blink && !blink->isActive())
             blink->start();
         showRecordState(12);
-        if (DataModule *dm = DataModule::instance())
-            call_log(*dm).updateStatusByChannel(e.channel1, e.channel2, kStateRecording);
+        if (DataModule *dm = DataModule::instance()) {
+            CallLog log = call_log(*dm);
+            report_call_update(&m_tel.window(), log,
+                               log.updateStatusByChannel(e.channel1, e.channel2, kStateRecording));
+        }
     } else if (e.cmd == QLatin1String("MONITOR") && e.act == QLatin1String("STOP")
                && e.res == QLatin1String("OK")) {
         if (blink)

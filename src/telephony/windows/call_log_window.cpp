@@ -20,6 +20,7 @@
 #include "telephony/call_log_query.h"
 #include "telephony/call_log_rows.h"
 #include "telephony/cti_settings.h"
+#include "telephony/main_telephony.h"
 #include "telephony/telephony_state.h"
 #include "telephony/windows/call_log_delete_dialog.h"
 #include "telephony/windows/call_row_delegate.h"
@@ -1010,11 +1011,13 @@ void CallLogWindow::fqrDataAfterPost(RecordSet &r)
     if (m_fqrLog->isOpen() && m_fqrLog->currentRow() >= 0 && m_fqrLog->text(QStringLiteral("ADDROID")).isEmpty()) {
         const SessionUser &user = m_dm->settings().user;
         CallLog log(m_dm->db(), user.USERID, user.OFFICEID);
-        log.backfillCallLogMember(r.text(QStringLiteral("OID")), r.text(QStringLiteral("NAME")),
-                                  r.text(QStringLiteral("OFFICE")),
-                                  {r.text(QStringLiteral("HPHONE")), r.text(QStringLiteral("TEL1")),
-                                   r.text(QStringLiteral("TEL2")), r.text(QStringLiteral("TEL3")), QString()},
-                                  r.value(QStringLiteral("AGE")).toInt(), telephony_state(*m_dm).cti.autorun);
+        report_call_update(
+            nullptr, log,
+            log.backfillCallLogMember(r.text(QStringLiteral("OID")), r.text(QStringLiteral("NAME")),
+                                      r.text(QStringLiteral("OFFICE")),
+                                      {r.text(QStringLiteral("HPHONE")), r.text(QStringLiteral("TEL1")),
+                                       r.text(QStringLiteral("TEL2")), r.text(QStringLiteral("TEL3")), QString()},
+                                      r.value(QStringLiteral("AGE")).toInt(), telephony_state(*m_dm).cti.autorun));
     }
     if (m_fqrLog->isOpen() && !m_fqrLog->isEditing())
         m_fqrLog->refresh();
