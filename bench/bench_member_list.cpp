@@ -8,9 +8,14 @@
 // 73 % (the rows on screen, not the current row), the same right after
 // opening again while the keys are still read, a thumb drag to 73 % released
 // as soon as the first rows show, refresh() on a middle row, "등록" on a list just
-// opened, the record editor's duplicate checks, and the program's memory
-// (RSS) after its first screen and after each of five reopens. "stall" is
-// the longest time the window's thread did not run its timers. The window
+// opened, the record editor's duplicate checks, the first rows on screen
+// after a click on "전체자료" and Enter in the quick searches, with the
+// longest a mouse moving over the rows waited for the window meanwhile (the
+// pointer moved every 4 ms through XTest, see hover_probe.h), the thumb
+// dragged with the mouse and released 100, 200 and 300 ms after the click
+// (the rows and marks checked), and the program's memory (RSS) after its
+// first screen and after each of five reopens. "stall" elsewhere is the
+// longest time the window's thread did not run its timers. The window
 // opens on a display: the one DISPLAY names, else a virtual display (Xvfb)
 // of the bench's own; QT_QPA_PLATFORM=offscreen measures without one.
 //
@@ -62,6 +67,7 @@
 #include <cstdio>
 
 #include "bench_display.h"
+#include "hover_probe.h"
 #include "bench_server.h"
 
 using namespace quorvic;
@@ -200,15 +206,20 @@ private:
 };
 
 // Runs the event loop until the condition holds or the time is up; the
-// milliseconds it took, -1 when it never held.
+// milliseconds it took, -1 when it never held. The window's thread sleeps
+// between events as in the program (a 1 ms tick looks at the condition):
+// a loop that spun would take a core from the server and the reads aside.
 qint64 wait_for(const std::function<bool()> &condition, qint64 limitMs = 120000)
 {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
     while (!condition()) {
         if (t.elapsed() > limitMs)
             return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return t.elapsed();
 }
@@ -464,16 +475,19 @@ void measure(const Server &server)
         wait_for([&] { return grid->model()->rowCount() > 0 && bar->maximum() > 0; }, 60000);
         const bool countKnown = rs->isCountKnown();
         const int readAtDrag = rs->rowCount();
+        // A track of the rows read so far places the thumb less finely:
+        // 1 % of the list is a pixel or so of the whole track.
+        const int near73 = countKnown ? 60 : qMax(60, rows / 100);
         stall.reset();
         dragThumbTo73();
         const qint64 middle = wait_for([&] {
             const int top = grid->rowAt(0);
-            return qAbs(top - at73) <= 60 && !shown_name(grid, top).isEmpty();
+            return qAbs(top - at73) <= near73 && !shown_name(grid, top).isEmpty();
         }, 10000);
         wait_for([&] { return !rs->areKeysPending(); });
         QCoreApplication::processEvents();
         const int top = grid->rowAt(0);
-        const bool near = qAbs(top - at73) <= 60;
+        const bool near = qAbs(top - at73) <= near73;
         line(countKnown ? "reopen, thumb to 73 % at the first rows (count known)"
                         : "reopen, thumb to 73 % at the first rows (count not known)",
              QStringLiteral("%1 rows read at the drag, middle shown after %2, stall %3 ms, first row shown %4 (%5), "
@@ -591,22 +605,41 @@ void measure(const Server &server)
             {"quick search 강남구: first rows on screen (ms)", [&] { fill(cbGu, QStringLiteral("강남구")); },
              [&] { enter(cbGu); }, {}, {}},
         };
+        // The pointer kept moving over the rows meanwhile: the longest a
+        // move waited for the window, from the click or the key to the keys
+        // in (and, for comparison, over two idle seconds first).
+        bench::HoverProbe hover;
+        const bool probing = hover.start(grid->viewport());
+        QList<qint64> idle;
+        if (probing) {
+            for (int i = 0; i < 5; ++i) {
+                hover.reset();
+                QElapsedTimer quiet;
+                quiet.start();
+                wait_for([&] { return quiet.elapsed() >= 400; });
+                idle << hover.worst();
+            }
+        }
         for (int run = 0; run < 5; ++run) {
             for (Trial &trial : trials) {
                 settle();
                 trial.prepare();
-                stall.reset();
+                hover.reset();
                 log.start();
                 trial.act();
                 wait_for([&] { return !rs->areKeysPending() && rs->isCountKnown(); });
                 log.on = false;
-                trial.stalls << stall.worst();
+                trial.stalls << (probing ? hover.worst() : -1);
                 trial.firstRows << log.firstRight(rs->statement(), name_at(rs, 0));
             }
         }
+        hover.stop();
+        if (probing)
+            line("pointer moved over the rows, idle: worst wait (ms)", median_range(idle));
         for (const Trial &trial : trials) {
             line(trial.what, median_range(trial.firstRows));
-            line("  worst stall to the keys in (ms)", median_range(trial.stalls));
+            line(probing ? "  pointer's worst wait to the keys in (ms)" : "  pointer's worst wait: no XTest display",
+                 median_range(trial.stalls));
         }
 
         // The thumb pressed, dragged to 73 % of its track with the mouse and
@@ -634,14 +667,27 @@ void measure(const Server &server)
                 allRows();
                 since.start();
                 wait_for([&] { return since.elapsed() >= delay - 40; });
-                // Pressed on the thumb where it is now (or would be).
+                // Pressed on the thumb where it is now (or would be) and
+                // taken to 73 % of the track it can travel. The place the
+                // user asks for is that share of the track (the number of
+                // rows may come while the thumb is held and shrink it: then
+                // the thumb under the pointer in the whole list's track is
+                // right too).
                 QPoint grip = fullGrip;
                 int travel = int((groove.height() - fullThumb.height()) * 0.73);
+                int thumbTop = fullThumb.top();
+                int thumbHeight = fullThumb.height();
                 if (bar->isVisible() && bar->maximum() > 0) {
                     const QRect thumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
                     grip = bar->mapTo(&window, thumb.center());
                     travel = int((groove.height() - thumb.height()) * 0.73);
+                    thumbTop = thumb.top();
+                    thumbHeight = thumb.height();
                 }
+                const double share =
+                    double(thumbTop - groove.top() + travel) / qMax(1, groove.height() - thumbHeight);
+                const double underPointer =
+                    double(thumbTop - groove.top() + travel) / qMax(1, groove.height() - fullThumb.height());
                 QTest::mousePress(win, Qt::LeftButton, {}, grip);
                 QCoreApplication::processEvents();
                 for (int step = 1; step <= 4; ++step) {
@@ -650,10 +696,12 @@ void measure(const Server &server)
                 }
                 wait_for([&] { return since.elapsed() >= delay; });
                 const qint64 releasedAt = since.elapsed();
+                // The thumb's place as the user lets it go.
+                const double place = bar->isVisible() && bar->maximum() > 0
+                                         ? double(bar->sliderPosition()) / bar->maximum()
+                                         : share;
                 QTest::mouseRelease(win, Qt::LeftButton, {}, grip + QPoint(0, travel));
                 QCoreApplication::processEvents();
-                const bool barShown = bar->isVisible() && bar->maximum() > 0;
-                const double place = barShown ? double(bar->sliderPosition()) / bar->maximum() : 0.73;
                 settle();
                 wait_for([&] {
                     const int top = grid->rowAt(0);
@@ -662,17 +710,24 @@ void measure(const Server &server)
                 const int top = grid->rowAt(0);
                 const int bottom = last_shown_row(grid);
                 const int wanted = int((total - visible) * place);
-                const bool there = qAbs(top - wanted) <= 60 && shown_name(grid, top) == name_at(rs, top)
+                // The thumb where the pointer took it, and the rows at the
+                // thumb's place, within a few pixels of the track (1 %).
+                const bool held = qAbs(place - share) <= 0.01 || qAbs(place - underPointer) <= 0.01;
+                const bool there = held && qAbs(top - wanted) <= qMax(60, total / 100)
+                                   && shown_name(grid, top) == name_at(rs, top)
                                    && shown_name(grid, bottom) == name_at(rs, bottom);
                 QList<int> marked = rs->markedRows();
                 marked.removeAll(rs->currentRow());
                 const bool ok = there && marked.isEmpty();
                 right += ok ? 1 : 0;
                 ++runs;
-                results << QStringLiteral("%1 ms: rows %2-%3 (wanted %4)%5%6")
+                results << QStringLiteral("%1 ms: rows %2-%3 (thumb let go at %4 %, pointer at %5 % of the track, "
+                                          "wanted %6)%7%8")
                                .arg(releasedAt)
                                .arg(top)
                                .arg(bottom)
+                               .arg(place * 100, 0, 'f', 1)
+                               .arg(share * 100, 0, 'f', 1)
                                .arg(wanted)
                                .arg(marked.isEmpty() ? QString()
                                                      : QStringLiteral(", %1 rows marked").arg(marked.size()))
