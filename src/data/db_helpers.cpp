@@ -613,4 +613,14 @@ QString field_caption(const FieldCaptionTable &table, const QString &fieldName, 
     return result;
 }
 
+std::function<void(QSqlQuery &)> bind_in_order(const QVariantList &values)
+{
+    if (values.isEmpty())
+        return {};
+    return [values](QSqlQuery &q) {
+        for (const QVariant &value : values)
+            q.addBindValue(value);
+    };
+}
+
 } // namespace quorvic

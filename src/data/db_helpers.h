@@ -6,8 +6,12 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
+#include <functional>
 #include <optional>
+
+class QSqlQuery;
 
 namespace quorvic {
 
@@ -168,5 +172,9 @@ QString field_caption(const FieldCaptionTable &table, const QString &fieldName, 
 // Text cut or padded to `width` code-page bytes ("%-w.ws" when leftAlign,
 // "%ws" right-aligned otherwise, which never cuts).
 QString pad_cp949(const QString &text, int width, bool leftAlign, bool cut);
+
+// The bind step of run_statement for values bound to the statement's '?'
+// placeholders in their order; no step when there are none.
+std::function<void(QSqlQuery &)> bind_in_order(const QVariantList &values);
 
 } // namespace quorvic

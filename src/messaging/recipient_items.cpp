@@ -2,7 +2,15 @@
 
 #include "base/codepage.h"
 #include "base/text_functions.h"
+#include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "messaging/composer_rules.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
 
 namespace quorvic {
 
@@ -111,6 +119,57 @@ QString composer_member_statement(const QString &condition, const QString &order
     else
         sql += order + QStringLiteral(", OID");
     return sql;
+}
+
+long_read::Outcome read_found_numbers(const FoundSearch &search, FoundNumbers *out, QSqlError *error)
+{
+    // Filled on the read's own thread; a stopped read may still be ending
+    // there after the wait, so it holds the numbers as well.
+    auto read = std::make_shared<FoundNumbers>();
+    const long_read::Work work = [read, search](QSqlDatabase &own, QSqlError *failure) {
+        QSqlQuery q(own);
+        q.setForwardOnly(true);
+        if (!run_statement(own, q, search.statement, StatementKind::Read, bind_in_order(search.binds), failure))
+            return false;
+        const QSqlRecord record = q.record();
+        const int key = record.indexOf(search.keyColumn);
+        const int mark = record.indexOf(QStringLiteral("SELEC"));
+        const int name = record.indexOf(QStringLiteral("NAME"));
+        const int mobile = record.indexOf(QStringLiteral("HPHONE"));
+        const int home = record.indexOf(QStringLiteral("TEL1"));
+        const int fax = record.indexOf(QStringLiteral("FAX2"));
+        auto take = [&](int row, FoundNumber::Column column, int field) {
+            const QString number = field >= 0 ? q.value(field).toString() : QString();
+            const bool counts = search.trimmedLength ? number.trimmed().size() > 9 : cp949_length(number) > 9;
+            if (counts)
+                read->numbers.append(FoundNumber{row, column, name >= 0 ? q.value(name).toString() : QString(), number});
+        };
+        for (int row = 0; q.next(); ++row) {
+            if (read->keyRow < 0 && !search.key.isEmpty() && key >= 0 && q.value(key).toString() == search.key)
+                read->keyRow = row;
+            if (search.markedOnly && (mark < 0 || !q.value(mark).toString().startsWith(QStringLiteral("☞"))))
+                continue;
+            if (search.kind == FoundKind::Fax) {
+                take(row, FoundNumber::Fax, fax);
+            } else {
+                take(row, FoundNumber::Mobile, mobile);
+                if (search.kind == FoundKind::MobileAndHome)
+                    take(row, FoundNumber::Home, home);
+            }
+        }
+        if (q.lastError().isValid()) {
+            *failure = q.lastError();
+            return false;
+        }
+        return true;
+    };
+    QSqlError e;
+    const long_read::Outcome outcome = long_read::run(search.db, work, &e);
+    if (outcome == long_read::Outcome::Done && out)
+        *out = *read;
+    if (outcome != long_read::Outcome::Done && error)
+        *error = e;
+    return outcome;
 }
 
 } // namespace quorvic

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/long_read.h"
+
+#include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
@@ -69,5 +73,56 @@ BoundCondition composer_quick_search(const QString &typed);
 // empty) and the saved order; rows of equal sort keys are kept in key order
 // so that the list pages the same way every time.
 QString composer_member_statement(const QString &condition, const QString &order);
+
+// ---- "add all": the numbers of every member of the search
+
+// What "add all" says when the search could not be read (the reason follows).
+inline const QString kFoundNumbersNotRead =
+    QStringLiteral("회원의 전화번호를 읽지 못하여 받는 사람을 더하지 않았습니다.");
+
+// Which numbers "add all" takes from the rows: the mobile numbers (with the
+// home numbers too, on the text page) or the fax numbers.
+enum class FoundKind { Mobile, MobileAndHome, Fax };
+
+// A search whose numbers are taken, and which of them.
+struct FoundSearch
+{
+    QSqlDatabase db; // the window's link (the read runs on one of its own)
+    QString statement;
+    QVariantList binds;
+    FoundKind kind = FoundKind::Mobile;
+    // Only rows whose SELEC begins with the mark "☞".
+    bool markedOnly = false;
+    // A number counts when it is longer than 9 bytes of the Korean code
+    // page as it stands (the composer), or longer than 9 characters
+    // without its blanks (the member list).
+    bool trimmedLength = false;
+    // The row whose place is asked for (FoundNumbers::keyRow).
+    QString keyColumn = QStringLiteral("OID");
+    QString key;
+};
+
+// A number of a member row, as the row holds it.
+struct FoundNumber
+{
+    enum Column { Mobile, Home, Fax };
+    int row = 0; // the row's place in the search
+    Column column = Mobile;
+    QString name;
+    QString number;
+};
+
+struct FoundNumbers
+{
+    QList<FoundNumber> numbers; // in the search's order
+    int keyRow = -1;            // the place of the row of the key asked for; -1 when not there
+};
+
+// Reads the search once more, on a long read (a connection and thread of
+// its own, bounded for a big or busy database, stopped by Esc also on the
+// server, failing at once while the link of its db is known down), and
+// keeps the numbers asked for of every row, and where the row of the key
+// stands.
+long_read::Outcome read_found_numbers(const FoundSearch &search, FoundNumbers *out, QSqlError *error = nullptr);
 
 } // namespace quorvic

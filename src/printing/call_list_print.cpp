@@ -58,7 +58,8 @@ QString call_list_period_text(const QString &start, const QString &end)
     return QStringLiteral("%1 부터 %2 까지").arg(start, end);
 }
 
-report::ReportJob call_list_job(const CallListQuery &query, const QString &periodStart, const QString &periodEnd)
+report::ReportJob call_list_job(std::shared_ptr<const PrintRows> rows, const QString &periodStart,
+                                const QString &periodEnd)
 {
     ReportDefinition r;
     r.paper = QPageSize::A4;
@@ -114,24 +115,22 @@ report::ReportJob call_list_job(const CallListQuery &query, const QString &perio
     report::ReportJob job;
     job.name = QStringLiteral("qrPrn");
     job.definition = r;
-    MemberSearch search;
-    search.db = query.db;
-    search.statement = query.statement;
-    search.binds = query.binds;
-    // Every row of the query, in its order: the cursor with no filter.
-    job.rows = [search](QString *error) -> std::unique_ptr<report::RowCursor> {
-        auto rows = std::make_unique<MemberRowCursor>(search, PrintTarget::All);
-        if (!rows->open(error))
-            return nullptr;
-        return rows;
-    };
+    job.rows = held_rows(std::move(rows));
     return job;
 }
 
 void print_call_list(QWidget *owner, const CallListQuery &query, const QString &periodStart,
                      const QString &periodEnd)
 {
-    report::preview_report(owner, call_list_job(query, periodStart, periodEnd));
+    MemberSearch search;
+    search.db = query.db;
+    search.statement = query.statement;
+    search.binds = query.binds;
+    // Every row of the query, in its order, read once on a long read.
+    std::shared_ptr<const PrintRows> rows = read_print_rows_told(owner, search, PrintTarget::All);
+    if (!rows)
+        return;
+    report::preview_report(owner, call_list_job(std::move(rows), periodStart, periodEnd));
 }
 
 } // namespace quorvic

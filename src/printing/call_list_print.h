@@ -1,11 +1,14 @@
 #pragma once
 
+#include "printing/print_rows.h"
 #include "printing/report/report_preview.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+
+#include <memory>
 
 class QWidget;
 
@@ -30,10 +33,13 @@ QString call_list_period_text(const QString &start, const QString &end);
 // The call list (report "qrPrn"): A4 landscape, entry 0 of the print setup
 // (margins and the font of every text, headings included, reloaded at every
 // render); the heading "통화내역" with the period, the column titles, one
-// line a call, and the footer.
-report::ReportJob call_list_job(const CallListQuery &query, const QString &periodStart, const QString &periodEnd);
+// line a call, and the footer, over the calls read.
+report::ReportJob call_list_job(std::shared_ptr<const PrintRows> rows, const QString &periodStart,
+                                const QString &periodEnd);
 
-// The call log window's print: previews the call list over `owner`.
+// The call log window's print: reads the calls of the query on a long read
+// (the window paints, Esc stops it) and previews the call list over `owner`;
+// a read that fails is told, and nothing opens.
 void print_call_list(QWidget *owner, const CallListQuery &query, const QString &periodStart,
                      const QString &periodEnd);
 

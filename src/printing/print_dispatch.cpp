@@ -168,22 +168,20 @@ PrintRoute print_members(QWidget *owner, const MemberSearch &search, int mode, P
             context.officeCaption = caption;
         }
     }
+    // The rows are read once, on a long read the user can stop: the preview
+    // and the print show the same rows, and a search over many members on
+    // a busy server neither freezes the window nor takes the link down.
+    const std::shared_ptr<const PrintRows> rows = read_print_rows_told(owner, search, target);
+    if (!rows)
+        return route;
     report::ReportJob job;
     job.name = route.report;
     job.definition = factory(context);
-    job.rows = [search, target](QString *error) -> std::unique_ptr<report::RowCursor> {
-        auto rows = std::make_unique<MemberRowCursor>(search, target);
-        if (!rows->open(error))
-            return nullptr;
-        return rows;
-    };
+    job.rows = held_rows(rows);
     // A printout that would put nothing on paper (address labels for
     // members none of whom has an address) would preview a blank sheet: the
-    // user is told instead, as a list tells by its heading alone. Rows that
-    // can't be read are the preview's to tell.
-    QString error;
-    if (const std::unique_ptr<report::RowCursor> rows = job.rows(&error);
-        rows && !report::prints_anything(job.definition, *rows)) {
+    // user is told instead, as a list tells by its heading alone.
+    if (PrintRowCursor cursor(rows); !report::prints_anything(job.definition, cursor)) {
         tell(owner, kNothingToPrint);
         return route;
     }

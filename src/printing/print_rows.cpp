@@ -1,9 +1,17 @@
 #include "printing/print_rows.h"
 
+#include "data/db_helpers.h"
 #include "data/db_link.h"
 #include "data/record_set.h"
+#include "widgets/dialogs.h"
+#include "widgets/reading_notice.h"
 
+#include <QPointer>
+#include <QSet>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QWidget>
 
 namespace quorvic {
 
@@ -24,75 +32,126 @@ MemberSearch member_search_of(const RecordSet &records, const QList<int> &select
     return search;
 }
 
-MemberRowCursor::MemberRowCursor(MemberSearch search, PrintTarget target)
-    : m_search(std::move(search))
-    , m_target(target)
+// ---------------------------------------------------------------- PrintRows
+
+void PrintRows::setFields(const QSqlRecord &record)
 {
-    for (const QVariant &key : std::as_const(m_search.selectedKeys))
-        m_selected.insert(key.toString());
+    m_fields.clear();
+    m_index.clear();
+    for (int i = 0; i < record.count(); ++i) {
+        m_fields << record.fieldName(i);
+        // The first of two fields of one name wins, as a record's lookup does.
+        if (!m_index.contains(m_fields.last().toUpper()))
+            m_index.insert(m_fields.last().toUpper(), i);
+    }
 }
 
-bool MemberRowCursor::open(QString *error)
+void PrintRows::append(const QList<QVariant> &cells)
 {
-    m_printed.clear();
-    m_query = std::make_unique<QSqlQuery>(m_search.db);
-    m_query->setForwardOnly(true);
-    std::function<void(QSqlQuery &)> bind;
-    if (!m_search.binds.isEmpty()) {
-        bind = [this](QSqlQuery &q) {
-            for (const QVariant &value : std::as_const(m_search.binds))
-                q.addBindValue(value);
-        };
+    QString text;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (i < cells.size())
+            text += cells.at(i).toString();
+        m_ends.push_back(quint32(text.size()));
     }
-    QSqlError e;
-    if (!run_statement(m_search.db, *m_query, m_search.statement, StatementKind::Read, bind, &e)) {
-        if (error)
-            *error = error_with_detail(QString(), e);
-        m_query.reset();
-        return false;
-    }
-    m_record = m_query->record();
-    return true;
+    m_rows.append(text);
 }
 
-bool MemberRowCursor::admits() const
+QString PrintRows::value(int row, int field) const
 {
-    switch (m_target) {
-    case PrintTarget::All:
-        return true;
-    case PrintTarget::Marked:
-        return m_query->value(QStringLiteral("SELEC")).toString() == kSelectionMark;
-    case PrintTarget::Selected: {
-        const QString key = m_query->value(m_search.keyColumn).toString();
-        return m_selected.contains(key) && !m_printed.contains(key);
-    }
-    }
-    return false;
+    if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
+        return QString();
+    const size_t at = size_t(row) * size_t(fieldCount()) + size_t(field);
+    const quint32 start = field == 0 ? 0 : m_ends[at - 1];
+    return m_rows.at(row).mid(start, m_ends[at] - start);
 }
 
-bool MemberRowCursor::next()
+QVariant PrintRowCursor::value(const QString &field) const
 {
-    if (!m_query)
-        return false;
-    // The selection can only shrink what is printed: once every selected row
-    // has printed, the rest of the search is not read.
-    if (m_target == PrintTarget::Selected && m_printed.size() >= m_selected.size())
-        return false;
-    while (m_query->next()) {
-        if (!admits())
-            continue;
-        if (m_target == PrintTarget::Selected)
-            m_printed.insert(m_query->value(m_search.keyColumn).toString());
-        return true;
-    }
-    return false;
-}
-
-QVariant MemberRowCursor::value(const QString &field) const
-{
-    if (!m_query || m_record.indexOf(field) < 0)
+    if (!m_rows || m_at < 0 || m_at >= m_rows->rowCount())
         return QVariant();
-    return m_query->value(field);
+    const int column = m_rows->fieldIndex(field);
+    if (column < 0)
+        return QVariant();
+    return m_rows->value(m_at, column);
+}
+
+// ---------------------------------------------------------------- reading
+
+long_read::Outcome read_print_rows(QWidget *over, const MemberSearch &search, PrintTarget target,
+                                   std::shared_ptr<const PrintRows> *rows, QString *error)
+{
+    // Filled on the read's own thread; a stopped read may still be ending
+    // there after the wait, so it holds the rows as well.
+    auto read = std::make_shared<PrintRows>();
+    QSet<QString> selected;
+    for (const QVariant &key : std::as_const(search.selectedKeys))
+        selected.insert(key.toString());
+    const long_read::Work work = [read, search, target, selected](QSqlDatabase &own, QSqlError *failure) {
+        QSqlQuery q(own);
+        q.setForwardOnly(true);
+        if (!run_statement(own, q, search.statement, StatementKind::Read, bind_in_order(search.binds), failure))
+            return false;
+        const QSqlRecord record = q.record();
+        read->setFields(record);
+        const int mark = record.indexOf(QStringLiteral("SELEC"));
+        const int key = record.indexOf(search.keyColumn);
+        QSet<QString> printed;
+        QList<QVariant> cells(record.count());
+        while (target != PrintTarget::Selected || printed.size() < selected.size()) {
+            if (!q.next())
+                break;
+            if (target == PrintTarget::Marked && (mark < 0 || q.value(mark).toString() != kSelectionMark))
+                continue;
+            if (target == PrintTarget::Selected) {
+                // The selection only narrows the search: each selected row
+                // prints once, in query order.
+                const QString k = key >= 0 ? q.value(key).toString() : QString();
+                if (!selected.contains(k) || printed.contains(k))
+                    continue;
+                printed.insert(k);
+            }
+            for (int i = 0; i < cells.size(); ++i)
+                cells[i] = q.value(i);
+            read->append(cells);
+        }
+        if (q.lastError().isValid()) {
+            *failure = q.lastError();
+            return false;
+        }
+        return true;
+    };
+    QSqlError e;
+    long_read::Outcome outcome;
+    {
+        const ReadingNotice notice(over);
+        outcome = long_read::run(search.db, work, &e);
+    }
+    if (outcome == long_read::Outcome::Done && rows)
+        *rows = read;
+    if (outcome == long_read::Outcome::Failed && error)
+        *error = error_with_detail(QString(), e);
+    return outcome;
+}
+
+std::function<std::unique_ptr<report::RowCursor>(QString *error)> held_rows(std::shared_ptr<const PrintRows> rows)
+{
+    return [rows](QString *) -> std::unique_ptr<report::RowCursor> { return std::make_unique<PrintRowCursor>(rows); };
+}
+
+std::shared_ptr<const PrintRows> read_print_rows_told(QWidget *owner, const MemberSearch &search,
+                                                      PrintTarget target)
+{
+    const QPointer<QWidget> alive(owner);
+    std::shared_ptr<const PrintRows> rows;
+    QString error;
+    const long_read::Outcome outcome = read_print_rows(owner, search, target, &rows, &error);
+    if (owner && !alive)
+        return nullptr;
+    if (outcome == long_read::Outcome::Failed)
+        show_message(owner, kPrintRowsNotRead + QLatin1Char('\n') + error, QStringLiteral("확인"), QMessageBox::Ok,
+                     QMessageBox::Warning);
+    return outcome == long_read::Outcome::Done ? rows : nullptr;
 }
 
 } // namespace quorvic

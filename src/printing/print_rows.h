@@ -1,16 +1,20 @@
 #pragma once
 
+#include "data/long_read.h"
 #include "printing/report/report.h"
 
+#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <vector>
+
+class QSqlRecord;
+class QWidget;
 
 namespace quorvic {
 
@@ -25,6 +29,9 @@ enum class PrintTarget {
 
 // The mark of a member row in SELEC.
 inline const QString kSelectionMark = QStringLiteral("☞");
+
+// What a printout says when its rows could not be read (the reason follows).
+inline const QString kPrintRowsNotRead = QStringLiteral("출력할 자료를 읽지 못했습니다.");
 
 // The member list's search as a printout reads it: its statement with the
 // bound values, the key column and the keys of the rows selected in the grid.
@@ -44,26 +51,62 @@ struct MemberSearch
 // selected rows) as the selection.
 MemberSearch member_search_of(const RecordSet &records, const QList<int> &selectedRows);
 
-// The rows of a member printout: the search's rows in query order, filtered
-// by the target.
-class MemberRowCursor : public report::RowCursor
+// The rows a printout prints, read once and held as text: the preview, a
+// new page setup and the print itself all show the same rows. A row keeps
+// its cells one after another in one text, so that a printout of many
+// thousand members costs little more than their text.
+class PrintRows
 {
 public:
-    MemberRowCursor(MemberSearch search, PrintTarget target);
-    // Runs the statement; false with the driver's text when it fails.
-    bool open(QString *error = nullptr);
-    bool next() override;
+    void setFields(const QSqlRecord &record);
+    int fieldCount() const { return int(m_fields.size()); }
+    // The field's place by name, in any case as the driver's records find
+    // it; -1 when the rows have no such field.
+    int fieldIndex(const QString &name) const { return m_index.value(name.toUpper(), -1); }
+    int rowCount() const { return int(m_rows.size()); }
+    QString value(int row, int field) const;
+    // Adds a row of the fields' cells (NULL reads as empty).
+    void append(const QList<QVariant> &cells);
+
+private:
+    QStringList m_fields;
+    QHash<QString, int> m_index;        // upper-case name -> place
+    QList<QString> m_rows;              // each row's cells, joined
+    std::vector<quint32> m_ends;        // where each cell of each row ends
+};
+
+// The rows held, from the first to the last.
+class PrintRowCursor : public report::RowCursor
+{
+public:
+    explicit PrintRowCursor(std::shared_ptr<const PrintRows> rows)
+        : m_rows(std::move(rows))
+    {}
+    bool next() override { return m_rows && ++m_at < m_rows->rowCount(); }
     QVariant value(const QString &field) const override;
 
 private:
-    bool admits() const;
-
-    MemberSearch m_search;
-    PrintTarget m_target;
-    QSet<QString> m_selected;
-    QSet<QString> m_printed;
-    std::unique_ptr<QSqlQuery> m_query;
-    QSqlRecord m_record;
+    std::shared_ptr<const PrintRows> m_rows;
+    int m_at = -1;
 };
+
+// Reads the rows of the search that the target prints, in query order, on
+// a long read: a connection and thread of their own, bounded for a big or
+// busy database rather than by the window's read timeout, while the window
+// `over` paints with a note that Esc stops the read (which ends the
+// statement on the server too). While the link is known down it fails at
+// once. On Done *rows holds what was read; on Failed *error holds the
+// reason in the program's words; on Stopped nothing was kept.
+long_read::Outcome read_print_rows(QWidget *over, const MemberSearch &search, PrintTarget target,
+                                   std::shared_ptr<const PrintRows> *rows, QString *error = nullptr);
+
+// A printout's rows as its job hands them out: a cursor over rows read.
+std::function<std::unique_ptr<report::RowCursor>(QString *error)> held_rows(std::shared_ptr<const PrintRows> rows);
+
+// Reads the rows for a printout over `owner` and tells the user why when
+// they could not be read. Null when failed or stopped (a stop is the
+// user's own and is not told), and when `owner` went meanwhile.
+std::shared_ptr<const PrintRows> read_print_rows_told(QWidget *owner, const MemberSearch &search,
+                                                      PrintTarget target);
 
 } // namespace quorvic

@@ -345,9 +345,12 @@ void TestPrintDispatch::rowsOfTheSearch()
     }
     if (names.isEmpty())
         QVERIFY(!text.contains(QStringLiteral("회원0")) && !text.contains(QStringLiteral("회원1")));
-    // The list keeps its rows and its current row.
-    QCOMPARE(members.rowCount(), 10);
+    // The list keeps its rows and its current row (the window lives while
+    // the printout's rows are read, so the keys of the whole search may
+    // have come meanwhile).
+    QVERIFY(members.rowCount() == 10 || members.rowCount() == 25);
     QCOMPARE(members.currentRow(), 4);
+    QCOMPARE(members.text(QStringLiteral("NAME")), QStringLiteral("회원05"));
 }
 
 void TestPrintDispatch::previewPicture()
@@ -359,12 +362,9 @@ void TestPrintDispatch::previewPicture()
     MemberSearch search;
     search.db = m_db.db();
     search.statement = QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr ORDER BY NAME, OID");
-    job.rows = [search](QString *error) -> std::unique_ptr<report::RowCursor> {
-        auto rows = std::make_unique<MemberRowCursor>(search, PrintTarget::All);
-        if (!rows->open(error))
-            return nullptr;
-        return rows;
-    };
+    std::shared_ptr<const PrintRows> rows;
+    QCOMPARE(read_print_rows(nullptr, search, PrintTarget::All, &rows), long_read::Outcome::Done);
+    job.rows = held_rows(rows);
     QPrinter printer(QPrinter::HighResolution);
     std::unique_ptr<QPrintPreviewDialog> preview(report::create_preview_dialog(nullptr, job, &printer));
     preview->resize(900, 1000);

@@ -15,6 +15,8 @@
 #include "members/windows/record_editor.h"
 #include "members/windows/postal_code_lookup.h"
 #include "admin/user_settings_dialog.h"
+#include "messaging/recipient_items.h"
+#include "messaging/windows/found_numbers_dialog.h"
 #include "messaging/windows/message_composer.h"
 #include "messaging/windows/send_target_dialog.h"
 #include "organisation/course_counts.h"
@@ -35,6 +37,7 @@
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
 
+#include <QPointer>
 #include <QSqlError>
 #include <QAction>
 #include <QApplication>
@@ -1460,26 +1463,33 @@ void MemberList::N6Click(bool mark)
                      QMessageBox::Warning);
 }
 
-QList<QPair<QString, QString>> MemberList::messageRecipients(int mode, bool fromCurrent)
+std::optional<QList<QPair<QString, QString>>> MemberList::messageRecipients(int mode, bool fromCurrent)
 {
     QList<QPair<QString, QString>> out;
-    auto take = [&](int row) {
-        const QString phone = m_fqrData->value(row, QStringLiteral("HPHONE")).toString().trimmed();
-        if (phone.size() > 9)
-            out.append({m_fqrData->value(row, QStringLiteral("NAME")).toString().trimmed(), phone});
-    };
     if (mode == 2) {
-        for (int row : m_rdgData->selectedRows())
-            take(row);
+        for (int row : m_rdgData->selectedRows()) {
+            const QString phone = m_fqrData->value(row, QStringLiteral("HPHONE")).toString().trimmed();
+            if (phone.size() > 9)
+                out.append({m_fqrData->value(row, QStringLiteral("NAME")).toString().trimmed(), phone});
+        }
         return out;
     }
-    m_fqrData->fetchAll();
-    const int first = fromCurrent ? qMax(0, m_fqrData->currentRow()) : 0;
-    for (int row = first; row < m_fqrData->rowCount(); ++row) {
-        if (mode == 1 && !m_fqrData->value(row, QStringLiteral("SELEC")).toString().startsWith(QStringLiteral("☞")))
-            continue;
-        take(row);
-    }
+    // Every row of the search, read once more on a connection of its own
+    // that a busy server may hold for long; the window paints and Esc stops.
+    FoundSearch search;
+    search.db = m_fqrData->database();
+    search.statement = m_fqrData->statement();
+    search.binds = m_fqrData->binds();
+    search.markedOnly = mode == 1;
+    search.trimmedLength = true;
+    search.keyColumn = m_fqrData->keyColumn();
+    const int current = qMax(0, m_fqrData->currentRow());
+    search.key = fromCurrent ? m_fqrData->rowKey(current) : QString();
+    const std::optional<QList<FoundNumber>> found = read_found_numbers_told(this, search, fromCurrent ? current : 0);
+    if (!found)
+        return std::nullopt;
+    for (const FoundNumber &n : *found)
+        out.append({n.name.trimmed(), n.number.trimmed()});
     return out;
 }
 
@@ -1497,7 +1507,10 @@ void MemberList::tbSmsClick()
     }
     if (mode < 0 || mode > 2 || (mode == 2 && m_rdgData->selectedRows().isEmpty()))
         return;
-    open_free_composer(this, ComposerPage::Sms, messageRecipients(mode, fromCurrent));
+    const QPointer<MemberList> self(this);
+    const std::optional<QList<QPair<QString, QString>>> recipients = messageRecipients(mode, fromCurrent);
+    if (self && recipients)
+        open_free_composer(this, ComposerPage::Sms, *recipients);
 }
 
 void MemberList::nnToExcelClick()

@@ -111,8 +111,10 @@ public:
     void tbSmsClick();
     // The members a message goes to: (NAME, HPHONE) of the rows of a send
     // mode (0 all, 1 marked, 2 selected), from the current row on when
-    // fromCurrent; mobile numbers of more than 9 characters only.
-    QList<QPair<QString, QString>> messageRecipients(int mode, bool fromCurrent);
+    // fromCurrent; mobile numbers of more than 9 characters only. Every
+    // row of the search is read on a long read the user can stop; nothing
+    // when it was stopped or failed (the user is told why).
+    std::optional<QList<QPair<QString, QString>>> messageRecipients(int mode, bool fromCurrent);
     // "MsExcel 파일로 저장": the grid to a spreadsheet.
     void nnToExcelClick();
     // "전화 걸기".

@@ -1,9 +1,15 @@
 #include "messaging/windows/found_numbers_dialog.h"
 
+#include "data/db_link.h"
+#include "widgets/dialogs.h"
+#include "widgets/reading_notice.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSqlError>
 #include <QVBoxLayout>
 
 namespace quorvic {
@@ -67,6 +73,32 @@ bool FoundNumbersDialog::fromCurrentRow() const
 bool FoundNumbersDialog::withHomeNumbers() const
 {
     return m_cbHome->isChecked();
+}
+
+std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const FoundSearch &search, int fromRow)
+{
+    const QPointer<QWidget> alive(owner);
+    FoundNumbers found;
+    QSqlError error;
+    long_read::Outcome outcome;
+    {
+        const ReadingNotice notice(owner);
+        outcome = read_found_numbers(search, &found, &error);
+    }
+    if ((owner && !alive) || outcome == long_read::Outcome::Stopped)
+        return std::nullopt;
+    if (outcome == long_read::Outcome::Failed) {
+        show_message(owner, error_with_detail(kFoundNumbersNotRead, error), {}, QMessageBox::Ok,
+                     QMessageBox::Warning);
+        return std::nullopt;
+    }
+    const int first = found.keyRow >= 0 ? found.keyRow : fromRow;
+    QList<FoundNumber> from;
+    for (const FoundNumber &n : std::as_const(found.numbers)) {
+        if (n.row >= first)
+            from.append(n);
+    }
+    return from;
 }
 
 } // namespace quorvic

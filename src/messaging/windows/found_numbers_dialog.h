@@ -1,6 +1,11 @@
 #pragma once
 
+#include "messaging/recipient_items.h"
+
 #include <QDialog>
+#include <QList>
+
+#include <optional>
 
 class QCheckBox;
 
@@ -29,5 +34,13 @@ private:
     QCheckBox *m_cbAfter = nullptr;
     QCheckBox *m_cbHome = nullptr;
 };
+
+// Reads the numbers of the search (read_found_numbers) for a window: a
+// note over `owner` says that it reads and that Esc stops it. Returns the
+// numbers from row `fromRow` of the search on (from the row of search.key
+// when the search holds it, wherever it stands now); nothing when the read
+// was stopped, when it failed (the user is told, and nothing is added) or
+// when `owner` went meanwhile.
+std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const FoundSearch &search, int fromRow);
 
 } // namespace quorvic

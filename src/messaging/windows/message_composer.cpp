@@ -1231,29 +1231,42 @@ void MessageComposer::sbAddhphoneClick()
         withHome = dialog.withHomeNumbers();
     }
     const ComposerPage page = activePage();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int first = fromCurrent ? qMax(0, m_fqrSms->currentRow()) : 0;
-    m_fqrSms->fetchAll();
-    auto longer_than_9 = [](const QString &text) { return cp949_length(text) > 9; };
-    for (int row = first; row < m_fqrSms->rowCount(); ++row) {
-        const QString name = m_fqrSms->value(row, QStringLiteral("NAME")).toString();
-        const QString mobile = m_fqrSms->value(row, QStringLiteral("HPHONE")).toString();
-        if (page == ComposerPage::Sms || page == ComposerPage::Voice) {
-            if (longer_than_9(mobile))
-                addRecipient(name.trimmed(), mobile.trimmed(), true);
-            if (page == ComposerPage::Sms && withHome) {
-                // The home number as it stands in the row.
-                const QString home = m_fqrSms->value(row, QStringLiteral("TEL1")).toString();
-                if (longer_than_9(home))
-                    addRecipient(name, home, true);
-            }
-        } else if (page == ComposerPage::Fax) {
-            const QString fax = m_fqrSms->value(row, QStringLiteral("FAX2")).toString();
-            if (longer_than_9(fax))
-                addFaxRecipient(name.trimmed(), fax.trimmed(), true);
+    if (page != ComposerPage::Sms && page != ComposerPage::Voice && page != ComposerPage::Fax)
+        return;
+    FoundSearch search;
+    search.db = m_fqrSms->database();
+    search.statement = m_fqrSms->statement();
+    search.binds = m_fqrSms->binds();
+    search.kind = page == ComposerPage::Fax                ? FoundKind::Fax
+                  : page == ComposerPage::Sms && withHome ? FoundKind::MobileAndHome
+                                                           : FoundKind::Mobile;
+    // From the current row on: that row's place in the search as read now
+    // (found by its key), or its place in the list when it is gone.
+    const int current = qMax(0, m_fqrSms->currentRow());
+    search.keyColumn = m_fqrSms->keyColumn();
+    search.key = fromCurrent ? m_fqrSms->rowKey(current) : QString();
+    // Every member of the search, read once more on a connection of its own:
+    // a search over many members on a busy server takes longer than the
+    // window's read timeout and is no sign of a server down. The window
+    // paints meanwhile, and Esc stops the read; nothing is added unless the
+    // whole search was read.
+    const std::optional<QList<FoundNumber>> found = read_found_numbers_told(this, search, fromCurrent ? current : 0);
+    if (!found)
+        return;
+    for (const FoundNumber &n : *found) {
+        switch (n.column) {
+        case FoundNumber::Mobile:
+            addRecipient(n.name.trimmed(), n.number.trimmed(), true);
+            break;
+        case FoundNumber::Home:
+            // The home number as it stands in the row.
+            addRecipient(n.name, n.number, true);
+            break;
+        case FoundNumber::Fax:
+            addFaxRecipient(n.name.trimmed(), n.number.trimmed(), true);
+            break;
         }
     }
-    QApplication::restoreOverrideCursor();
     updateRecipientCount();
 }
 

@@ -1,0 +1,164 @@
+// The composer's "add all" reads every member of its search on a long read,
+// on a MariaDB server of this test's own: a read the server holds longer
+// than the window's read timeout adds every number and leaves the link up
+// while the window paints; Esc stops it on the server too and adds nothing;
+// with the link known down it fails at once, says so and adds nothing.
+#include "support/held_read.h"
+
+#include "base/phone_text.h"
+#include "data/link_text.h"
+#include "data/record_set.h"
+#include "messaging/recipient_items.h"
+#include "messaging/windows/message_composer.h"
+#include "support/dm_fixture.h"
+#include "widgets/dialogs.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace quorvic;
+
+namespace {
+
+constexpr int kReadTimeout = 2;
+
+QStringList items_of(QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+} // namespace
+
+class TestComposerAddAll : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+    qtest::HeldReadServer m_held;
+
+    // A hosted composer on the page, its search (in name order) holding
+    // `seconds` on each row.
+    std::unique_ptr<MessageComposer> composer(ComposerPage page, double seconds)
+    {
+        auto composer = std::make_unique<MessageComposer>();
+        composer->setActivePage(page);
+        composer->resize(1180, 720);
+        composer->show();
+        if (!QTest::qWaitForWindowExposed(composer.get()))
+            return nullptr;
+        // Opened while the server answers at once.
+        if (!composer->openMemberQuery(QStringLiteral("held(%1) = 0").arg(seconds), QString()))
+            return nullptr;
+        return composer;
+    }
+
+    // Presses "add all", every number of the search from its first row.
+    void addAll(MessageComposer &composer)
+    {
+        qtest::ModalAnswerer answer([](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmSmsSend_mode"))
+                return;
+            w->findChild<QCheckBox *>(QStringLiteral("cbAfter"))->setChecked(false);
+            w->findChild<QCheckBox *>(QStringLiteral("cbHome"))->setChecked(false);
+            w->findChild<QPushButton *>(QStringLiteral("bcmdSend"))->click();
+        });
+        composer.findChild<QPushButton *>(QStringLiteral("sbAddhphone"))->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVIC_TEST_DB_HOST"))
+            QSKIP("no test database server (run through scripts/test)");
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        QVERIFY2(m_held.open(QStringLiteral("qaddall"), kReadTimeout), qPrintable(m_held.error()));
+        QVERIFY(m_held.home().writeFile(QStringLiteral("system/smsclient.ini"),
+                                        "[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=3\r\n"));
+        QVERIFY(m_held.server().sql(QStringLiteral(
+            "INSERT INTO addr (OID, NAME, HPHONE, FAX2) VALUES ('a1', '가람', '010-1000-0001', '02-700-0001'),"
+            " ('a2', '나래', '010-1000-0002', ''), ('a3', 'O''Neil', '', '031-700-0003')")));
+        set_phone_autoform(1);
+    }
+    void cleanupTestCase() { m_held.close(); }
+    void init() { dialogs::reset(); }
+    void cleanup() { QVERIFY2(m_held.bringBack(), qPrintable(m_held.error())); }
+
+    void heldRead_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<double>("seconds"); // the server's hold on each of the 3 rows
+        QTest::addColumn<int>("stopAfterMs"); // Esc that long after the note shows; -1 none
+        QTest::addColumn<QStringList>("items");
+        const QStringList mobiles{QStringLiteral("가람    :010-1000-0001"), QStringLiteral("나래    :010-1000-0002")};
+        QTest::newRow("text page, past the read timeout") << int(ComposerPage::Sms) << 1.2 << -1 << mobiles;
+        QTest::newRow("fax page, past the read timeout")
+            << int(ComposerPage::Fax) << 1.2 << -1
+            << QStringList{QStringLiteral("O'Neil  :031-700-0003"), QStringLiteral("가람    :02-700-0001")};
+        QTest::newRow("text page, stopped") << int(ComposerPage::Sms) << 20.0 << 300 << QStringList();
+        QTest::newRow("voice page, stopped") << int(ComposerPage::Voice) << 20.0 << 300 << QStringList();
+    }
+    // The server holds the read longer than the window's read timeout while
+    // it answers every other connection: the composer paints under the
+    // note, the link stays up and every number of the search is added; or
+    // Esc stops it: nothing is added or said, and the server no longer runs
+    // it.
+    void heldRead()
+    {
+        QFETCH(int, page);
+        QFETCH(double, seconds);
+        QFETCH(int, stopAfterMs);
+        QFETCH(QStringList, items);
+        auto window = composer(ComposerPage(page), seconds);
+        QVERIFY(window);
+        QVERIFY(qtest::set_hold(m_held.server(), true));
+        qtest::HeldReadProbe probe(window.get(), m_held.db(), stopAfterMs);
+        QElapsedTimer took;
+        took.start();
+        addAll(*window);
+        QVERIFY(probe.noticeSeen());
+        QVERIFY2(probe.paintsWhileHeld() > 0, "the composer did not paint while the read was held");
+        QVERIFY(!probe.linkDownSeen());
+        QVERIFY(!link_known_down(m_held.db()));
+        QVERIFY(!window->findChild<QLabel *>(QStringLiteral("labReading")));
+        QCOMPARE(dialogs::messages(), QStringList());
+        QCOMPARE(items_of(window->recipientList(ComposerPage(page))), items);
+        if (stopAfterMs >= 0) {
+            QVERIFY(probe.escPressed());
+            QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+            QTRY_COMPARE_WITH_TIMEOUT(qtest::held_statements(m_held.server()), 0, 10000);
+        } else {
+            QVERIFY2(probe.heldMs() > kReadTimeout * 1000, qPrintable(QString::number(probe.heldMs())));
+        }
+    }
+
+    // While the link is known down "add all" fails at once, says so in the
+    // program's words and adds nothing.
+    void linkKnownDown()
+    {
+        auto window = composer(ComposerPage::Sms, 0);
+        QVERIFY(window);
+        QVERIFY2(m_held.takeLinkDown(), qPrintable(m_held.error()));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        QElapsedTimer took;
+        took.start();
+        addAll(*window);
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(window->recipientList(ComposerPage::Sms)->count(), 0);
+        QCOMPARE(dialogs::messages().size(), 1);
+        const QString message = dialogs::messages().first();
+        QVERIFY2(message.startsWith(kFoundNumbersNotRead) && message.contains(link_down_text()), qPrintable(message));
+    }
+};
+
+QTEST_MAIN(TestComposerAddAll)
+#include "tst_composer_add_all.moc"

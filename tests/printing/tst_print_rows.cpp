@@ -1,0 +1,200 @@
+// The rows of a member printout and of the call list are read on a long
+// read, on a MariaDB server of this test's own: a read the server holds
+// longer than the window's read timeout prints all its rows and leaves the
+// link up while the window paints; Esc stops it on the server too and
+// nothing opens; with the link known down it fails at once and says so.
+#include "support/held_read.h"
+
+#include "data/link_text.h"
+#include "data/record_set.h"
+#include "printing/call_list_print.h"
+#include "printing/print_dispatch.h"
+#include "printing/report/report_preview.h"
+#include "widgets/dialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace quorvic;
+
+namespace {
+
+// The printout of the tests: the names it printed, one detail band a row.
+report::ReportDefinition names_report(QStringList *printed)
+{
+    report::ReportDefinition r;
+    r.detail.height = 7;
+    r.detail.print = [printed](report::BandContext &c) {
+        printed->append(c.field(QStringLiteral("NAME")));
+        c.text(0, 0, 60, 7, c.field(QStringLiteral("NAME")), c.font(10));
+    };
+    return r;
+}
+
+constexpr int kReadTimeout = 2;
+
+} // namespace
+
+class TestPrintRows : public QObject
+{
+    Q_OBJECT
+    qtest::HeldReadServer m_held;
+    QList<report::ReportJob> m_previews;
+    QStringList m_printed;
+    QWidget m_window;
+
+    // What the printouts print: the printout of the member list (mode 7)
+    // over a search of `rows` members that holds `seconds` on each row, or
+    // the call list over the same rows.
+    void print(const QString &which, double seconds)
+    {
+        const QString statement =
+            QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr WHERE held(%1) = 0 ORDER BY NAME, OID")
+                .arg(seconds);
+        if (which == QLatin1String("call list")) {
+            CallListQuery query;
+            query.db = m_held.db();
+            query.statement = statement;
+            print_call_list(&m_window, query, QString(), QString());
+            return;
+        }
+        // The list's search, opened while the server answers at once.
+        RecordSet members(m_held.db());
+        members.setTable(QStringLiteral("addr"));
+        QVERIFY(members.open(statement));
+        QVERIFY(qtest::set_hold(m_held.server(), true));
+        print_members(&m_window, member_search_of(members, {}), 7, PrintTarget::All);
+    }
+    void holdForCallList()
+    {
+        QVERIFY(qtest::set_hold(m_held.server(), true));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("QUORVIC_TEST_DB_HOST"))
+            QSKIP("no test database server (run through scripts/test)");
+        QVERIFY2(m_held.open(QStringLiteral("qprintrows"), kReadTimeout), qPrintable(m_held.error()));
+        QVERIFY(m_held.server().sql(QStringLiteral(
+            "INSERT INTO addr (OID, SELEC, NAME, HPHONE) VALUES ('p1', '', '가람', '010-1000-0001'),"
+            " ('p2', '☞', '나래', '010-1000-0002'), ('p3', '', 'O''Neil', '010-1000-0003')")));
+        report::set_preview_hook([this](const report::ReportJob &job) { m_previews.append(job); });
+        register_member_layout(QStringLiteral("frmPrnmode7"),
+                               [this](const MemberPrintContext &) { return names_report(&m_printed); });
+        m_window.resize(640, 480);
+        m_window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    }
+    void cleanupTestCase()
+    {
+        report::set_preview_hook({});
+        m_held.close();
+    }
+    void init()
+    {
+        dialogs::reset();
+        m_previews.clear();
+        m_printed.clear();
+    }
+    void cleanup() { QVERIFY2(m_held.bringBack(), qPrintable(m_held.error())); }
+
+    void heldRead_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<double>("seconds"); // the server's hold on each of the 3 rows
+        QTest::addColumn<int>("stopAfterMs"); // Esc that long after the note shows; -1 none
+        QTest::newRow("member printout, past the read timeout") << "members" << 1.2 << -1;
+        QTest::newRow("member printout, stopped") << "members" << 20.0 << 300;
+        QTest::newRow("call list, past the read timeout") << "call list" << 1.2 << -1;
+        QTest::newRow("call list, stopped") << "call list" << 20.0 << 300;
+    }
+    // The server holds the read longer than the window's read timeout while
+    // it answers every other connection: the window paints under the note,
+    // the link stays up, and the printout previews every row; or Esc stops
+    // it: nothing previews, nothing is said, the server no longer runs it
+    // and the window's link answers at once.
+    void heldRead()
+    {
+        QFETCH(QString, which);
+        QFETCH(double, seconds);
+        QFETCH(int, stopAfterMs);
+        const bool stopped = stopAfterMs >= 0;
+        if (which == QLatin1String("call list"))
+            holdForCallList();
+        qtest::HeldReadProbe probe(&m_window, m_held.db(), stopAfterMs);
+        QElapsedTimer took;
+        took.start();
+        print(which, seconds);
+        const qint64 ms = took.elapsed();
+        QVERIFY(probe.noticeSeen());
+        QVERIFY2(probe.paintsWhileHeld() > 0, "the window did not paint while the read was held");
+        QVERIFY(!probe.linkDownSeen());
+        QVERIFY(!link_known_down(m_held.db()));
+        QVERIFY(!m_window.findChild<QLabel *>(QStringLiteral("labReading")));
+        QCOMPARE(dialogs::messages(), QStringList());
+        if (stopped) {
+            QVERIFY(probe.escPressed());
+            QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
+            QVERIFY(m_previews.isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(qtest::held_statements(m_held.server()), 0, 10000);
+        } else {
+            QVERIFY2(probe.heldMs() > kReadTimeout * 1000, qPrintable(QString::number(probe.heldMs())));
+            QCOMPARE(m_previews.size(), 1);
+            QVERIFY(report::render_job_pdf(m_previews.first(), QDir::temp().filePath(
+                        QStringLiteral("qprintrows-%1.pdf").arg(QCoreApplication::applicationPid()))).ok);
+            if (which == QLatin1String("members")) {
+                QCOMPARE(m_printed, (QStringList{QStringLiteral("O'Neil"), QStringLiteral("가람"),
+                                                 QStringLiteral("나래")}));
+            }
+        }
+        // The window's link answers at once.
+        QSqlQuery q(m_held.db());
+        took.restart();
+        QVERIFY(run_statement(m_held.db(), q, QStringLiteral("SELECT COUNT(*) FROM addr"), StatementKind::Read));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+        QVERIFY(took.elapsed() < 1000);
+    }
+
+    void linkKnownDown_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("member printout") << "members";
+        QTest::newRow("call list") << "call list";
+    }
+    // While the link is known down a printout fails at once, says so in the
+    // program's words and opens nothing.
+    void linkKnownDown()
+    {
+        QFETCH(QString, which);
+        const QString statement = QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr ORDER BY NAME, OID");
+        RecordSet members(m_held.db());
+        members.setTable(QStringLiteral("addr"));
+        QVERIFY(members.open(statement));
+        QVERIFY2(m_held.takeLinkDown(), qPrintable(m_held.error()));
+        qtest::HeldReadProbe probe(&m_window, m_held.db(), -1);
+        dialogs::set_next_answer(QMessageBox::Ok);
+        QElapsedTimer took;
+        took.start();
+        if (which == QLatin1String("call list")) {
+            CallListQuery query;
+            query.db = m_held.db();
+            query.statement = statement;
+            print_call_list(&m_window, query, QString(), QString());
+        } else {
+            print_members(&m_window, member_search_of(members, {}), 7, PrintTarget::All);
+        }
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(m_previews.isEmpty());
+        QCOMPARE(dialogs::messages().size(), 1);
+        const QString message = dialogs::messages().first();
+        QVERIFY2(message.startsWith(kPrintRowsNotRead) && message.contains(link_down_text()), qPrintable(message));
+    }
+};
+
+QTEST_MAIN(TestPrintRows)
+#include "tst_print_rows.moc"
