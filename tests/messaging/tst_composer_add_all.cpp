@@ -1,4 +1,5 @@
-// The composer's "add all" reads every member of its search on a long read,
+// The composer's "add all" (and the member list's message to every member
+// of its search) reads every member of its search on a long read,
 // on a MariaDB server of this test's own: a read the server holds longer
 // than the window's read timeout adds every number and leaves the link up
 // while the window paints; Esc stops it on the server too and adds nothing;
@@ -8,6 +9,7 @@
 #include "base/phone_text.h"
 #include "data/link_text.h"
 #include "data/record_set.h"
+#include "members/windows/member_list.h"
 #include "messaging/recipient_items.h"
 #include "messaging/windows/message_composer.h"
 #include "support/dm_fixture.h"
@@ -18,6 +20,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -139,6 +144,64 @@ private slots:
         } else {
             QVERIFY2(probe.heldMs() > kReadTimeout * 1000, qPrintable(QString::number(probe.heldMs())));
         }
+    }
+
+    void memberListMessage_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("stopAfterMs");
+        QTest::addColumn<QStringList>("items"); // null: no composer opens
+        QTest::newRow("past the read timeout")
+            << 1.2 << -1
+            << QStringList{QStringLiteral("가람    :010-1000-0001"), QStringLiteral("나래    :010-1000-0002")};
+        QTest::newRow("stopped") << 20.0 << 300 << QStringList();
+    }
+    // The member list's message to every member of its search reads them
+    // the same way: held past the read timeout, the composer opens with
+    // every mobile number and the link stays up; stopped, no composer opens.
+    void memberListMessage()
+    {
+        QFETCH(double, seconds);
+        QFETCH(int, stopAfterMs);
+        QFETCH(QStringList, items);
+        SessionUser &user = m_held.dm()->settings().user;
+        user.READOK = user.WRITEOK = 1;
+        user.NAME = user.ownerName = QStringLiteral("김철수");
+        QWidget host;
+        host.resize(1200, 760);
+        auto *layout = new QVBoxLayout(&host);
+        auto *list = new MemberList(&host);
+        layout->addWidget(list);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(list->openMembers(QStringLiteral("held(%1) = 0").arg(seconds), std::nullopt, false));
+        QTRY_VERIFY(list->records()->isCountKnown() && !list->records()->areKeysPending());
+        QVERIFY(qtest::set_hold(m_held.server(), true));
+        bool composerOpened = false;
+        QStringList got;
+        qtest::ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() == QLatin1String("frmSmsmode")) {
+                w->findChild<QRadioButton *>(QStringLiteral("rgSendmode_0"))->setChecked(true);
+                w->findChild<QPushButton *>(QStringLiteral("bcmdStart"))->click();
+            } else if (auto *composer = qobject_cast<MessageComposer *>(w)) {
+                composerOpened = true;
+                got = items_of(composer->recipientList(ComposerPage::Sms));
+                composer->close();
+            }
+        });
+        qtest::HeldReadProbe probe(&host, m_held.db(), stopAfterMs);
+        list->findChild<QToolButton *>(QStringLiteral("tbSms"))->click();
+        QVERIFY(probe.noticeSeen());
+        QVERIFY(probe.paintsWhileHeld() > 0);
+        QVERIFY(!probe.linkDownSeen());
+        QVERIFY(!link_known_down(m_held.db()));
+        QCOMPARE(dialogs::messages(), QStringList());
+        QCOMPARE(composerOpened, !items.isEmpty());
+        QCOMPARE(got, items);
+        if (stopAfterMs >= 0)
+            QTRY_COMPARE_WITH_TIMEOUT(qtest::held_statements(m_held.server()), 0, 10000);
+        else
+            QVERIFY2(probe.heldMs() > kReadTimeout * 1000, qPrintable(QString::number(probe.heldMs())));
     }
 
     // While the link is known down "add all" fails at once, says so in the

@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -46,15 +49,13 @@ class TestPrintRows : public QObject
     QStringList m_printed;
     QWidget m_window;
 
-    // What the printouts print: the printout of the member list (mode 7)
-    // over a search of `rows` members that holds `seconds` on each row, or
-    // the call list over the same rows.
-    void print(const QString &which, double seconds)
+    // Prints with the printout of the member list (mode 7) or the call
+    // list, over the members of `statement`; `hold` runs once the member
+    // list's search is open, before the printout reads.
+    void print(const QString &which, const QString &statement, const std::function<void()> &hold)
     {
-        const QString statement =
-            QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr WHERE held(%1) = 0 ORDER BY NAME, OID")
-                .arg(seconds);
         if (which == QLatin1String("call list")) {
+            hold();
             CallListQuery query;
             query.db = m_held.db();
             query.statement = statement;
@@ -65,12 +66,8 @@ class TestPrintRows : public QObject
         RecordSet members(m_held.db());
         members.setTable(QStringLiteral("addr"));
         QVERIFY(members.open(statement));
-        QVERIFY(qtest::set_hold(m_held.server(), true));
+        hold();
         print_members(&m_window, member_search_of(members, {}), 7, PrintTarget::All);
-    }
-    void holdForCallList()
-    {
-        QVERIFY(qtest::set_hold(m_held.server(), true));
     }
 
 private slots:
@@ -105,12 +102,15 @@ private slots:
     void heldRead_data()
     {
         QTest::addColumn<QString>("which");
-        QTest::addColumn<double>("seconds"); // the server's hold on each of the 3 rows
+        QTest::addColumn<QString>("hold");    // "sleep": on each row; "lock": another desk locks the table
+        QTest::addColumn<double>("seconds");  // how long (for each of the 3 rows when sleeping)
         QTest::addColumn<int>("stopAfterMs"); // Esc that long after the note shows; -1 none
-        QTest::newRow("member printout, past the read timeout") << "members" << 1.2 << -1;
-        QTest::newRow("member printout, stopped") << "members" << 20.0 << 300;
-        QTest::newRow("call list, past the read timeout") << "call list" << 1.2 << -1;
-        QTest::newRow("call list, stopped") << "call list" << 20.0 << 300;
+        for (const char *which : {"members", "call list"}) {
+            QTest::addRow("%s, sleep past the read timeout", which) << which << "sleep" << 1.2 << -1;
+            QTest::addRow("%s, sleep, stopped", which) << which << "sleep" << 20.0 << 300;
+        }
+        QTest::newRow("members, lock past the read timeout") << "members" << "lock" << 3.5 << -1;
+        QTest::newRow("members, lock, stopped") << "members" << "lock" << 20.0 << 300;
     }
     // The server holds the read longer than the window's read timeout while
     // it answers every other connection: the window paints under the note,
@@ -120,15 +120,36 @@ private slots:
     void heldRead()
     {
         QFETCH(QString, which);
+        QFETCH(QString, hold);
         QFETCH(double, seconds);
         QFETCH(int, stopAfterMs);
         const bool stopped = stopAfterMs >= 0;
-        if (which == QLatin1String("call list"))
-            holdForCallList();
+        const bool sleeping = hold == QLatin1String("sleep");
+        const QString statement =
+            QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr %1 ORDER BY NAME, OID")
+                .arg(sleeping ? QStringLiteral("WHERE held(%1) = 0").arg(seconds) : QString());
+        // Another desk's connection, which locks the member table until it
+        // lets go after `seconds`.
+        const QString lockerName = QStringLiteral("locker");
+        auto dropLocker = qScopeGuard([&] { QSqlDatabase::removeDatabase(lockerName); });
+        QSqlDatabase locker = add_link(lockerName, link_params(m_held.db()));
+        QVERIFY(locker.open());
+        QTimer release;
+        release.setSingleShot(true);
+        connect(&release, &QTimer::timeout, &m_window, [&locker] { QSqlQuery(locker).exec(QStringLiteral("UNLOCK TABLES")); });
+        auto holdNow = [&] {
+            if (sleeping) {
+                QVERIFY(qtest::set_hold(m_held.server(), true));
+                return;
+            }
+            QSqlQuery lock(locker);
+            QVERIFY2(lock.exec(QStringLiteral("LOCK TABLES addr WRITE")), qPrintable(lock.lastError().text()));
+            release.start(int(seconds * 1000));
+        };
         qtest::HeldReadProbe probe(&m_window, m_held.db(), stopAfterMs);
         QElapsedTimer took;
         took.start();
-        print(which, seconds);
+        print(which, statement, holdNow);
         const qint64 ms = took.elapsed();
         QVERIFY(probe.noticeSeen());
         QVERIFY2(probe.paintsWhileHeld() > 0, "the window did not paint while the read was held");
@@ -140,7 +161,8 @@ private slots:
             QVERIFY(probe.escPressed());
             QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
             QVERIFY(m_previews.isEmpty());
-            QTRY_COMPARE_WITH_TIMEOUT(qtest::held_statements(m_held.server()), 0, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                qtest::statements_like(m_held.server(), QStringLiteral("%HPHONE FROM addr%")), 0, 10000);
         } else {
             QVERIFY2(probe.heldMs() > kReadTimeout * 1000, qPrintable(QString::number(probe.heldMs())));
             QCOMPARE(m_previews.size(), 1);
@@ -151,6 +173,7 @@ private slots:
                                                  QStringLiteral("나래")}));
             }
         }
+        locker.close();
         // The window's link answers at once.
         QSqlQuery q(m_held.db());
         took.restart();
@@ -171,23 +194,13 @@ private slots:
     void linkKnownDown()
     {
         QFETCH(QString, which);
-        const QString statement = QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr ORDER BY NAME, OID");
-        RecordSet members(m_held.db());
-        members.setTable(QStringLiteral("addr"));
-        QVERIFY(members.open(statement));
-        QVERIFY2(m_held.takeLinkDown(), qPrintable(m_held.error()));
         qtest::HeldReadProbe probe(&m_window, m_held.db(), -1);
         dialogs::set_next_answer(QMessageBox::Ok);
         QElapsedTimer took;
-        took.start();
-        if (which == QLatin1String("call list")) {
-            CallListQuery query;
-            query.db = m_held.db();
-            query.statement = statement;
-            print_call_list(&m_window, query, QString(), QString());
-        } else {
-            print_members(&m_window, member_search_of(members, {}), 7, PrintTarget::All);
-        }
+        print(which, QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr ORDER BY NAME, OID"), [&] {
+            QVERIFY2(m_held.takeLinkDown(), qPrintable(m_held.error()));
+            took.start();
+        });
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(m_previews.isEmpty());
         QCOMPARE(dialogs::messages().size(), 1);

@@ -39,12 +39,20 @@ inline bool set_hold(PrivateServer &server, bool on)
                          : QStringLiteral("DELETE FROM hold_flag"));
 }
 
-// Statements the server is running that call held() (other than this look).
+// Statements the server is running whose text is LIKE `pattern` (other
+// than this look).
+inline int statements_like(PrivateServer &server, const QString &pattern)
+{
+    const QStringList rows = server.rows(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%1' AND ID <> CONNECTION_ID()")
+            .arg(pattern));
+    return rows.size() == 1 ? rows.first().toInt() : -1;
+}
+
+// Statements the server is running that call held().
 inline int held_statements(PrivateServer &server)
 {
-    const QStringList rows = server.rows(QStringLiteral(
-        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%held(%' AND ID <> CONNECTION_ID()"));
-    return rows.size() == 1 ? rows.first().toInt() : -1;
+    return statements_like(server, QStringLiteral("%held(%"));
 }
 
 // A server of the test's own with the hold installed, and a data module
