@@ -130,13 +130,13 @@ private slots:
         QElapsedTimer took;
         took.start();
         addAll(*window);
+        QCOMPARE(dialogs::messages(), QStringList());
+        QCOMPARE(items_of(window->recipientList(ComposerPage(page))), items);
         QVERIFY(probe.noticeSeen());
         QVERIFY2(probe.paintsWhileHeld() > 0, "the composer did not paint while the read was held");
         QVERIFY(!probe.linkDownSeen());
         QVERIFY(!link_known_down(m_held.db()));
         QVERIFY(!window->findChild<QLabel *>(QStringLiteral("labReading")));
-        QCOMPARE(dialogs::messages(), QStringList());
-        QCOMPARE(items_of(window->recipientList(ComposerPage(page))), items);
         if (stopAfterMs >= 0) {
             QVERIFY(probe.escPressed());
             QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
@@ -191,13 +191,13 @@ private slots:
         });
         qtest::HeldReadProbe probe(&host, m_held.db(), stopAfterMs);
         list->findChild<QToolButton *>(QStringLiteral("tbSms"))->click();
+        QCOMPARE(dialogs::messages(), QStringList());
+        QCOMPARE(composerOpened, !items.isEmpty());
+        QCOMPARE(got, items);
         QVERIFY(probe.noticeSeen());
         QVERIFY(probe.paintsWhileHeld() > 0);
         QVERIFY(!probe.linkDownSeen());
         QVERIFY(!link_known_down(m_held.db()));
-        QCOMPARE(dialogs::messages(), QStringList());
-        QCOMPARE(composerOpened, !items.isEmpty());
-        QCOMPARE(got, items);
         if (stopAfterMs >= 0)
             QTRY_COMPARE_WITH_TIMEOUT(qtest::held_statements(m_held.server()), 0, 10000);
         else

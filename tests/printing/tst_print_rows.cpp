@@ -151,21 +151,20 @@ private slots:
         took.start();
         print(which, statement, holdNow);
         const qint64 ms = took.elapsed();
+        QCOMPARE(dialogs::messages(), QStringList());
+        QCOMPARE(m_previews.size(), stopped ? 0 : 1);
         QVERIFY(probe.noticeSeen());
         QVERIFY2(probe.paintsWhileHeld() > 0, "the window did not paint while the read was held");
         QVERIFY(!probe.linkDownSeen());
         QVERIFY(!link_known_down(m_held.db()));
         QVERIFY(!m_window.findChild<QLabel *>(QStringLiteral("labReading")));
-        QCOMPARE(dialogs::messages(), QStringList());
         if (stopped) {
             QVERIFY(probe.escPressed());
             QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
-            QVERIFY(m_previews.isEmpty());
             QTRY_COMPARE_WITH_TIMEOUT(
                 qtest::statements_like(m_held.server(), QStringLiteral("%HPHONE FROM addr%")), 0, 10000);
         } else {
             QVERIFY2(probe.heldMs() > kReadTimeout * 1000, qPrintable(QString::number(probe.heldMs())));
-            QCOMPARE(m_previews.size(), 1);
             QVERIFY(report::render_job_pdf(m_previews.first(), QDir::temp().filePath(
                         QStringLiteral("qprintrows-%1.pdf").arg(QCoreApplication::applicationPid()))).ok);
             if (which == QLatin1String("members")) {
