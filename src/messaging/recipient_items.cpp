@@ -4,6 +4,7 @@
 #include "base/text_functions.h"
 #include "data/db_helpers.h"
 #include "data/db_link.h"
+#include "data/record_set.h"
 #include "messaging/composer_rules.h"
 
 #include <QSqlError>
@@ -121,6 +122,68 @@ QString composer_member_statement(const QString &condition, const QString &order
     return sql;
 }
 
+namespace {
+
+// Takes the numbers asked for from the rows of a search, one row at a time.
+class FoundRows
+{
+public:
+    FoundRows(const FoundSearch &search, const QSqlRecord &header, FoundNumbers *out)
+        : m_search(search)
+        , m_out(out)
+        , m_key(header.indexOf(search.keyColumn))
+        , m_mark(header.indexOf(QStringLiteral("SELEC")))
+        , m_name(header.indexOf(QStringLiteral("NAME")))
+        , m_mobile(header.indexOf(QStringLiteral("HPHONE")))
+        , m_home(header.indexOf(QStringLiteral("TEL1")))
+        , m_fax(header.indexOf(QStringLiteral("FAX2")))
+    {}
+
+    // The row at `row` of the search, its fields by place.
+    template<typename Value>
+    void take(int row, const Value &value)
+    {
+        auto text = [&value](int field) { return field >= 0 ? value(field).toString() : QString(); };
+        if (m_out->keyRow < 0 && !m_search.key.isEmpty() && m_key >= 0 && text(m_key) == m_search.key)
+            m_out->keyRow = row;
+        if (m_search.markedOnly && !text(m_mark).startsWith(QStringLiteral("☞")))
+            return;
+        auto number = [&](FoundNumber::Column column, int field) {
+            const QString n = text(field);
+            if (m_search.trimmedLength ? n.trimmed().size() > 9 : cp949_length(n) > 9)
+                m_out->numbers.append(FoundNumber{row, column, text(m_name), n});
+        };
+        if (m_search.kind == FoundKind::Fax) {
+            number(FoundNumber::Fax, m_fax);
+        } else {
+            number(FoundNumber::Mobile, m_mobile);
+            if (m_search.kind == FoundKind::MobileAndHome)
+                number(FoundNumber::Home, m_home);
+        }
+    }
+
+private:
+    const FoundSearch &m_search;
+    FoundNumbers *m_out;
+    int m_key, m_mark, m_name, m_mobile, m_home, m_fax;
+};
+
+} // namespace
+
+bool holds_every_row(const RecordSet &records)
+{
+    return records.isOpen() && records.isCountKnown() && records.heldRowCount() >= records.rowCount();
+}
+
+FoundNumbers found_numbers_held(const FoundSearch &search, const RecordSet &records)
+{
+    FoundNumbers found;
+    FoundRows rows(search, records.record(), &found);
+    for (int row = 0; row < records.rowCount(); ++row)
+        rows.take(row, [&records, row](int field) { return records.value(row, field); });
+    return found;
+}
+
 long_read::Outcome read_found_numbers(const FoundSearch &search, FoundNumbers *out, QSqlError *error)
 {
     // Filled on the read's own thread; a stopped read may still be ending
@@ -131,32 +194,9 @@ long_read::Outcome read_found_numbers(const FoundSearch &search, FoundNumbers *o
         q.setForwardOnly(true);
         if (!run_statement(own, q, search.statement, StatementKind::Read, bind_in_order(search.binds), failure))
             return false;
-        const QSqlRecord record = q.record();
-        const int key = record.indexOf(search.keyColumn);
-        const int mark = record.indexOf(QStringLiteral("SELEC"));
-        const int name = record.indexOf(QStringLiteral("NAME"));
-        const int mobile = record.indexOf(QStringLiteral("HPHONE"));
-        const int home = record.indexOf(QStringLiteral("TEL1"));
-        const int fax = record.indexOf(QStringLiteral("FAX2"));
-        auto take = [&](int row, FoundNumber::Column column, int field) {
-            const QString number = field >= 0 ? q.value(field).toString() : QString();
-            const bool counts = search.trimmedLength ? number.trimmed().size() > 9 : cp949_length(number) > 9;
-            if (counts)
-                read->numbers.append(FoundNumber{row, column, name >= 0 ? q.value(name).toString() : QString(), number});
-        };
-        for (int row = 0; q.next(); ++row) {
-            if (read->keyRow < 0 && !search.key.isEmpty() && key >= 0 && q.value(key).toString() == search.key)
-                read->keyRow = row;
-            if (search.markedOnly && (mark < 0 || !q.value(mark).toString().startsWith(QStringLiteral("☞"))))
-                continue;
-            if (search.kind == FoundKind::Fax) {
-                take(row, FoundNumber::Fax, fax);
-            } else {
-                take(row, FoundNumber::Mobile, mobile);
-                if (search.kind == FoundKind::MobileAndHome)
-                    take(row, FoundNumber::Home, home);
-            }
-        }
+        FoundRows rows(search, q.record(), read.get());
+        for (int row = 0; q.next(); ++row)
+            rows.take(row, [&q](int field) { return q.value(field); });
         if (q.lastError().isValid()) {
             *failure = q.lastError();
             return false;

@@ -118,6 +118,15 @@ struct FoundNumbers
     int keyRow = -1;            // the place of the row of the key asked for; -1 when not there
 };
 
+class RecordSet;
+
+// Whether the set holds every row of its result in memory (a small result
+// read whole), so that its rows are read without asking the server.
+bool holds_every_row(const RecordSet &records);
+
+// The numbers asked for of the rows the set holds (holds_every_row).
+FoundNumbers found_numbers_held(const FoundSearch &search, const RecordSet &records);
+
 // Reads the search once more, on a long read (a connection and thread of
 // its own, bounded for a big or busy database, stopped by Esc also on the
 // server, failing at once while the link of its db is known down), and

@@ -50,6 +50,14 @@ class TestComposerAddAll : public QObject
     QTemporaryDir m_config;
     qtest::HeldReadServer m_held;
 
+    // Every member: more than the lists read in their first page, so that
+    // no list holds every row and "add all" reads them; the server holds
+    // the read `seconds` on the row of 가람 while the hold is on.
+    static QString heldSearch(double seconds)
+    {
+        return QStringLiteral("OID <> 'a1' OR held(%1) = 0").arg(seconds);
+    }
+
     // A hosted composer on the page, its search (in name order) holding
     // `seconds` on each row.
     std::unique_ptr<MessageComposer> composer(ComposerPage page, double seconds)
@@ -61,7 +69,10 @@ class TestComposerAddAll : public QObject
         if (!QTest::qWaitForWindowExposed(composer.get()))
             return nullptr;
         // Opened while the server answers at once.
-        if (!composer->openMemberQuery(QStringLiteral("held(%1) = 0").arg(seconds), QString()))
+        if (!composer->openMemberQuery(heldSearch(seconds), QString()))
+            return nullptr;
+        RecordSet *members = composer->memberQuery();
+        if (!QTest::qWaitFor([members] { return members->isCountKnown() && !members->areKeysPending(); }, 30000))
             return nullptr;
         return composer;
     }
@@ -92,6 +103,9 @@ private slots:
         QVERIFY(m_held.server().sql(QStringLiteral(
             "INSERT INTO addr (OID, NAME, HPHONE, FAX2) VALUES ('a1', '가람', '010-1000-0001', '02-700-0001'),"
             " ('a2', '나래', '010-1000-0002', ''), ('a3', 'O''Neil', '', '031-700-0003')")));
+        // Members without numbers after them in name order.
+        QVERIFY(m_held.server().sql(QStringLiteral(
+            "INSERT INTO addr (OID, NAME) SELECT CONCAT('g', seq), CONCAT('회원', LPAD(seq, 3, '0')) FROM seq_1_to_300")));
         set_phone_autoform(1);
     }
     void cleanupTestCase() { m_held.close(); }
@@ -105,9 +119,9 @@ private slots:
         QTest::addColumn<int>("stopAfterMs"); // Esc that long after the note shows; -1 none
         QTest::addColumn<QStringList>("items");
         const QStringList mobiles{QStringLiteral("가람    :010-1000-0001"), QStringLiteral("나래    :010-1000-0002")};
-        QTest::newRow("text page, past the read timeout") << int(ComposerPage::Sms) << 1.2 << -1 << mobiles;
+        QTest::newRow("text page, past the read timeout") << int(ComposerPage::Sms) << 3.5 << -1 << mobiles;
         QTest::newRow("fax page, past the read timeout")
-            << int(ComposerPage::Fax) << 1.2 << -1
+            << int(ComposerPage::Fax) << 3.5 << -1
             << QStringList{QStringLiteral("O'Neil  :031-700-0003"), QStringLiteral("가람    :02-700-0001")};
         QTest::newRow("text page, stopped") << int(ComposerPage::Sms) << 20.0 << 300 << QStringList();
         QTest::newRow("voice page, stopped") << int(ComposerPage::Voice) << 20.0 << 300 << QStringList();
@@ -152,7 +166,7 @@ private slots:
         QTest::addColumn<int>("stopAfterMs");
         QTest::addColumn<QStringList>("items"); // null: no composer opens
         QTest::newRow("past the read timeout")
-            << 1.2 << -1
+            << 3.5 << -1
             << QStringList{QStringLiteral("가람    :010-1000-0001"), QStringLiteral("나래    :010-1000-0002")};
         QTest::newRow("stopped") << 20.0 << 300 << QStringList();
     }
@@ -174,7 +188,7 @@ private slots:
         layout->addWidget(list);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QVERIFY(list->openMembers(QStringLiteral("held(%1) = 0").arg(seconds), std::nullopt, false));
+        QVERIFY(list->openMembers(heldSearch(seconds), std::nullopt, false));
         QTRY_VERIFY(list->records()->isCountKnown() && !list->records()->areKeysPending());
         QVERIFY(qtest::set_hold(m_held.server(), true));
         bool composerOpened = false;
@@ -204,13 +218,22 @@ private slots:
             QVERIFY2(probe.heldMs() > kReadTimeout * 1000, qPrintable(QString::number(probe.heldMs())));
     }
 
-    // While the link is known down "add all" fails at once, says so in the
-    // program's words and adds nothing.
+    // While the link is known down "add all" over a search the composer
+    // does not hold whole fails at once, says so in the program's words and
+    // adds nothing; one it holds whole takes its numbers as they are.
     void linkKnownDown()
     {
         auto window = composer(ComposerPage::Sms, 0);
         QVERIFY(window);
+        QVERIFY(!holds_every_row(*window->memberQuery()));
+        // A search small enough to be held whole needs no server.
+        auto small = composer(ComposerPage::Sms, 0);
+        QVERIFY(small && small->openMemberQuery(QStringLiteral("OID LIKE 'a%'"), QString()));
+        QVERIFY(holds_every_row(*small->memberQuery()));
         QVERIFY2(m_held.takeLinkDown(), qPrintable(m_held.error()));
+        addAll(*small);
+        QCOMPARE(items_of(small->recipientList(ComposerPage::Sms)),
+                 (QStringList{QStringLiteral("가람    :010-1000-0001"), QStringLiteral("나래    :010-1000-0002")}));
         dialogs::set_next_answer(QMessageBox::Ok);
         QElapsedTimer took;
         took.start();

@@ -1485,7 +1485,7 @@ std::optional<QList<QPair<QString, QString>>> MemberList::messageRecipients(int 
     search.keyColumn = m_fqrData->keyColumn();
     const int current = qMax(0, m_fqrData->currentRow());
     search.key = fromCurrent ? m_fqrData->rowKey(current) : QString();
-    const std::optional<QList<FoundNumber>> found = read_found_numbers_told(this, search, fromCurrent ? current : 0);
+    const std::optional<QList<FoundNumber>> found = read_found_numbers_told(this, search, *m_fqrData, fromCurrent ? current : 0);
     if (!found)
         return std::nullopt;
     for (const FoundNumber &n : *found)

@@ -75,22 +75,27 @@ bool FoundNumbersDialog::withHomeNumbers() const
     return m_cbHome->isChecked();
 }
 
-std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const FoundSearch &search, int fromRow)
+std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const FoundSearch &search,
+                                                          const RecordSet &records, int fromRow)
 {
-    const QPointer<QWidget> alive(owner);
     FoundNumbers found;
-    QSqlError error;
-    long_read::Outcome outcome;
-    {
-        const ReadingNotice notice(owner);
-        outcome = read_found_numbers(search, &found, &error);
-    }
-    if ((owner && !alive) || outcome == long_read::Outcome::Stopped)
-        return std::nullopt;
-    if (outcome == long_read::Outcome::Failed) {
-        show_message(owner, error_with_detail(kFoundNumbersNotRead, error), {}, QMessageBox::Ok,
-                     QMessageBox::Warning);
-        return std::nullopt;
+    if (holds_every_row(records)) {
+        found = found_numbers_held(search, records);
+    } else {
+        const QPointer<QWidget> alive(owner);
+        QSqlError error;
+        long_read::Outcome outcome;
+        {
+            const ReadingNotice notice(owner);
+            outcome = read_found_numbers(search, &found, &error);
+        }
+        if ((owner && !alive) || outcome == long_read::Outcome::Stopped)
+            return std::nullopt;
+        if (outcome == long_read::Outcome::Failed) {
+            show_message(owner, error_with_detail(kFoundNumbersNotRead, error), {}, QMessageBox::Ok,
+                         QMessageBox::Warning);
+            return std::nullopt;
+        }
     }
     const int first = found.keyRow >= 0 ? found.keyRow : fromRow;
     QList<FoundNumber> from;

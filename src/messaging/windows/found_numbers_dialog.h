@@ -35,12 +35,14 @@ private:
     QCheckBox *m_cbHome = nullptr;
 };
 
-// Reads the numbers of the search (read_found_numbers) for a window: a
-// note over `owner` says that it reads and that Esc stops it. Returns the
-// numbers from row `fromRow` of the search on (from the row of search.key
-// when the search holds it, wherever it stands now); nothing when the read
-// was stopped, when it failed (the user is told, and nothing is added) or
-// when `owner` went meanwhile.
-std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const FoundSearch &search, int fromRow);
+// The numbers of the search for a window: taken from the rows of `records`
+// (the window's set over the search) when it holds every row, else read
+// (read_found_numbers) while a note over `owner` says that it reads and
+// that Esc stops it. Returns the numbers from row `fromRow` of the search on
+// (from the row of search.key when the search holds it, wherever it stands
+// now); nothing when the read was stopped, when it failed (the user is
+// told, and nothing is added) or when `owner` went meanwhile.
+std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const FoundSearch &search,
+                                                          const RecordSet &records, int fromRow);
 
 } // namespace quorvic

@@ -1250,7 +1250,7 @@ void MessageComposer::sbAddhphoneClick()
     // window's read timeout and is no sign of a server down. The window
     // paints meanwhile, and Esc stops the read; nothing is added unless the
     // whole search was read.
-    const std::optional<QList<FoundNumber>> found = read_found_numbers_told(this, search, fromCurrent ? current : 0);
+    const std::optional<QList<FoundNumber>> found = read_found_numbers_told(this, search, *m_fqrSms, fromCurrent ? current : 0);
     if (!found)
         return;
     for (const FoundNumber &n : *found) {
