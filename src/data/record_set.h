@@ -128,8 +128,8 @@ public:
     // The first page of the statement is being read aside.
     bool isReadingFirstPage() const { return m_firstPagePending; }
     // Asks the server for the number of rows of a long result when it is
-    // opened, on a connection of its own beside the first page, so that a
-    // view learns it before the keys have all come; the rows read show
+    // opened, on a connection of its own once the first page is in, so that
+    // a view learns it before the keys have all come; the rows read show
     // meanwhile (a view waits for nothing).
     void setCountAtOnce(bool on) { m_countAtOnce = on; }
     // The number of rows is still to come (from that count or the keys).
@@ -383,7 +383,9 @@ private:
     void settleKeys();
     void forgetRows();
     void takeKeys(KeyList &keys);
-    void keyCountRead(int count);
+    // The room, when given, is the places for the rows made aside
+    // (SlotList::insertUnknown).
+    void keyCountRead(int count, SlotList room = {});
     void nameHeldRows();
     bool readByPlace(int pos) const;
     bool readTail();

@@ -297,7 +297,10 @@ void RecordSet::startCountRead(const QString &sql, const QVariantList &binds)
     const LinkParams params = link_params(m_db);
     const std::shared_ptr<AsideLink> link = m_countJob->link;
     const std::shared_ptr<ReadEnd> end = m_countJob->end;
-    m_countJob->future = QtConcurrent::run([params, link, end, sql, binds] {
+    // Places for the rows beyond those read so far: slack for the rows a
+    // set may hold beside them (a row being added, rows added meanwhile).
+    const int slack = qMax(1024, 2 * m_pageSize);
+    m_countJob->future = QtConcurrent::run([params, link, end, sql, binds, slack] {
         int rows = -1;
         run_aside(
             params, *link,
@@ -311,10 +314,17 @@ void RecordSet::startCountRead(const QString &sql, const QVariantList &binds)
                     rows = int(n);
             },
             nullptr);
+        CountJob::Answer answer;
+        answer.rows = rows;
+        // The memory of a million places is touched here, not on the
+        // window's thread (where faulting it in can take a tenth of a
+        // second on a busy machine).
+        if (rows > 0)
+            answer.room.appendUnknown(qsizetype(rows) + slack);
         end->finish();
-        return rows;
+        return answer;
     });
-    m_countJob->watcher = new QFutureWatcher<int>(this);
+    m_countJob->watcher = new QFutureWatcher<CountJob::Answer>(this);
     CountJob *job = m_countJob.get();
     connect(m_countJob->watcher, &QFutureWatcherBase::finished, this, [this, job] {
         if (m_countJob.get() == job)
@@ -332,10 +342,10 @@ void RecordSet::takeCount()
     std::unique_ptr<CountJob> job = std::move(m_countJob);
     job->watcher->disconnect(this);
     job->watcher->deleteLater();
-    const int rows = job->future.result();
+    CountJob::Answer answer = job->future.takeResult();
     job.reset();
-    if (rows >= 0 && m_keysPending && !m_keysMayRepeat)
-        keyCountRead(rows);
+    if (answer.rows >= 0 && m_keysPending && !m_keysMayRepeat)
+        keyCountRead(answer.rows, std::move(answer.room));
     emit countReadEnded();
 }
 

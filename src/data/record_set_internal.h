@@ -158,8 +158,13 @@ struct RecordSet::KeyJob
 // The number of rows of a result being read on a connection of its own.
 struct RecordSet::CountJob
 {
-    QFuture<int> future; // -1 when it could not be read
-    QFutureWatcher<int> *watcher = nullptr;
+    struct Answer
+    {
+        int rows = -1; // -1 when it could not be read
+        SlotList room; // places without a name for the rows, made aside
+    };
+    QFuture<Answer> future;
+    QFutureWatcher<Answer> *watcher = nullptr;
     std::shared_ptr<AsideLink> link = std::make_shared<AsideLink>();
     std::shared_ptr<detail::ReadEnd> end = std::make_shared<detail::ReadEnd>();
 };

@@ -267,18 +267,9 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
         emit currentRowChanged(m_current);
         return true;
     }
-    // The number of rows is asked for beside the first page: at first
-    // sight the view spans the whole result when it is long.
-    if (m_countAtOnce && !keepMarks && parts.plain && parts.bindsInList == 0 && !parts.ownLimit
-        && m_openPage > 0) {
-        const QString where = parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where;
-        startCountRead(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(parts.from, where),
-                       binds.mid(0, parts.bindsBeforeOrder));
-    }
     QSqlQuery q(m_db);
     QString err;
     if (!runSelect(q, pagedStatement(0, m_openPage), &err)) {
-        dropCountJob();
         m_select.clear();
         m_atEnd = true;
         emit resetDone();
@@ -291,6 +282,15 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
         insertSlot(int(m_slots.size()), newSlot(false), row);
     m_dbOffset = read;
     m_atEnd = m_openPage <= 0 || read < m_openPage;
+    // The number of rows of a long result is asked for once its first page
+    // is in, so that the view soon spans the whole result. Not before: a
+    // count that reads every row of a "contains" search would slow the
+    // first page down on the server, which the user waits for.
+    if (m_countAtOnce && !m_atEnd && !keepMarks && parts.plain && parts.bindsInList == 0 && !parts.ownLimit) {
+        const QString where = parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where;
+        startCountRead(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(parts.from, where),
+                       binds.mid(0, parts.bindsBeforeOrder));
+    }
     // A bound reset: the model learns the rows of the first page at reset.
     finishOpen(false);
     return true;
@@ -423,7 +423,7 @@ void RecordSet::nameHeldRows()
 // The number of rows of the result, before their keys: the rows not read yet
 // take their places (shown empty until read), so that the view spans the
 // whole result and a jump to the end can be answered.
-void RecordSet::keyCountRead(int count)
+void RecordSet::keyCountRead(int count, SlotList room)
 {
     if (!m_keysPending || m_countEarly >= 0 || !isOpen())
         return;
@@ -436,7 +436,7 @@ void RecordSet::keyCountRead(int count)
     const int missing = count - (rowCount() - (inserting ? 1 : 0) - int(m_addedKeys.size()));
     if (missing > 0) {
         emit rowsAboutToBeInserted(at, at + missing - 1);
-        m_slots.insertUnknown(at, missing);
+        m_slots.insertUnknown(at, missing, std::move(room));
         if (m_current >= at)
             m_current += missing;
         emit rowsInserted();

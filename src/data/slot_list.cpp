@@ -299,6 +299,24 @@ void SlotList::insertUnknown(qsizetype pos, qsizetype count)
     m_indexed = false;
 }
 
+void SlotList::insertUnknown(qsizetype pos, qsizetype count, SlotList &&room)
+{
+    const size_t total = m_ids.size() + size_t(count);
+    if (room.m_ids.size() < total || !room.m_text.isEmpty()) {
+        insertUnknown(pos, count);
+        return;
+    }
+    std::vector<quint64> ids;
+    ids.swap(room.m_ids);
+    room.m_indexed = false;
+    ids.resize(total); // smaller: no memory is touched anew
+    std::copy(m_ids.begin(), m_ids.begin() + pos, ids.begin());
+    std::copy(m_ids.begin() + pos, m_ids.end(), ids.begin() + pos + count);
+    // The places between were made without a name.
+    m_ids.swap(ids);
+    m_indexed = false;
+}
+
 void SlotList::removeNames(const QSet<QString> &names)
 {
     if (names.isEmpty())

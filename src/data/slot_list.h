@@ -62,6 +62,10 @@ public:
     bool sameName(qsizetype pos, const SlotList &other, qsizetype otherPos) const;
     // Places without a name inserted at pos.
     void insertUnknown(qsizetype pos, qsizetype count);
+    // The same in room made beforehand with appendUnknown(), on a thread
+    // where touching the memory of a million places costs the window
+    // nothing; the places held move into it. Room too small is not used.
+    void insertUnknown(qsizetype pos, qsizetype count, SlotList &&room);
     // Drops the places holding any of the names.
     void removeNames(const QSet<QString> &names);
 

@@ -186,6 +186,43 @@ private slots:
         QVERIFY(!list.hasRepeats());
     }
 
+    // Places inserted in room made beforehand (the count's thread makes it)
+    // give the same list as places inserted in place, text keys included;
+    // room too small is passed over.
+    void unknownPlacesInRoomMadeAside_data()
+    {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("room");
+        const QStringList mixed{QStringLiteral("1"), QStringLiteral("첫째"), QStringLiteral("7"),
+                                QStringLiteral("마지막")};
+        QTest::newRow("after the rows held") << mixed << 4 << 5 << 20;
+        QTest::newRow("before the last rows") << mixed << 2 << 5 << 9;
+        QTest::newRow("at the start") << mixed << 0 << 3 << 7;
+        QTest::newRow("room too small") << mixed << 2 << 5 << 8;
+        QTest::newRow("no room") << mixed << 2 << 5 << 0;
+    }
+    void unknownPlacesInRoomMadeAside()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(int, pos);
+        QFETCH(int, count);
+        QFETCH(int, room);
+        QStringList names = held;
+        for (int i = 0; i < count; ++i)
+            names.insert(pos, QStringLiteral("?"));
+        SlotList made;
+        made.appendUnknown(room);
+        SlotList list = make_list(held);
+        QCOMPARE(list.indexOf(held.last()), held.size() - 1); // an index to be made anew
+        list.insertUnknown(pos, count, std::move(made));
+        check_answers(list, names, false);
+        // Named afterwards like any place.
+        list.set(pos, QStringLiteral("새 키"));
+        QCOMPARE(list.indexOf(QStringLiteral("새 키")), qsizetype(pos));
+    }
+
     // Jobs given to the release thread run in the order given, and
     // wait_released() returns once all of them ran.
     void releasesRunInOrder()
