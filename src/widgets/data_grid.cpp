@@ -161,7 +161,18 @@ void DataGrid::setRecordSet(RecordSet *records)
         // The track spans the whole result from now on, not from the view's
         // next turn: a thumb pressed before that would move over the rows
         // read so far.
+        // A thumb held meanwhile keeps its share of the track when the range
+        // grows under it (that place is what the user holds, not a row), and
+        // the rows at that place show from now on: they were held back while
+        // the track stood for a number not known.
+        QScrollBar *bar = verticalScrollBar();
+        const double held =
+            bar->isSliderDown() && bar->maximum() > 0 ? double(bar->sliderPosition()) / bar->maximum() : -1;
         executeDelayedItemsLayout();
+        if (held >= 0) {
+            bar->setSliderPosition(int(std::lround(held * bar->maximum())));
+            QTableView::verticalScrollbarValueChanged(bar->value());
+        }
         if (records->markCount() > 0)
             restoreMarks(View::StayPut);
         placeKeptThumb();

@@ -323,16 +323,21 @@ private slots:
     {
         QTest::addColumn<double>("place"); // of the thumb on its track
         QTest::addColumn<bool>("movedAfter");
-        QTest::newRow("middle") << 0.5 << false;
-        QTest::newRow("a quarter") << 0.25 << false;
-        QTest::newRow("the end") << 1.0 << false;
+        QTest::addColumn<bool>("heldWhileCounted");
+        QTest::newRow("middle") << 0.5 << false << false;
+        QTest::newRow("a quarter") << 0.25 << false << false;
+        QTest::newRow("the end") << 1.0 << false << false;
         // A step of the scroll bar after the release: the view stays there.
-        QTest::newRow("middle, then a step") << 0.5 << true;
+        QTest::newRow("middle, then a step") << 0.5 << true << false;
+        // Still held when the number comes: the thumb stays at its place of
+        // the track (under the pointer), and the rows there show.
+        QTest::newRow("held while the number comes") << 0.7 << false << true;
     }
     void firstPageBeforeTheCount()
     {
         QFETCH(double, place);
         QFETCH(bool, movedAfter);
+        QFETCH(bool, heldWhileCounted);
         QWidget host;
         host.resize(1000, 700);
         auto *layout = new QVBoxLayout(&host);
@@ -361,6 +366,16 @@ private slots:
         QVERIFY(bar->maximum() > 0);
         bar->setSliderDown(true);
         bar->setSliderPosition(int(bar->maximum() * place));
+        if (heldWhileCounted) {
+            QCoreApplication::processEvents();
+            QVERIFY(rs->isCountPending());
+            m_relay.release();
+            QTRY_COMPARE_WITH_TIMEOUT(rs->rowCount(), kMembers, 30000);
+            QVERIFY(bar->isSliderDown());
+            QVERIFY2(qAbs(double(bar->sliderPosition()) / bar->maximum() - place) < 0.01,
+                     qPrintable(QStringLiteral("thumb at %1 of the track").arg(double(bar->sliderPosition())
+                                                                               / bar->maximum())));
+        }
         bar->setSliderDown(false);
         QCoreApplication::processEvents();
         int stepped = -1;
@@ -369,8 +384,10 @@ private slots:
             QCoreApplication::processEvents();
             stepped = grid->rowAt(0);
         }
-        QVERIFY(rs->isCountPending());
-        m_relay.release();
+        if (!heldWhileCounted) {
+            QVERIFY(rs->isCountPending());
+            m_relay.release();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(rs->rowCount(), kMembers, 30000);
         const int visible = bottom + 1;
         const int wanted = movedAfter ? stepped : int((kMembers - visible) * place);
