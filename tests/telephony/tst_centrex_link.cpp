@@ -196,8 +196,9 @@ private slots:
         Clock::clearOverride();
         QFile::remove(m_home->filePath(kCentrexNoRejoinMarker));
         // A call row kept by a test (its table away) reaches the call log
-        // before the next test's calls: none is written into another test.
-        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        // before the next test's calls, and the replay that wrote it has
+        // ended: while it runs a new row goes behind it.
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty() && !CallJournalReplay::instance()->busy(), 30000);
     }
 
     // ------------------------------------------------------------ login
