@@ -990,13 +990,17 @@ private slots:
     void interruptedTriggersStayUsable()
     {
         {
-            QSqlQuery q(m_dm->db());
-            QVERIFY(run_statement(m_dm->db(), q,
-                                  QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) SELECT CONCAT('trg:', seq), "
-                                                 "CONCAT('트리거', seq), CONCAT('010)', 1000 + seq, '-5678') "
-                                                 "FROM seq_1_to_3000"),
-                                  StatementKind::Write));
+            // Filled on a connection with a long bound: the program's write
+            // bound is not what this test is about, and a busy machine can
+            // pass it over three thousand rows with their triggers.
+            QSqlDatabase desk = other(QStringLiteral("trg_fill"));
+            QSqlQuery o(desk);
+            QVERIFY2(o.exec(QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) SELECT CONCAT('trg:', seq), "
+                                           "CONCAT('트리거', seq), CONCAT('010)', 1000 + seq, '-5678') "
+                                           "FROM seq_1_to_3000")),
+                     qPrintable(o.lastError().text()));
         }
+        QSqlDatabase::removeDatabase(QStringLiteral("trg_fill"));
         const LinkParams params = link_params(m_dm->db());
         for (int round = 0; round < 24; ++round) {
             // The table is opened anew (its triggers loaded) by the write.
@@ -1028,18 +1032,29 @@ private slots:
             QVERIFY(isAttached.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
             // A few milliseconds in, at another point of the work each round.
             QThread::usleep(unsigned(500 + (round * 1700) % 15000));
-            if (round % 2 == 0) {
-                link->stop(m_dm->db());
-            } else {
-                qint64 id = 0;
-                {
-                    const std::lock_guard lock(link->mutex);
-                    id = link->connectionId;
-                }
-                if (id > 0)
-                    scalar(QStringLiteral("KILL CONNECTION %1").arg(id));
+            qint64 id = 0;
+            {
+                const std::lock_guard lock(link->mutex);
+                id = link->connectionId;
             }
+            if (round % 2 == 0)
+                link->stop(m_dm->db());
+            else if (id > 0)
+                scalar(QStringLiteral("KILL CONNECTION %1").arg(id));
             writer.join();
+            // The server rolls the stopped update back before the connection
+            // leaves; until then its row locks stand, and a busy machine can
+            // take longer over that than a lock wait lasts.
+            if (id > 0) {
+                const QDeadlineTimer rolledBack(120000);
+                QString left;
+                while ((left = scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+                                          .arg(id)))
+                           != QLatin1String("0")
+                       && !rolledBack.hasExpired())
+                    QTest::qWait(50);
+                QCOMPARE(left, QStringLiteral("0"));
+            }
         }
         // The program's link and another connection write members again.
         QSqlQuery q(m_dm->db());
@@ -1063,8 +1078,12 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr_phone_gram g JOIN addr a ON a.ID = g.ADDRID "
                                        "WHERE a.OID = 'trg:new' AND g.GRAM = '5555'")),
                  QStringLiteral("1"));
-        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE OID LIKE 'trg:%'"),
-                              StatementKind::Write));
+        {
+            QSqlDatabase desk = other(QStringLiteral("trg_fill"));
+            QSqlQuery o(desk);
+            QVERIFY2(o.exec(QStringLiteral("DELETE FROM addr WHERE OID LIKE 'trg:%'")), qPrintable(o.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trg_fill"));
     }
 };
 
