@@ -1,7 +1,7 @@
 #include "data/long_read.h"
 
 #include "data/db_link.h"
-#include "data/link_check.h"
+#include "data/link_text.h"
 #include "data/record_set_internal.h"
 
 #include <QCoreApplication>
@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -36,7 +35,6 @@ struct Wait
     std::shared_ptr<AsideLink> link = std::make_shared<AsideLink>();
     QPointer<QEventLoop> loop;
     bool stopped = false;
-    bool serverGone = false; // stopped because the server failed a check
 
     void stop()
     {
@@ -100,13 +98,11 @@ Outcome run(const QSqlDatabase &db, const Work &work, QSqlError *error)
             *error = e;
         return outcome;
     };
-    const QString owner = db.connectionName();
-    QSqlError down;
     if (!db.isValid())
         return fail(Outcome::Failed, QSqlError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."), QString(),
                                                QSqlError::ConnectionError));
-    if (link_known_down(owner, &down))
-        return fail(Outcome::Failed, down);
+    if (link_known_down(db))
+        return fail(Outcome::Failed, QSqlError(link_down_text(), QString(), QSqlError::ConnectionError));
     // A later read replaces the ones waited for.
     for (Wait *outer : waits())
         outer->stop();
@@ -119,33 +115,12 @@ Outcome run(const QSqlDatabase &db, const Work &work, QSqlError *error)
     const std::shared_ptr<AsideLink> link = wait.link;
     QFutureWatcher<Result> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([owner, params, link, work] {
+    watcher.setFuture(QtConcurrent::run([params, link, work] {
         Result r;
         detail::run_aside(
-            owner, params, *link, [&r, &work](QSqlDatabase &own) { r.ok = work(own, &r.error); }, &r.error);
+            params, *link, [&r, &work](QSqlDatabase &own) { r.ok = work(own, &r.error); }, &r.error);
         return r;
     }));
-
-    // A read that runs past the link's read timeout has met a busy server or
-    // a stalled one: a check on a connection of its own tells them apart,
-    // again at each such interval. A server that fails it is down: the
-    // link is marked so and the read ends, at the cost of one wait.
-    QTimer checkTimer;
-    checkTimer.setInterval(1000 * link_query_timeout(db));
-    QFutureWatcher<bool> check;
-    QObject::connect(&checkTimer, &QTimer::timeout, &check, [&check, params] {
-        if (check.isRunning())
-            return;
-        check.setFuture(QtConcurrent::run([params] { return server_answers_check(params); }));
-    });
-    QObject::connect(&check, &QFutureWatcherBase::finished, &check, [&check, &wait, owner, params] {
-        if (check.result() || wait.stopped)
-            return;
-        note_lost_read(owner, params, server_stalled_error(), true);
-        wait.serverGone = true;
-        wait.stop();
-    });
-    checkTimer.start();
 
     waits().push_back(&wait);
     InputGate gate;
@@ -157,22 +132,12 @@ Outcome run(const QSqlDatabase &db, const Work &work, QSqlError *error)
         QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     if (!watcher.isFinished())
         loop.exec();
-    // The loop also ends when the program quits (every loop of the thread
-    // is told to): the read is of no use then, and is not waited for.
-    if (!watcher.isFinished())
-        wait.stop();
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     if (app)
         app->removeEventFilter(&gate);
     std::erase(waits(), &wait);
 
-    checkTimer.stop();
-    if (wait.serverGone) {
-        if (!link_known_down(owner, &down))
-            down = server_stalled_error();
-        return fail(Outcome::Failed, down);
-    }
     if (wait.stopped)
         return fail(Outcome::Stopped, stopped_error());
     const Result r = watcher.result();

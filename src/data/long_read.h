@@ -15,10 +15,6 @@ namespace quorvic::long_read {
 // timers and sockets run. Meanwhile the user's clicks and keys reach no
 // window; Esc stops the read: the statement is ended on the server (KILL
 // QUERY) and the wait ends at once. Nothing of the caller's runs under it.
-// Each time the read has run as long as the window's read timeout, the
-// server is checked on a connection of its own: one that fails the check
-// is down, the link is marked so and the read fails (one wait, as for a
-// statement of the window's own).
 //
 // A long read started while another one is waited for replaces it (as a
 // new search replaces the last): the earlier one is stopped.

@@ -2,7 +2,6 @@
 
 #include "data/slot_list.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 #include <QList>
@@ -126,13 +125,6 @@ public:
     // A first page that can't be read closes the set and says why
     // (readFailed). refresh() of the rows shown reads them in place.
     void setReadFirstPageAside(bool on) { m_readAside = on; }
-    // Reads the first page of an open in place as a long read
-    // (long_read::run): open() returns once the page is in, as in place,
-    // but the window paints meanwhile, the read may take as long as a busy
-    // server needs, and the user can stop it (Esc: the open then fails with
-    // long_read::is_stopped(lastSqlError())). An open made while one waits
-    // replaces it.
-    void setLongReads(bool on) { m_longReads = on; }
     // The first page of the statement is being read aside.
     bool isReadingFirstPage() const { return m_firstPagePending; }
     // Asks the server for the number of rows of a long result when it is
@@ -231,14 +223,11 @@ public:
     bool isEmpty() const { return m_slots.isEmpty() && !canFetchMore(); }
     bool canFetchMore() const { return isOpen() && (!m_atEnd || (m_keysPending && m_countEarly < 0)); }
     int fetchMore();
-    // Makes every row of the result reachable: waits for the first page and
-    // the keys (in place, at most the link's query timeout for both: false,
-    // with the reason in lastError(), when they are not in by then), or
-    // reads the rest of a result that is held whole. False on a closed set.
+    // Makes every row of the result reachable: waits for the keys (in place,
+    // at most the link's query timeout: false, with the reason in
+    // lastError(), when they are not in by then), or reads the rest of a
+    // result that is held whole.
     bool fetchAll();
-    // Whether rows read by their keys could not be read since the set was
-    // opened or refreshed: they read as empty (lastError() says why).
-    bool rowReadsFailed() const { return m_readsHeld; }
     // Rows of the whole result (a COUNT over the statement); -1 on error.
     int totalCount();
 
@@ -353,16 +342,8 @@ private:
     // the server, found out by key. True when that could be asked (*written
     // says whether it did).
     bool findOutcome(bool *written);
-    // The reads aside waited for in place share one deadline: a call that
-    // waits for both waits at most once (inPlaceDeadline()).
-    QDeadlineTimer inPlaceDeadline() const;
-    bool waitForKeys(const QDeadlineTimer &deadline);
-    bool waitForFirstPage(const QDeadlineTimer &deadline);
-    bool waitForRead(detail::ReadEnd &end, const QDeadlineTimer &deadline);
-    // The first page of an open read in place or as a long read; false
-    // (with the error set) when it failed, *replaced when a later open
-    // took the set meanwhile.
-    bool readFirstRows(QList<QList<QVariant>> *rows, int *read, bool *replaced);
+    bool waitForKeys();
+    bool waitForFirstPage();
     void endEdit();
     // The values of the row being written as it was read: the edit's
     // snapshot, or the current row's.
@@ -470,9 +451,6 @@ private:
     std::unique_ptr<CountJob> m_countJob; // the number of rows, asked for at open
     bool m_countAtOnce = false;
     bool m_readAside = false;
-    bool m_longReads = false;
-    bool m_longOpenWaiting = false; // an open waits for its first page as a long read
-    int m_openSerial = 0; // opens begun, to tell a replaced one
     bool m_firstPagePending = false;
     std::shared_ptr<AsideLink> m_openLink; // the first page being read aside
     std::shared_ptr<detail::ReadEnd> m_openEnd;    // and its end, for a wait in place

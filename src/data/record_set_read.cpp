@@ -4,9 +4,6 @@
 
 #include "data/record_set_internal.h"
 
-#include "data/long_read.h"
-
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace quorvic {
@@ -270,21 +267,17 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
         emit currentRowChanged(m_current);
         return true;
     }
-    QList<QList<QVariant>> page;
-    int read = 0;
-    bool replaced = false;
-    const QPointer<RecordSet> self(this);
-    if (!readFirstRows(&page, &read, &replaced)) {
-        // A set gone or opened anew while its page was read is not this
-        // open's any more.
-        if (!self || replaced)
-            return false;
-        dropCountJob();
+    QSqlQuery q(m_db);
+    QString err;
+    if (!runSelect(q, pagedStatement(0, m_openPage), &err)) {
         m_select.clear();
         m_atEnd = true;
         emit resetDone();
         return false;
     }
+    m_header = q.record();
+    QList<QList<QVariant>> page;
+    const int read = takeRows(q, page);
     for (const Row &row : std::as_const(page))
         insertSlot(int(m_slots.size()), newSlot(false), row);
     m_dbOffset = read;
@@ -300,54 +293,6 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
     }
     // A bound reset: the model learns the rows of the first page at reset.
     finishOpen(false);
-    return true;
-}
-
-bool RecordSet::readFirstRows(QList<QList<QVariant>> *rows, int *read, bool *replaced)
-{
-    const QString sql = pagedStatement(0, m_openPage);
-    if (!m_longReads) {
-        QSqlQuery q(m_db);
-        if (!runSelect(q, sql, nullptr))
-            return false;
-        m_header = q.record();
-        *read = takeRows(q, *rows);
-        return true;
-    }
-    const int serial = m_openSerial;
-    const QPointer<RecordSet> self(this);
-    auto page = std::make_shared<FirstPage>();
-    const QVariantList binds = m_binds;
-    QSqlError e;
-    // The views paint while the page is read: they see the set empty, not
-    // in the middle of its reset. Meanwhile they fetch nothing in place, and
-    // a number of rows read beside the page waits for it (finishOpen()).
-    m_longOpenWaiting = true;
-    emit resetDone();
-    const long_read::Outcome outcome = long_read::run(
-        m_db,
-        [page, sql, binds](QSqlDatabase &db, QSqlError *error) {
-            return read_rows(db, sql, binds, &page->header, &page->rows, error);
-        },
-        &e);
-    if (!self)
-        return false;
-    m_longOpenWaiting = false;
-    if (m_openSerial != serial) {
-        *replaced = true;
-        return false;
-    }
-    emit aboutToReset();
-    if (outcome != long_read::Outcome::Done) {
-        setError(long_read::is_stopped(e) ? e.driverText() : error_with_detail(kReadFailed, e), e);
-        return false;
-    }
-    m_header = page->header;
-    const int keyIdx = m_header.indexOf(m_keyColumn);
-    for (QList<QVariant> &row : page->rows)
-        if (admitRow(row, keyIdx))
-            rows->append(std::move(row));
-    *read = int(page->rows.size());
     return true;
 }
 
@@ -791,7 +736,6 @@ void RecordSet::forgetRows()
 
 void RecordSet::close()
 {
-    ++m_openSerial; // an open still waiting for its long read is over
     stopFirstPage();
     dropCountJob();
     // Closed on purpose: refresh() has nothing to open again.
@@ -819,7 +763,7 @@ void RecordSet::close()
 int RecordSet::fetchMore()
 {
     // The first page read aside brings the first rows.
-    if (!canFetchMore() || m_firstPagePending || m_longOpenWaiting)
+    if (!canFetchMore() || m_firstPagePending)
         return 0;
     const int before = rowCount();
     QString err;
@@ -839,8 +783,7 @@ bool RecordSet::fetchAll()
     // holds no rows to fetch: that is no success.
     if (!isOpen())
         return false;
-    const QDeadlineTimer deadline = inPlaceDeadline();
-    if (!waitForFirstPage(deadline) || !waitForKeys(deadline))
+    if (!waitForFirstPage() || !waitForKeys())
         return false;
     if (!canFetchMore())
         return true;
@@ -962,8 +905,7 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
 bool RecordSet::locate(const QString &column, const QVariant &value)
 {
     // The columns are known once the first page is in.
-    const QDeadlineTimer deadline = inPlaceDeadline();
-    if (!isOpen() || !waitForFirstPage(deadline) || !waitForKeys(deadline))
+    if (!isOpen() || !waitForFirstPage() || !waitForKeys())
         return false;
     const int col = fieldIndex(column);
     if (col < 0)

@@ -6,7 +6,6 @@
 #include "data/db_helpers.h"
 #include "data/db_link.h"
 #include "data/login.h"
-#include "data/long_read.h"
 #include "data/office_record.h"
 #include "data/record_set.h"
 #include "members/column_file.h"
@@ -42,7 +41,6 @@
 #include <QSqlError>
 #include <QAction>
 #include <QApplication>
-#include <QPointer>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -295,9 +293,6 @@ MemberList::MemberList(QWidget *parent)
     m_fqrData = new RecordSet(db, this);
     // The number of rows of a large result comes before its keys.
     m_fqrData->setCountAtOnce(true);
-    // A search over many members on a busy server may take long: the window
-    // paints meanwhile and Esc stops it.
-    m_fqrData->setLongReads(true);
     m_fqrData->setObjectName(QStringLiteral("fqrData"));
     m_fqrData->setTable(kMemberTable);
     m_fqrData->setKeyColumn(QStringLiteral("ID"));
@@ -849,20 +844,11 @@ bool MemberList::openMembers(const std::optional<QString> &condition, const std:
                           : 0;
     const int sortMode = m_dm ? m_dm->settings().list_sort_mode : 1;
     m_lastLines = m_query.build(condition, order, withScope, session_user(), limit, sortMode);
-    const QPointer<MemberList> self(this);
-    const int run = ++m_openRuns;
     const bool ok = m_fqrData->open(MemberQuery::statement(m_lastLines));
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        // A search started while this one was read (a ring shown in the
-        // list) has replaced it and told its own outcome.
-        if (!self || run != m_openRuns)
-            return false;
         showNoMembers();
-        // A search the user stopped (or a later one replaced) is told by the
-        // empty list alone.
-        if (!long_read::is_stopped(m_fqrData->lastSqlError()))
-            show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
     m_fqrData->first();

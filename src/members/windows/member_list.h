@@ -201,7 +201,6 @@ private:
     bool m_tabSilent = false;
     bool m_columnMoved = false;
     bool m_searching = false;
-    int m_openRuns = 0; // searches begun: one replaced by a later one tells nothing
     bool m_mouseDown = false;
     int m_leftColumn = 1;
     int m_callerCounter = 0;

@@ -4,12 +4,9 @@
 #include "data/db_helpers.h"
 #include "data/db_link.h"
 #include "data/login.h"
-#include "data/long_read.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <memory>
 
 namespace quorvic {
 
@@ -141,35 +138,18 @@ QString searched_condition(const QString &current, const QString &searchText)
 bool run_stat_query(const QSqlDatabase &db, const QStringList &lines, QList<StatRow> *rows, QString *error)
 {
     rows->clear();
-    // A count over every member takes seconds on a large database, longer
-    // on a busy server: a long read, which the user can stop.
-    auto read = std::make_shared<QList<StatRow>>();
-    const QString sql = lines.join(QStringLiteral("\r\n"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
     QSqlError e;
-    const long_read::Outcome outcome = long_read::run(
-        db,
-        [read, sql](QSqlDatabase &own, QSqlError *failure) {
-            QSqlQuery q(own);
-            q.setForwardOnly(true);
-            if (!run_statement(own, q, sql, StatementKind::Read, {}, failure))
-                return false;
-            while (q.next()) {
-                const QString title = q.value(0).toString();
-                read->append(StatRow{title.trimmed().isEmpty() ? kNoValueTitle : title, q.value(1).toInt()});
-            }
-            if (q.lastError().isValid()) {
-                *failure = q.lastError();
-                return false;
-            }
-            return true;
-        },
-        &e);
-    if (outcome != long_read::Outcome::Done) {
+    if (!run_statement(db, q, lines.join(QStringLiteral("\r\n")), StatementKind::Read, {}, &e)) {
         if (error)
-            *error = long_read::is_stopped(e) ? e.driverText() : error_with_detail(QString(), e);
+            *error = error_with_detail(QString(), e);
         return false;
     }
-    *rows = *read;
+    while (q.next()) {
+        const QString title = q.value(0).toString();
+        rows->append(StatRow{title.trimmed().isEmpty() ? kNoValueTitle : title, q.value(1).toInt()});
+    }
     return true;
 }
 

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QPointer>
 #include <QChartView>
 #include <QComboBox>
 #include <QGroupBox>
@@ -202,15 +201,10 @@ void StatisticsView::BuildReportQuery(const QString &condition)
             stat_query_lines(m_table, m_cbItem->currentIndex(), condition, user, db, districtRange());
         m_lastStatement = lines.join(QStringLiteral("\r\n"));
         ++m_queryRuns;
-        const QPointer<StatisticsView> self(this);
-        QList<StatRow> rows;
         if (dm && dm->connectDatabase(false))
-            ok = run_stat_query(dm->db(), lines, &rows, &error);
+            ok = run_stat_query(dm->db(), lines, &m_rows, &error);
         else
             error = dm ? dm->lastConnectError() : QString();
-        if (!self) // gone while the statistic was read
-            return;
-        m_rows = rows;
         if (!ok)
             m_rows.clear();
         m_chart->setRows(m_rows);
