@@ -5,6 +5,9 @@
 #include "data/record_set.h"
 #include "platform/left_threads.h"
 #include "shell/main_window.h"
+#include "support/private_data_module.h"
+#include "support/private_server.h"
+#include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 #include "telephony/call_journal.h"
 #include "telephony/call_log.h"
@@ -18,12 +21,10 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -37,86 +38,16 @@
 
 using namespace quorvic;
 
-namespace {
-
-// What the caller panel and the pop-ups were given, in order.
-class RecordingCallView : public IncomingCallView
-{
-public:
-    QStringList shown;     // "number|name" per showCallOnMain
-    QStringList notLogged; // reasons
-    QStringList kept;      // what the user was told of calls kept
-    QElapsedTimer clock;
-    qint64 firstShownMs = -1;
-
-    void showCallOnMain(const CallRecord &record) override
-    {
-        if (firstShownMs < 0)
-            firstShownMs = clock.elapsed();
-        shown << record.TELNO + QLatin1Char('|') + record.NAME;
-    }
-    void addRecentCall(int, const QString &) override {}
-    void playSound(const QString &) override {}
-    bool trayActive() const override { return false; }
-    void showMemberPopup(const QString &, const QString &, const QString &, const MemberSummary &,
-                         const QStringList &) override
-    {
-    }
-    void showUnknownCallerPopup(const QString &, const QString &, const QString &, const MemberSummary &) override {}
-    void showMiniPopup(const MemberSummary &, const CallRecord &) override {}
-    void reportCallNotLogged(const QString &, const QString &reason) override { notLogged << reason; }
-    void reportCallKept(const QString &, const QString &text) override { kept << text; }
-};
-
-} // namespace
-
 // A lost, stalled and restarted database, on a MariaDB server of this test's
 // own (it is stopped, restarted and frozen here, so it can't be the shared
 // one). The program's link has a read timeout of two seconds.
 class TestDatabaseLink : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_data;
+    qtest::PrivateServer m_server;
     qtest::TempProgramFolder m_home;
-    QString m_datadir;
-    QString m_port;
-    bool m_serverUp = false;
     std::unique_ptr<DataModule> m_dm;
     static constexpr int kTimeout = 2;
-
-    static QString dbScript() { return QStringLiteral(QUORVIC_SOURCE_DIR "/scripts/db"); }
-
-    bool script(const QStringList &args, QString *output = nullptr)
-    {
-        QProcess p;
-        p.start(dbScript(), args);
-        if (!p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished();
-            return false;
-        }
-        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        if (output)
-            *output = out;
-        if (p.exitCode() != 0)
-            qWarning("db %s: %s", qPrintable(args.join(QLatin1Char(' '))), qPrintable(out));
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
-    pid_t serverPid() const
-    {
-        QFile f(m_datadir + QStringLiteral("/mariadbd.pid"));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        return pid_t(f.readAll().trimmed().toLong());
-    }
-
-    bool startServer() { return m_serverUp = script({QStringLiteral("start"), m_datadir, m_port}); }
-    bool stopServer()
-    {
-        m_serverUp = false;
-        return script({QStringLiteral("stop"), m_datadir});
-    }
 
     // A second workstation: a connection of its own to the same database.
     // Inserts of a row whose DOC is "느린 저장" take longer than the link
@@ -143,7 +74,7 @@ class TestDatabaseLink : public QObject
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
         db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(m_port.toInt());
+        db.setPort(m_server.port().toInt());
         db.setDatabaseName(QStringLiteral("qlink"));
         db.setUserName(QStringLiteral("qlink"));
         db.setPassword(QStringLiteral("qlink's pw"));
@@ -185,11 +116,7 @@ class TestDatabaseLink : public QObject
         QTRY_VERIFY(processState(pid) == 'T');
     }
 
-    void restart()
-    {
-        QVERIFY(stopServer());
-        QVERIFY(startServer());
-    }
+    void restart() { QVERIFY2(m_server.restart(), qPrintable(m_server.error())); }
 
     // Connections of this process to the test's server that the kernel
     // holds established (a frozen server's are accepted all the same).
@@ -200,7 +127,7 @@ class TestDatabaseLink : public QObject
         QFile tcp(QStringLiteral("/proc/self/net/tcp"));
         if (!tcp.open(QIODevice::ReadOnly))
             return -1;
-        const QString remote = QStringLiteral(":%1").arg(m_port.toInt(), 4, 16, QLatin1Char('0')).toUpper();
+        const QString remote = QStringLiteral(":%1").arg(m_server.port().toInt(), 4, 16, QLatin1Char('0')).toUpper();
         for (const QByteArray &line : tcp.readAll().split('\n')) {
             const QList<QByteArray> f = line.simplified().split(' ');
             if (f.size() > 3 && QString::fromLatin1(f.at(2)).endsWith(remote) && f.at(3) == "01"
@@ -293,47 +220,17 @@ class TestDatabaseLink : public QObject
                && rs.setValue(QStringLiteral("ITEMOID"), 30) && rs.setValue(QStringLiteral("DOC"), doc);
     }
 
-    // Runs SQL as the server's administrator, through the client over the
-    // server's socket.
-    bool asRoot(const QString &sql)
-    {
-        QProcess p;
-        p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=socket"),
-                                            QStringLiteral("--socket=") + m_datadir + QStringLiteral("/sock"),
-                                            QStringLiteral("-uroot"), QStringLiteral("-e"), sql});
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return false;
-        }
-        if (p.exitCode() != 0)
-            qWarning("mariadb: %s", p.readAllStandardError().constData());
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
 private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("QUORVIC_TEST_DB_HOST"))
             QSKIP("no test database server (run through scripts/test)");
-        QVERIFY(m_data.isValid());
-        LinkMonitor::setCheckInterval(200);
-        m_datadir = m_data.path() + QStringLiteral("/mariadb");
-        QVERIFY(script({QStringLiteral("port")}, &m_port));
-        m_port = m_port.trimmed();
-        QVERIFY(startServer());
-        QVERIFY(script({QStringLiteral("create"), m_datadir, QStringLiteral("qlink"), QStringLiteral("qlink"),
-                        QStringLiteral("qlink's pw")}));
+        QString error;
+        m_dm = qtest::open_private_data_module(m_server, m_home, QStringLiteral("qlink"), QStringLiteral("qlink's pw"),
+                                               &error, kTimeout);
+        QVERIFY2(m_dm, qPrintable(error));
         // A backup's global read lock, as another workstation's connection.
-        QVERIFY(asRoot(QStringLiteral("GRANT RELOAD ON *.* TO 'qlink'@'127.0.0.1'")));
-        QVERIFY(m_home.writeFile(QStringLiteral("system/__MYSQL_CONNECT.inf"),
-                                 QStringLiteral("Server=127.0.0.1\r\nPort=%1\r\nDatabase=qlink\r\nUser_Name=qlink\r\n"
-                                                "Password=qlink's pw\r\n")
-                                     .arg(m_port)
-                                     .toUtf8()));
-        m_dm = std::make_unique<DataModule>();
-        m_dm->setQueryTimeout(kTimeout);
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        QVERIFY2(m_server.sql(QStringLiteral("GRANT RELOAD ON *.* TO 'qlink'@'127.0.0.1'")), qPrintable(m_server.error()));
         m_dm->settings().user.WRITEOK = 1;
         m_dm->settings().user.DELETEOK = 1;
         QSqlQuery q(m_dm->db());
@@ -343,24 +240,23 @@ private slots:
 
     void init()
     {
-        if (!m_serverUp)
-            QVERIFY(startServer());
+        if (!m_server.running())
+            QVERIFY2(m_server.start(), qPrintable(m_server.error()));
         waitForLinkBack();
     }
 
     void cleanup()
     {
-        if (const pid_t pid = serverPid())
+        if (const pid_t pid = m_server.pid())
             ::kill(pid, SIGCONT);
     }
 
+    // The server stops with the fixture, once the link is gone.
     void cleanupTestCase()
     {
-        if (const pid_t pid = serverPid())
+        if (const pid_t pid = m_server.pid())
             ::kill(pid, SIGCONT);
         m_dm.reset();
-        if (m_serverUp || QFile::exists(m_datadir + QStringLiteral("/mariadbd.pid")))
-            stopServer();
     }
 
     // The session's lock wait is shorter than the link's read timeout, so
@@ -416,7 +312,7 @@ private slots:
         const QString number = QStringLiteral("010)2345-6789");
         const QString condition = QStringLiteral("WHERE OID = 'link'");
         QSignalSpy states(m_dm.get(), &DataModule::linkStateChanged);
-        QVERIFY(stopServer());
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
         QVERIFY(!count_rows(m_dm->db(), QStringLiteral("items"), condition).has_value());
         QVERIFY(link_known_down(m_dm->db()));
         QTRY_COMPARE(states.size(), 1);
@@ -437,7 +333,7 @@ private slots:
         QVERIFY2(why.contains(QStringLiteral("연결할 수 없습니다")), qPrintable(why));
         QVERIFY2(!why.contains(QStringLiteral("QMYSQL")), qPrintable(why));
 
-        QVERIFY(startServer());
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
         QTRY_COMPARE_WITH_TIMEOUT(states.size(), 2, 20000);
         QCOMPARE(states.at(1).at(0).toBool(), true);
         QCOMPARE(count_rows(m_dm->db(), QStringLiteral("items"), condition).value_or(-1), 1);
@@ -450,7 +346,7 @@ private slots:
     // within seconds of the server running again.
     void frozenServerCostsOneWait()
     {
-        const pid_t pid = serverPid();
+        const pid_t pid = m_server.pid();
         QVERIFY(pid > 0);
         freeze(pid);
         QElapsedTimer clock;
@@ -481,7 +377,7 @@ private slots:
     // statement; the watch's thread ends on its own once the server answers.
     void logoutDuringAFrozenCheck()
     {
-        const pid_t pid = serverPid();
+        const pid_t pid = m_server.pid();
         QVERIFY(pid > 0);
         // The data module's own link is not the watch's.
         sockaddr_in own{};
@@ -545,7 +441,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        const pid_t pid = serverPid();
+        const pid_t pid = m_server.pid();
         freeze(pid);
         QElapsedTimer clock;
         clock.start();
@@ -603,7 +499,7 @@ private slots:
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
         const int before = rs.value(QStringLiteral("SORTNO")).toInt();
-        LockHolder holder(m_port, QStringLiteral("SELECT * FROM items WHERE OID = 'link' FOR UPDATE"));
+        LockHolder holder(m_server.port(), QStringLiteral("SELECT * FROM items WHERE OID = 'link' FOR UPDATE"));
         QVERIFY(holder.locked());
         bool reopened = false;
         int rowsAtReopen = -1;
@@ -673,7 +569,7 @@ private slots:
         RecordSet rs(m_dm->db());
         QVERIFY(appendItem(rs, QStringLiteral("mdl"), QStringLiteral("잠긴 저장")));
         std::atomic<bool> armed{false};
-        auto holder = std::make_unique<LockHolder>(m_port, lockSql, QString(), QStringLiteral("UNLOCK TABLES"), &armed);
+        auto holder = std::make_unique<LockHolder>(m_server.port(), lockSql, QString(), QStringLiteral("UNLOCK TABLES"), &armed);
         QVERIFY(holder->locked());
         QElapsedTimer clock;
         clock.start();
@@ -812,7 +708,7 @@ private slots:
         rs.setTable(QStringLiteral("items"));
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID = 'link'")));
         const int before = rs.value(QStringLiteral("SORTNO")).toInt();
-        const pid_t pid = serverPid();
+        const pid_t pid = m_server.pid();
         QVERIFY(pid > 0);
         freeze(pid);
         QElapsedTimer clock;
@@ -841,13 +737,13 @@ private slots:
         TelephonyState &state = telephony_state(*m_dm);
         state.cti.is_info_save = 1;
         QFile::remove(call_journal::path());
-        RecordingCallView view;
+        qtest::RecordingCallView view;
         const QString number = QStringLiteral("010)2345-6789");
         QByteArray cut = QByteArray(1, kStx) + "1I" + number.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
         DeviceEventFrame frame = build_event_frame(cut, Clock::now());
         const QString before = scalar(QStringLiteral("SELECT COUNT(*) FROM cti WHERE TELNO = '%1'").arg(number));
 
-        QVERIFY(stopServer());
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
         view.clock.start();
         QVERIFY(handle_incoming_call(*m_dm, state, view, frame, nullptr, nullptr));
         QVERIFY2(view.firstShownMs >= 0 && view.firstShownMs < 500, qPrintable(QString::number(view.firstShownMs)));
@@ -862,7 +758,7 @@ private slots:
         QCOMPARE(log.writeCallLog(state.currentCall, CallLog::CloseCall), CallLog::Result::Kept);
         QCOMPARE(call_journal::entries().size(), 2);
 
-        QVERIFY(startServer());
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
         waitForLinkBack();
         // Written aside, on a connection of its own.
         QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
@@ -968,10 +864,10 @@ private slots:
     {
         const QString name = QStringLiteral("unreachable");
         {
-            QString port;
-            QVERIFY(script({QStringLiteral("port")}, &port)); // free: nothing listens there
+            const QString port = m_server.freePort();
+            QVERIFY2(!port.isEmpty(), qPrintable(m_server.error()));
             LinkParams params = link_params(m_dm->db());
-            params.port = port.trimmed().toInt();
+            params.port = port.toInt();
             QSqlDatabase db = add_link(name, params);
             QVERIFY(!open_link(db));
             const QString text = error_with_detail(QString(), db.lastError());

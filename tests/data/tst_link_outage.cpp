@@ -1,3 +1,4 @@
+#include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/temp_program_folder.h"
 
@@ -58,14 +59,10 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("QUORVIC_TEST_DB_HOST"))
             QSKIP("no test database server (run through scripts/test)");
-        QVERIFY(m_home.isValid());
-        QVERIFY2(m_server.create(QStringLiteral("qoutage"), QStringLiteral("qoutage"), QStringLiteral("qoutage pw")),
-                 qPrintable(m_server.error()));
-        QVERIFY(m_server.pointAt(m_home));
-        LinkMonitor::setCheckInterval(200);
-        m_dm = std::make_unique<DataModule>();
-        m_dm->setQueryTimeout(3);
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        QString error;
+        m_dm = open_private_data_module(m_server, m_home, QStringLiteral("qoutage"), QStringLiteral("qoutage pw"),
+                                        &error, 3);
+        QVERIFY2(m_dm, qPrintable(error));
     }
     void cleanupTestCase() { m_dm.reset(); }
     void init() { dialogs::reset(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/temp_program_folder.h"
 
@@ -62,18 +63,10 @@ class HeldReadServer
 public:
     bool open(const QString &name, int readTimeout)
     {
-        if (!m_home.isValid())
-            return fail(QStringLiteral("no program folder"));
-        if (!m_server.create(name, name, name + QStringLiteral(" pw")))
-            return fail(m_server.error());
-        if (!m_server.pointAt(m_home) || !install_hold(m_server))
-            return fail(m_server.error());
-        quorvic::LinkMonitor::setCheckInterval(200);
-        m_dm = std::make_unique<quorvic::DataModule>();
-        m_dm->setQueryTimeout(readTimeout);
-        if (!m_dm->connectDatabase(false))
-            return fail(m_dm->lastConnectError());
-        return true;
+        m_dm = open_private_data_module(m_server, m_home, name, name + QStringLiteral(" pw"), &m_error, readTimeout);
+        if (!m_dm)
+            return false;
+        return install_hold(m_server) || fail(m_server.error());
     }
     void close() { m_dm.reset(); }
 

@@ -25,7 +25,7 @@ public:
     {
         if (const pid_t server = pid())
             ::kill(server, SIGCONT);
-        if (m_started)
+        if (m_started || pid())
             stop();
     }
     PrivateServer(const PrivateServer &) = delete;
@@ -38,10 +38,9 @@ public:
         if (!m_dir.isValid())
             return fail(QStringLiteral("no temporary folder"));
         m_datadir = m_dir.path() + QStringLiteral("/mariadb");
-        QString port;
-        if (!script({QStringLiteral("port")}, &port))
+        m_port = freePort();
+        if (m_port.isEmpty())
             return false;
-        m_port = port.trimmed();
         m_db = db;
         m_user = user;
         m_password = password;
@@ -55,6 +54,17 @@ public:
         return script({QStringLiteral("stop"), m_datadir});
     }
     bool restart() { return stop() && start(); }
+    // Started by this object and not stopped since (it may be frozen).
+    bool running() const { return m_started; }
+
+    QString port() const { return m_port; }
+    // A port on 127.0.0.1 that nothing listens on; empty with the reason
+    // in error() when none was found.
+    QString freePort()
+    {
+        QString port;
+        return script({QStringLiteral("port")}, &port) ? port.trimmed() : QString();
+    }
 
     // The connection file of `home` points at this server's database.
     bool pointAt(const TempProgramFolder &home) const

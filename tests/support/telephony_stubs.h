@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/data_module.h"
+#include "telephony/incoming_call.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
 
@@ -17,6 +19,39 @@ public:
     void appendUnknownCaller(const quorvic::CallRecord &, const quorvic::MemberSummary &) override {}
     void findByPhone(const QString &) override {}
     void openMemberByOid(const QString &) override {}
+};
+
+// What the caller panel and the pop-ups were given, in order, and what the
+// user was told of the call's row.
+class RecordingCallView : public quorvic::IncomingCallView
+{
+public:
+    QStringList shown;     // "number|name" per showCallOnMain
+    QStringList notLogged; // reasons
+    QStringList kept;      // what the user was told of calls kept
+    QElapsedTimer clock;   // started by the test: when the caller first showed
+    qint64 firstShownMs = -1;
+
+    void showCallOnMain(const quorvic::CallRecord &record) override
+    {
+        if (firstShownMs < 0)
+            firstShownMs = clock.elapsed();
+        shown << record.TELNO + QLatin1Char('|') + record.NAME;
+    }
+    void addRecentCall(int, const QString &) override {}
+    void playSound(const QString &) override {}
+    bool trayActive() const override { return false; }
+    void showMemberPopup(const QString &, const QString &, const QString &, const quorvic::MemberSummary &,
+                         const QStringList &) override
+    {
+    }
+    void showUnknownCallerPopup(const QString &, const QString &, const QString &,
+                                const quorvic::MemberSummary &) override
+    {
+    }
+    void showMiniPopup(const quorvic::MemberSummary &, const quorvic::CallRecord &) override {}
+    void reportCallNotLogged(const QString &, const QString &reason) override { notLogged << reason; }
+    void reportCallKept(const QString &, const QString &text) override { kept << text; }
 };
 
 // The visible top-level windows with this objectName (the pop-ups).

@@ -1,4 +1,6 @@
+#include "support/private_data_module.h"
 #include "support/private_server.h"
+#include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 
 #include "base/clock.h"
@@ -30,26 +32,6 @@ using namespace quorvic;
 using namespace qtest;
 
 namespace {
-
-// What the caller panel was given and what the user was told of the row.
-class CallView : public IncomingCallView
-{
-public:
-    QStringList kept;
-    QStringList notLogged;
-    void showCallOnMain(const CallRecord &) override {}
-    void addRecentCall(int, const QString &) override {}
-    void playSound(const QString &) override {}
-    bool trayActive() const override { return false; }
-    void showMemberPopup(const QString &, const QString &, const QString &, const MemberSummary &,
-                         const QStringList &) override
-    {
-    }
-    void showUnknownCallerPopup(const QString &, const QString &, const QString &, const MemberSummary &) override {}
-    void showMiniPopup(const MemberSummary &, const CallRecord &) override {}
-    void reportCallNotLogged(const QString &, const QString &reason) override { notLogged << reason; }
-    void reportCallKept(const QString &, const QString &text) override { kept << text; }
-};
 
 QSqlError native_error(const QString &code)
 {
@@ -102,14 +84,10 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("QUORVIC_TEST_DB_HOST"))
             QSKIP("no test database server (run through scripts/test)");
-        QVERIFY(m_home.isValid());
-        QVERIFY2(m_server.create(QStringLiteral("qjournal"), QStringLiteral("qjournal"), QStringLiteral("qjournal pw")),
-                 qPrintable(m_server.error()));
-        QVERIFY(m_server.pointAt(m_home));
-        LinkMonitor::setCheckInterval(200);
-        m_dm = std::make_unique<DataModule>();
-        m_dm->setQueryTimeout(3);
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
+        QString error;
+        m_dm = open_private_data_module(m_server, m_home, QStringLiteral("qjournal"), QStringLiteral("qjournal pw"),
+                                        &error, 3);
+        QVERIFY2(m_dm, qPrintable(error));
         SessionUser &u = m_dm->settings().user;
         u.USERID = QStringLiteral("kim");
         u.OFFICEID = QStringLiteral("ofc1");
@@ -442,7 +420,7 @@ private slots:
                  qPrintable(m_server.error()));
         TelephonyState &state = telephony_state(*m_dm);
         state.cti.is_info_save = 1;
-        CallView view;
+        RecordingCallView view;
         const QString number = QStringLiteral("010)2345-6789");
         QByteArray cut = QByteArray(1, kStx) + "1I" + number.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
         DeviceEventFrame frame = build_event_frame(cut, Clock::now());

@@ -1,3 +1,4 @@
+#include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
@@ -131,17 +132,13 @@ private slots:
             QSKIP("no test database server (run through scripts/test)");
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        QVERIFY(m_home.isValid());
-        QVERIFY2(m_server.create(QStringLiteral("qring"), QStringLiteral("qring"), QStringLiteral("qring pw")),
-                 qPrintable(m_server.error()));
+        QString error;
+        m_dm = open_private_data_module(m_server, m_home, QStringLiteral("qring"), QStringLiteral("qring pw"), &error);
+        QVERIFY2(m_dm, qPrintable(error));
         QVERIFY2(m_server.sql(QStringLiteral(
                      "INSERT INTO addr (ID, OID, NAME, OFFICE, HPHONE, DDNAME, ADDR) VALUES "
                      "(1, 'm-kim', '김철수', '한빛협동조합', '010)1234-5678', '이담당', '서울시 종로구 1');")),
                  qPrintable(m_server.error()));
-        QVERIFY(m_server.pointAt(m_home));
-        LinkMonitor::setCheckInterval(200);
-        m_dm = std::make_unique<DataModule>();
-        QVERIFY2(m_dm->connectDatabase(false), qPrintable(m_dm->lastConnectError()));
         m_dm->settings().user.USERID = QStringLiteral("u01");
         m_dm->settings().user.NAME = QStringLiteral("상담원");
 
