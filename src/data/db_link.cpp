@@ -663,6 +663,14 @@ bool link_known_down(const QSqlDatabase &db)
     return db.isValid() && info_of(db.connectionName()).down;
 }
 
+bool link_known_down(const QString &connection, QSqlError *error)
+{
+    const LinkInfo info = info_of(connection);
+    if (info.down && error)
+        *error = down_error(info.downText);
+    return info.down;
+}
+
 int check_seconds(int queryTimeoutSeconds)
 {
     return qBound(1, queryTimeoutSeconds / 3, 2);
@@ -684,6 +692,24 @@ bool server_answers_check(const LinkParams &params)
     }
     QSqlDatabase::removeDatabase(name);
     return answered;
+}
+
+QSqlError server_stalled_error()
+{
+    return QSqlError(QString(), QStringLiteral("서버가 제한 시간 안에 답하지 않았습니다."), QSqlError::ConnectionError,
+                     QStringLiteral("2013"));
+}
+
+bool note_lost_read(const QString &connection, const LinkParams &params, const QSqlError &why, bool connectFailed)
+{
+    if (!is_link_lost(why) || connection.isEmpty())
+        return false;
+    if (info_of(connection).down)
+        return true;
+    if (!connectFailed && server_answers_check(params))
+        return false;
+    mark_down(connection, params, why);
+    return info_of(connection).down;
 }
 
 bool open_link(QSqlDatabase &db)

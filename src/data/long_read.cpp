@@ -112,13 +112,14 @@ Outcome run(const QSqlDatabase &db, const Work &work, QSqlError *error)
     QEventLoop loop;
     wait.loop = &loop;
     const LinkParams params = link_params(db);
+    const QString owner = db.connectionName();
     const std::shared_ptr<AsideLink> link = wait.link;
     QFutureWatcher<Result> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([params, link, work] {
+    watcher.setFuture(QtConcurrent::run([owner, params, link, work] {
         Result r;
         detail::run_aside(
-            params, *link, [&r, &work](QSqlDatabase &own) { r.ok = work(own, &r.error); }, &r.error);
+            owner, params, *link, [&r, &work](QSqlDatabase &own) { r.ok = work(own, &r.error); }, &r.error);
         return r;
     }));
 

@@ -278,7 +278,7 @@ bool RecordSet::next()
         fetchMore();
     // A walk over the rows goes on past the first pages once the rest is
     // known (a report over the whole result), waited for in place.
-    if (m_current + 1 >= rowCount() && canFetchMore() && !waitForKeys())
+    if (m_current + 1 >= rowCount() && canFetchMore() && !waitForKeys(inPlaceDeadline()))
         return false;
     if (m_current + 1 >= rowCount()) {
         if (!leaveRow())

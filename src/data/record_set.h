@@ -2,6 +2,7 @@
 
 #include "data/slot_list.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 #include <QList>
@@ -223,11 +224,14 @@ public:
     bool isEmpty() const { return m_slots.isEmpty() && !canFetchMore(); }
     bool canFetchMore() const { return isOpen() && (!m_atEnd || (m_keysPending && m_countEarly < 0)); }
     int fetchMore();
-    // Makes every row of the result reachable: waits for the keys (in place,
-    // at most the link's query timeout: false, with the reason in
-    // lastError(), when they are not in by then), or reads the rest of a
-    // result that is held whole.
+    // Makes every row of the result reachable: waits for the first page and
+    // the keys (in place, at most the link's query timeout for both: false,
+    // with the reason in lastError(), when they are not in by then), or
+    // reads the rest of a result that is held whole. False on a closed set.
     bool fetchAll();
+    // Whether rows read by their keys could not be read since the set was
+    // opened or refreshed: they read as empty (lastError() says why).
+    bool rowReadsFailed() const { return m_readsHeld; }
     // Rows of the whole result (a COUNT over the statement); -1 on error.
     int totalCount();
 
@@ -342,8 +346,12 @@ private:
     // the server, found out by key. True when that could be asked (*written
     // says whether it did).
     bool findOutcome(bool *written);
-    bool waitForKeys();
-    bool waitForFirstPage();
+    // The reads aside waited for in place share one deadline: a call that
+    // waits for both waits at most once (inPlaceDeadline()).
+    QDeadlineTimer inPlaceDeadline() const;
+    bool waitForKeys(const QDeadlineTimer &deadline);
+    bool waitForFirstPage(const QDeadlineTimer &deadline);
+    bool waitForRead(detail::ReadEnd &end, const QDeadlineTimer &deadline);
     void endEdit();
     // The values of the row being written as it was read: the edit's
     // snapshot, or the current row's.

@@ -4,6 +4,7 @@
 #include "data/record_set_internal.h"
 
 #include "data/field_types.h"
+#include "data/link_check.h"
 
 #include <QAtomicInt>
 #include <QSqlField>
@@ -16,11 +17,21 @@ namespace quorvic {
 
 namespace detail {
 
-// Runs work on a new connection with the parameters of the set's own;
-// false when that connection could not be opened (the reason in *error).
-bool run_aside(const LinkParams &params, AsideLink &link,
+// Runs work on a new connection with the parameters of the set's own link
+// `owner`; false when that connection could not be opened (the reason in
+// *error). Nothing is tried while that link is known down: the read fails
+// at once, as the link's own statements do. A read whose connection could
+// not be made, or whose statement lost its link or ran out of time (not
+// stopped on purpose), tells the owner's link as its own statement would.
+bool run_aside(const QString &owner, const LinkParams &params, AsideLink &link,
                const std::function<void(QSqlDatabase &)> &work, QSqlError *error)
 {
+    QSqlError failure;
+    if (link_known_down(owner, &failure)) {
+        if (error)
+            *error = failure;
+        return false;
+    }
     static QAtomicInt counter;
     const QString name = QStringLiteral("quorvic_aside_%1").arg(counter.fetchAndAddRelaxed(1));
     bool connected = false;
@@ -30,17 +41,53 @@ bool run_aside(const LinkParams &params, AsideLink &link,
         QSqlDatabase db = add_link(name, params, link_options(kAsideQueryTimeout));
         if (db.open()) {
             connected = true;
-            if (link.attach(db))
+            if (link.attach(db)) {
                 work(db);
+                if (error)
+                    failure = *error;
+            }
             link.detach();
-        } else if (error) {
-            *error = db.lastError();
+        } else {
+            failure = db.lastError();
+            if (error)
+                *error = failure;
         }
         db.close();
         unwatch_link(db);
     }
     QSqlDatabase::removeDatabase(name);
+    bool stopped = false;
+    {
+        const std::lock_guard lock(link.mutex);
+        stopped = link.stopped;
+    }
+    if (!stopped)
+        note_lost_read(owner, params, failure, !connected);
     return connected;
+}
+
+bool read_rows(QSqlDatabase &db, const QString &sql, const QVariantList &binds, QSqlRecord *header,
+               QList<QList<QVariant>> *rows, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!run_on_link(db, q, sql, binds, StatementKind::Read, error))
+        return false;
+    *header = q.record();
+    const int cols = header->count();
+    while (q.next()) {
+        QList<QVariant> row;
+        row.reserve(cols);
+        for (int i = 0; i < cols; ++i)
+            row.append(q.value(i));
+        rows->append(std::move(row));
+    }
+    if (q.lastError().isValid()) { // the link broke while the rows came
+        *error = q.lastError();
+        rows->clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace detail
@@ -116,6 +163,7 @@ void RecordSet::startFirstPageAside()
     m_openEnd = end;
     m_firstPagePending = true;
     const LinkParams params = link_params(m_db);
+    const QString owner = m_db.connectionName();
     const QString sql = pagedStatement(0, m_openPage);
     const QVariantList binds = m_binds;
     auto *watcher = new QFutureWatcher<FirstPage>(this);
@@ -131,43 +179,61 @@ void RecordSet::startFirstPageAside()
         FirstPage page = watcher->result();
         takeFirstPage(page);
     });
-    watcher->setFuture(QtConcurrent::run([params, link, end, sql, binds] {
+    watcher->setFuture(QtConcurrent::run([owner, params, link, end, sql, binds] {
         // Told when the page is in, also to a wait in place (fetchAll).
         const std::unique_ptr<ReadEnd, void (*)(ReadEnd *)> done(end.get(), [](ReadEnd *e) { e->finish(); });
         FirstPage page;
         page.connected = run_aside(
-            params, *link,
+            owner, params, *link,
             [&page, &sql, &binds](QSqlDatabase &db) {
-                QSqlQuery q(db);
-                if (!run_on_link(db, q, sql, binds, StatementKind::Read, &page.error))
-                    return;
-                page.header = q.record();
-                const int cols = page.header.count();
-                while (q.next()) {
-                    QList<QVariant> row;
-                    row.reserve(cols);
-                    for (int i = 0; i < cols; ++i)
-                        row.append(q.value(i));
-                    page.rows.append(std::move(row));
-                }
-                page.ok = true;
+                page.ok = read_rows(db, sql, binds, &page.header, &page.rows, &page.error);
             },
             &page.error);
         return page;
     }));
 }
 
-// Waits in place for the first page read aside, at most as long as one
-// statement of the set's own link may take; false when it is not in by then.
-bool RecordSet::waitForFirstPage()
+QDeadlineTimer RecordSet::inPlaceDeadline() const
+{
+    return QDeadlineTimer(wait_in_place_ms(m_db));
+}
+
+// Waits in place for a read aside until the deadline; false, with the
+// reason in lastError(), when it is not in by then. While the set's link is
+// known down nothing is waited for. A wait that runs out leaves the read
+// going, unless the server does not answer a check on a connection of its
+// own either: then the set's link is down, as after a statement of its own
+// that ran out of time, and the reads aside end.
+bool RecordSet::waitForRead(ReadEnd &end, const QDeadlineTimer &deadline)
+{
+    QSqlError down;
+    const bool known = link_known_down(m_db.connectionName(), &down);
+    if (end.waitFor(known ? 0 : int(qMax<qint64>(0, deadline.remainingTime()))))
+        return true;
+    if (!known) {
+        setError(kStillReading);
+        if (!note_lost_read(m_db.connectionName(), link_params(m_db), server_stalled_error(), false))
+            return false;
+        link_known_down(m_db.connectionName(), &down);
+        stopAsideReads();
+    }
+    setError(error_with_detail(kReadFailed, down), down);
+    return false;
+}
+
+// Waits in place for the first page read aside, until the deadline at
+// most; false when it is not in by then.
+bool RecordSet::waitForFirstPage(const QDeadlineTimer &deadline)
 {
     if (!m_firstPagePending)
         return true;
     auto *watcher = static_cast<QFutureWatcher<FirstPage> *>(m_openWatcher);
-    if (!watcher || !m_openEnd || !m_openEnd->waitFor(wait_in_place_ms(m_db))) {
+    if (!watcher || !m_openEnd) {
         setError(kStillReading);
         return false;
     }
+    if (!waitForRead(*m_openEnd, deadline))
+        return false;
     // Taken here; the watcher's own report of the end is ignored.
     FirstPage page = watcher->future().result();
     m_openWatcher = nullptr;
@@ -197,6 +263,7 @@ void RecordSet::startKeyRead()
     m_keysPending = true;
     m_keyJob = std::make_unique<KeyJob>();
     const LinkParams params = link_params(m_db);
+    const QString owner = m_db.connectionName();
     const QString sql = m_keySql;
     const QString wide = m_keySqlWide;
     const QVariantList binds = m_binds;
@@ -204,11 +271,11 @@ void RecordSet::startKeyRead()
     const std::shared_ptr<AsideLink> link = m_keyJob->link;
     const std::shared_ptr<std::atomic<int>> counted = m_keyJob->count;
     const std::shared_ptr<ReadEnd> end = m_keyJob->end;
-    m_keyJob->future = QtConcurrent::run([params, link, sql, wide, binds, checkRepeats, counted,
+    m_keyJob->future = QtConcurrent::run([owner, params, link, sql, wide, binds, checkRepeats, counted,
                                           end](QPromise<KeyList> &promise) {
         KeyList result;
         run_aside(
-            params, *link,
+            owner, params, *link,
             [&](QSqlDatabase &db) {
                 read_keys(db, sql, wide, binds, checkRepeats, &result, [&promise, &counted, checkRepeats](int rows) {
                     // A count that may hold a key twice is no row count.
@@ -249,17 +316,14 @@ void RecordSet::dropKeyJob()
     m_keyJob.reset();
 }
 
-// Waits in place for the keys under way, at most as long as one statement
-// of the set's own link may take; false (lastError() says so) when they are
-// not in by then.
-bool RecordSet::waitForKeys()
+// Waits in place for the keys under way, until the deadline at most; false
+// (lastError() says so) when they are not in by then.
+bool RecordSet::waitForKeys(const QDeadlineTimer &deadline)
 {
     if (!m_keysPending || !m_keyJob)
         return true;
-    if (!m_keyJob->end->waitFor(wait_in_place_ms(m_db))) {
-        setError(kStillReading);
+    if (!waitForRead(*m_keyJob->end, deadline))
         return false;
-    }
     settleKeys();
     return true;
 }
@@ -295,25 +359,27 @@ void RecordSet::startCountRead(const QString &sql, const QVariantList &binds)
     dropCountJob();
     m_countJob = std::make_unique<CountJob>();
     const LinkParams params = link_params(m_db);
+    const QString owner = m_db.connectionName();
     const std::shared_ptr<AsideLink> link = m_countJob->link;
     const std::shared_ptr<ReadEnd> end = m_countJob->end;
     // Places for the rows beyond those read so far: slack for the rows a
     // set may hold beside them (a row being added, rows added meanwhile).
     const int slack = qMax(1024, 2 * m_pageSize);
-    m_countJob->future = QtConcurrent::run([params, link, end, sql, binds, slack] {
+    m_countJob->future = QtConcurrent::run([owner, params, link, end, sql, binds, slack] {
         int rows = -1;
+        QSqlError error;
         run_aside(
-            params, *link,
+            owner, params, *link,
             [&](QSqlDatabase &db) {
                 QSqlQuery q(db);
-                if (!run_on_link(db, q, sql, binds, StatementKind::Read, nullptr) || !q.next())
+                if (!run_on_link(db, q, sql, binds, StatementKind::Read, &error) || !q.next())
                     return;
                 bool ok = false;
                 const qlonglong n = q.value(0).toLongLong(&ok);
                 if (ok && n >= 0 && n <= INT_MAX)
                     rows = int(n);
             },
-            nullptr);
+            &error);
         CountJob::Answer answer;
         answer.rows = rows;
         // The memory of a million places is touched here, not on the

@@ -112,10 +112,17 @@ struct ReadEnd
     }
 };
 
-// Runs work on a new connection with the parameters of the set's own;
-// false when that connection could not be opened (the reason in *error).
-bool run_aside(const LinkParams &params, AsideLink &link, const std::function<void(QSqlDatabase &)> &work,
-               QSqlError *error);
+// Runs work on a new connection with the parameters of the set's own link
+// `owner`; false when that connection could not be opened, or was not tried
+// because that link is known down (the reason in *error, where work leaves
+// its own). A lost or stalled read tells the owner's link.
+bool run_aside(const QString &owner, const LinkParams &params, AsideLink &link,
+               const std::function<void(QSqlDatabase &)> &work, QSqlError *error);
+
+// Runs a read on `db` (a connection of a read aside) and takes its rows
+// whole; false, with *error, when it failed.
+bool read_rows(QSqlDatabase &db, const QString &sql, const QVariantList &binds, QSqlRecord *header,
+               QList<QList<QVariant>> *rows, QSqlError *error);
 
 // Milliseconds the window's thread may wait in place for a read aside: as
 // long as one of its own statements may take.

@@ -783,7 +783,8 @@ bool RecordSet::fetchAll()
     // holds no rows to fetch: that is no success.
     if (!isOpen())
         return false;
-    if (!waitForFirstPage() || !waitForKeys())
+    const QDeadlineTimer deadline = inPlaceDeadline();
+    if (!waitForFirstPage(deadline) || !waitForKeys(deadline))
         return false;
     if (!canFetchMore())
         return true;
@@ -905,7 +906,8 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
 bool RecordSet::locate(const QString &column, const QVariant &value)
 {
     // The columns are known once the first page is in.
-    if (!isOpen() || !waitForFirstPage() || !waitForKeys())
+    const QDeadlineTimer deadline = inPlaceDeadline();
+    if (!isOpen() || !waitForFirstPage(deadline) || !waitForKeys(deadline))
         return false;
     const int col = fieldIndex(column);
     if (col < 0)

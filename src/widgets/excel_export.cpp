@@ -406,6 +406,10 @@ bool DataToExcelDialog::writeTable(QFileDevice &out, HtmlExportWriter &writer, D
     }
     writer.writeTableEnd(pass);
     QApplication::restoreOverrideCursor();
+    if (rs->rowReadsFailed()) { // rows written empty
+        setProperty(kReadError, rs->lastError());
+        return false;
+    }
     return out.error() == QFileDevice::NoError;
 }
 

@@ -1,23 +1,34 @@
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/temp_program_folder.h"
+#include "support/widget_lookup.h"
 
 #include "data/data_module.h"
 #include "data/db_link.h"
+#include "data/link_check.h"
 #include "data/login.h"
 #include "data/record_set.h"
 #include "members/member_rows.h"
+#include "members/windows/member_list.h"
 #include "organisation/list_entry.h"
 #include "organisation/windows/area_editor.h"
 #include "settings/program_settings.h"
+#include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
+#include "widgets/excel_export.h"
+#include "widgets/grid_model.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 using namespace quorvic;
 using namespace qtest;
+
+// The reads of frozenServerReadFailsInOneWait.
+enum FrozenRead { Export, Locate, MemberExport };
 
 // Work that meets a database server stopped or restarted under it, on a
 // MariaDB server of this test's own (the shared one can't be stopped): a
@@ -66,7 +77,11 @@ private slots:
     }
     void cleanupTestCase() { m_dm.reset(); }
     void init() { dialogs::reset(); }
-    void cleanup() { serverBack(); }
+    void cleanup()
+    {
+        m_server.thaw();
+        serverBack();
+    }
 
     // The region delete of the area editor deletes the region's districts
     // and the region in one transaction. The server restarts after the
@@ -181,6 +196,93 @@ private slots:
                                StatementKind::Read));
         QVERIFY(!link_known_down(m_dm->db()));
         QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("SELECT 1"), StatementKind::Read) && q.next());
+    }
+
+    // With the server frozen, each read fails within one wait (the link's
+    // read timeout and a check of the server on a connection of its own):
+    // the export of a long list, a locate in a list still reading its first
+    // page, and the member list's export. No export writes a file. The link
+    // is then known down, and the same read again fails at once.
+    void frozenServerReadFailsInOneWait_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<QString>("told"); // what the message says of the server
+        QTest::newRow("export") << int(Export) << QStringLiteral("연결할 수 없습니다");
+        QTest::newRow("locate") << int(Locate) << QString();
+        // The list is read again in place first: its own statement finds
+        // the server silent.
+        QTest::newRow("member list export") << int(MemberExport) << QStringLiteral("응답하지 않습니다");
+    }
+    void frozenServerReadFailsInOneWait()
+    {
+        QFETCH(int, what);
+        QFETCH(QString, told);
+        const bool members = what == MemberExport;
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "DELETE FROM items WHERE ITEMOID = 77;"
+                     "INSERT INTO items (OID, ITEMOID, DOC, SORTNO) SELECT CONCAT('row', LPAD(seq, 4, '0')), 77,"
+                     " CONCAT('줄 ', seq), seq FROM seq_1_to_600;"
+                     "DELETE FROM addr;"
+                     "INSERT INTO addr (OID, NAME, DDNAME) SELECT CONCAT('m', seq), CONCAT('회원 ', seq), '김철수'"
+                     " FROM seq_1_to_80;")),
+                 qPrintable(m_server.error()));
+        const QString sql = QStringLiteral("SELECT OID, DOC, SORTNO FROM items WHERE ITEMOID = 77 ORDER BY OID");
+        DataGrid grid;
+        auto *rs = new RecordSet(m_dm->db(), &grid);
+        rs->setTable(QStringLiteral("items"));
+        rs->setKeyColumn(QStringLiteral("OID"));
+        rs->setPageSize(50);
+        grid.setRecordSet(rs);
+        grid.gridModel()->setColumns({GridColumn(QStringLiteral("DOC"), QStringLiteral("내용"), 80)});
+        if (what == Export) {
+            QVERIFY(rs->open(sql));
+            QTRY_VERIFY(!rs->areKeysPending());
+            QCOMPARE(rs->rowCount(), 600);
+        }
+        CountedView host(QSize(900, 600));
+        MemberList *list = nullptr;
+        if (members) {
+            loginAs(QStringLiteral("김철수"), AccessAll);
+            list = host.add(new MemberList);
+            host.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+            QVERIFY(list->openMembers(QString()));
+            QTRY_COMPARE(list->records()->rowCount(), 80);
+        }
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto read = [&] {
+            if (what == Locate)
+                return rs->locate(QStringLiteral("DOC"), QStringLiteral("줄 300"));
+            DataToExcelDialog d;
+            d.setGrids(members ? list->grid() : &grid);
+            d.setTempFolder(folder.path());
+            dialogs::set_next_answer(QMessageBox::Ok);
+            return d.bcmdOkClick();
+        };
+
+        QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
+        if (what == Locate) {
+            rs->setReadFirstPageAside(true);
+            QVERIFY(rs->open(sql));
+        }
+        const int timeout = link_query_timeout(m_dm->db());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!read());
+        const qint64 first = clock.elapsed();
+        QVERIFY2(first < 1000 * (timeout + check_seconds(timeout)) + 1500, qPrintable(QString::number(first)));
+        QVERIFY(link_known_down(m_dm->db()));
+        if (what == Export || what == MemberExport)
+            QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("엑셀저장이 실패했습니다\n")),
+                     qPrintable(dialogs::last_message()));
+        if (!told.isEmpty())
+            QVERIFY2(dialogs::last_message().contains(told), qPrintable(dialogs::last_message()));
+        clock.restart();
+        QVERIFY(!read());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+        m_server.thaw();
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QDeadlineTimer>
 
 #include <csignal>
 
@@ -114,6 +116,32 @@ public:
         if (m_datadir.isEmpty() || !f.open(QIODevice::ReadOnly))
             return 0;
         return pid_t(f.readAll().trimmed().toLong());
+    }
+
+    // Stops the server's process (SIGSTOP): it takes connections but answers
+    // nothing until thaw(). True once the process is seen stopped.
+    bool freeze()
+    {
+        const pid_t server = pid();
+        if (!server || ::kill(server, SIGSTOP) != 0)
+            return fail(QStringLiteral("no server to freeze"));
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            QFile st(QStringLiteral("/proc/%1/stat").arg(server));
+            if (!st.open(QIODevice::ReadOnly))
+                break;
+            const QByteArray line = st.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            if (close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'T')
+                return true;
+            QThread::msleep(5);
+        }
+        return fail(QStringLiteral("the server did not stop"));
+    }
+    void thaw()
+    {
+        if (const pid_t server = pid())
+            ::kill(server, SIGCONT);
     }
 
     QString error() const { return m_error; }
