@@ -109,7 +109,7 @@ bool with_own_link(const LinkParams &params, AsideLink &link, Work work, QString
     const QString name = QStringLiteral("quorvic_phone_index_%1").arg(counter.fetchAndAddRelaxed(1));
     bool connected = false;
     {
-        QSqlDatabase db = add_link(name, params);
+        QSqlDatabase db = add_link(name, params, link_options(kAsideQueryTimeout));
         connected = db.open();
         if (connected) {
             if (link.attach(db))
@@ -162,6 +162,29 @@ PhoneIndexCount count_unindexed_members(const QSqlDatabase &db)
     return result;
 }
 
+QString phone_index_stamp(const QSqlDatabase &db, QString *error)
+{
+    const std::optional<QVariantList> row = read_row(
+        db,
+        QStringLiteral(
+            "SELECT @@hostname, @@port, DATABASE(),\n"
+            "  (SELECT GROUP_CONCAT(TABLE_NAME, ' ', COALESCE(CREATE_TIME, '') ORDER BY TABLE_NAME)\n"
+            "   FROM information_schema.TABLES\n"
+            "   WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('addr', 'addr_phone_gram')),\n"
+            "  (SELECT GROUP_CONCAT(TRIGGER_NAME, ' ', CREATED ORDER BY TRIGGER_NAME)\n"
+            "   FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = DATABASE() AND EVENT_OBJECT_TABLE = 'addr'),\n"
+            "  NOT EXISTS (SELECT 1 FROM addr)\n"
+            "  OR (EXISTS (SELECT 1 FROM addr_phone_gram WHERE ADDRID = (SELECT MIN(ID) FROM addr))\n"
+            "      AND EXISTS (SELECT 1 FROM addr_phone_gram WHERE ADDRID = (SELECT MAX(ID) FROM addr)))"),
+        {}, error);
+    if (!row || row->size() < 6 || !row->at(5).toBool())
+        return {};
+    QStringList parts;
+    for (int i = 0; i < 5; ++i)
+        parts << row->at(i).toString();
+    return parts.join(QLatin1Char('|'));
+}
+
 PhoneIndexRebuild rebuild_phone_index(const QSqlDatabase &db, int chunk, const std::atomic_bool *stop)
 {
     PhoneIndexRebuild result;
@@ -195,6 +218,7 @@ PhoneIndexRebuild rebuild_phone_index(const QSqlDatabase &db, int chunk, const s
         after = upTo;
     }
     result.ok = true;
+    result.stamp = phone_index_stamp(db);
     return result;
 }
 
@@ -228,13 +252,30 @@ bool PhoneIndexJob::running() const
     return m_busy;
 }
 
-bool PhoneIndexJob::count(const QSqlDatabase &like)
+bool PhoneIndexJob::count(const QSqlDatabase &like, const QString &wholeStamp)
 {
     if (m_busy)
         return false;
     m_countLink = std::make_shared<AsideLink>();
     m_own = like;
-    return start(m_busy, m_count, like, m_countLink, [](QSqlDatabase &db) { return count_unindexed_members(db); });
+    return start(m_busy, m_count, like, m_countLink, [wholeStamp](QSqlDatabase &db) {
+        // Read before the count: a restore while it runs changes it, and the
+        // next start counts again.
+        PhoneIndexCount result;
+        const QString stamp = phone_index_stamp(db, &result.error);
+        // A stamp that can't be read (the link lost or stopped) ends the
+        // job: the count would fail the same way, or run after a stop.
+        if (stamp.isEmpty() && !result.error.isEmpty())
+            return result;
+        if (!stamp.isEmpty() && stamp == wholeStamp) {
+            result.ok = true;
+            result.counted = false;
+        } else {
+            result = count_unindexed_members(db);
+        }
+        result.stamp = stamp;
+        return result;
+    });
 }
 
 bool PhoneIndexJob::rebuild(const QSqlDatabase &like)

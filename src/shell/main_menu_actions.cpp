@@ -13,6 +13,7 @@
 #include "platform/drive_kind.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
+#include "base/profile_file.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -261,6 +262,31 @@ QString missing_index_question(const PhoneIndexCount &c)
 
 void start_phone_index_rebuild(MainWindow &window);
 
+// The stamp of the last check on this workstation that found the phone
+// index whole (or rebuilt it): a start that reads the same stamp counts
+// nothing, since a count reads every member (half a minute at a million).
+const QString kIndexStampSection = QStringLiteral("PHONE_INDEX");
+const QString kIndexStampKey = QStringLiteral("whole");
+
+QString phone_index_stamp_path()
+{
+    return system_path(QStringLiteral("phone_index.ini"));
+}
+
+QString saved_phone_index_stamp()
+{
+    return ProfileFile(phone_index_stamp_path()).readString(kIndexStampSection, kIndexStampKey);
+}
+
+void save_phone_index_stamp(const QString &stamp)
+{
+    ProfileFile file(phone_index_stamp_path());
+    file.writeString(kIndexStampSection, kIndexStampKey, stamp);
+    QString error;
+    if (!file.save(&error))
+        qWarning("the phone index check could not be remembered: %s", qPrintable(error));
+}
+
 // The window's one job for the phone index, made on first use.
 PhoneIndexJob *phone_index_job(MainWindow &window)
 {
@@ -269,6 +295,8 @@ PhoneIndexJob *phone_index_job(MainWindow &window)
     auto *job = new PhoneIndexJob(&window);
     QPointer<MainWindow> w(&window);
     QObject::connect(job, &PhoneIndexJob::rebuilt, &window, [w](const PhoneIndexRebuild &r) {
+        if (r.ok && !r.stamp.isEmpty())
+            save_phone_index_stamp(r.stamp);
         if (!w)
             return;
         if (QAction *item = w->menuAction(QStringLiteral("resturctrbdMake1")))
@@ -278,6 +306,8 @@ PhoneIndexJob *phone_index_job(MainWindow &window)
     QObject::connect(job, &PhoneIndexJob::counted, &window, [w](const PhoneIndexCount &c) {
         if (!c.ok)
             qWarning("the phone index could not be checked: %s", qPrintable(c.error));
+        if (c.ok && c.counted && c.missing == 0 && !c.stamp.isEmpty())
+            save_phone_index_stamp(c.stamp);
         if (!w || !c.ok || c.missing <= 0)
             return;
         if (ask_yes_no(w, missing_index_question(c), QStringLiteral("확인"), QMessageBox::Warning))
@@ -302,12 +332,13 @@ void start_phone_index_rebuild(MainWindow &window)
 }
 
 // At the first showing: whether the phone index misses members, counted
-// on a thread of its own; when it does, the user is asked to rebuild it.
+// on a thread of its own unless nothing changed since it was last found
+// whole; when it does, the user is asked to rebuild it.
 void check_phone_index(MainWindow &window)
 {
     DataModule *dm = DataModule::instance();
     if (dm && dm->db().isOpen())
-        phone_index_job(window)->count(dm->db());
+        phone_index_job(window)->count(dm->db(), saved_phone_index_stamp());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data/data_module.h"
 #include "shell/main_menu_actions.h"
 #include "data/phone_index.h"
+#include "platform/program_folder.h"
 #include "shell/main_window.h"
 #include "shell/maintenance/update_check.h"
 #include "telephony/devices/device_frames.h"
@@ -10,6 +11,9 @@
 #include "widgets/dialogs.h"
 
 #include <QAction>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -63,6 +67,28 @@ class TestCallerIndex : public QObject
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram WHERE ADDRID <> 2")));
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr_phone_gram (GRAM, ADDRID) VALUES ('0101', 999)")));
         QCOMPARE(caller(QStringLiteral("01012345678")), QStringLiteral("미확인"));
+    }
+    // The member table dumped and loaded back with the server's own
+    // tools: the dump makes the table anew and loads its rows before it
+    // makes its triggers.
+    void restoreMembersFromDump()
+    {
+        QProcess dump;
+        QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-h"), m_db.host(), QStringLiteral("-P"),
+                         QString::number(m_db.port()), QStringLiteral("-u"), m_db.user()};
+        if (!m_db.password().isEmpty())
+            args << QStringLiteral("-p") + m_db.password();
+        args << m_db.name() << QStringLiteral("addr");
+        dump.start(QStringLiteral("mariadb-dump"), args);
+        QVERIFY(dump.waitForFinished(60000));
+        QCOMPARE(dump.exitCode(), 0);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("addr.sql")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(dump.readAllStandardOutput());
+        file.close();
+        QString error;
+        QVERIFY2(m_db.runSqlFile(file.fileName(), &error), qPrintable(error));
     }
     std::unique_ptr<MainWindow> window()
     {
@@ -124,6 +150,65 @@ private slots:
         QCOMPARE(caller(QStringLiteral("0112223333")), QStringLiteral("O'Brien %_"));
     }
 
+    // A start after one that found the index whole counts nothing while
+    // nothing changed; after the member table was restored with the
+    // server's own tools, or with the index emptied, it counts again and
+    // finds what is missing.
+    void startCountsAgainOnlyAfterAChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<int>("missing");
+        QTest::newRow("nothing changed") << QString() << false << 0;
+        QTest::newRow("members restored from a dump") << QStringLiteral("dump") << true << 1;
+        QTest::newRow("index emptied") << QStringLiteral("emptied") << true << 4;
+    }
+    void startCountsAgainOnlyAfterAChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, counted);
+        QFETCH(int, missing);
+        clear_main_window_steps();
+        register_main_tools_steps();
+        // A start on this workstation's first check finds the index whole.
+        QFile::remove(system_path(QStringLiteral("phone_index.ini")));
+        {
+            auto w = window();
+            w->show();
+            QTRY_VERIFY_WITH_TIMEOUT(jobDone(*w), 20000);
+            QCOMPARE(dialogs::messages(), QStringList());
+        }
+        if (change == QLatin1String("dump")) {
+            // Member 3's index rows lost to a restore: neither the first
+            // nor the last member's.
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram WHERE ADDRID = 3")));
+            restoreMembersFromDump();
+        } else if (change == QLatin1String("emptied")) {
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram")));
+        }
+        dialogs::set_next_answer(QMessageBox::No);
+        auto w = window();
+        // The first showing starts the check; its answer comes through the
+        // event loop, after the spy is in place.
+        w->show();
+        auto *job = w->findChild<PhoneIndexJob *>(QStringLiteral("phoneIndexJob"));
+        QVERIFY(job);
+        QSignalSpy answers(job, &PhoneIndexJob::counted);
+        QVERIFY(answers.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(jobDone(*w), 20000);
+        const auto result = answers.first().first().value<PhoneIndexCount>();
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.counted, counted);
+        QCOMPARE(result.missing, missing);
+        QCOMPARE(dialogs::messages().size(), missing > 0 ? 1 : 0);
+        if (missing > 0)
+            QVERIFY(dialogs::messages().first().contains(QStringLiteral("회원 %1명").arg(missing)));
+        QCOMPARE(caller(QStringLiteral("01012345678")), missing == 4 ? QStringLiteral("미확인") : QStringLiteral("김철수"));
+        // Whole again for the next case.
+        QVERIFY(rebuild_phone_index(m_db.db()).ok);
+        QCOMPARE(index(), m_index);
+    }
+
     // A count under way when its job goes away (the main window closes at
     // the end of the program) ends at once, on the server too: the end of
     // the program doesn't wait for a count over every member. Here the
@@ -136,8 +221,9 @@ private slots:
             QVERIFY(lock.exec(QStringLiteral("LOCK TABLES addr WRITE")));
             auto *job = new PhoneIndexJob;
             QVERIFY(job->count(m_dm->db()));
+            // (the job's statement: its first reads the index table too)
             const QString waiting = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                   "WHERE INFO LIKE 'SELECT COUNT(*), SUM(NOT EXISTS%'");
+                                                   "WHERE INFO LIKE '%FROM addr_phone_gram%' AND ID <> CONNECTION_ID()");
             QTRY_COMPARE(scalar(waiting), QStringLiteral("1"));
             QElapsedTimer ended;
             ended.start();
