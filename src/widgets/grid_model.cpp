@@ -2,6 +2,8 @@
 
 #include "data/record_set.h"
 
+#include <limits>
+
 
 namespace quorvic {
 
@@ -10,6 +12,7 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
     Q_ASSERT(records);
     connect(records, &RecordSet::aboutToReset, this, [this] {
         m_changing = true;
+        m_blankFirst = m_blankLast = -1;
         beginResetModel();
     });
     connect(records, &RecordSet::resetDone, this, [this] {
@@ -23,6 +26,7 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
     connect(records, &RecordSet::rowsAboutToBeInserted, this,
             [this](int first, int last) {
                 m_changing = true;
+                blankRowsMove(first);
                 beginInsertRows({}, first, last);
             });
     connect(records, &RecordSet::rowsInserted, this, [this] {
@@ -31,6 +35,7 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
     });
     connect(records, &RecordSet::rowAboutToBeRemoved, this, [this](int row) {
         m_changing = true;
+        blankRowsMove(row);
         beginRemoveRows({}, row, row);
     });
     connect(records, &RecordSet::rowRemoved, this, [this] {
@@ -41,10 +46,14 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    // Rows shown empty while their keys were read: their values now.
+    // Rows shown empty while their keys were read: their values now. Only
+    // those: a change over every row repaints the whole list, which at a
+    // million rows is felt, for rows that show what they showed.
     connect(records, &RecordSet::rowsNamed, this, [this] {
-        if (rowCount() > 0 && columnCount() > 0)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        const int last = qMin(m_blankLast, rowCount() - 1);
+        if (m_blankFirst >= 0 && last >= m_blankFirst && columnCount() > 0)
+            emit dataChanged(index(m_blankFirst, 0), index(last, columnCount() - 1));
+        m_blankFirst = m_blankLast = -1;
     });
     // A set that goes away before its grid leaves an empty grid behind.
     connect(records, &QObject::destroyed, this, [this] {
@@ -55,6 +64,15 @@ GridModel::GridModel(RecordSet *records, QObject *parent) : QAbstractTableModel(
         endResetModel();
     });
     rebuildDefaultColumns();
+}
+
+void GridModel::blankRowsMove(int from)
+{
+    // Rows from `from` on move: every row from there counts as shown empty.
+    if (m_blankFirst < 0)
+        return;
+    m_blankFirst = qMin(m_blankFirst, from);
+    m_blankLast = std::numeric_limits<int>::max();
 }
 
 void GridModel::rebuildDefaultColumns()
@@ -156,7 +174,14 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
-        const QVariant v = m_records->value(index.row(), fieldIndex(index.column()));
+        const int field = fieldIndex(index.column());
+        const QVariant v = m_records->value(index.row(), field);
+        if (!v.isValid() && field >= 0) {
+            // A column read from the server has a type even when NULL: no
+            // value at all is a row without its values yet.
+            m_blankFirst = m_blankFirst < 0 ? index.row() : qMin(m_blankFirst, index.row());
+            m_blankLast = qMax(m_blankLast, index.row());
+        }
         if (!v.isValid() || v.isNull())
             return role == Qt::EditRole ? QVariant(QString()) : QVariant();
         return v;

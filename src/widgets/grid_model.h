@@ -67,6 +67,7 @@ public:
 private:
     void rebuildDefaultColumns();
     void bindFields();
+    void blankRowsMove(int from);
     int fieldIndex(int column) const;
     bool validIndex(const QModelIndex &index) const;
 
@@ -76,6 +77,11 @@ private:
     bool m_autoColumns = true;
     bool m_editable = false;
     bool m_changing = false;
+    // The rows a view asked for while they had no values yet (read before
+    // their key, or while reads were held): the ones to show again when
+    // their keys come. -1 when none.
+    mutable int m_blankFirst = -1;
+    mutable int m_blankLast = -1;
 };
 
 } // namespace quorvic

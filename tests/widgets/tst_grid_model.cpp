@@ -36,6 +36,18 @@ class TestGridModel : public QObject
                               .arg(count)));
     }
 
+    // Items read 50 rows a page, their number asked for at once, in a grid
+    // on screen.
+    static void showCountingAtOnce(RecordSet &rs, DataGrid &grid)
+    {
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(50);
+        rs.setCountAtOnce(true);
+        grid.setRecordSet(&rs);
+        grid.resize(420, 300);
+        grid.show();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -43,6 +55,9 @@ private slots:
         fill(1, 100000);
         fill(2, 20);
         fill(4, 3000);
+        // The middle of this list is farther from both ends than a read by
+        // place reaches: its rows show empty until their keys come.
+        fill(5, 12000);
     }
 
     void modelRulesWithFetchMore()
@@ -237,6 +252,68 @@ private slots:
         QCOMPARE(grid.selectedRows(), marks);
     }
 
+    // When the keys of a list come, the rows a view showed empty meanwhile
+    // are painted again with their values; a view that showed every row's
+    // values is not painted again for it (at a million rows a needless
+    // paint of the list is a stall the user feels).
+    void keysRepaintTheRowsShownEmpty_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("first rows on screen") << false;
+        QTest::newRow("thumb moved while the keys are read") << true;
+    }
+    void keysRepaintTheRowsShownEmpty()
+    {
+        QFETCH(bool, moved);
+        RecordSet rs(m_db.db());
+        DataGrid grid;
+        showCountingAtOnce(rs, grid);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        struct PaintLog : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+        } log;
+        grid.viewport()->installEventFilter(&log);
+        // Only the key read is slowed down: the set's own connection sorts
+        // without it, and the count does not sort.
+        QVERIFY(m_db.exec(QStringLiteral("SET @quick = 1")));
+        QVERIFY(rs.open(QStringLiteral("SELECT DOC, SORTNO, OID FROM items WHERE ITEMOID = ? "
+                                       "ORDER BY SORTNO, IF(@quick IS NULL, SLEEP(0.0005), 0)"),
+                        {5}));
+        QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 12000, 60000);
+        QVERIFY(rs.areKeysPending());
+        int top = 0;
+        if (moved) {
+            grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+            top = grid.rowAt(0);
+            QVERIFY(rs.isRowPending(top));
+        }
+        QCoreApplication::processEvents();
+        grid.viewport()->repaint();
+        QCOMPARE(grid.model()->index(top, 0).data().toString(), moved ? QString() : QStringLiteral("항목 1"));
+        QVERIFY(rs.areKeysPending());
+        log.painted = QRegion();
+        QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 60000);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.rowAt(0), top);
+        QCOMPARE(grid.model()->index(top, 0).data().toString(), QStringLiteral("항목 %1").arg(top + 1));
+        const int bottom = grid.rowAt(grid.viewport()->height() - 1);
+        const QRect rows = grid.visualRect(grid.model()->index(top, 0))
+                               .united(grid.visualRect(grid.model()->index(bottom, 0)));
+        if (moved)
+            QVERIFY(log.painted.contains(rows));
+        else
+            QVERIFY2(log.painted.isEmpty(), "the rows on screen were painted again for nothing");
+        rs.close();
+        QVERIFY(m_db.exec(QStringLiteral("SET @quick = NULL")));
+    }
+
     // A set that asks for its number of rows at open shows its first page at
     // once, whatever that number does (here every connection but the set's
     // own is slowed), and Ctrl+End goes to the end of the whole result
@@ -251,13 +328,8 @@ private slots:
     {
         QFETCH(bool, endKey);
         RecordSet rs(m_db.db());
-        rs.setTable(QStringLiteral("items"));
-        rs.setPageSize(50);
-        rs.setCountAtOnce(true);
         DataGrid grid;
-        grid.setRecordSet(&rs);
-        grid.resize(420, 300);
-        grid.show();
+        showCountingAtOnce(rs, grid);
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next());
