@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -73,7 +74,26 @@ void read_memory(qint64 pid, double *rss, double *peak)
     }
 }
 
-Start run_once(const QString &program, const QProcessEnvironment &env, const QString &home)
+// Waits (at most 60 s) until no statement runs on the database: a start
+// that was ended leaves its reads aside (the keys of the member list) to
+// end on the server, and the next start should meet a quiet server, as a
+// user starting the program does.
+void wait_for_quiet_server(const Server &server)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const QString busy = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' "
+                                        "AND COMMAND = 'Query' AND ID <> CONNECTION_ID()")
+                             .arg(server.database);
+    while (waited.elapsed() < 60000 && bench::client_value(server, server.database, busy) != QLatin1String("0"))
+        QThread::msleep(100);
+}
+
+// One start; with `linger` the program runs on after its first painting
+// until the server is quiet (its checks at start-up done), as a session of
+// a user would.
+Start run_once(const QString &program, const QProcessEnvironment &env, const QString &home,
+               const Server *linger = nullptr)
 {
     Start s;
     QProcess p;
@@ -98,6 +118,8 @@ Start run_once(const QString &program, const QProcessEnvironment &env, const QSt
     }
     if (s.ok)
         read_memory(p.processId(), &s.rssMb, &s.peakMb);
+    if (s.ok && linger)
+        wait_for_quiet_server(*linger);
     QElapsedTimer e;
     e.start();
     if (p.state() == QProcess::Running) {
@@ -241,10 +263,12 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_startup: could not fill the members: %s\n", qPrintable(error));
             return 1;
         }
-        // One start of each first, not counted: the password row gets its
-        // hash, the files and the server are warm.
+        // One start of each first, not counted, that runs until the server
+        // is quiet: the password row gets its hash, the files and the
+        // server are warm, the start-up checks have run once.
         for (const QString &program : std::as_const(programs)) {
-            const Start warm = run_once(program, env, home.path());
+            wait_for_quiet_server(server);
+            const Start warm = run_once(program, env, home.path(), &server);
             if (!warm.ok) {
                 std::fprintf(stderr, "bench_startup: %s did not show its window:\n%s\n", qPrintable(program),
                              warm.output.constData());
@@ -258,6 +282,7 @@ int main(int argc, char *argv[])
         QList<Figures> figures(programs.size());
         for (int i = 0; i < runs; ++i) {
             for (int p = 0; p < programs.size(); ++p) {
+                wait_for_quiet_server(server);
                 const Start s = run_once(programs.at(p), env, home.path());
                 if (!s.ok) {
                     ++failures;
