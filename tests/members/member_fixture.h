@@ -3,11 +3,15 @@
 #include "support/dm_fixture.h"
 
 #include "data/record_set.h"
+#include "members/windows/member_list.h"
 
+#include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace qtest {
 
@@ -48,6 +52,30 @@ inline bool insert_members(const QSqlDatabase &db, const QList<MemberRow> &rows,
     }
     return true;
 }
+
+// A member list in a window of its own of `size`, as the main window hosts
+// it, with the count label "labTotalcount" under it when `withCount`;
+// shown (the test waits for it to be exposed).
+struct MemberListHost
+{
+    QWidget window;
+    quorvic::MemberList *list = nullptr;
+    QLabel *count = nullptr;
+
+    MemberListHost(const QSize &size, bool withCount)
+    {
+        window.resize(size);
+        auto *layout = new QVBoxLayout(&window);
+        list = new quorvic::MemberList(&window);
+        layout->addWidget(list);
+        if (withCount) {
+            count = new QLabel(&window);
+            count->setObjectName(QStringLiteral("labTotalcount"));
+            layout->addWidget(count);
+        }
+        window.show();
+    }
+};
 
 // The NAME of every row of the set, in its order.
 inline QStringList names_of(quorvic::RecordSet *rs)

@@ -34,7 +34,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -51,7 +50,7 @@ class TestMemberCommands : public QObject
     TestDatabase m_db;
     TempProgramFolder m_home;
     ConnectedDataModule m_dm;
-    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<MemberListHost> m_host;
     MemberList *m_list = nullptr;
 
     SessionUser &user() { return m_dm->settings().user; }
@@ -77,16 +76,9 @@ class TestMemberCommands : public QObject
     void openList()
     {
         m_host.reset();
-        m_host = std::make_unique<QWidget>();
-        m_host->resize(1200, 760);
-        auto *layout = new QVBoxLayout(m_host.get());
-        m_list = new MemberList(m_host.get());
-        layout->addWidget(m_list);
-        auto *total = new QLabel(m_host.get());
-        total->setObjectName(QStringLiteral("labTotalcount"));
-        layout->addWidget(total);
-        m_host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        m_host = std::make_unique<MemberListHost>(QSize(1200, 760), true);
+        m_list = m_host->list;
+        QVERIFY(QTest::qWaitForWindowExposed(&m_host->window));
         QVERIFY(m_list->records()->isOpen());
     }
 
@@ -377,8 +369,8 @@ private slots:
     // A click into a quick-search box.
     void focusSearchBox(const char *name)
     {
-        m_host->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        m_host->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_host->window));
         QWidget *box = m_list->findChild<QWidget *>(QLatin1String(name));
         if (auto *combo = qobject_cast<QComboBox *>(box))
             box = combo->lineEdit();
@@ -799,8 +791,8 @@ private slots:
         QVERIFY(!m_list->findChild<QAction *>(QStringLiteral("N19"))->isVisible());
         m_list->findChild<QToolButton *>(QStringLiteral("sbPrint"))->click();
         QCOMPARE(chooserSeen, 1);
-        m_host->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        m_host->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_host->window));
         m_list->grid()->setFocus();
         QTRY_VERIFY(m_list->grid()->hasFocus());
         QTest::keyClick(m_list->grid(), Qt::Key_P, Qt::AltModifier);

@@ -12,7 +12,6 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QSqlQuery>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace quorvic;
@@ -217,16 +216,9 @@ private slots:
     {
         QFETCH(int, frozen);
         QFETCH(bool, keysFirst);
-        QWidget host;
-        host.resize(1000, 700);
-        auto *layout = new QVBoxLayout(&host);
-        auto *list = new MemberList(&host);
-        layout->addWidget(list);
-        auto *count = new QLabel(&host);
-        count->setObjectName(QStringLiteral("labTotalcount"));
-        layout->addWidget(count);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        MemberListHost host(QSize(1000, 700), true);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        MemberList *list = host.list;
         RecordSet *rs = list->records();
         if (frozen < 0) {
             list->setFixedColumns(2);
@@ -275,13 +267,9 @@ private slots:
     // whole list, and the rows there come with the keys.
     void thumbReleasedBeforeTheKeys()
     {
-        QWidget host;
-        host.resize(1000, 700);
-        auto *layout = new QVBoxLayout(&host);
-        auto *list = new MemberList(&host);
-        layout->addWidget(list);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        MemberListHost host(QSize(1000, 700), false);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        MemberList *list = host.list;
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
@@ -338,13 +326,9 @@ private slots:
         QFETCH(double, place);
         QFETCH(bool, movedAfter);
         QFETCH(bool, heldWhileCounted);
-        QWidget host;
-        host.resize(1000, 700);
-        auto *layout = new QVBoxLayout(&host);
-        auto *list = new MemberList(&host);
-        layout->addWidget(list);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        MemberListHost host(QSize(1000, 700), false);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        MemberList *list = host.list;
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
@@ -413,13 +397,9 @@ private slots:
     void dragBeforeTheRowsMarksNothing()
     {
         QFETCH(bool, emptyFirst);
-        QWidget host;
-        host.resize(1000, 700);
-        auto *layout = new QVBoxLayout(&host);
-        auto *list = new MemberList(&host);
-        layout->addWidget(list);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        MemberListHost host(QSize(1000, 700), false);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        MemberList *list = host.list;
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);

@@ -29,7 +29,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeView>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace quorvic;
@@ -227,13 +226,9 @@ private slots:
     // Two frozen columns stay where they are while the grid scrolls right.
     void frozenColumns()
     {
-        QWidget host;
-        host.resize(900, 700);
-        auto *layout = new QVBoxLayout(&host);
-        auto *list = new MemberList(&host);
-        layout->addWidget(list);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        MemberListHost host(QSize(900, 700), false);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        MemberList *list = host.list;
         ModalAnswerer answer([](QWidget *w) {
             if (auto *d = qobject_cast<FixedColumnsDialog *>(w)) {
                 d->findChild<QRadioButton *>(QStringLiteral("rbFixed2"))->click();
@@ -270,7 +265,7 @@ private slots:
         QCOMPARE(grid->horizontalScrollBar()->value(), grid->horizontalScrollBar()->maximum());
         QCOMPARE(overlay->verticalScrollBar()->value(), grid->verticalScrollBar()->value());
         QCOMPARE(overlay->indexAt(QPoint(5, 5)).row(), grid->indexAt(QPoint(where.width() + 5, 5)).row());
-        QVERIFY(qtest::save_shot(&host, QStringLiteral("member_list_frozen.png")));
+        QVERIFY(qtest::save_shot(&host.window, QStringLiteral("member_list_frozen.png")));
         for (int i = 0; i < 30; ++i)
             QTest::keyClick(grid, Qt::Key_Left);
         QCOMPARE(frozen->leftColumn(), 2);
@@ -283,16 +278,10 @@ private slots:
     // cooperative panel and the call page.
     void screenshot()
     {
-        QWidget host;
-        host.resize(1280, 800);
-        auto *layout = new QVBoxLayout(&host);
-        auto *list = new MemberList(&host);
-        layout->addWidget(list);
-        auto *count = new QLabel(&host);
-        count->setObjectName(QStringLiteral("labTotalcount"));
-        layout->addWidget(count);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        MemberListHost host(QSize(1280, 800), true);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        MemberList *list = host.list;
+        QLabel *count = host.count;
         RecordSet *rs = list->records();
         QVERIFY(rs->locate(QStringLiteral("OID"), QStringLiteral("m01")));
         QTRY_COMPARE(count->text(), QStringLiteral(" 49 건"));
@@ -319,11 +308,11 @@ private slots:
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         delegate->cellColors(list->grid()->model()->index(other, nameCol), &text, &back);
         QCOMPARE(back, QColor(255, 255, 128));
-        QVERIFY(qtest::save_shot(&host, QStringLiteral("member_list.png")));
+        QVERIFY(qtest::save_shot(&host.window, QStringLiteral("member_list.png")));
         list->findChild<QTabWidget *>(QStringLiteral("pcMode"))->setCurrentIndex(1);
         RecordSet *edu = list->findChild<RecordSet *>(QStringLiteral("fqrEducation"));
         QCOMPARE(names_of(edu).size(), 1);
-        QVERIFY(qtest::save_shot(&host, QStringLiteral("member_list_courses.png")));
+        QVERIFY(qtest::save_shot(&host.window, QStringLiteral("member_list_courses.png")));
         // A member without a cooperative: empty panel.
         QVERIFY(rs->locate(QStringLiteral("OID"), QStringLiteral("m02")));
         QCOMPARE(list->findChild<QLabel *>(QStringLiteral("labOffice"))->text(), QString());
