@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QList>
 #include <QWidget>
 
@@ -62,6 +63,23 @@ inline QList<QWidget *> visible_windows(const char *name)
         if (w->objectName() == QLatin1String(name) && w->isVisible())
             out << w;
     return out;
+}
+
+// The text of the label `name` in `w`, "<none>" when there is none.
+inline QString text_of(QWidget *w, const char *name)
+{
+    auto *l = w ? w->findChild<QLabel *>(QLatin1String(name)) : nullptr;
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+// Closes the caller pop-ups and toasts ("frmCti..." windows) and deletes
+// them at once, so that none is left for the next case.
+inline void close_caller_popups()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName().startsWith(QLatin1String("frmCti")))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Which of the recording indicator labRec and the buttons sbRecord and

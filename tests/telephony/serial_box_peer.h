@@ -3,12 +3,11 @@
 // A pty pair (socat) with the simulated caller-ID box on one end; the
 // program under test opens the other end. Every wait is bounded.
 
-#include <QDir>
-#include <QFileInfo>
+#include "support/pty_pair.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace qtest {
@@ -18,22 +17,12 @@ class SerialBoxPeer
 public:
     explicit SerialBoxPeer(const QStringList &boxArgs = {})
     {
-        if (!m_dir.isValid())
-            return;
-        m_programEnd = m_dir.filePath(QStringLiteral("host"));
-        m_boxEnd = m_dir.filePath(QStringLiteral("box"));
-        m_socat.start(QStringLiteral("socat"),
-                      {QStringLiteral("-d"), QStringLiteral("-d"),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(m_programEnd),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(m_boxEnd)});
-        if (!m_socat.waitForStarted(30000))
-            return;
-        if (!QTest::qWaitFor([&] { return QFileInfo::exists(m_programEnd) && QFileInfo::exists(m_boxEnd); }, 60000))
+        if (!m_pty.open())
             return;
         m_box.setProgram(QStringLiteral("/usr/bin/python3"));
         m_box.setArguments(QStringList{QStringLiteral(QUORVIC_PEERS_DIR "/serial_cid_box.py"),
-                                       QStringLiteral("--port"), m_boxEnd, QStringLiteral("--log"),
-                                       m_dir.filePath(QStringLiteral("box.log"))} +
+                                       QStringLiteral("--port"), m_pty.deviceEnd(), QStringLiteral("--log"),
+                                       m_pty.filePath(QStringLiteral("box.log"))} +
                            boxArgs);
         m_box.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_box.start();
@@ -50,18 +39,11 @@ public:
                 m_box.waitForFinished(2000);
             }
         }
-        if (m_socat.state() != QProcess::NotRunning) {
-            m_socat.terminate();
-            if (!m_socat.waitForFinished(2000)) {
-                m_socat.kill();
-                m_socat.waitForFinished(2000);
-            }
-        }
     }
 
     bool ok() const { return m_ok; }
     // The end the program opens (an absolute path).
-    QString programEnd() const { return m_programEnd; }
+    QString programEnd() const { return m_pty.programEnd(); }
 
     // Sends a control command to the box and waits until it has written it.
     bool command(const QString &cmd, int timeoutMs = 30000)
@@ -130,10 +112,7 @@ private:
             timeoutMs);
     }
 
-    QTemporaryDir m_dir;
-    QString m_programEnd;
-    QString m_boxEnd;
-    QProcess m_socat;
+    PtyPair m_pty;
     QProcess m_box;
     QByteArray m_buffer;
     QStringList m_lines;

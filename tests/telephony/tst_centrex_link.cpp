@@ -98,13 +98,6 @@ class TestCentrexLink : public QObject
                 m.insert(q.record().fieldName(i), q.value(i));
         return m;
     }
-    void closeAllPopups()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("frmCti")))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     void setOutsideLine(int slot, const QString &title, const QString &doc, const QString &ext1doc, int ext1num)
     {
         QSqlQuery q(m_db.db());
@@ -145,7 +138,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        closeAllPopups();
+        qtest::close_caller_popups();
         register_centrex_control_factory({});
         register_call_end_message_sender(CallEndMessage::AfterCall, {});
         register_call_end_message_sender(CallEndMessage::MissedCall, {});
@@ -188,7 +181,7 @@ private slots:
     }
     void cleanup()
     {
-        closeAllPopups();
+        qtest::close_caller_popups();
         m_dm->forms().frmListdata = nullptr;
         m_list.reset();
         if (QTimer *t = m_w->findChild<QTimer *>(QStringLiteral("timeRec")))

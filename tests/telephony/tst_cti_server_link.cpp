@@ -32,16 +32,7 @@
 #include <memory>
 
 using namespace quorvic;
-
-namespace {
-
-QString text_of(QWidget *w, const char *name)
-{
-    auto *l = w ? w->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-    return l ? l->text() : QStringLiteral("<none>");
-}
-
-} // namespace
+using qtest::text_of;
 
 // The link to the central telephony server over loopback with the simulated
 // server: the registration, call events with and without the server's
@@ -62,13 +53,6 @@ class TestCtiServerLink : public QObject
     MainTelephony &tel() { return main_telephony(*m_w); }
     CtiServerLink &link() { return *tel().ctiServerLink(); }
     int callPopups() { return qtest::visible_windows("frmCtiViewManinfo").size() + qtest::visible_windows("frmCtiViewNoManinfo").size(); }
-    void closeAllPopups()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("frmCti")))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     int ctiRows(const QString &telno)
     {
         QSqlQuery q(m_db.db());
@@ -107,7 +91,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        closeAllPopups();
+        qtest::close_caller_popups();
         m_server.reset();
         m_list.reset();
         m_w.reset();
@@ -134,7 +118,7 @@ private slots:
     void cleanup()
     {
         tel().stopTelephony();
-        closeAllPopups();
+        qtest::close_caller_popups();
         m_server.reset();
         m_list.reset();
     }

@@ -96,13 +96,6 @@ class TestExchangeLink : public QObject
         QSqlQuery q(m_db.db());
         return q.exec(QStringLiteral("SELECT count(*) FROM cti")) && q.next() ? q.value(0).toInt() : -1;
     }
-    void closePopups()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("frmCti")))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     // Connected and logged in with the given secret; the login's outcome is
     // left to the caller when expectAccepted is false.
     bool connectPbx(const QString &secret = kSecret, bool expectAccepted = true)
@@ -161,7 +154,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        closePopups();
+        qtest::close_caller_popups();
         m_pbx.reset();
         m_list.reset();
         m_w.reset();
@@ -213,7 +206,7 @@ private slots:
             QTRY_VERIFY(ownSlotFree());
         }
         main_telephony(*m_w).stopTelephony();
-        closePopups();
+        qtest::close_caller_popups();
         m_pbx.reset();
         m_list.reset();
         Clock::clearOverride();

@@ -3,6 +3,7 @@
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
 #include "support/temp_program_folder.h"
+#include "support/telephony_stubs.h"
 #include "support/test_db.h"
 
 #include "base/clock.h"
@@ -44,6 +45,7 @@
 #include <memory>
 
 using namespace quorvic;
+using qtest::text_of;
 
 namespace {
 
@@ -63,25 +65,7 @@ public:
 
 QWidget *popup(const char *name)
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-QList<QWidget *> popups(const char *name)
-{
-    QList<QWidget *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            out << w;
-    return out;
-}
-
-QString text_of(QWidget *w, const char *name)
-{
-    auto *l = w ? w->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-    return l ? l->text() : QStringLiteral("<none>");
+    return qtest::visible_windows(name).value(0);
 }
 
 } // namespace
@@ -126,13 +110,6 @@ class TestIncomingCall : public QObject
         q.prepare(QStringLiteral("SELECT NAME FROM cti WHERE TELNO = ? ORDER BY CSTIME DESC LIMIT 1"));
         q.addBindValue(telno);
         return q.exec() && q.next() ? q.value(0).toString() : QString();
-    }
-    void closeAllPopups()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("frmCti")))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The settings a call reads, fresh for each case.
     void baseSettings()
@@ -191,7 +168,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        closeAllPopups();
+        qtest::close_caller_popups();
         m_list.reset();
         m_w.reset();
         m_dm.close();
@@ -205,7 +182,7 @@ private slots:
     }
     void cleanup()
     {
-        closeAllPopups();
+        qtest::close_caller_popups();
         m_list.reset();
         Clock::clearOverride();
         if (QSystemTrayIcon *tray = m_w->findChild<QSystemTrayIcon *>())
@@ -650,7 +627,7 @@ private slots:
         QVERIFY(qtest::save_shot(toast, QStringLiteral("incoming_toast.png")));
         // A later call leaves the toast (it is no registered pop-up).
         ring(QStringLiteral("0319998888"));
-        QCOMPARE(popups("frmCtiCallmini").size(), 2);
+        QCOMPARE(qtest::visible_windows("frmCtiCallmini").size(), 2);
     }
 
     // A second call closes the first call's pop-up before it opens its own.
@@ -691,7 +668,7 @@ private slots:
         QVERIFY(box.command(QStringLiteral("hook off")));
         QVERIFY(box.command(QStringLiteral("hook on")));
         QTRY_VERIFY(state().currentCall.OID.isEmpty());
-        closeAllPopups();
+        qtest::close_caller_popups();
 
         auto *mine = m_w->findChild<QLabel *>(QStringLiteral("labRec"));
         QVERIFY(m_w->findChild<QWidget *>(QStringLiteral("sbRecord"))->isVisibleTo(m_w.get()));

@@ -1,5 +1,6 @@
 #include "support/private_data_module.h"
 #include "support/private_server.h"
+#include "support/pty_pair.h"
 #include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -69,12 +69,6 @@ QWidget *shown(const char *name)
     return visible_windows(name).value(0);
 }
 
-QString text_of(QWidget *w, const char *name)
-{
-    auto *l = w ? w->findChild<QLabel *>(QLatin1String(name)) : nullptr;
-    return l ? l->text() : QStringLiteral("<none>");
-}
-
 } // namespace
 
 // A ring while the member records can't be reached, on a MariaDB server of
@@ -90,7 +84,7 @@ class TestRingOutage : public QObject
     std::unique_ptr<DataModule> m_dm;
     std::unique_ptr<MainWindow> m_w;
     std::unique_ptr<MemberListStub> m_list;
-    QProcess m_socat;
+    PtyPair m_pty;
     int m_boxFd = -1;
     PaintWatch m_paints;
 
@@ -109,13 +103,6 @@ class TestRingOutage : public QObject
         QCOMPARE(::write(m_boxFd, frame.constData(), size_t(frame.size())), qsizetype(frame.size()));
     }
 
-    void closePopups()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("frmCti")))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
     void serverBack()
     {
@@ -142,13 +129,8 @@ private slots:
         m_dm->settings().user.USERID = QStringLiteral("u01");
         m_dm->settings().user.NAME = QStringLiteral("상담원");
 
-        const QString hostEnd = m_config.filePath(QStringLiteral("host"));
-        const QString boxEnd = m_config.filePath(QStringLiteral("box"));
-        m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + hostEnd,
-                                                QStringLiteral("pty,raw,echo=0,link=") + boxEnd});
-        QVERIFY(m_socat.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(hostEnd) && QFileInfo::exists(boxEnd), 30000);
-        m_boxFd = ::open(QFile::encodeName(boxEnd).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(m_pty.open());
+        m_boxFd = ::open(QFile::encodeName(m_pty.deviceEnd()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         QVERIFY(m_boxFd >= 0);
         termios t{};
         if (tcgetattr(m_boxFd, &t) == 0) {
@@ -169,7 +151,7 @@ private slots:
         cti.maninfo_mode = 0;
         cti.cti_keyphone_cid_mode = 1;
         cti.view_time = 0;
-        cti.com_port = hostEnd;
+        cti.com_port = m_pty.programEnd();
         tel().layoutCallerPanel();
         QVERIFY(tel().openCtiDevice());
         qApp->installEventFilter(&m_paints);
@@ -177,14 +159,12 @@ private slots:
     void cleanupTestCase()
     {
         qApp->removeEventFilter(&m_paints);
-        closePopups();
+        close_caller_popups();
         m_list.reset();
         m_w.reset();
         m_dm.reset();
         if (m_boxFd >= 0)
             ::close(m_boxFd);
-        m_socat.terminate();
-        m_socat.waitForFinished(3000);
     }
     void init()
     {
@@ -194,7 +174,7 @@ private slots:
     }
     void cleanup()
     {
-        closePopups();
+        close_caller_popups();
         if (auto *tray = m_w->findChild<QSystemTrayIcon *>())
             tray->hide();
         m_list.reset();
@@ -223,7 +203,7 @@ private slots:
         ring(QStringLiteral("01012345678"));
         QTRY_VERIFY(shown("frmCtiViewManinfo"));
         QCOMPARE(text_of(shown("frmCtiViewManinfo"), "labName"), QStringLiteral("김철수"));
-        closePopups();
+        close_caller_popups();
 
         if (tray) {
             m_dm->forms().frmListdata = nullptr;

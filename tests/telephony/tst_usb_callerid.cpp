@@ -66,13 +66,6 @@ class TestUsbCallerId : public QObject
         q.addBindValue(telno);
         return q.exec() && q.next() ? q.value(0).toInt() : -1;
     }
-    void closeAllPopups()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName().startsWith(QLatin1String("frmCti")))
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
 private slots:
     void initTestCase()
@@ -95,7 +88,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        closeAllPopups();
+        qtest::close_caller_popups();
         register_usb_callerid_control_factory({});
         clear_main_window_steps();
         m_list.reset();
@@ -120,7 +113,7 @@ private slots:
     }
     void cleanup()
     {
-        closeAllPopups();
+        qtest::close_caller_popups();
         m_dm->forms().frmListdata = nullptr;
         m_list.reset();
     }
