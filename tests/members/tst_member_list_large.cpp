@@ -1,4 +1,5 @@
 #include "member_fixture.h"
+#include "support/statement_relay.h"
 
 #include "data/session_user.h"
 #include "members/windows/member_list.h"
@@ -8,9 +9,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -19,67 +17,36 @@ using namespace qtest;
 
 namespace {
 
-// A TCP relay between the program and the server, on a thread of its own
-// (the window's thread waits for the server in place). Once held, the
-// server's answer to a statement that matches the pattern is held back on
-// that statement's connection until released; every other statement of
-// every connection goes through at once.
+// A relay between the program and the server. Once held, the server's
+// answer to a statement that matches the pattern is held back on that
+// statement's connection until released; every other statement of every
+// connection goes through at once.
 class HoldingRelay
 {
 public:
-    HoldingRelay() { m_thread.start(); }
-    ~HoldingRelay()
-    {
-        QMetaObject::invokeMethod(&m_owner, [this] { qDeleteAll(m_owner.children()); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
     // Listens on 127.0.0.1 for connections to host:port; the port listened on, 0 when none.
-    quint16 listen(const QString &host, quint16 port)
-    {
-        m_owner.moveToThread(&m_thread);
-        quint16 own = 0;
-        QMetaObject::invokeMethod(
-            &m_owner,
-            [&] {
-                auto *server = new QTcpServer(&m_owner);
-                if (!server->listen(QHostAddress::LocalHost, 0))
-                    return;
-                own = server->serverPort();
-                QObject::connect(server, &QTcpServer::newConnection, &m_owner, [this, server, host, port] {
-                    while (QTcpSocket *client = server->nextPendingConnection())
-                        relay(client, host, port);
-                });
-            },
-            Qt::BlockingQueuedConnection);
-        return own;
-    }
+    quint16 listen(const QString &host, quint16 port) { return m_relay.listen(host, port); }
     void hold(const QRegularExpression &statement)
     {
-        QMetaObject::invokeMethod(&m_owner, [this, statement] { m_pattern = statement; }, Qt::BlockingQueuedConnection);
+        m_relay.run([this, statement] { m_pattern = statement; });
     }
     // Whether an answer is being held back now.
     bool holding()
     {
         bool any = false;
-        QMetaObject::invokeMethod(
-            &m_owner, [&] { any = std::any_of(m_held.begin(), m_held.end(), [](const Held &h) { return h.on; }); },
-            Qt::BlockingQueuedConnection);
+        m_relay.run([&] { any = std::any_of(m_held.begin(), m_held.end(), [](const Held &h) { return h.on; }); });
         return any;
     }
     void release()
     {
-        QMetaObject::invokeMethod(
-            &m_owner,
-            [this] {
-                m_pattern = QRegularExpression();
-                for (auto it = m_held.begin(); it != m_held.end(); ++it) {
-                    it->on = false;
-                    it.key()->write(it->bytes);
-                    it->bytes.clear();
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        m_relay.run([this] {
+            m_pattern = QRegularExpression();
+            for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+                it->on = false;
+                it.key()->write(it->bytes);
+                it->bytes.clear();
+            }
+        });
     }
 
 private:
@@ -89,47 +56,27 @@ private:
         QByteArray bytes;
     };
 
-    void relay(QTcpSocket *client, const QString &host, quint16 port)
+    void fromProgram(QTcpSocket *client, const QByteArray &bytes)
     {
-        client->setParent(&m_owner);
-        auto *server = new QTcpSocket(client);
-        auto *early = new QByteArray;
-        m_held.insert(client, Held());
-        QObject::connect(server, &QTcpSocket::connected, client, [server, early] {
-            server->write(*early);
-            early->clear();
-        });
-        QObject::connect(client, &QTcpSocket::readyRead, server, [this, client, server, early] {
-            const QByteArray bytes = client->readAll();
-            if (m_pattern.isValid() && !m_pattern.pattern().isEmpty()
-                && m_pattern.match(QString::fromUtf8(bytes)).hasMatch())
-                m_held[client].on = true;
-            if (server->state() == QAbstractSocket::ConnectedState)
-                server->write(bytes);
-            else
-                early->append(bytes);
-        });
-        QObject::connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
-            const QByteArray bytes = server->readAll();
-            Held &held = m_held[client];
-            if (held.on)
-                held.bytes.append(bytes);
-            else
-                client->write(bytes);
-        });
-        QObject::connect(client, &QTcpSocket::disconnected, client, [this, client, early] {
-            m_held.remove(client);
-            delete early;
-            client->deleteLater();
-        });
-        QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-        server->connectToHost(host, port);
+        if (m_pattern.isValid() && !m_pattern.pattern().isEmpty()
+            && m_pattern.match(QString::fromUtf8(bytes)).hasMatch())
+            m_held[client].on = true;
+    }
+    void fromServer(QTcpSocket *client, const QByteArray &bytes)
+    {
+        Held &held = m_held[client];
+        if (held.on)
+            held.bytes.append(bytes);
+        else
+            client->write(bytes);
     }
 
-    QThread m_thread;
-    QObject m_owner;
     QRegularExpression m_pattern;
     QHash<QTcpSocket *, Held> m_held;
+    // Last: its thread ends before the state above goes.
+    StatementRelay m_relay{[this](QTcpSocket *c, const QByteArray &b) { fromProgram(c, b); },
+                           [this](QTcpSocket *c, QTcpSocket *, const QByteArray &b) { fromServer(c, b); },
+                           [this](QTcpSocket *c) { m_held.remove(c); }};
 };
 
 } // namespace
