@@ -80,11 +80,7 @@ struct MemberListHost
 // The NAME of every row of the set, in its order.
 inline QStringList names_of(quorvic::RecordSet *rs)
 {
-    rs->fetchAll();
-    QStringList names;
-    for (int r = 0; r < rs->rowCount(); ++r)
-        names << rs->value(r, QStringLiteral("NAME")).toString();
-    return names;
+    return texts_of(rs, QStringLiteral("NAME"));
 }
 
 } // namespace qtest

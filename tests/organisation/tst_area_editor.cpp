@@ -50,26 +50,6 @@ class TestAreaEditor : public QObject
         m_dm->settings().is_ddname_autoadd = 1;
     }
 
-    QStringList column(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q(m_db.db());
-        if (!q.exec(sql))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        while (q.next())
-            out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
-        return out;
-    }
-
-    static QStringList texts(RecordSet *rs, const QString &field)
-    {
-        rs->fetchAll();
-        QStringList out;
-        for (int r = 0; r < rs->rowCount(); ++r)
-            out << rs->value(r, field).toString();
-        return out;
-    }
-
     void seed()
     {
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM area1")));
@@ -111,33 +91,33 @@ private slots:
     {
         AreaEditor editor;
         editor.show();
-        QCOMPARE(texts(editor.fqrArea1(), "AREA1"), (QStringList{"부산", "서울"}));
+        QCOMPARE(texts_of(editor.fqrArea1(), "AREA1"), (QStringList{"부산", "서울"}));
         selectRegion(editor, QStringLiteral("서울"));
-        QCOMPARE(texts(editor.fqrArea2(), "AREA2"), (QStringList{"마포구", "종로구"}));
+        QCOMPARE(texts_of(editor.fqrArea2(), "AREA2"), (QStringList{"마포구", "종로구"}));
 
         dialogs::set_next_answer(QMessageBox::Yes);
         editor.N11Click();
         QCOMPARE(dialogs::last_title(), QStringLiteral("확인"));
-        QCOMPARE(column("SELECT AREA2 FROM area2 WHERE AREA1 IS NULL OR AREA1 = '' ORDER BY AREA2"),
+        QCOMPARE(m_db.column("SELECT AREA2 FROM area2 WHERE AREA1 IS NULL OR AREA1 = '' ORDER BY AREA2"),
                  QStringList{"고아3"});
 
         selectRegion(editor, QStringLiteral("서울"));
         dialogs::set_next_answer(QMessageBox::Yes);
         editor.sbDelete1Click();
         QVERIFY(dialogs::last_message().startsWith(QStringLiteral("[관계1] 부분을 삭제할 경우")));
-        QCOMPARE(column("SELECT CONCAT(AREA1, '/', DDNAME) FROM area1 ORDER BY OID"),
+        QCOMPARE(m_db.column("SELECT CONCAT(AREA1, '/', DDNAME) FROM area1 ORDER BY OID"),
                  (QStringList{"서울/이영희", "부산/김철수"}));
-        QCOMPARE(column("SELECT AREA2 FROM area2 WHERE AREA1 = '서울'"), QStringList{"강남구"});
-        QCOMPARE(texts(editor.fqrArea1(), "AREA1"), QStringList{"부산"});
-        QCOMPARE(texts(editor.fqrArea2(), "AREA2"), QStringList{"해운대구"});
+        QCOMPARE(m_db.column("SELECT AREA2 FROM area2 WHERE AREA1 = '서울'"), QStringList{"강남구"});
+        QCOMPARE(texts_of(editor.fqrArea1(), "AREA1"), QStringList{"부산"});
+        QCOMPARE(texts_of(editor.fqrArea2(), "AREA2"), QStringList{"해운대구"});
 
         // The other user sees his region with his district.
         editor.close();
         loginAs(QStringLiteral("이영희"), QStringLiteral("lee"));
         AreaEditor other;
         other.show();
-        QCOMPARE(texts(other.fqrArea1(), "AREA1"), QStringList{"서울"});
-        QCOMPARE(texts(other.fqrArea2(), "AREA2"), QStringList{"강남구"});
+        QCOMPARE(texts_of(other.fqrArea1(), "AREA1"), QStringList{"서울"});
+        QCOMPARE(texts_of(other.fqrArea2(), "AREA2"), QStringList{"강남구"});
     }
 
     // A district delete that fails takes the region delete back with it.
@@ -152,9 +132,9 @@ private slots:
         dialogs::set_next_answer(QMessageBox::Yes);
         dialogs::set_next_answer(QMessageBox::Ok);
         editor.sbDelete1Click();
-        QCOMPARE(column("SELECT AREA2 FROM area2 WHERE DDNAME = '김철수' AND AREA1 = '서울' ORDER BY AREA2"),
+        QCOMPARE(m_db.column("SELECT AREA2 FROM area2 WHERE DDNAME = '김철수' AND AREA1 = '서울' ORDER BY AREA2"),
                  QStringList{"종로구"});
-        QCOMPARE(column("SELECT OID FROM area1 WHERE OID = 'r1'"), QStringList{"r1"});
+        QCOMPARE(m_db.column("SELECT OID FROM area1 WHERE OID = 'r1'"), QStringList{"r1"});
         QVERIFY(!editor.regions()->lastError().isEmpty());
         QCOMPARE(editor.fqrArea1()->text(QStringLiteral("AREA1")), QStringLiteral("서울"));
     }
@@ -174,19 +154,19 @@ private slots:
         QVERIFY(editor.fqrArea2()->isEmpty()); // districts of the typed name
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(editor.fqrArea1()->state(), RecordState::Browse);
-        QCOMPARE(column("SELECT AREA1 FROM area1 WHERE OID = 'r3'"), QStringList{"광역"});
-        QCOMPARE(column("SELECT AREA1 FROM area2 WHERE OID = 'd4'"), QStringList{"부산"});
+        QCOMPARE(m_db.column("SELECT AREA1 FROM area1 WHERE OID = 'r3'"), QStringList{"광역"});
+        QCOMPARE(m_db.column("SELECT AREA1 FROM area2 WHERE OID = 'd4'"), QStringList{"부산"});
         QVERIFY(editor.fqrArea2()->isEmpty());
 
         dialogs::set_next_answer(QMessageBox::Yes);
         editor.N11Click();
-        QCOMPARE(column("SELECT AREA2 FROM area2 WHERE OID = 'd4'"), QStringList{"해운대구"});
+        QCOMPARE(m_db.column("SELECT AREA2 FROM area2 WHERE OID = 'd4'"), QStringList{"해운대구"});
 
         child<QPushButton>(&editor, "sbAppend1")->click();
         type_text(box, QStringLiteral("부산"));
         child<QPushButton>(&editor, "sbSave1")->click();
         QCOMPARE(editor.fqrArea1()->text(QStringLiteral("AREA1")), QStringLiteral("부산"));
-        QCOMPARE(texts(editor.fqrArea2(), "AREA2"), QStringList{"해운대구"});
+        QCOMPARE(texts_of(editor.fqrArea2(), "AREA2"), QStringList{"해운대구"});
     }
 
     // Adding a district while a new region is unsaved cancels the region and
@@ -203,7 +183,7 @@ private slots:
         type_text(child<FieldLineEdit>(&editor, "dbeArea1"), QStringLiteral("대전"));
         child<QPushButton>(&editor, "sbAppend2")->click();
         QCOMPARE(editor.fqrArea1()->state(), RecordState::Browse);
-        QCOMPARE(column("SELECT COUNT(*) FROM area1 WHERE AREA1 = '대전'"), QStringList{"0"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM area1 WHERE AREA1 = '대전'"), QStringList{"0"});
         QCOMPARE(editor.fqrArea2()->state(), RecordState::Insert);
         QCOMPARE(editor.fqrArea2()->text(QStringLiteral("AREA1")), QStringLiteral("서울"));
         type_text(child<FieldLineEdit>(&editor, "dbeArea2"), QStringLiteral("용산구"));
@@ -217,7 +197,7 @@ private slots:
         type_text(child<FieldLineEdit>(&editor, "dbeArea2"), QStringLiteral("수성구"));
         QTest::keyClick(child<FieldLineEdit>(&editor, "dbeArea2"), Qt::Key_Return);
 
-        const QStringList keys = column(
+        const QStringList keys = m_db.column(
             "SELECT OID FROM area1 WHERE AREA1 = '대구' UNION ALL SELECT OID FROM area2 WHERE AREA2 IN ('용산구') "
             "UNION ALL SELECT OID FROM area2 WHERE AREA2 = '수성구'");
         QCOMPARE(keys.size(), 3);
@@ -225,7 +205,7 @@ private slots:
         QCOMPARE(keys.at(1).right(6), QStringLiteral("000000"));
         QCOMPARE(keys.at(0).right(6), QStringLiteral("000001"));
         QCOMPARE(keys.at(2).right(6), QStringLiteral("000002"));
-        QCOMPARE(column("SELECT CONCAT(OFFICEID, '/', USERID, '/', DDNAME, '/', SOSOCK, '/', AREA1) FROM area2 "
+        QCOMPARE(m_db.column("SELECT CONCAT(OFFICEID, '/', USERID, '/', DDNAME, '/', SOSOCK, '/', AREA1) FROM area2 "
                         "WHERE AREA2 = '수성구'"),
                  QStringList{"ofc1/kim/김철수/1팀/대구"});
     }
@@ -247,8 +227,8 @@ private slots:
         QTRY_COMPARE(editor.fqrArea1()->state(), RecordState::Browse);
         QTRY_COMPARE(editor.fqrArea2()->state(), RecordState::Browse);
         QCOMPARE(editor.fqrArea1()->text(QStringLiteral("AREA1")), QStringLiteral("서울"));
-        QCOMPARE(column("SELECT AREA1 FROM area1 WHERE OID = 'r1'"), QStringList{"서울"});
-        QCOMPARE(texts(editor.fqrArea2(), "AREA2"), (QStringList{"마포구", "종로구"}));
+        QCOMPARE(m_db.column("SELECT AREA1 FROM area1 WHERE OID = 'r1'"), QStringList{"서울"});
+        QCOMPARE(texts_of(editor.fqrArea2(), "AREA2"), (QStringList{"마포구", "종로구"}));
     }
 
     // An empty region name lists the districts of no region; with no region
@@ -261,7 +241,7 @@ private slots:
             AreaEditor editor;
             editor.show();
             selectRegion(editor, QStringLiteral("  "));
-            QCOMPARE(texts(editor.fqrArea2(), "AREA2"), (QStringList{"고아1", "고아2"}));
+            QCOMPARE(texts_of(editor.fqrArea2(), "AREA2"), (QStringList{"고아1", "고아2"}));
             child<QPushButton>(&editor, "sbAppend1")->click();
             child<QPushButton>(&editor, "sbSave1")->click();
             QTest::keyClick(child<FieldLineEdit>(&editor, "dbeArea1"), Qt::Key_Return);
@@ -279,7 +259,7 @@ private slots:
         QCOMPARE(editor.fqrArea2()->state(), RecordState::Browse);
         type_text(child<FieldLineEdit>(&editor, "dbeArea2"), QStringLiteral("구"));
         QTRY_COMPARE(editor.fqrArea2()->state(), RecordState::Browse);
-        QCOMPARE(column("SELECT COUNT(*) FROM area2"), QStringList{"7"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM area2"), QStringList{"7"});
     }
 
     // Without the delete right nothing is deleted and the delete commands
@@ -303,8 +283,8 @@ private slots:
         QCOMPARE(editor.fqrArea1()->state(), RecordState::Browse);
         type_text(child<FieldLineEdit>(&editor, "dbeArea1"), QStringLiteral("x"));
         QCOMPARE(editor.fqrArea1()->state(), RecordState::Browse);
-        QCOMPARE(column("SELECT COUNT(*) FROM area1"), QStringList{"3"});
-        QCOMPARE(column("SELECT COUNT(*) FROM area2"), QStringList{"7"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM area1"), QStringList{"3"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM area2"), QStringList{"7"});
     }
 
     // Closing stores a named row still in edit and drops an unnamed one.
@@ -318,13 +298,13 @@ private slots:
             child<QPushButton>(&editor, "bcmdClose")->click();
             QVERIFY(!editor.isVisible());
         }
-        QCOMPARE(column("SELECT COUNT(*) FROM area1 WHERE AREA1 = '광주'"), QStringList{"1"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM area1 WHERE AREA1 = '광주'"), QStringList{"1"});
         AreaEditor editor;
         editor.show();
         child<QPushButton>(&editor, "sbAppend1")->click();
         QTest::keyClick(&editor, Qt::Key_Escape);
         QVERIFY(!editor.isVisible());
-        QCOMPARE(column("SELECT COUNT(*) FROM area1"), QStringList{"4"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM area1"), QStringList{"4"});
     }
 
     void statements()
@@ -449,7 +429,7 @@ private slots:
         } else if (action == QLatin1String("delete")) {
             dialogs::set_next_answer(QMessageBox::Yes);
             QVERIFY(entry.removeCurrent(QStringLiteral("삭제?")));
-            QCOMPARE(column("SELECT COUNT(*) FROM area1 WHERE OID = 'r3'"), QStringList{"0"});
+            QCOMPARE(m_db.column("SELECT COUNT(*) FROM area1 WHERE OID = 'r3'"), QStringList{"0"});
         }
 
         QCOMPARE(int(rs->state()), state);

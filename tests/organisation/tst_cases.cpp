@@ -45,26 +45,7 @@ class TestCases : public QObject
     TempProgramFolder m_home;
     ConnectedDataModule m_dm;
 
-    QStringList column(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q(m_db.db());
-        if (!q.exec(sql))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        while (q.next())
-            out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
-        return out;
-    }
-    QString one(const QString &sql) { return column(sql).value(0); }
-
-    static QStringList texts(RecordSet *rs, const QString &field)
-    {
-        rs->fetchAll();
-        QStringList out;
-        for (int r = 0; r < rs->rowCount(); ++r)
-            out << rs->value(r, field).toString();
-        return out;
-    }
+    QString one(const QString &sql) { return m_db.column(sql).value(0); }
 
     void login(int mode = AccessAll, bool write = true, bool remove = true)
     {
@@ -208,7 +189,7 @@ private slots:
         p.searchBox()->setText(text);
         QTest::keyClick(p.searchBox(), Qt::Key_Return);
         QVERIFY(p.members()->isOpen());
-        QCOMPARE(texts(p.members(), QStringLiteral("NAME")), names);
+        QCOMPARE(texts_of(p.members(), QStringLiteral("NAME")), names);
         QVERIFY(dialogs::messages().isEmpty());
     }
 
@@ -383,10 +364,10 @@ private slots:
             "('p3', '둘째', '2026-03-05', 'T', 'T', '')")));
         CaseList w;
         w.show();
-        QCOMPARE(texts(w.fqrPrecedent(), QStringLiteral("NAME")).size(), 3);
+        QCOMPARE(texts_of(w.fqrPrecedent(), QStringLiteral("NAME")).size(), 3);
         child<QLineEdit>(&w, "edEnd")->setText(QStringLiteral("2026-03-05"));
         child<QPushButton>(&w, "bcmdSeek")->click();
-        QCOMPARE(texts(w.fqrPrecedent(), QStringLiteral("NAME")), (QStringList{QStringLiteral("첫째"), QStringLiteral("둘째")}));
+        QCOMPARE(texts_of(w.fqrPrecedent(), QStringLiteral("NAME")), (QStringList{QStringLiteral("첫째"), QStringLiteral("둘째")}));
         QCOMPARE(w.fqrPrecedent()->currentRow(), 1);
         QCOMPARE(w.fqrPrecedent()->text(QStringLiteral("VGUBUNSTR")), QStringLiteral("제도이슈. 자문의뢰"));
         child<QLineEdit>(&w, "edEnd")->setText(QStringLiteral("2026-3-05"));
@@ -394,10 +375,10 @@ private slots:
         QCOMPARE(w.fqrPrecedent()->rowCount(), 3);
         // The kind list searches when it changes; the area list too.
         child<QComboBox>(&w, "cbPgubun")->setCurrentIndex(1);
-        QCOMPARE(texts(w.fqrPrecedent(), QStringLiteral("NAME")), (QStringList{QStringLiteral("둘째"), QStringLiteral("셋째")}));
+        QCOMPARE(texts_of(w.fqrPrecedent(), QStringLiteral("NAME")), (QStringList{QStringLiteral("둘째"), QStringLiteral("셋째")}));
         child<QComboBox>(&w, "cbPgubun")->setCurrentIndex(0);
         child<QComboBox>(&w, "cbPnecessity")->setCurrentIndex(2);
-        QCOMPARE(texts(w.fqrPrecedent(), QStringLiteral("NAME")), QStringList{QStringLiteral("첫째")});
+        QCOMPARE(texts_of(w.fqrPrecedent(), QStringLiteral("NAME")), QStringList{QStringLiteral("첫째")});
         save_shot(&w, QStringLiteral("organisation_cases.png"));
         // "<< 검색 초기화" clears without searching.
         child<QPushButton>(&w, "bcmdSeekinitial")->click();
@@ -422,12 +403,12 @@ private slots:
                  QStringLiteral("m-hong-000000000001|홍길동|한빛협동조합|010-1111-2222|02-123-4567|hong@example.kr|F"));
         answerPicker([](MemberPicker *p) { pickMember(p, QStringLiteral("m-obrien-0000000002")); },
                      [&] { child<QPushButton>(&w, "sbGetmember")->click(); });
-        QCOMPARE(column(QStringLiteral("SELECT NAME FROM precedent")), QStringList{QStringLiteral("O'Brien \\ 박")});
+        QCOMPARE(m_db.column(QStringLiteral("SELECT NAME FROM precedent")), QStringList{QStringLiteral("O'Brien \\ 박")});
         // A cancelled picker changes nothing.
         answerPicker([](MemberPicker *p) { child<QPushButton>(p, "bcmdClose")->click(); },
                      [&] { child<QPushButton>(&w, "sbGetmember")->click(); });
         QVERIFY(!w.fqrPrecedent()->isEditing());
-        QCOMPARE(column(QStringLiteral("SELECT ADDROID FROM precedent")), QStringList{QStringLiteral("m-obrien-0000000002")});
+        QCOMPARE(m_db.column(QStringLiteral("SELECT ADDROID FROM precedent")), QStringList{QStringLiteral("m-obrien-0000000002")});
     }
 
     // The double click: no member, a short key, a member gone, a member found.
@@ -722,7 +703,7 @@ private slots:
             child<QPushButton>(&w, "bcmdSave")->click();
             QVERIFY2(!w.fqrTrace()->isEditing(), qPrintable(w.entry()->lastError()));
         }
-        const QStringList keys = column(QStringLiteral("SELECT OID FROM trace ORDER BY OID"));
+        const QStringList keys = m_db.column(QStringLiteral("SELECT OID FROM trace ORDER BY OID"));
         QCOMPARE(keys.size(), 2);
         QCOMPARE(keys.at(1).right(6).toInt(), (keys.at(0).right(6).toInt() + 1) % 1000000);
         QCOMPARE(one(QStringLiteral("SELECT CONCAT(TMAN, '|', USERID, '|', OFFICEID, '|', TDATE, '|', WDATE, '|', "
@@ -760,15 +741,15 @@ private slots:
         QCOMPARE(child<QComboBox>(&w, "cbTracer")->count(), 3); // the empty entry and two persons
         child<QComboBox>(&w, "cbTracer")->setCurrentText(QStringLiteral("최추적"));
         child<QPushButton>(&w, "bcmdSeek")->click();
-        QCOMPARE(texts(w.fqrTrace(), QStringLiteral("OID")), (QStringList{QStringLiteral("t2"), QStringLiteral("t1")}));
+        QCOMPARE(texts_of(w.fqrTrace(), QStringLiteral("OID")), (QStringList{QStringLiteral("t2"), QStringLiteral("t1")}));
         QCOMPARE(w.fqrTrace()->currentRow(), 1);
         child<QComboBox>(&w, "cbTgubun")->setCurrentText(QStringLiteral("전화"));
         child<QPushButton>(&w, "bcmdSeek")->click();
-        QCOMPARE(texts(w.fqrTrace(), QStringLiteral("OID")), QStringList{QStringLiteral("t1")});
+        QCOMPARE(texts_of(w.fqrTrace(), QStringLiteral("OID")), QStringList{QStringLiteral("t1")});
         child<QPushButton>(&w, "BitBtn1")->click();
         child<QLineEdit>(&w, "edTtitle")->setText(QStringLiteral("  매출 "));
         child<QPushButton>(&w, "bcmdSeek")->click();
-        QCOMPARE(texts(w.fqrTrace(), QStringLiteral("OID")), (QStringList{QStringLiteral("t1"), QStringLiteral("t3")}));
+        QCOMPARE(texts_of(w.fqrTrace(), QStringLiteral("OID")), (QStringList{QStringLiteral("t1"), QStringLiteral("t3")}));
 
         answerPicker([](MemberPicker *p) { pickMember(p, QStringLiteral("m-obrien-0000000002")); },
                      [&] { child<QPushButton>(&w, "sbGetmember")->click(); });

@@ -45,14 +45,6 @@ class TestEducationList : public QObject
             qWarning("%s", qPrintable(q.lastError().text()));
         return q.next() ? q.value(0).toString() : QString();
     }
-    static QStringList texts(RecordSet *rs, const QString &field)
-    {
-        rs->fetchAll();
-        QStringList out;
-        for (int r = 0; r < rs->rowCount(); ++r)
-            out << rs->value(r, field).toString();
-        return out;
-    }
     void login(bool remove = true)
     {
         SessionUser &u = m_dm->settings().user;
@@ -154,7 +146,7 @@ private slots:
         child<QLineEdit>(&w, "edStart")->setText(start);
         child<QLineEdit>(&w, "edEnd")->setText(end);
         QVERIFY(w.bcmdSeekClick());
-        QCOMPARE(texts(w.fqrEducation(), QStringLiteral("ETITLE")), courses);
+        QCOMPARE(texts_of(w.fqrEducation(), QStringLiteral("ETITLE")), courses);
         QCOMPARE(w.fqrEducation()->currentRow(), courses.size() - 1);
     }
 

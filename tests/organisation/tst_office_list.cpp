@@ -41,26 +41,6 @@ class TestOfficeList : public QObject
     TempProgramFolder m_home;
     ConnectedDataModule m_dm;
 
-    QStringList column(const QString &sql)
-    {
-        QStringList out;
-        QSqlQuery q(m_db.db());
-        if (!q.exec(sql))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        while (q.next())
-            out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
-        return out;
-    }
-
-    static QStringList texts(RecordSet *rs, const QString &field)
-    {
-        rs->fetchAll();
-        QStringList out;
-        for (int r = 0; r < rs->rowCount(); ++r)
-            out << rs->value(r, field).toString();
-        return out;
-    }
-
     void login(bool write = true, bool remove = true)
     {
         SessionUser &u = m_dm->settings().user;
@@ -186,7 +166,7 @@ private slots:
         child<QComboBox>(list, "cbYoohung")->setCurrentText(type);
         child<QComboBox>(list, "cbOfficegubun")->setCurrentText(kind);
         child<QPushButton>(list, "bcmdSeek")->click();
-        QCOMPARE(texts(list->fqrOffice(), "OFFICE"), offices);
+        QCOMPARE(texts_of(list->fqrOffice(), "OFFICE"), offices);
         QCOMPARE(host.count->text(), QStringLiteral(" %1 건").arg(offices.size()));
         QVERIFY(dialogs::messages().isEmpty());
 
@@ -212,15 +192,15 @@ private slots:
             child<QComboBox>(list, "cbOfficegubun")->setCurrentText(QStringLiteral("일반"));
             list->bcmdSeekClick();
             list->rdgOfficeTitleClick(members);
-            QCOMPARE(texts(list->fqrOffice(), "OFFICE"), (QStringList{"새싹_협동조합", "한빛협동조합", "푸른협동조합"}));
+            QCOMPARE(texts_of(list->fqrOffice(), "OFFICE"), (QStringList{"새싹_협동조합", "한빛협동조합", "푸른협동조합"}));
             QCOMPARE(model->headerData(members, Qt::Horizontal).toString(), QStringLiteral("조합원수 [▲]"));
             QCOMPARE(model->headerData(office, Qt::Horizontal).toString(), QStringLiteral("조합명"));
             list->rdgOfficeTitleClick(members);
-            QCOMPARE(texts(list->fqrOffice(), "OFFICE"), (QStringList{"푸른협동조합", "한빛협동조합", "새싹_협동조합"}));
+            QCOMPARE(texts_of(list->fqrOffice(), "OFFICE"), (QStringList{"푸른협동조합", "한빛협동조합", "새싹_협동조합"}));
             QCOMPARE(model->headerData(members, Qt::Horizontal).toString(), QStringLiteral("조합원수 [▼]"));
             // Another column keeps the direction.
             list->rdgOfficeTitleClick(office);
-            QCOMPARE(texts(list->fqrOffice(), "OFFICE"), (QStringList{"한빛협동조합", "푸른협동조합", "새싹_협동조합"}));
+            QCOMPARE(texts_of(list->fqrOffice(), "OFFICE"), (QStringList{"한빛협동조합", "푸른협동조합", "새싹_협동조합"}));
             QCOMPARE(model->headerData(office, Qt::Horizontal).toString(), QStringLiteral("조합명 [▼]"));
             list->rdgOfficeTitleClick(members);
             list->rdgOfficeTitleClick(members);
@@ -236,7 +216,7 @@ private slots:
             GridModel *model = host.list->rdgOffice()->gridModel();
             QCOMPARE(model->headerData(model->columnOfField(QStringLiteral("MEMBERS")), Qt::Horizontal).toString(),
                      QStringLiteral("조합원수 [▲]"));
-            QCOMPARE(texts(host.list->fqrOffice(), "OFFICE").first(), QStringLiteral("새싹_협동조합"));
+            QCOMPARE(texts_of(host.list->fqrOffice(), "OFFICE").first(), QStringLiteral("새싹_협동조합"));
         }
         // A stored field that is no column of the grid is not used.
         ProfileFile bad(system_path(QStringLiteral("address.ini")));
@@ -257,9 +237,9 @@ private slots:
         host.top.show();
         OfficeList *list = host.list;
         QVERIFY(list->fqrOffice()->locate(QStringLiteral("OID"), QStringLiteral("o1")));
-        QCOMPARE(texts(list->fqrMember(), "NAME"), (QStringList{"가나다", "홍길동"}));
+        QCOMPARE(texts_of(list->fqrMember(), "NAME"), (QStringList{"가나다", "홍길동"}));
         QVERIFY(list->fqrOffice()->locate(QStringLiteral("OID"), QStringLiteral("o2")));
-        QCOMPARE(texts(list->fqrMember(), "NAME"), QStringList{"강감찬"});
+        QCOMPARE(texts_of(list->fqrMember(), "NAME"), QStringList{"강감찬"});
         child<QLineEdit>(list, "edOffice")->setText(QStringLiteral("없는조합"));
         list->bcmdSeekClick();
         QVERIFY(list->fqrOffice()->isEmpty());
@@ -352,7 +332,7 @@ private slots:
         save->click();
         QCOMPARE(dialogs::last_message(), QStringLiteral("조합명은 필수 입력사항입니다."));
         QCOMPARE(list->fqrOffice()->state(), RecordState::Insert);
-        QCOMPARE(column("SELECT COUNT(*) FROM office"), QStringList{"5"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM office"), QStringList{"5"});
 
         type_text(child<FieldLineEdit>(list, "dbeOffice"), QStringLiteral("새 협동조합"));
         QTest::keyClick(child<FieldLineEdit>(list, "dbeOffice"), Qt::Key_Return);
@@ -368,7 +348,7 @@ private slots:
         type_text(child<QLineEdit>(list, "rxdbcPrice"), QStringLiteral("1500000"));
         save->click();
         QCOMPARE(list->fqrOffice()->state(), RecordState::Browse);
-        QCOMPARE(column("SELECT CONCAT_WS('/', USERID, OFFICEID, DDNAME, SOSOCK, MEMBERS, ORGMONEY, LENGTH(OID)) "
+        QCOMPARE(m_db.column("SELECT CONCAT_WS('/', USERID, OFFICEID, DDNAME, SOSOCK, MEMBERS, ORGMONEY, LENGTH(OID)) "
                         "FROM office WHERE OFFICE = '새 협동조합'"),
                  QStringList{"kim////25/1500000/20"});
         QCOMPARE(child<QLineEdit>(list, "rxdbcPrice")->text(), QStringLiteral("1,500,000"));
@@ -379,7 +359,7 @@ private slots:
         append->click();
         type_text(child<FieldLineEdit>(list, "dbeOffice"), QStringLiteral("검색 전 조합"));
         list->bcmdSeekClick();
-        QCOMPARE(column("SELECT COUNT(*) FROM office WHERE OFFICE = '검색 전 조합'"), QStringList{"1"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM office WHERE OFFICE = '검색 전 조합'"), QStringList{"1"});
         append->click();
         type_text(child<FieldLineEdit>(list, "dbeAddretc"), QStringLiteral("주소만"));
         dialogs::set_next_answer(QMessageBox::Ok);
@@ -394,7 +374,7 @@ private slots:
         QVERIFY(list->fqrOffice()->locate(QStringLiteral("OID"), QStringLiteral("o2")));
         type_text(child<FieldLineEdit>(list, "dbeAddretc"), QStringLiteral("해운대"));
         save->click();
-        QCOMPARE(column("SELECT CONCAT(ADDRETC, '/', EDATE) FROM office WHERE OID = 'o2'"),
+        QCOMPARE(m_db.column("SELECT CONCAT(ADDRETC, '/', EDATE) FROM office WHERE OID = 'o2'"),
                  QStringList{"해운대/2020-01-01"});
         m_dm->settings().is_tel_autoform = 0;
     }
@@ -410,10 +390,10 @@ private slots:
             list->sbDeleteClick();
             QCOMPARE(dialogs::last_message(),
                      QStringLiteral("거래처 자료를삭제 합니다.\n삭제된 자료는 복구되지 않습니다. 삭제하시겠습니까 ? "));
-            QCOMPARE(column("SELECT COUNT(*) FROM office"), QStringList{"5"});
+            QCOMPARE(m_db.column("SELECT COUNT(*) FROM office"), QStringList{"5"});
             dialogs::set_next_answer(QMessageBox::Yes);
             list->sbDeleteClick();
-            QCOMPARE(column("SELECT COUNT(*) FROM office WHERE OID = 'o5'"), QStringList{"0"});
+            QCOMPARE(m_db.column("SELECT COUNT(*) FROM office WHERE OID = 'o5'"), QStringList{"0"});
             QCOMPARE(host.count->text(), QStringLiteral(" 4 건"));
         }
         login(false, false);
@@ -428,7 +408,7 @@ private slots:
         QCOMPARE(dialogs::pending_answers(), 1);
         type_text(child<FieldLineEdit>(list, "dbeOffice"), QStringLiteral("x"));
         QCOMPARE(list->fqrOffice()->state(), RecordState::Browse);
-        QCOMPARE(column("SELECT COUNT(*) FROM office"), QStringList{"4"});
+        QCOMPARE(m_db.column("SELECT COUNT(*) FROM office"), QStringList{"4"});
     }
 
     // Category labels open the value editor and refill the edit and search

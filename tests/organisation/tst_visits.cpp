@@ -76,14 +76,6 @@ class TestVisits : public QObject
             qWarning("%s", qPrintable(q.lastError().text()));
         return q.next() ? q.value(0).toString() : QString();
     }
-    static QStringList texts(RecordSet *rs, const QString &field)
-    {
-        rs->fetchAll();
-        QStringList out;
-        for (int r = 0; r < rs->rowCount(); ++r)
-            out << rs->value(r, field).toString();
-        return out;
-    }
     static QString day(int offset) { return Clock::today().addDays(offset).toString(QStringLiteral("yyyy-MM-dd")); }
 
 private slots:
@@ -238,7 +230,7 @@ private slots:
         VisitList w;
         w.resize(1280, 720);
         w.show();
-        QCOMPARE(texts(w.fqrVisit(), QStringLiteral("OID")), (QStringList{QStringLiteral("v2"), QStringLiteral("v3")}));
+        QCOMPARE(texts_of(w.fqrVisit(), QStringLiteral("OID")), (QStringList{QStringLiteral("v2"), QStringLiteral("v3")}));
         QCOMPARE(w.fqrVisit()->currentRow(), 1);
         child<QLineEdit>(&w, "edStart")->clear();
         child<QLineEdit>(&w, "edEnd")->clear();
@@ -246,11 +238,11 @@ private slots:
         QCOMPARE(w.fqrVisit()->rowCount(), 4);
         child<QComboBox>(&w, "cbVmode")->setCurrentIndex(1);
         child<QPushButton>(&w, "bcmdSeek")->click();
-        QCOMPARE(texts(w.fqrVisit(), QStringLiteral("OID")),
+        QCOMPARE(texts_of(w.fqrVisit(), QStringLiteral("OID")),
                  (QStringList{QStringLiteral("v1"), QStringLiteral("v3"), QStringLiteral("v4")}));
         child<QLineEdit>(&w, "edName")->setText(QStringLiteral(" 다 "));
         child<QPushButton>(&w, "bcmdSeek")->click();
-        QCOMPARE(texts(w.fqrVisit(), QStringLiteral("OID")), QStringList{QStringLiteral("v3")});
+        QCOMPARE(texts_of(w.fqrVisit(), QStringLiteral("OID")), QStringList{QStringLiteral("v3")});
         child<QPushButton>(&w, "bcmdSeekinitial")->click();
         QCOMPARE(child<QLineEdit>(&w, "edStart")->text(), day(0));
         QCOMPARE(child<QLineEdit>(&w, "edEnd")->text(), day(365));

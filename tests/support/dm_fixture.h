@@ -4,6 +4,7 @@
 #include "support/test_db.h"
 
 #include "data/data_module.h"
+#include "data/record_set.h"
 
 #include <QApplication>
 #include <QString>
@@ -14,6 +15,16 @@
 #include <memory>
 
 namespace qtest {
+
+// The values of `field` in every row of the set, in its order.
+inline QStringList texts_of(quorvic::RecordSet *rs, const QString &field)
+{
+    rs->fetchAll();
+    QStringList out;
+    for (int r = 0; r < rs->rowCount(); ++r)
+        out << rs->value(r, field).toString();
+    return out;
+}
 
 // Points the program folder's connection file at the test database, so that
 // DataModule::Connect reaches it exactly as a workstation reaches its server.

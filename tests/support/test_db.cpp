@@ -121,6 +121,17 @@ bool TestDatabase::exec(const QString &sql, QString *error) const
     return false;
 }
 
+QStringList TestDatabase::column(const QString &sql) const
+{
+    QStringList out;
+    QSqlQuery q(db());
+    if (!q.exec(sql))
+        qWarning("%s", qPrintable(q.lastError().text()));
+    while (q.next())
+        out << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+    return out;
+}
+
 bool TestDatabase::runClient(const QStringList &args, const QByteArray &input, QString *error) const
 {
     QProcess p;

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace qtest {
 
@@ -39,6 +40,9 @@ public:
     bool runSqlFile(const QString &path, QString *error = nullptr) const;
     // Runs one statement on the connection and fails loudly on error.
     bool exec(const QString &sql, QString *error = nullptr) const;
+    // The first column of a query's rows, a NULL as "<null>"; the error is
+    // warned of (the rows are then none).
+    QStringList column(const QString &sql) const;
 
 private:
     bool runClient(const QStringList &args, const QByteArray &input, QString *error) const;
