@@ -206,14 +206,15 @@ class TestDatabaseLink : public QObject
     };
 
     // The set on the items whose key begins with `prefix`, and a new row in
-    // it: key "prefix:1", DOC `doc`. A key taken is made again as
-    // "prefix:2", "prefix:3"...
-    bool appendItem(RecordSet &rs, const QString &prefix, const QString &doc)
+    // it: key "prefix:1", ITEMOID 30, DOC `doc`. With `remakeTakenKey`, a
+    // key taken is made again as "prefix:2", "prefix:3"...
+    bool appendItem(RecordSet &rs, const QString &prefix, const QString &doc, bool remakeTakenKey = true)
     {
         rs.allowWritesWithoutUserScope();
         rs.setTable(QStringLiteral("items"));
         auto made = std::make_shared<int>(1);
-        rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
+        if (remakeTakenKey)
+            rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
         if (!rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE '%1:%'").arg(prefix)) || !rs.append())
             return false;
         return rs.setValue(QStringLiteral("OID"), prefix + QStringLiteral(":1"))
@@ -645,13 +646,7 @@ private slots:
         QVERIFY2(slowInserts(&why), qPrintable(why));
         const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
-        rs.allowWritesWithoutUserScope();
-        rs.setTable(QStringLiteral("items"));
-        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE 'slow:%'")));
-        QVERIFY(rs.append());
-        rs.setValue(QStringLiteral("OID"), QStringLiteral("slow:1"));
-        rs.setValue(QStringLiteral("ITEMOID"), 30);
-        rs.setValue(QStringLiteral("DOC"), QStringLiteral("느린 저장"));
+        QVERIFY(appendItem(rs, QStringLiteral("slow"), QStringLiteral("느린 저장"), false));
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
@@ -677,13 +672,7 @@ private slots:
         QVERIFY2(slowInserts(&why), qPrintable(why));
         const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
-        rs.allowWritesWithoutUserScope();
-        rs.setTable(QStringLiteral("items"));
-        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE 'given:%'")));
-        QVERIFY(rs.append());
-        rs.setValue(QStringLiteral("OID"), QStringLiteral("given:1"));
-        rs.setValue(QStringLiteral("ITEMOID"), 30);
-        rs.setValue(QStringLiteral("DOC"), QStringLiteral("느린 저장"));
+        QVERIFY(appendItem(rs, QStringLiteral("given"), QStringLiteral("느린 저장"), false));
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         rs.cancel();
