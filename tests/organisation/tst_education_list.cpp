@@ -38,13 +38,6 @@ class TestEducationList : public QObject
     TempProgramFolder m_home;
     ConnectedDataModule m_dm;
 
-    QString one(const QString &sql)
-    {
-        QSqlQuery q(m_db.db());
-        if (!q.exec(sql))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        return q.next() ? q.value(0).toString() : QString();
-    }
     void login(bool remove = true)
     {
         SessionUser &u = m_dm->settings().user;
@@ -167,11 +160,11 @@ private slots:
 
         // Enrolling one member.
         answerPicker(QStringLiteral("m1"), [&] { child<QPushButton>(&w, "sbAppend_member")->click(); });
-        QCOMPARE(one(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT, '|', EDATE) FROM education")),
+        QCOMPARE(m_db.value(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT, '|', EDATE) FROM education")),
                  QStringLiteral("1/0|2026-12-14"));
         QCOMPARE(count->text(), QStringLiteral("1/20"));
         QCOMPARE(w.fqrEducation()->value(QStringLiteral("REGCOUNT")).toInt(), 1);
-        QCOMPARE(one(QStringLiteral("SELECT CONCAT(EDUCATIONOID, '|', ETITLE, '|', EGUBUN, '|', EDUDATE, '|', EDUTIME, "
+        QCOMPARE(m_db.value(QStringLiteral("SELECT CONCAT(EDUCATIONOID, '|', ETITLE, '|', EGUBUN, '|', EDUDATE, '|', EDUTIME, "
                                     "'|', ADDROID, '|', NAME, '|', OFFICE, '|', TEL, '|', WDATE) FROM edumembers")),
                  QStringLiteral("c1|협동조합 기초|기초|2026-12-20|14:00|m1|가나다|한빛협동조합|02-111-2222|2026-12-14"));
 
@@ -180,11 +173,11 @@ private slots:
         QVERIFY(members->edit());
         members->setValue(QStringLiteral("ISPASS"), QStringLiteral("미이수"));
         child<QPushButton>(&w, "sbSave_member")->click();
-        QCOMPARE(one(QStringLiteral("SELECT PASSCOUNT FROM education")), QStringLiteral("0"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT PASSCOUNT FROM education")), QStringLiteral("0"));
         QVERIFY(members->edit());
         members->setValue(QStringLiteral("ISPASS"), QStringLiteral("이수완료"));
         child<QPushButton>(&w, "sbSave_member")->click();
-        QCOMPARE(one(QStringLiteral("SELECT PASSCOUNT FROM education")), QStringLiteral("1"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT PASSCOUNT FROM education")), QStringLiteral("1"));
         QCOMPARE(w.fqrEducation()->value(QStringLiteral("PASSCOUNT")).toInt(), 1);
 
         answerPicker(QStringLiteral("m2"), [&] { child<QPushButton>(&w, "sbAppend_member")->click(); });
@@ -195,7 +188,7 @@ private slots:
         QVERIFY(members->locate(QStringLiteral("ADDROID"), QStringLiteral("m1")));
         dialogs::set_next_answer(QMessageBox::Yes);
         child<QPushButton>(&w, "sbDelete_member")->click();
-        QCOMPARE(one(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")), QStringLiteral("1/0"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")), QStringLiteral("1/0"));
         QCOMPARE(count->text(), QStringLiteral("1/20"));
 
         // A cancelled picker still stores the course with fresh counts and today.
@@ -203,13 +196,13 @@ private slots:
         Clock::setOverride(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
         answerPicker(QString(), [&] { child<QPushButton>(&w, "sbAppend_member")->click(); });
         Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
-        QCOMPARE(one(QStringLiteral("SELECT CONCAT(REGCOUNT, '|', EDATE) FROM education")), QStringLiteral("1|2026-12-15"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT CONCAT(REGCOUNT, '|', EDATE) FROM education")), QStringLiteral("1|2026-12-15"));
 
         // Deleting the course leaves its enrolments.
         dialogs::set_next_answer(QMessageBox::Yes);
         child<QPushButton>(&w, "sbDelete")->click();
-        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM education")), QStringLiteral("0"));
-        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM edumembers")), QStringLiteral("1"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT count(*) FROM education")), QStringLiteral("0"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT count(*) FROM edumembers")), QStringLiteral("1"));
         QCOMPARE(count->text(), QStringLiteral("0/0"));
     }
 
@@ -236,7 +229,7 @@ private slots:
                                          "('c1', '과정', 1, 0)")));
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO edumembers (OID, EDUCATIONOID, ADDROID, NAME, ISPASS) VALUES "
                                          "('e-other', 'c1', 'm-other', '박영수의 고객', '신청')")));
-        const QString before = one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(OID, ADDROID, ISPASS) ORDER BY OID) "
+        const QString before = m_db.value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(OID, ADDROID, ISPASS) ORDER BY OID) "
                                                   "FROM edumembers"));
         EducationList w;
         w.show();
@@ -265,9 +258,9 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("workstation2"));
         QVERIFY2(dialogs::messages().contains(kOtherOwnersMember),
                  qPrintable(dialogs::messages().join(QLatin1Char('|'))));
-        QCOMPARE(one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(OID, ADDROID, ISPASS) ORDER BY OID) FROM edumembers")),
+        QCOMPARE(m_db.value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(OID, ADDROID, ISPASS) ORDER BY OID) FROM edumembers")),
                  before);
-        QCOMPARE(one(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")), QStringLiteral("1/0"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")), QStringLiteral("1/0"));
         QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET DDNAME = '김철수' WHERE OID = 'm3'")));
     }
 
@@ -282,12 +275,12 @@ private slots:
         child<QPushButton>(&w, "sbSave")->click();
         QCOMPARE(dialogs::last_message(), QStringLiteral("강의명은 필수 입력사항입니다."));
         QVERIFY(w.fqrEducation()->isEditing());
-        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM education")), QStringLiteral("0"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT count(*) FROM education")), QStringLiteral("0"));
         type_text(child<FieldLineEdit>(&w, "dbeEtitle"), QStringLiteral("회계 실무"));
         child<FieldComboBox>(&w, "dbcbCount")->setCurrentText(QString());
         child<QPushButton>(&w, "sbSave")->click();
         QVERIFY2(!w.fqrEducation()->isEditing(), qPrintable(w.entry()->lastError()));
-        QCOMPARE(one(QStringLiteral("SELECT CONCAT(ETITLE, '|', USERID, '|', WDATE, '|', EDATE, '|', "
+        QCOMPARE(m_db.value(QStringLiteral("SELECT CONCAT(ETITLE, '|', USERID, '|', WDATE, '|', EDATE, '|', "
                                     "IFNULL(EDUCOUNT, 'null')) FROM education")),
                  QStringLiteral("회계 실무|kim|2026-12-14|2026-12-14|null"));
         QCOMPARE(child<QLabel>(&w, "labEdumember_count")->text(), QStringLiteral("0/0"));
@@ -306,7 +299,7 @@ private slots:
         w.sbDeleteClick();
         w.sbDelete_memberClick();
         QVERIFY(dialogs::messages().isEmpty());
-        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM education")) + one(QStringLiteral("SELECT count(*) FROM edumembers")),
+        QCOMPARE(m_db.value(QStringLiteral("SELECT count(*) FROM education")) + m_db.value(QStringLiteral("SELECT count(*) FROM edumembers")),
                  QStringLiteral("11"));
     }
 
@@ -342,13 +335,13 @@ private slots:
         QVERIFY(w.fqrEdumembers()->locate(QStringLiteral("OID"), QStringLiteral("e1")));
         dialogs::set_next_answer(QMessageBox::Yes);
         w.sbDelete_memberClick();
-        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM edumembers")), QStringLiteral("1"));
-        QTRY_COMPARE(one(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")),
+        QCOMPARE(m_db.value(QStringLiteral("SELECT count(*) FROM edumembers")), QStringLiteral("1"));
+        QTRY_COMPARE(m_db.value(QStringLiteral("SELECT CONCAT(REGCOUNT, '/', PASSCOUNT) FROM education")),
                      QStringLiteral("1/0"));
         QCOMPARE(child<QLabel>(&w, "labEdumember_count")->text(), QStringLiteral("1/0"));
         // The counts are derived; the course's change date needs the right
         // to write it.
-        QCOMPARE(one(QStringLiteral("SELECT EDATE FROM education")), QStringLiteral("2020-01-02"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT EDATE FROM education")), QStringLiteral("2020-01-02"));
     }
 
     // The edit panel's height round-trips through address.ini, never below 250.

@@ -69,13 +69,6 @@ class TestVisits : public QObject
     TempProgramFolder m_home;
     ConnectedDataModule m_dm;
 
-    QString one(const QString &sql)
-    {
-        QSqlQuery q(m_db.db());
-        if (!q.exec(sql))
-            qWarning("%s", qPrintable(q.lastError().text()));
-        return q.next() ? q.value(0).toString() : QString();
-    }
     static QString day(int offset) { return Clock::today().addDays(offset).toString(QStringLiteral("yyyy-MM-dd")); }
 
 private slots:
@@ -275,10 +268,10 @@ private slots:
         rs->setValue(QStringLiteral("VDATE"), QStringLiteral("2026/1/5"));
         child<QPushButton>(&w, "bcmdSave")->click();
         QVERIFY2(!rs->isEditing(), qPrintable(w.entry()->lastError()));
-        QCOMPARE(one(QStringLiteral("SELECT CONCAT(PDATE, ' ', PTIMEH, ':', PTIMEM, '|', VDATE, '|', USERID, '|', DDNAME, "
+        QCOMPARE(m_db.value(QStringLiteral("SELECT CONCAT(PDATE, ' ', PTIMEH, ':', PTIMEM, '|', VDATE, '|', USERID, '|', DDNAME, "
                                     "'|', WDATE, '|', EDATE) FROM visit")),
                  QStringLiteral("2026-12-20 12:00|2026-01-05|kim|김철수|2026-12-14|2026-12-14"));
-        QVERIFY(one(QStringLiteral("SELECT OID FROM visit")).startsWith(QStringLiteral("261214:100000:")));
+        QVERIFY(m_db.value(QStringLiteral("SELECT OID FROM visit")).startsWith(QStringLiteral("261214:100000:")));
 
         child<QPushButton>(&w, "bcmdAppend")->click();
         rs->setValue(QStringLiteral("PDATE"), QStringLiteral("2026-13-45"));
@@ -286,7 +279,7 @@ private slots:
         QVERIFY(rs->isEditing());
         QCOMPARE(dialogs::last_message(), QStringLiteral("날짜를 정확히 입력해 주십시오. (예: 2026-01-31)"));
         child<QPushButton>(&w, "bcmdUndo")->click();
-        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM visit")), QStringLiteral("1"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT count(*) FROM visit")), QStringLiteral("1"));
 
         // The member link stores at once.
         bool picked = false;
@@ -302,7 +295,7 @@ private slots:
         });
         child<QPushButton>(&w, "sbGetmember")->click();
         QVERIFY(picked);
-        QCOMPARE(one(QStringLiteral("SELECT CONCAT(ADDROID, '|', NAME, '|', TEL) FROM visit")),
+        QCOMPARE(m_db.value(QStringLiteral("SELECT CONCAT(ADDROID, '|', NAME, '|', TEL) FROM visit")),
                  QStringLiteral("m-hong-000000000001|홍길동|02-123-4567"));
 
         // Without the delete right nothing is deleted.
@@ -311,7 +304,7 @@ private slots:
         readOnly.show();
         readOnly.bcmdDeleteClick();
         QVERIFY(dialogs::messages().size() == 1);
-        QCOMPARE(one(QStringLiteral("SELECT count(*) FROM visit")), QStringLiteral("1"));
+        QCOMPARE(m_db.value(QStringLiteral("SELECT count(*) FROM visit")), QStringLiteral("1"));
         m_dm->settings().user.DELETEOK = 1;
     }
 

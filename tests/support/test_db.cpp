@@ -132,6 +132,14 @@ QStringList TestDatabase::column(const QString &sql) const
     return out;
 }
 
+QString TestDatabase::value(const QString &sql) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(sql))
+        qWarning("%s", qPrintable(q.lastError().text()));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 bool TestDatabase::runClient(const QStringList &args, const QByteArray &input, QString *error) const
 {
     QProcess p;

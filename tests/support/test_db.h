@@ -43,6 +43,9 @@ public:
     // The first column of a query's rows, a NULL as "<null>"; the error is
     // warned of (the rows are then none).
     QStringList column(const QString &sql) const;
+    // The first value of a query's first row, empty when there is none or
+    // it is NULL; the error is warned of.
+    QString value(const QString &sql) const;
 
 private:
     bool runClient(const QStringList &args, const QByteArray &input, QString *error) const;
