@@ -99,23 +99,6 @@ class TestDatabaseLink : public QObject
         return result;
     }
 
-    static char processState(pid_t pid)
-    {
-        QFile st(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!st.open(QIODevice::ReadOnly))
-            return '?';
-        const QByteArray line = st.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
-    }
-
-    void freeze(pid_t pid)
-    {
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
-        // Stopped for certain before the statement begins.
-        QTRY_VERIFY(processState(pid) == 'T');
-    }
-
     void restart() { QVERIFY2(m_server.restart(), qPrintable(m_server.error())); }
 
     // Connections of this process to the test's server that the kernel
@@ -246,17 +229,12 @@ private slots:
         waitForLinkBack();
     }
 
-    void cleanup()
-    {
-        if (const pid_t pid = m_server.pid())
-            ::kill(pid, SIGCONT);
-    }
+    void cleanup() { m_server.thaw(); }
 
     // The server stops with the fixture, once the link is gone.
     void cleanupTestCase()
     {
-        if (const pid_t pid = m_server.pid())
-            ::kill(pid, SIGCONT);
+        m_server.thaw();
         m_dm.reset();
     }
 
@@ -349,7 +327,8 @@ private slots:
     {
         const pid_t pid = m_server.pid();
         QVERIFY(pid > 0);
-        freeze(pid);
+        // Stopped for certain before the statement begins.
+        QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
         QElapsedTimer clock;
         clock.start();
         QString why;
@@ -386,7 +365,8 @@ private slots:
         QVERIFY(::getsockname(link_socket(m_dm->db()), reinterpret_cast<sockaddr *>(&own), &size) == 0);
         const int ownPort = ntohs(own.sin_port);
         const int before = connectionsToServer(ownPort);
-        freeze(pid);
+        // Stopped for certain before the statement begins.
+        QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
         QVERIFY(!count_rows(m_dm->db(), QStringLiteral("items")).has_value());
         QVERIFY(link_known_down(m_dm->db()));
         // The watch has its own connection to the frozen server.
@@ -443,7 +423,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
         const pid_t pid = m_server.pid();
-        freeze(pid);
+        // Stopped for certain before the statement begins.
+        QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
         QElapsedTimer clock;
         clock.start();
         view.scrollTo(model.index(2000, 0), QAbstractItemView::PositionAtTop);
@@ -699,7 +680,8 @@ private slots:
         const int before = rs.value(QStringLiteral("SORTNO")).toInt();
         const pid_t pid = m_server.pid();
         QVERIFY(pid > 0);
-        freeze(pid);
+        // Stopped for certain before the statement begins.
+        QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
         QElapsedTimer clock;
         clock.start();
         const bool posted = bump(rs, before + 1);
