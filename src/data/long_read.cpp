@@ -1,20 +1,21 @@
 #include "data/long_read.h"
 
 #include "data/db_link.h"
+#include "data/link_check.h"
 #include "data/link_text.h"
 #include "data/record_set_internal.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QApplication>
 #include <QFutureWatcher>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <list>
 #include <memory>
-#include <vector>
 
 namespace quorvic::long_read {
 
@@ -28,134 +29,368 @@ struct Result
     QSqlError error;
 };
 
-// One read being waited for.
-struct Wait
+// One read under way.
+struct Job
 {
-    QSqlDatabase db; // the caller's link, which asks the server to end the statement
+    quint64 id = 0;
+    QSqlDatabase db;
+    QString kind;
+    Hold hold = Hold::Window;
+    bool owned = false;
+    QPointer<QObject> owner;
+    QPointer<QWidget> window; // the owner's window, held while the read runs
+    QString connection;
+    LinkParams params;
     std::shared_ptr<AsideLink> link = std::make_shared<AsideLink>();
-    QPointer<QEventLoop> loop;
-    bool stopped = false;
+    Finish finish;
+    QFutureWatcher<Result> *watcher = nullptr;
+    QTimer *checkTimer = nullptr;
+    QFutureWatcher<bool> *check = nullptr;
+    QMetaObject::Connection ownerGone;
 
-    void stop()
+    // The statement's thread goes on at once; `onServer`: the server is
+    // asked to end the statement too (not when it is down).
+    void abort(bool onServer)
     {
-        if (stopped)
+        if (onServer) {
+            link->stop(db);
             return;
-        stopped = true;
-        link->stop(db);
-        if (loop)
-            loop->quit();
+        }
+        const std::lock_guard lock(link->mutex);
+        link->stopped = true;
+        interrupt_link(link->connection, link->socket);
     }
+    // Its watchers go with the events already posted to them.
+    void dispose()
+    {
+        QObject::disconnect(ownerGone);
+        for (QObject *o : {static_cast<QObject *>(watcher), static_cast<QObject *>(checkTimer),
+                           static_cast<QObject *>(check)}) {
+            if (o) {
+                o->disconnect();
+                o->deleteLater();
+            }
+        }
+        if (checkTimer)
+            checkTimer->stop();
+        watcher = nullptr;
+        checkTimer = nullptr;
+        check = nullptr;
+    }
+    bool ownerAlive() const { return !owned || owner; }
 };
 
-// The reads being waited for, the innermost last.
-std::vector<Wait *> &waits()
-{
-    static std::vector<Wait *> list;
-    return list;
-}
-
-// While a read is waited for, the user's input reaches no window (nothing
-// the user does can start work on the sets the read is for, or close the
-// window that waits); Esc stops the read. Events the program makes itself
-// are not the user's.
-class InputGate : public QObject
+// The reads under way, on the GUI thread; also what the user's input meets
+// while a window is held (an event filter of the application's).
+class Reads : public QObject
 {
 public:
-    bool eventFilter(QObject *, QEvent *event) override
+    static Reads &instance()
     {
-        // What the program does itself (a pop-up closed by its timer) goes on.
+        static Reads *reads = nullptr;
+        if (!reads) {
+            reads = new Reads;
+            if (QCoreApplication *app = QCoreApplication::instance()) {
+                reads->setParent(app);
+                // At the end nothing is waited for: the pool threads must be
+                // free before the program can end.
+                QObject::connect(app, &QCoreApplication::aboutToQuit, reads, [] {
+                    if (reads)
+                        reads->abortAll();
+                });
+                QObject::connect(reads, &QObject::destroyed, [] { reads = nullptr; });
+            }
+        }
+        return *reads;
+    }
+
+    std::list<std::unique_ptr<Job>> jobs;
+
+    Job *find(quint64 id)
+    {
+        for (const auto &job : jobs) {
+            if (job->id == id)
+                return job.get();
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<Job> take(quint64 id)
+    {
+        for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+            if ((*it)->id == id) {
+                std::unique_ptr<Job> job = std::move(*it);
+                jobs.erase(it);
+                job->dispose();
+                updateFilter();
+                return job;
+            }
+        }
+        return nullptr;
+    }
+
+    // Ends the read with its outcome, told to its owner unless it went.
+    void end(quint64 id, Outcome outcome, const QSqlError &error)
+    {
+        std::unique_ptr<Job> job = take(id);
+        if (job && job->ownerAlive() && job->finish)
+            job->finish(outcome, error);
+    }
+
+    // Stops the read; Stopped is told now, or posted (`later`).
+    void stopRead(quint64 id, bool later)
+    {
+        Job *job = find(id);
+        if (!job)
+            return;
+        job->abort(true);
+        if (!later) {
+            end(id, Outcome::Stopped, stopped_error());
+            return;
+        }
+        std::unique_ptr<Job> gone = take(id);
+        QMetaObject::invokeMethod(
+            this, [owned = gone->owned, owner = gone->owner, finish = gone->finish] {
+                if ((!owned || owner) && finish)
+                    finish(Outcome::Stopped, stopped_error());
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The program ends: every read is stopped and none is told.
+    void abortAll()
+    {
+        while (!jobs.empty()) {
+            std::unique_ptr<Job> job = take(jobs.front()->id);
+            job->abort(true);
+        }
+    }
+
+    void updateFilter()
+    {
+        const bool wanted = !jobs.empty();
+        if (wanted == m_filtering || !QCoreApplication::instance())
+            return;
+        m_filtering = wanted;
+        if (wanted)
+            QCoreApplication::instance()->installEventFilter(this);
+        else
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    // While a window is held, the user's clicks and keys don't reach it; Esc
+    // in the owner's window stops its reads. What the program does itself is
+    // not the user's and goes on. A close can't be told apart from the
+    // program's own (both come from the window system), so it is not held:
+    // the window's read ends with it (its hiding, above).
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        // The program quits: its windows are closed next, and no read may
+        // hold them, nor the pool thread it runs on.
+        if (event->type() == QEvent::Quit && receiver == QCoreApplication::instance()) {
+            abortAll();
+            return false;
+        }
+        // The window of a read closed or hidden: what the read was for won't
+        // be shown there, and the read ends as if stopped.
+        if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            auto *hidden = qobject_cast<QWidget *>(receiver);
+            QList<quint64> ending;
+            for (const auto &job : jobs) {
+                if (hidden && job->window == hidden)
+                    ending.append(job->id);
+            }
+            for (quint64 id : std::as_const(ending))
+                stopRead(id, false);
+            return false;
+        }
         if (!event->spontaneous())
             return false;
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-                long_read::stop();
-            return true;
+        // A shortcut goes to the active window's shortcut or action.
+        if (event->type() == QEvent::Shortcut) {
+            for (const auto &job : jobs) {
+                if (job->hold == Hold::Window && job->window && job->window == QApplication::activeWindow())
+                    return true;
+            }
+            return false;
         }
+        switch (event->type()) {
+        case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
         case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
-        case QEvent::Close:
         case QEvent::TouchBegin:
         case QEvent::ContextMenu:
-            return true;
+            break;
         default:
             return false;
         }
+        auto *widget = qobject_cast<QWidget *>(receiver);
+        auto *window = qobject_cast<QWindow *>(receiver);
+        if (!widget && !window)
+            return false;
+
+        // A control the read's notice offers (its stop button) takes clicks.
+        if (widget && widget->property("quorvicLongReadStop").toBool())
+            return false;
+        QList<quint64> stopping;
+        bool held = false;
+        for (const auto &job : jobs) {
+            const bool inWindow = job->window && (widget ? widget->window() == job->window
+                                                         : job->window->windowHandle() == window);
+            if (!inWindow)
+                continue;
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+                stopping.append(job->id);
+                held = true;
+            } else if (job->hold == Hold::Window) {
+                held = true;
+            }
+        }
+        for (quint64 id : std::as_const(stopping))
+            stopRead(id, false);
+        return held;
     }
+
+private:
+    bool m_filtering = false;
 };
+
+quint64 next_id()
+{
+    static quint64 id = 0;
+    return ++id;
+}
 
 } // namespace
 
-Outcome run(const QSqlDatabase &db, const Work &work, QSqlError *error)
+void start(const Request &request, const Work &work, const Finish &finish)
 {
-    auto fail = [error](Outcome outcome, const QSqlError &e) {
-        if (error)
-            *error = e;
-        return outcome;
-    };
-    if (!db.isValid())
-        return fail(Outcome::Failed, QSqlError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."), QString(),
-                                               QSqlError::ConnectionError));
-    if (link_known_down(db))
-        return fail(Outcome::Failed, QSqlError(link_down_text(), QString(), QSqlError::ConnectionError));
-    // A later read replaces the ones waited for.
-    for (Wait *outer : waits())
-        outer->stop();
+    Reads &reads = Reads::instance();
+    // A later read of the kind replaces the owner's earlier one.
+    QList<quint64> replaced;
+    for (const auto &job : reads.jobs) {
+        if (job->owned && job->owner == request.owner && job->kind == request.kind)
+            replaced.append(job->id);
+    }
+    for (quint64 id : std::as_const(replaced))
+        reads.stopRead(id, true);
 
-    Wait wait;
-    wait.db = db;
-    QEventLoop loop;
-    wait.loop = &loop;
-    const LinkParams params = link_params(db);
-    const QString owner = db.connectionName();
-    const std::shared_ptr<AsideLink> link = wait.link;
-    QFutureWatcher<Result> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([owner, params, link, work] {
+    auto job = std::make_unique<Job>();
+    job->id = next_id();
+    job->db = request.db;
+    job->kind = request.kind;
+    job->hold = request.hold;
+    job->owned = request.owner != nullptr;
+    job->owner = request.owner;
+    job->window = request.owner ? request.owner->window() : nullptr;
+    job->finish = finish;
+    const quint64 id = job->id;
+    if (request.owner) {
+        job->ownerGone = QObject::connect(request.owner, &QObject::destroyed, &reads, [id] {
+            Reads &all = Reads::instance();
+            if (std::unique_ptr<Job> gone = all.take(id))
+                gone->abort(true);
+        });
+    }
+
+    // No read is tried while nothing can answer it; the caller still hears
+    // of it after start returned, as of every outcome.
+    QSqlError refused;
+    if (!request.db.isValid())
+        refused = QSqlError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."), QString(),
+                            QSqlError::ConnectionError);
+    else if (link_known_down(request.db))
+        refused = QSqlError(link_down_text(), QString(), QSqlError::ConnectionError);
+    if (refused.isValid()) {
+        reads.jobs.push_back(std::move(job));
+        reads.updateFilter();
+        QMetaObject::invokeMethod(
+            &reads, [id, refused] { Reads::instance().end(id, Outcome::Failed, refused); }, Qt::QueuedConnection);
+        return;
+    }
+
+    job->connection = request.db.connectionName();
+    job->params = link_params(request.db);
+    const LinkParams params = job->params;
+    const std::shared_ptr<AsideLink> link = job->link;
+    job->watcher = new QFutureWatcher<Result>(&reads);
+    QObject::connect(job->watcher, &QFutureWatcherBase::finished, &reads, [id] {
+        Reads &all = Reads::instance();
+        Job *done = all.find(id);
+        if (!done || !done->watcher)
+            return;
+        const Result r = done->watcher->result();
+        all.end(id, r.ok ? Outcome::Done : Outcome::Failed, r.ok ? QSqlError() : r.error);
+    });
+
+    // A read that runs past the window's read timeout has met a busy server
+    // or a stalled one: a check on a connection of its own tells them apart,
+    // again at each such interval. A server that fails it is down: the link
+    // is marked so and the read ends, at the cost of one wait.
+    job->checkTimer = new QTimer(&reads);
+    job->checkTimer->setInterval(1000 * link_query_timeout(request.db));
+    job->check = new QFutureWatcher<bool>(&reads);
+    QObject::connect(job->checkTimer, &QTimer::timeout, &reads, [id, params] {
+        Job *running = Reads::instance().find(id);
+        if (!running || !running->check || running->check->isRunning())
+            return;
+        running->check->setFuture(QtConcurrent::run([params] { return server_answers_check(params); }));
+    });
+    QObject::connect(job->check, &QFutureWatcherBase::finished, &reads, [id] {
+        Reads &all = Reads::instance();
+        Job *running = all.find(id);
+        if (!running || !running->check || running->check->result())
+            return;
+        const QSqlError why = server_stalled_error();
+        note_lost_read(running->connection, running->params, why, true);
+        std::unique_ptr<Job> gone = all.take(id);
+        gone->abort(false);
+        QSqlError down;
+        if (!link_known_down(gone->connection, &down))
+            down = QSqlError(link_down_text(), why.driverText(), QSqlError::ConnectionError);
+        if (gone->ownerAlive() && gone->finish)
+            gone->finish(Outcome::Failed, down);
+    });
+
+    const QString connection = job->connection;
+    job->watcher->setFuture(QtConcurrent::run([connection, params, link, work] {
+        // A read that loses its link (not one stopped on purpose) takes the
+        // link down as the window's own statement would, unless the server
+        // answers a check; the check waits there, not on the window's thread.
         Result r;
         detail::run_aside(
-            owner, params, *link, [&r, &work](QSqlDatabase &own) { r.ok = work(own, &r.error); }, &r.error);
+            connection, params, *link, [&r, &work](QSqlDatabase &own) { r.ok = work(own, &r.error); }, &r.error);
         return r;
     }));
-
-    waits().push_back(&wait);
-    InputGate gate;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && waits().size() == 1)
-        app->installEventFilter(&gate);
-    const bool cursor = qobject_cast<QGuiApplication *>(app) != nullptr;
-    if (cursor)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-    if (!watcher.isFinished())
-        loop.exec();
-    if (cursor)
-        QGuiApplication::restoreOverrideCursor();
-    if (app)
-        app->removeEventFilter(&gate);
-    std::erase(waits(), &wait);
-
-    if (wait.stopped)
-        return fail(Outcome::Stopped, stopped_error());
-    const Result r = watcher.result();
-    if (!r.ok)
-        return fail(Outcome::Failed, r.error);
-    return Outcome::Done;
+    job->checkTimer->start();
+    reads.jobs.push_back(std::move(job));
+    reads.updateFilter();
 }
 
-void stop()
+void stop(const QObject *owner)
 {
-    if (!waits().empty())
-        waits().back()->stop();
+    Reads &reads = Reads::instance();
+    QList<quint64> ids;
+    for (const auto &job : reads.jobs) {
+        if (!owner || job->owner == owner)
+            ids.append(job->id);
+    }
+    for (quint64 id : std::as_const(ids))
+        reads.stopRead(id, false);
 }
 
-bool running()
+bool running(const QObject *owner)
 {
-    return !waits().empty();
+    for (const auto &job : Reads::instance().jobs) {
+        if (!owner || job->owner == owner)
+            return true;
+    }
+    return false;
 }
 
 QSqlError stopped_error()

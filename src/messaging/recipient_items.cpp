@@ -6,6 +6,7 @@
 #include "data/db_link.h"
 #include "data/record_set.h"
 #include "messaging/composer_rules.h"
+#include "widgets/reading_notice.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -184,10 +185,10 @@ FoundNumbers found_numbers_held(const FoundSearch &search, const RecordSet &reco
     return found;
 }
 
-long_read::Outcome read_found_numbers(const FoundSearch &search, FoundNumbers *out, QSqlError *error)
+void read_found_numbers(QWidget *owner, const FoundSearch &search, const FoundNumbersRead &then)
 {
     // Filled on the read's own thread; a stopped read may still be ending
-    // there after the wait, so it holds the numbers as well.
+    // there after its outcome was told, so it holds the numbers as well.
     auto read = std::make_shared<FoundNumbers>();
     const long_read::Work work = [read, search](QSqlDatabase &own, QSqlError *failure) {
         QSqlQuery q(own);
@@ -203,13 +204,14 @@ long_read::Outcome read_found_numbers(const FoundSearch &search, FoundNumbers *o
         }
         return true;
     };
-    QSqlError e;
-    const long_read::Outcome outcome = long_read::run(search.db, work, &e);
-    if (outcome == long_read::Outcome::Done && out)
-        *out = *read;
-    if (outcome != long_read::Outcome::Done && error)
-        *error = e;
-    return outcome;
+    long_read::Request request;
+    request.db = search.db;
+    request.owner = owner;
+    request.kind = QStringLiteral("found numbers");
+    start_read_with_notice(request, work, [read, then](long_read::Outcome outcome, const QSqlError &error) {
+        if (then)
+            then(outcome, outcome == long_read::Outcome::Done ? *read : FoundNumbers(), error);
+    });
 }
 
 } // namespace quorvic

@@ -4,8 +4,13 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariantList>
+
+#include <functional>
+
+class QWidget;
 
 namespace quorvic {
 
@@ -127,11 +132,14 @@ bool holds_every_row(const RecordSet &records);
 // The numbers asked for of the rows the set holds (holds_every_row).
 FoundNumbers found_numbers_held(const FoundSearch &search, const RecordSet &records);
 
-// Reads the search once more, on a long read (a connection and thread of
-// its own, bounded for a big or busy database, stopped by Esc also on the
-// server, failing at once while the link of its db is known down), and
-// keeps the numbers asked for of every row, and where the row of the key
-// stands.
-long_read::Outcome read_found_numbers(const FoundSearch &search, FoundNumbers *out, QSqlError *error = nullptr);
+// Reads the search once more for the window `owner`, on a long read (a
+// connection and thread of its own, bounded for a big or busy database,
+// stopped by Esc also on the server, failing at once while the link of its
+// db is known down), and keeps the numbers asked for of every row, and
+// where the row of the key stands. Returns at once; `then` hears the
+// outcome later (never once `owner` went), with the numbers on Done.
+using FoundNumbersRead =
+    std::function<void(long_read::Outcome outcome, const FoundNumbers &found, const QSqlError &error)>;
+void read_found_numbers(QWidget *owner, const FoundSearch &search, const FoundNumbersRead &then);
 
 } // namespace quorvic

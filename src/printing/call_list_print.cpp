@@ -3,6 +3,9 @@
 #include "printing/layout_parts.h"
 #include "printing/print_rows.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace quorvic {
 
 using layout::px;
@@ -127,10 +130,11 @@ void print_call_list(QWidget *owner, const CallListQuery &query, const QString &
     search.statement = query.statement;
     search.binds = query.binds;
     // Every row of the query, in its order, read once on a long read.
-    std::shared_ptr<const PrintRows> rows = read_print_rows_told(owner, search, PrintTarget::All);
-    if (!rows)
-        return;
-    report::preview_report(owner, call_list_job(std::move(rows), periodStart, periodEnd));
+    // The preview opens when the rows are in.
+    read_print_rows_told(owner, search, PrintTarget::All,
+                         [over = QPointer<QWidget>(owner), periodStart, periodEnd](std::shared_ptr<const PrintRows> rows) {
+                             report::preview_report(over, call_list_job(std::move(rows), periodStart, periodEnd));
+                         });
 }
 
 } // namespace quorvic

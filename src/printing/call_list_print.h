@@ -38,8 +38,9 @@ report::ReportJob call_list_job(std::shared_ptr<const PrintRows> rows, const QSt
                                 const QString &periodEnd);
 
 // The call log window's print: reads the calls of the query on a long read
-// (the window paints, Esc stops it) and previews the call list over `owner`;
-// a read that fails is told, and nothing opens.
+// (the window paints, Esc stops it) and, once they are in, previews the call
+// list over `owner`; a read that fails is told, and nothing opens. Returns
+// at once.
 void print_call_list(QWidget *owner, const CallListQuery &query, const QString &periodStart,
                      const QString &periodEnd);
 

@@ -7,6 +7,7 @@
 #include "widgets/dialogs.h"
 
 #include <QHash>
+#include <QPointer>
 
 namespace quorvic {
 
@@ -170,22 +171,23 @@ PrintRoute print_members(QWidget *owner, const MemberSearch &search, int mode, P
     }
     // The rows are read once, on a long read the user can stop: the preview
     // and the print show the same rows, and a search over many members on
-    // a busy server neither freezes the window nor takes the link down.
-    const std::shared_ptr<const PrintRows> rows = read_print_rows_told(owner, search, target);
-    if (!rows)
-        return route;
-    report::ReportJob job;
-    job.name = route.report;
-    job.definition = factory(context);
-    job.rows = held_rows(rows);
-    // A printout that would put nothing on paper (address labels for
-    // members none of whom has an address) would preview a blank sheet: the
-    // user is told instead, as a list tells by its heading alone.
-    if (PrintRowCursor cursor(rows); !report::prints_anything(job.definition, cursor)) {
-        tell(owner, kNothingToPrint);
-        return route;
-    }
-    report::preview_report(owner, job);
+    // a busy server neither freezes the window nor takes the link down. The
+    // preview opens when the rows are in.
+    const QPointer<QWidget> over(owner);
+    read_print_rows_told(owner, search, target, [over, context, factory, route](std::shared_ptr<const PrintRows> rows) {
+        report::ReportJob job;
+        job.name = route.report;
+        job.definition = factory(context);
+        job.rows = held_rows(rows);
+        // A printout that would put nothing on paper (address labels for
+        // members none of whom has an address) would preview a blank sheet:
+        // the user is told instead, as a list tells by its heading alone.
+        if (PrintRowCursor cursor(rows); !report::prints_anything(job.definition, cursor)) {
+            tell(over, kNothingToPrint);
+            return;
+        }
+        report::preview_report(over, job);
+    });
     return route;
 }
 

@@ -74,9 +74,10 @@ inline const QString kLayoutNotAvailable = QStringLiteral("이 출력물은 아�
 inline const QString kNothingToPrint = QStringLiteral("출력할 자료가 없습니다.");
 
 // Prints the members of the search with the chosen mode and target: routes
-// the mode, builds the layout's report over the search's rows and opens its
-// preview; when none of the rows would print (no label has an address),
-// the user is told so and nothing opens. Returns the route it took (Nothing
+// the mode, reads the search's rows on a long read (print_rows) and, when
+// they are in, builds the layout's report over them and opens its preview;
+// when none of the rows would print (no label has an address), the user is
+// told so and nothing opens. Returns at once the route it took (Nothing
 // also when the layout is not there; the user is told).
 PrintRoute print_members(QWidget *owner, const MemberSearch &search, int mode, PrintTarget target);
 

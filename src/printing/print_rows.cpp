@@ -78,11 +78,10 @@ QVariant PrintRowCursor::value(const QString &field) const
 
 // ---------------------------------------------------------------- reading
 
-long_read::Outcome read_print_rows(QWidget *over, const MemberSearch &search, PrintTarget target,
-                                   std::shared_ptr<const PrintRows> *rows, QString *error)
+void read_print_rows(QWidget *over, const MemberSearch &search, PrintTarget target, const PrintRowsRead &then)
 {
     // Filled on the read's own thread; a stopped read may still be ending
-    // there after the wait, so it holds the rows as well.
+    // there after its outcome was told, so it holds the rows as well.
     auto read = std::make_shared<PrintRows>();
     QSet<QString> selected;
     for (const QVariant &key : std::as_const(search.selectedKeys))
@@ -121,17 +120,18 @@ long_read::Outcome read_print_rows(QWidget *over, const MemberSearch &search, Pr
         }
         return true;
     };
-    QSqlError e;
-    long_read::Outcome outcome;
-    {
-        const ReadingNotice notice(over);
-        outcome = long_read::run(search.db, work, &e);
-    }
-    if (outcome == long_read::Outcome::Done && rows)
-        *rows = read;
-    if (outcome == long_read::Outcome::Failed && error)
-        *error = error_with_detail(QString(), e);
-    return outcome;
+    long_read::Request request;
+    request.db = search.db;
+    request.owner = over;
+    request.kind = QStringLiteral("print rows");
+    start_read_with_notice(request, work, [read, then](long_read::Outcome outcome, const QSqlError &e) {
+        if (!then)
+            return;
+        if (outcome == long_read::Outcome::Done)
+            then(outcome, read, QString());
+        else
+            then(outcome, nullptr, outcome == long_read::Outcome::Failed ? error_with_detail(QString(), e) : QString());
+    });
 }
 
 std::function<std::unique_ptr<report::RowCursor>(QString *error)> held_rows(std::shared_ptr<const PrintRows> rows)
@@ -139,19 +139,19 @@ std::function<std::unique_ptr<report::RowCursor>(QString *error)> held_rows(std:
     return [rows](QString *) -> std::unique_ptr<report::RowCursor> { return std::make_unique<PrintRowCursor>(rows); };
 }
 
-std::shared_ptr<const PrintRows> read_print_rows_told(QWidget *owner, const MemberSearch &search,
-                                                      PrintTarget target)
+void read_print_rows_told(QWidget *owner, const MemberSearch &search, PrintTarget target,
+                          const std::function<void(std::shared_ptr<const PrintRows> rows)> &then)
 {
-    const QPointer<QWidget> alive(owner);
-    std::shared_ptr<const PrintRows> rows;
-    QString error;
-    const long_read::Outcome outcome = read_print_rows(owner, search, target, &rows, &error);
-    if (owner && !alive)
-        return nullptr;
-    if (outcome == long_read::Outcome::Failed)
-        show_message(owner, kPrintRowsNotRead + QLatin1Char('\n') + error, QStringLiteral("확인"), QMessageBox::Ok,
-                     QMessageBox::Warning);
-    return outcome == long_read::Outcome::Done ? rows : nullptr;
+    read_print_rows(owner, search, target,
+                    [owner = QPointer<QWidget>(owner), then](long_read::Outcome outcome,
+                                                             std::shared_ptr<const PrintRows> rows,
+                                                             const QString &error) {
+                        if (outcome == long_read::Outcome::Failed)
+                            show_message(owner, kPrintRowsNotRead + QLatin1Char('\n') + error, QStringLiteral("확인"),
+                                         QMessageBox::Ok, QMessageBox::Warning);
+                        if (outcome == long_read::Outcome::Done && then)
+                            then(std::move(rows));
+                    });
 }
 
 } // namespace quorvic

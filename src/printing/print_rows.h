@@ -93,20 +93,23 @@ private:
 // Reads the rows of the search that the target prints, in query order, on
 // a long read: a connection and thread of their own, bounded for a big or
 // busy database rather than by the window's read timeout, while the window
-// `over` paints with a note that Esc stops the read (which ends the
-// statement on the server too). While the link is known down it fails at
-// once. On Done *rows holds what was read; on Failed *error holds the
-// reason in the program's words; on Stopped nothing was kept.
-long_read::Outcome read_print_rows(QWidget *over, const MemberSearch &search, PrintTarget target,
-                                   std::shared_ptr<const PrintRows> *rows, QString *error = nullptr);
+// of `over` paints with a note that Esc stops the read (which ends the
+// statement on the server too) and takes no other input. Returns at once;
+// `then` hears the outcome later (never once `over` went): on Done the rows
+// read, on Failed the reason in the program's words, on Stopped nothing.
+// While the link is known down it fails at once.
+using PrintRowsRead =
+    std::function<void(long_read::Outcome outcome, std::shared_ptr<const PrintRows> rows, const QString &error)>;
+void read_print_rows(QWidget *over, const MemberSearch &search, PrintTarget target, const PrintRowsRead &then);
 
 // A printout's rows as its job hands them out: a cursor over rows read.
 std::function<std::unique_ptr<report::RowCursor>(QString *error)> held_rows(std::shared_ptr<const PrintRows> rows);
 
 // Reads the rows for a printout over `owner` and tells the user why when
-// they could not be read. Null when failed or stopped (a stop is the
-// user's own and is not told), and when `owner` went meanwhile.
-std::shared_ptr<const PrintRows> read_print_rows_told(QWidget *owner, const MemberSearch &search,
-                                                      PrintTarget target);
+// they could not be read; `then` gets the rows when they were read (not
+// after a failure or a stop, which is the user's own and is not told, and
+// not once `owner` went).
+void read_print_rows_told(QWidget *owner, const MemberSearch &search, PrintTarget target,
+                          const std::function<void(std::shared_ptr<const PrintRows> rows)> &then);
 
 } // namespace quorvic

@@ -25,11 +25,20 @@
 //                   closed by the close message ("close asked").
 //   shown           once the main window shows: "shown", then it is closed
 //                   by the close message.
+//   longread        once the main window shows: a long read for it that the
+//                   server holds for minutes; once the server runs it ("in
+//                   read"), the program is closed by the close message
+//                   ("close asked"); "read stopped" when it was told
+//                   stopped, "read told" for another outcome.
 //   translations    in the login dialog: the program's locale, the texts of
 //                   Qt's own buttons and dialogs ("text <what> <text>") and
 //                   the file dialog's date as the locale writes it ("expect
 //                   file-date <text>"); then the login is given up.
 #include "app/program.h"
+
+#include "data/data_module.h"
+#include "data/db_link.h"
+#include "data/long_read.h"
 
 #include "messaging/auto_message.h"
 #include "messaging/windows/message_composer.h"
@@ -59,6 +68,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTreeView>
 #include <QWindow>
 
@@ -155,6 +166,37 @@ void automessage_scenario()
             say(QStringLiteral("in library"));
             close_by_message();
         });
+    });
+}
+
+void longread_scenario()
+{
+    when(main_window_shown, [] {
+        long_read::Request request;
+        request.db = DataModule::instance()->db();
+        request.owner = MainWindow::instance();
+        request.kind = QStringLiteral("probe");
+        long_read::start(
+            request,
+            [](QSqlDatabase &db, QSqlError *error) {
+                QSqlQuery q(db);
+                return run_statement(db, q, QStringLiteral("SELECT SLEEP(300) AS probe_long_read"),
+                                     StatementKind::Read, {}, error);
+            },
+            [](long_read::Outcome outcome, const QSqlError &) {
+                say(outcome == long_read::Outcome::Stopped ? QStringLiteral("read stopped") : QStringLiteral("read told"));
+            });
+        when(
+            [] {
+                QSqlQuery q(DataModule::instance()->db());
+                return q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                             "WHERE INFO LIKE 'SELECT SLEEP(300) AS probe_long_read%'")) &&
+                       q.next() && q.value(0).toInt() > 0;
+            },
+            [] {
+                say(QStringLiteral("in read"));
+                close_by_message();
+            });
     });
 }
 
@@ -375,6 +417,8 @@ void arm_probe()
             xroshot_scenario();
         else if (name == QLatin1String("shown"))
             shown_scenario();
+        else if (name == QLatin1String("longread"))
+            longread_scenario();
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -211,6 +212,27 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("결과 모름 (전송실패) : 회원2")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("보내지 않음 (전송실패) : 회원3")), qPrintable(log));
         QFile::remove(m_home->filePath(QStringLiteral("system/smsclient.ini")));
+    }
+
+    // A long read the server holds for minutes: the close stops it (on the
+    // server too) instead of waiting for it, and it never tells rows or a
+    // failure; the process ends within seconds.
+    void closeWhileALongReadRuns()
+    {
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("longread"));
+        QVERIFY(first);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        endsInTime(*first, sinceClose);
+        QVERIFY2(first->said(QStringLiteral("in read")), qPrintable(first->lines.join(u'\n')));
+        QVERIFY(!first->said(QStringLiteral("read told")));
+        const auto stillRuns = [this] {
+            QSqlQuery q(m_db.db());
+            return !q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                          "WHERE INFO LIKE 'SELECT SLEEP(300) AS probe_long_read%'")) ||
+                   !q.next() || q.value(0).toInt() != 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!stillRuns(), 10000);
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "data/db_helpers.h"
 #include "data/data_module.h"
+#include "data/long_read.h"
 #include "members/windows/member_list.h"
 #include "members/windows/record_editor.h"
 #include "members/windows/small_dialogs.h"
@@ -725,6 +726,8 @@ private slots:
         });
         m_list->findChild<QToolButton *>(QStringLiteral("tbSms"))->click();
         QVERIFY(targetAsked);
+        // The composer opens once the members are read.
+        QTRY_VERIFY_WITH_TIMEOUT(!long_read::running(), 60000);
         // m01 and the marked generated rows of the user with their numbers.
         QStringList expected{QStringLiteral("가나다  :010)1234-5678")};
         for (int i = 0; i < 30; i += 6)

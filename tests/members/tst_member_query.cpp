@@ -133,6 +133,7 @@ private slots:
         list.openMembers(QStringLiteral("NAME LIKE '라벨%'"), std::nullopt, true);
         QCOMPARE(names_of(list.records()).size(), 4);
         print_members(nullptr, member_search_of(*list.records(), {}), 2, PrintTarget::All);
+        QVERIFY(QTest::qWaitFor([] { return !long_read::running(); }, 60000));
         report::set_preview_hook({});
         QCOMPARE(jobs.size(), 1);
         QTemporaryDir dir;

@@ -1,9 +1,12 @@
 // The composer's "add all" (and the member list's message to every member
 // of its search) reads every member of its search on a long read,
-// on a MariaDB server of this test's own: a read the server holds longer
-// than the window's read timeout adds every number and leaves the link up
-// while the window paints; Esc stops it on the server too and adds nothing;
-// with the link known down it fails at once, says so and adds nothing.
+// on a MariaDB server of this test's own: the command returns before the
+// numbers are in; a read the server holds longer than the window's read
+// timeout adds every number when it ends and leaves the link up while the
+// window paints and its thread never stands still for long; Esc stops it on
+// the server too and adds nothing; with the link known down it fails at
+// once, says so and adds nothing; a frozen server ends it with the link down
+// in one wait.
 #include "support/held_read.h"
 
 #include "base/phone_text.h"
@@ -23,6 +26,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +61,9 @@ class TestComposerAddAll : public QObject
     {
         return QStringLiteral("OID <> 'a1' OR held(%1) = 0").arg(seconds);
     }
+
+    // Until no long read runs (the numbers are in, or the read ended).
+    static bool readEnded() { return QTest::qWaitFor([] { return !long_read::running(); }, 60000); }
 
     // A hosted composer on the page, its search (in name order) holding
     // `seconds` on each row.
@@ -144,6 +151,13 @@ private slots:
         QElapsedTimer took;
         took.start();
         addAll(*window);
+        // The command returned before the numbers are in.
+        probe.restartThreadWatch();
+        QVERIFY(long_read::running(window.get()));
+        QCOMPARE(window->recipientList(ComposerPage(page))->count(), 0);
+        QVERIFY(readEnded());
+        QVERIFY2(probe.longestStillMs() < 500, qPrintable(QString::number(probe.longestStillMs())));
+        QCOMPARE(probe.deepestLoop(), 0);
         QCOMPARE(dialogs::messages(), QStringList());
         QCOMPARE(items_of(window->recipientList(ComposerPage(page))), items);
         QVERIFY(probe.noticeSeen());
@@ -205,6 +219,10 @@ private slots:
         });
         qtest::HeldReadProbe probe(&host, m_held.db(), stopAfterMs);
         list->findChild<QToolButton *>(QStringLiteral("tbSms"))->click();
+        // The composer opens once the numbers are in.
+        QVERIFY(long_read::running(list));
+        QVERIFY(!composerOpened);
+        QVERIFY(readEnded());
         QCOMPARE(dialogs::messages(), QStringList());
         QCOMPARE(composerOpened, !items.isEmpty());
         QCOMPARE(got, items);
@@ -238,11 +256,35 @@ private slots:
         QElapsedTimer took;
         took.start();
         addAll(*window);
+        QVERIFY(readEnded());
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(window->recipientList(ComposerPage::Sms)->count(), 0);
         QCOMPARE(dialogs::messages().size(), 1);
         const QString message = dialogs::messages().first();
         QVERIFY2(message.startsWith(kFoundNumbersNotRead) && message.contains(link_down_text()), qPrintable(message));
+    }
+
+    // The server freezes while it reads every member: the link is marked
+    // down at the first read timeout's check and "add all" fails then, in
+    // one wait, told in the program's words; nothing is added.
+    void frozenServer()
+    {
+        auto window = composer(ComposerPage::Sms, 20);
+        QVERIFY(window);
+        QVERIFY(qtest::set_hold(m_held.server(), true));
+        auto thaw = qScopeGuard([this] { m_held.server().thaw(); });
+        dialogs::set_next_answer(QMessageBox::Ok);
+        addAll(*window);
+        QTRY_COMPARE_WITH_TIMEOUT(qtest::held_statements(m_held.server()), 1, 10000);
+        QVERIFY2(m_held.server().freeze(), qPrintable(m_held.server().error()));
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(readEnded());
+        QVERIFY2(took.elapsed() < kReadTimeout * 1000 + 2800, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(link_known_down(m_held.db()));
+        QCOMPARE(window->recipientList(ComposerPage::Sms)->count(), 0);
+        QCOMPARE(dialogs::messages().size(), 1);
+        QVERIFY2(dialogs::messages().first().startsWith(kFoundNumbersNotRead), qPrintable(dialogs::messages().first()));
     }
 };
 

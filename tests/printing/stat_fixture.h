@@ -48,6 +48,12 @@ inline QStringList shown_counts(const quorvic::StatisticsView *view)
     return list;
 }
 
+// Until the statistic the view reads is in (or its read ended).
+inline bool statistic_read(const quorvic::StatisticsView *view)
+{
+    return view && QTest::qWaitFor([view] { return !view->reading(); }, 60000);
+}
+
 // A view inside a host that carries the main window's count label.
 struct StatHost
 {

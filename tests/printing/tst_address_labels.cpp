@@ -191,6 +191,8 @@ QString TestAddressLabels::print(int mode, const QString &name, PrintRoute *rout
     search.statement = QStringLiteral("SELECT * FROM addr ORDER BY NAME, OID");
     m_previews.clear();
     const PrintRoute r = print_members(nullptr, search, mode, PrintTarget::All);
+    // The preview opens once the rows are in.
+    QTest::qWaitFor([] { return !long_read::running(); }, 60000);
     if (route)
         *route = r;
     if (m_previews.size() != 1)
@@ -597,6 +599,7 @@ void TestAddressLabels::nothingToPrint()
     m_previews.clear();
     const PrintRoute route = print_members(nullptr, search, mode, PrintTarget::All);
     QCOMPARE(route.kind, PrintRoute::Kind::Layout);
+    QVERIFY(QTest::qWaitFor([] { return !long_read::running(); }, 60000));
     if (oneWithAddress) {
         QCOMPARE(m_previews.size(), 1);
         QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('|'))));

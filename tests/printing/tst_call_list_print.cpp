@@ -92,6 +92,8 @@ QString TestCallListPrint::print(const QString &from, const QString &to, const Q
     query.statement = kStatement;
     query.binds = {from, to};
     print_call_list(nullptr, query, from, to);
+    // The preview opens once the rows are in.
+    QTest::qWaitFor([] { return !long_read::running(); }, 60000);
     if (m_previews.size() != 1)
         return {};
     const QString pdf = m_dir.filePath(tag + QStringLiteral(".pdf"));
@@ -195,6 +197,7 @@ void TestCallListPrint::failedQueryIsTold()
     query.statement = QStringLiteral("SELECT * FROM no_such_table");
     dialogs::set_next_answer(QMessageBox::Ok);
     print_call_list(nullptr, query, QString(), QString());
+    QVERIFY(QTest::qWaitFor([] { return !long_read::running(); }, 60000));
     QVERIFY(m_previews.isEmpty());
     QCOMPARE(dialogs::messages().size(), 1);
     QVERIFY(dialogs::messages().first().startsWith(QStringLiteral("출력할 자료를 읽지 못했습니다.")));

@@ -42,6 +42,7 @@ class TestCallStatistics : public QObject
         view->resize(980, 640);
         host.host.show();
         view->show();
+        statistic_read(view);
         return view;
     }
 
@@ -57,6 +58,7 @@ class TestCallStatistics : public QObject
             dialog->findChild<QPushButton *>(confirm ? QStringLiteral("btnOk") : QStringLiteral("btnCancel"))->click();
         });
         view->sbSeekClick();
+        QVERIFY(statistic_read(view));
     }
 
 private slots:
@@ -138,6 +140,7 @@ private slots:
         QCOMPARE(view->condition(), QStringLiteral("WHERE CSTIME LIKE '2026-05-20%'"));
         if (item != 0)
             view->findChild<QComboBox *>(QStringLiteral("cbItem"))->setCurrentIndex(item);
+        QVERIFY(statistic_read(view));
         QFETCH(QStringList, counts);
         if (item == 5) { // two groups of four: their order among themselves is the server's
             QCOMPARE(shown_counts(view).last(), QStringLiteral("0702=2"));

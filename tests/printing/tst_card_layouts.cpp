@@ -149,6 +149,7 @@ void TestCardLayouts::photoInFrame()
     search.db = db.db();
     search.statement = QStringLiteral("SELECT * FROM addr ORDER BY NAME");
     print_members(nullptr, search, mode, PrintTarget::All);
+    QVERIFY(QTest::qWaitFor([] { return !long_read::running(); }, 60000));
     report::set_preview_hook({});
     QCOMPARE(previews.size(), 1);
     QVERIFY(dialogs::messages().isEmpty());

@@ -124,6 +124,8 @@ QString TestLabelSheets::printMembers(int mode, int count, const QString &name)
     search.statement = QStringLiteral("SELECT * FROM addr ORDER BY NAME, OID");
     m_previews.clear();
     print_members(nullptr, search, mode, PrintTarget::All);
+    // The preview opens once the rows are in.
+    QTest::qWaitFor([] { return !long_read::running(); }, 60000);
     if (m_previews.size() != 1)
         return QString();
     const QString path = m_dir.filePath(name + QStringLiteral(".pdf"));

@@ -156,6 +156,8 @@ QString TestListLayouts::print(int mode, PrintTarget target, const QString &tag)
     search.binds = {QStringLiteral("회원%")};
     m_previews.clear();
     const PrintRoute route = print_members(nullptr, search, mode, target);
+    // The preview opens once the rows are in.
+    QTest::qWaitFor([] { return !long_read::running(); }, 60000);
     if (route.kind != PrintRoute::Kind::Layout || m_previews.size() != 1)
         return {};
     const QString pdf = m_dir.filePath(tag + QStringLiteral(".pdf"));

@@ -47,6 +47,7 @@ class TestMemberStatistics : public QObject
         stats->resize(980, 640);
         host.host.show();
         stats->show();
+        statistic_read(stats);
         return stats;
     }
 
@@ -152,6 +153,7 @@ private slots:
         MemberStatistics *view = openView(host);
         const int runs = view->queryRuns();
         view->findChild<QComboBox *>(QStringLiteral("cbItem"))->setCurrentIndex(item);
+        QVERIFY(statistic_read(view));
         QCOMPARE(view->queryRuns(), runs + 1);
         QTEST(shown_counts(view), "counts");
         QVERIFY(!view->findChild<QGroupBox *>(QStringLiteral("gbAddr"))->isVisible());
@@ -235,10 +237,12 @@ private slots:
 
         start->lineEdit()->setText(QStringLiteral("0"));
         QTest::keyClick(start->lineEdit(), Qt::Key_Return);
+        QVERIFY(statistic_read(view));
         QCOMPARE(start->currentText(), QStringLiteral("1"));
         QCOMPARE(shown_counts(view), (QStringList{"서울=8", "부산=5", "대구=4", "경기=3"}));
         length->lineEdit()->setText(QStringLiteral("25"));
         QTest::keyClick(length->lineEdit(), Qt::Key_Return);
+        QVERIFY(statistic_read(view));
         QCOMPARE(length->currentText(), QStringLiteral("4"));
         QCOMPARE(shown_counts(view), (QStringList{"서울특별=8", "부산광역=5", "대구광역=4", "경기도 =3"}));
         ProgramSettings stored;
@@ -250,6 +254,7 @@ private slots:
         const int runs = view->queryRuns();
         length->setCurrentIndex(0);
         emit length->activated(0);
+        QVERIFY(statistic_read(view));
         QCOMPARE(view->queryRuns(), runs + 1);
         QCOMPARE(shown_counts(view).first(), QStringLiteral("서울=8"));
         view->close();
@@ -277,17 +282,20 @@ private slots:
             ModalAnswerer answerer(answer(QString(), true));
             view->sbSeekClick();
         }
+        QVERIFY(statistic_read(view));
         QCOMPARE(view->condition(), start);
         QCOMPARE(view->queryRuns(), ++runs);
         {
             ModalAnswerer answerer(answer(QStringLiteral("회원1"), false));
             view->sbSeekClick();
         }
+        QVERIFY(statistic_read(view));
         QCOMPARE(view->queryRuns(), runs);
         {
             ModalAnswerer answerer(answer(QStringLiteral("회원1"), true));
             view->sbSeekClick();
         }
+        QVERIFY(statistic_read(view));
         QVERIFY2(view->condition().startsWith(QStringLiteral("WHERE ( ")), qPrintable(view->condition()));
         // 회원1 and 회원10..19: s1 (서울), s10-s12 (부산), s13-s16 (대구), s17-s19 (경기).
         QStringList counts = shown_counts(view);
@@ -305,6 +313,7 @@ private slots:
         view->setCondition(QStringLiteral("WHERE NO_SUCH_COLUMN = 1 "));
         dialogs::set_next_answer(QMessageBox::Ok);
         view->RefreshChart();
+        QVERIFY(statistic_read(view));
         QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("통계 자료를 읽지 못했습니다.")),
                  qPrintable(dialogs::last_message()));
         QVERIFY(view->findChild<QChartView *>(QStringLiteral("dcGraph"))->isEnabled());

@@ -323,6 +323,7 @@ void TestPrintDispatch::rowsOfTheSearch()
                            [this](const MemberPrintContext &) { return names_report(&m_printed); });
     const PrintRoute route = print_members(nullptr, member_search_of(members, selectedRows), 7,
                                            static_cast<PrintTarget>(target));
+    QVERIFY(QTest::qWaitFor([] { return !long_read::running(); }, 60000));
     QCOMPARE(route.report, QStringLiteral("qrPrnmode7"));
     QCOMPARE(m_previews.size(), 1);
     const QString pdf = m_dir.filePath(QStringLiteral("rows-%1.pdf").arg(QTest::currentDataTag()));
@@ -363,7 +364,9 @@ void TestPrintDispatch::previewPicture()
     search.db = m_db.db();
     search.statement = QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr ORDER BY NAME, OID");
     std::shared_ptr<const PrintRows> rows;
-    QCOMPARE(read_print_rows(nullptr, search, PrintTarget::All, &rows), long_read::Outcome::Done);
+    read_print_rows(nullptr, search, PrintTarget::All,
+                    [&rows](long_read::Outcome, std::shared_ptr<const PrintRows> read, const QString &) { rows = read; });
+    QTRY_VERIFY_WITH_TIMEOUT(rows, 60000);
     job.rows = held_rows(rows);
     QPrinter printer(QPrinter::HighResolution);
     std::unique_ptr<QPrintPreviewDialog> preview(report::create_preview_dialog(nullptr, job, &printer));

@@ -1,8 +1,11 @@
 // The rows of a member printout and of the call list are read on a long
-// read, on a MariaDB server of this test's own: a read the server holds
-// longer than the window's read timeout prints all its rows and leaves the
-// link up while the window paints; Esc stops it on the server too and
-// nothing opens; with the link known down it fails at once and says so.
+// read, on a MariaDB server of this test's own: the print returns before
+// the rows are in; a read the server holds longer than the window's read
+// timeout prints all its rows and leaves the link up while the window
+// paints and its thread never stands still for long; Esc or the note's
+// button stops it on the server too and nothing opens; with the link known
+// down it fails at once and says so; a frozen server ends it with the link
+// down in one wait.
 #include "support/held_read.h"
 
 #include "data/link_text.h"
@@ -18,6 +21,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QTimer>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -38,6 +42,12 @@ report::ReportDefinition names_report(QStringList *printed)
 }
 
 constexpr int kReadTimeout = 2;
+
+// The printouts wait for their rows: until no long read runs.
+bool read_ended(int ms = 60000)
+{
+    return QTest::qWaitFor([] { return !long_read::running(); }, ms);
+}
 
 } // namespace
 
@@ -105,12 +115,14 @@ private slots:
         QTest::addColumn<QString>("hold");    // "sleep": on each row; "lock": another desk locks the table
         QTest::addColumn<double>("seconds");  // how long (for each of the 3 rows when sleeping)
         QTest::addColumn<int>("stopAfterMs"); // Esc that long after the note shows; -1 none
+        QTest::addColumn<bool>("button");     // the note's button instead of Esc
         for (const char *which : {"members", "call list"}) {
-            QTest::addRow("%s, sleep past the read timeout", which) << which << "sleep" << 1.2 << -1;
-            QTest::addRow("%s, sleep, stopped", which) << which << "sleep" << 20.0 << 300;
+            QTest::addRow("%s, sleep past the read timeout", which) << which << "sleep" << 1.2 << -1 << false;
+            QTest::addRow("%s, sleep, stopped", which) << which << "sleep" << 20.0 << 300 << false;
         }
-        QTest::newRow("members, lock past the read timeout") << "members" << "lock" << 3.5 << -1;
-        QTest::newRow("members, lock, stopped") << "members" << "lock" << 20.0 << 300;
+        QTest::newRow("members, lock past the read timeout") << "members" << "lock" << 3.5 << -1 << false;
+        QTest::newRow("members, lock, stopped") << "members" << "lock" << 20.0 << 300 << false;
+        QTest::newRow("call list, sleep, stopped by the button") << "call list" << "sleep" << 20.0 << -1 << true;
     }
     // The server holds the read longer than the window's read timeout while
     // it answers every other connection: the window paints under the note,
@@ -123,7 +135,8 @@ private slots:
         QFETCH(QString, hold);
         QFETCH(double, seconds);
         QFETCH(int, stopAfterMs);
-        const bool stopped = stopAfterMs >= 0;
+        QFETCH(bool, button);
+        const bool stopped = stopAfterMs >= 0 || button;
         const bool sleeping = hold == QLatin1String("sleep");
         const QString statement =
             QStringLiteral("SELECT OID, SELEC, NAME, HPHONE FROM addr %1 ORDER BY NAME, OID")
@@ -150,7 +163,23 @@ private slots:
         QElapsedTimer took;
         took.start();
         print(which, statement, holdNow);
+        // The print returns before the rows are in (the server holds them
+        // for seconds), and nothing opens yet.
+        probe.restartThreadWatch();
+        QVERIFY(long_read::running(&m_window));
+        QVERIFY(m_previews.isEmpty());
+        if (button) {
+            auto *stop = m_window.findChild<QPushButton *>(QStringLiteral("bcmdStopReading"));
+            QVERIFY(stop && stop->isVisible());
+            QTest::qWait(300);
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+        QVERIFY(read_ended());
         const qint64 ms = took.elapsed();
+        // The window's thread never stood still for long, and no loop turned
+        // inside the print.
+        QVERIFY2(probe.longestStillMs() < 500, qPrintable(QString::number(probe.longestStillMs())));
+        QCOMPARE(probe.deepestLoop(), 0);
         QCOMPARE(dialogs::messages(), QStringList());
         QCOMPARE(m_previews.size(), stopped ? 0 : 1);
         QVERIFY(probe.noticeSeen());
@@ -159,7 +188,7 @@ private slots:
         QVERIFY(!link_known_down(m_held.db()));
         QVERIFY(!m_window.findChild<QLabel *>(QStringLiteral("labReading")));
         if (stopped) {
-            QVERIFY(probe.escPressed());
+            QVERIFY(probe.escPressed() || button);
             QVERIFY2(ms < 10000, qPrintable(QString::number(ms)));
             QTRY_COMPARE_WITH_TIMEOUT(
                 qtest::statements_like(m_held.server(), QStringLiteral("%HPHONE FROM addr%")), 0, 10000);
@@ -200,11 +229,35 @@ private slots:
             QVERIFY2(m_held.takeLinkDown(), qPrintable(m_held.error()));
             took.start();
         });
+        QVERIFY(read_ended());
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(m_previews.isEmpty());
         QCOMPARE(dialogs::messages().size(), 1);
         const QString message = dialogs::messages().first();
         QVERIFY2(message.startsWith(kPrintRowsNotRead) && message.contains(link_down_text()), qPrintable(message));
+    }
+
+    // The server freezes while it runs the read: a check on a connection of
+    // its own finds it gone at the first read timeout, the link is marked
+    // down and the read fails then, in one wait (not the long read's bound),
+    // told in the program's words; nothing opens.
+    void frozenServer()
+    {
+        QVERIFY(qtest::set_hold(m_held.server(), true));
+        auto thaw = qScopeGuard([this] { m_held.server().thaw(); });
+        dialogs::set_next_answer(QMessageBox::Ok);
+        QElapsedTimer took;
+        print(QStringLiteral("call list"), QStringLiteral("SELECT OID, NAME FROM addr WHERE held(20) = 0"), [] {});
+        QTRY_COMPARE_WITH_TIMEOUT(qtest::held_statements(m_held.server()), 1, 10000);
+        QVERIFY2(m_held.server().freeze(), qPrintable(m_held.server().error()));
+        took.start();
+        QVERIFY(read_ended());
+        const qint64 ms = took.elapsed();
+        QVERIFY2(ms < kReadTimeout * 1000 + 2800, qPrintable(QString::number(ms)));
+        QVERIFY(link_known_down(m_held.db()));
+        QVERIFY(m_previews.isEmpty());
+        QCOMPARE(dialogs::messages().size(), 1);
+        QVERIFY2(dialogs::messages().first().startsWith(kPrintRowsNotRead), qPrintable(dialogs::messages().first()));
     }
 };
 

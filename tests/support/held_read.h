@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -116,11 +117,14 @@ private:
     QString m_error;
 };
 
-// Watches a window while a call the test makes waits for a held read: once
-// the reading note ("labReading") shows, it asks the window to paint every
-// 50 ms and counts the paints that come, notes whether the link of `db` was
-// ever taken for down, and, when `stopAfterMs` is not negative, presses Esc
-// that long after the note showed.
+// Watches a window while a held read runs for it: once the reading note
+// ("labReading") shows, it asks the window to paint every 50 ms and counts
+// the paints that come, notes whether the link of `db` was ever taken for
+// down, and, when `stopAfterMs` is not negative, presses Esc that long after
+// the note showed. From its making it also notes the longest the window's
+// thread stood still between two of its ticks, and the deepest event loop a
+// tick ran in (a loop turned inside a call of the thread is one deeper than
+// the test's own).
 class HeldReadProbe : public QObject
 {
 public:
@@ -131,9 +135,26 @@ public:
     {
         m_window->installEventFilter(this);
         m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longestStill = qMax(m_longestStill, m_sinceTick.restart());
+            m_deepestLoop = qMax(m_deepestLoop, QThread::currentThread()->loopLevel());
+            look();
+        });
+        m_sinceTick.start();
         m_timer.start();
     }
+
+    qint64 longestStillMs() const { return m_longestStill; }
+    // The longest stand-still and the deepest loop count from now on (what
+    // the test did itself before, a modal dialog it answered, is not the
+    // read's).
+    void restartThreadWatch()
+    {
+        m_longestStill = 0;
+        m_deepestLoop = 0;
+        m_sinceTick.restart();
+    }
+    int deepestLoop() const { return m_deepestLoop; }
 
     bool noticeSeen() const { return m_noticeSeen; }
     int paintsWhileHeld() const { return m_paints; }
@@ -181,6 +202,9 @@ private:
     int m_stopAfter;
     QTimer m_timer;
     QElapsedTimer m_held;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestStill = 0;
+    int m_deepestLoop = 0;
     qint64 m_lastSeen = 0;
     bool m_noticeSeen = false;
     bool m_linkDown = false;

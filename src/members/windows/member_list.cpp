@@ -1463,7 +1463,8 @@ void MemberList::N6Click(bool mark)
                      QMessageBox::Warning);
 }
 
-std::optional<QList<QPair<QString, QString>>> MemberList::messageRecipients(int mode, bool fromCurrent)
+void MemberList::messageRecipients(int mode, bool fromCurrent,
+                                   const std::function<void(const QList<QPair<QString, QString>> &)> &then)
 {
     QList<QPair<QString, QString>> out;
     if (mode == 2) {
@@ -1472,7 +1473,8 @@ std::optional<QList<QPair<QString, QString>>> MemberList::messageRecipients(int 
             if (phone.size() > 9)
                 out.append({m_fqrData->value(row, QStringLiteral("NAME")).toString().trimmed(), phone});
         }
-        return out;
+        then(out);
+        return;
     }
     // Every row of the search, read once more on a connection of its own
     // that a busy server may hold for long; the window paints and Esc stops.
@@ -1485,12 +1487,13 @@ std::optional<QList<QPair<QString, QString>>> MemberList::messageRecipients(int 
     search.keyColumn = m_fqrData->keyColumn();
     const int current = qMax(0, m_fqrData->currentRow());
     search.key = fromCurrent ? m_fqrData->rowKey(current) : QString();
-    const std::optional<QList<FoundNumber>> found = read_found_numbers_told(this, search, *m_fqrData, fromCurrent ? current : 0);
-    if (!found)
-        return std::nullopt;
-    for (const FoundNumber &n : *found)
-        out.append({n.name.trimmed(), n.number.trimmed()});
-    return out;
+    read_found_numbers_told(this, search, *m_fqrData, fromCurrent ? current : 0,
+                            [then](const QList<FoundNumber> &found) {
+                                QList<QPair<QString, QString>> numbers;
+                                for (const FoundNumber &n : found)
+                                    numbers.append({n.name.trimmed(), n.number.trimmed()});
+                                then(numbers);
+                            });
 }
 
 void MemberList::tbSmsClick()
@@ -1507,10 +1510,10 @@ void MemberList::tbSmsClick()
     }
     if (mode < 0 || mode > 2 || (mode == 2 && m_rdgData->selectedRows().isEmpty()))
         return;
-    const QPointer<MemberList> self(this);
-    const std::optional<QList<QPair<QString, QString>>> recipients = messageRecipients(mode, fromCurrent);
-    if (self && recipients)
-        open_free_composer(this, ComposerPage::Sms, *recipients);
+    // The composer opens once the members are read (never once the list went).
+    messageRecipients(mode, fromCurrent, [this](const QList<QPair<QString, QString>> &recipients) {
+        open_free_composer(this, ComposerPage::Sms, recipients);
+    });
 }
 
 void MemberList::nnToExcelClick()

@@ -111,10 +111,12 @@ public:
     void tbSmsClick();
     // The members a message goes to: (NAME, HPHONE) of the rows of a send
     // mode (0 all, 1 marked, 2 selected), from the current row on when
-    // fromCurrent; mobile numbers of more than 9 characters only. Every
-    // row of the search is read on a long read the user can stop; nothing
-    // when it was stopped or failed (the user is told why).
-    std::optional<QList<QPair<QString, QString>>> messageRecipients(int mode, bool fromCurrent);
+    // fromCurrent; mobile numbers of more than 9 characters only, handed to
+    // `then`. Every row of the search is read on a long read the user can
+    // stop, and `then` follows when it is in; not at all when it was stopped
+    // or failed (the user is told why).
+    void messageRecipients(int mode, bool fromCurrent,
+                           const std::function<void(const QList<QPair<QString, QString>> &)> &then);
     // "MsExcel 파일로 저장": the grid to a spreadsheet.
     void nnToExcelClick();
     // "전화 걸기".

@@ -2,7 +2,6 @@
 
 #include "data/db_link.h"
 #include "widgets/dialogs.h"
-#include "widgets/reading_notice.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -75,28 +74,10 @@ bool FoundNumbersDialog::withHomeNumbers() const
     return m_cbHome->isChecked();
 }
 
-std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const FoundSearch &search,
-                                                          const RecordSet &records, int fromRow)
+namespace {
+
+QList<FoundNumber> numbers_from(const FoundNumbers &found, int fromRow)
 {
-    FoundNumbers found;
-    if (holds_every_row(records)) {
-        found = found_numbers_held(search, records);
-    } else {
-        const QPointer<QWidget> alive(owner);
-        QSqlError error;
-        long_read::Outcome outcome;
-        {
-            const ReadingNotice notice(owner);
-            outcome = read_found_numbers(search, &found, &error);
-        }
-        if ((owner && !alive) || outcome == long_read::Outcome::Stopped)
-            return std::nullopt;
-        if (outcome == long_read::Outcome::Failed) {
-            show_message(owner, error_with_detail(kFoundNumbersNotRead, error), {}, QMessageBox::Ok,
-                         QMessageBox::Warning);
-            return std::nullopt;
-        }
-    }
     const int first = found.keyRow >= 0 ? found.keyRow : fromRow;
     QList<FoundNumber> from;
     for (const FoundNumber &n : std::as_const(found.numbers)) {
@@ -104,6 +85,28 @@ std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const 
             from.append(n);
     }
     return from;
+}
+
+} // namespace
+
+void read_found_numbers_told(QWidget *owner, const FoundSearch &search, const RecordSet &records, int fromRow,
+                             const std::function<void(const QList<FoundNumber> &numbers)> &then)
+{
+    if (holds_every_row(records)) {
+        if (then)
+            then(numbers_from(found_numbers_held(search, records), fromRow));
+        return;
+    }
+    read_found_numbers(owner, search,
+                       [owner = QPointer<QWidget>(owner), fromRow, then](long_read::Outcome outcome,
+                                                                         const FoundNumbers &found,
+                                                                         const QSqlError &error) {
+                           if (outcome == long_read::Outcome::Failed)
+                               show_message(owner, error_with_detail(kFoundNumbersNotRead, error), {},
+                                            QMessageBox::Ok, QMessageBox::Warning);
+                           if (outcome == long_read::Outcome::Done && then)
+                               then(numbers_from(found, fromRow));
+                       });
 }
 
 } // namespace quorvic

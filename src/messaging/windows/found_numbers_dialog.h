@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QList>
 
-#include <optional>
+#include <functional>
 
 class QCheckBox;
 
@@ -36,13 +36,14 @@ private:
 };
 
 // The numbers of the search for a window: taken from the rows of `records`
-// (the window's set over the search) when it holds every row, else read
-// (read_found_numbers) while a note over `owner` says that it reads and
-// that Esc stops it. Returns the numbers from row `fromRow` of the search on
-// (from the row of search.key when the search holds it, wherever it stands
-// now); nothing when the read was stopped, when it failed (the user is
-// told, and nothing is added) or when `owner` went meanwhile.
-std::optional<QList<FoundNumber>> read_found_numbers_told(QWidget *owner, const FoundSearch &search,
-                                                          const RecordSet &records, int fromRow);
+// (the window's set over the search) when it holds every row, and handed to
+// `then` before this returns; else read (read_found_numbers) while a note
+// over `owner` says that it reads and that Esc stops it, and handed to
+// `then` once read. `then` gets the numbers from row `fromRow` of the search
+// on (from the row of search.key when the search holds it, wherever it
+// stands now); it is not called when the read was stopped, when it failed
+// (the user is told, and nothing is added) or when `owner` went meanwhile.
+void read_found_numbers_told(QWidget *owner, const FoundSearch &search, const RecordSet &records, int fromRow,
+                             const std::function<void(const QList<FoundNumber> &numbers)> &then);
 
 } // namespace quorvic

@@ -1248,26 +1248,26 @@ void MessageComposer::sbAddhphoneClick()
     // Every member of the search, read once more on a connection of its own:
     // a search over many members on a busy server takes longer than the
     // window's read timeout and is no sign of a server down. The window
-    // paints meanwhile, and Esc stops the read; nothing is added unless the
-    // whole search was read.
-    const std::optional<QList<FoundNumber>> found = read_found_numbers_told(this, search, *m_fqrSms, fromCurrent ? current : 0);
-    if (!found)
-        return;
-    for (const FoundNumber &n : *found) {
-        switch (n.column) {
-        case FoundNumber::Mobile:
-            addRecipient(n.name.trimmed(), n.number.trimmed(), true);
-            break;
-        case FoundNumber::Home:
-            // The home number as it stands in the row.
-            addRecipient(n.name, n.number, true);
-            break;
-        case FoundNumber::Fax:
-            addFaxRecipient(n.name.trimmed(), n.number.trimmed(), true);
-            break;
-        }
-    }
-    updateRecipientCount();
+    // paints meanwhile, and Esc stops the read; the numbers go in when the
+    // whole search was read, and nothing is added otherwise.
+    read_found_numbers_told(this, search, *m_fqrSms, fromCurrent ? current : 0,
+                            [this](const QList<FoundNumber> &found) {
+                                for (const FoundNumber &n : found) {
+                                    switch (n.column) {
+                                    case FoundNumber::Mobile:
+                                        addRecipient(n.name.trimmed(), n.number.trimmed(), true);
+                                        break;
+                                    case FoundNumber::Home:
+                                        // The home number as it stands in the row.
+                                        addRecipient(n.name, n.number, true);
+                                        break;
+                                    case FoundNumber::Fax:
+                                        addFaxRecipient(n.name.trimmed(), n.number.trimmed(), true);
+                                        break;
+                                    }
+                                }
+                                updateRecipientCount();
+                            });
 }
 
 // ---------------------------------------------------------------- openers

@@ -4,9 +4,12 @@
 #include "data/db_helpers.h"
 #include "data/db_link.h"
 #include "data/login.h"
+#include "widgets/reading_notice.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <memory>
 
 namespace quorvic {
 
@@ -135,22 +138,40 @@ QString searched_condition(const QString &current, const QString &searchText)
     return QStringLiteral("WHERE ( %1 ) ").arg(searchText);
 }
 
-bool run_stat_query(const QSqlDatabase &db, const QStringList &lines, QList<StatRow> *rows, QString *error)
+void start_stat_query(QWidget *owner, const QSqlDatabase &db, const QStringList &lines, const StatRowsRead &then)
 {
-    rows->clear();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    QSqlError e;
-    if (!run_statement(db, q, lines.join(QStringLiteral("\r\n")), StatementKind::Read, {}, &e)) {
-        if (error)
-            *error = error_with_detail(QString(), e);
-        return false;
-    }
-    while (q.next()) {
-        const QString title = q.value(0).toString();
-        rows->append(StatRow{title.trimmed().isEmpty() ? kNoValueTitle : title, q.value(1).toInt()});
-    }
-    return true;
+    // Filled on the read's own thread; a stopped read may still be ending
+    // there after its outcome was told, so it holds the rows as well.
+    auto read = std::make_shared<QList<StatRow>>();
+    const QString sql = lines.join(QStringLiteral("\r\n"));
+    const long_read::Work work = [read, sql](QSqlDatabase &own, QSqlError *failure) {
+        QSqlQuery q(own);
+        q.setForwardOnly(true);
+        if (!run_statement(own, q, sql, StatementKind::Read, {}, failure))
+            return false;
+        while (q.next()) {
+            const QString title = q.value(0).toString();
+            read->append(StatRow{title.trimmed().isEmpty() ? kNoValueTitle : title, q.value(1).toInt()});
+        }
+        if (q.lastError().isValid()) {
+            *failure = q.lastError();
+            return false;
+        }
+        return true;
+    };
+    long_read::Request request;
+    request.db = db;
+    request.owner = owner;
+    request.kind = QStringLiteral("statistic");
+    request.hold = long_read::Hold::None;
+    start_read_with_notice(request, work, [read, then](long_read::Outcome outcome, const QSqlError &e) {
+        if (!then)
+            return;
+        if (outcome == long_read::Outcome::Done)
+            then(outcome, *read, QString());
+        else
+            then(outcome, {}, outcome == long_read::Outcome::Failed ? error_with_detail(QString(), e) : QString());
+    });
 }
 
 QString chart_mark_text(int mode, const QString &label, double value, double total)

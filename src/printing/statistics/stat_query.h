@@ -1,11 +1,16 @@
 #pragma once
 
+#include "data/long_read.h"
 #include "data/session_user.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QWidget;
 
 namespace quorvic {
 
@@ -74,9 +79,16 @@ struct StatRow
 // consultation way), on the chart's axis, its marks and the print's list.
 inline const QString kNoValueTitle = QStringLiteral("(미입력)");
 
-// Runs the statement; false with *error (the driver's text) on a database
-// error, rows cleared. A row without a title is named kNoValueTitle.
-bool run_stat_query(const QSqlDatabase &db, const QStringList &lines, QList<StatRow> *rows, QString *error);
+// Runs the statement for the window `owner` on a long read (a count over
+// every member takes seconds on a large database, longer on a busy server):
+// returns at once, the window stays usable with a note over it that Esc
+// stops the read, and a later statistic of the window replaces this one.
+// `then` hears the outcome later (never once `owner` went): on Done the
+// rows, a row without a title named kNoValueTitle; on Failed the reason in
+// the program's words with the driver's text as its detail.
+using StatRowsRead =
+    std::function<void(long_read::Outcome outcome, const QList<StatRow> &rows, const QString &error)>;
+void start_stat_query(QWidget *owner, const QSqlDatabase &db, const QStringList &lines, const StatRowsRead &then);
 
 // How the chart marks each point ("단위표시"): 0 hidden, 1 value, 2 percent of
 // the total, 3 label, 4 label and value, 5 label and percent.

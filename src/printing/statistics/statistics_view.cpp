@@ -7,7 +7,6 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QChartView>
 #include <QComboBox>
@@ -21,20 +20,6 @@
 #include <QVBoxLayout>
 
 namespace quorvic {
-
-namespace {
-
-// The hourglass while the statement runs, back in every case.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 StatisticsView::StatisticsView(StatTable table, QWidget *parent)
     : QWidget(parent)
@@ -177,6 +162,10 @@ void StatisticsView::showEvent(QShowEvent *event)
 
 void StatisticsView::closeEvent(QCloseEvent *event)
 {
+    // A statistic still being read is of no use any more, and its rows must
+    // not come to the main window under the view that follows.
+    ++m_reads;
+    long_read::stop(this);
     m_rows.clear();
     QWidget::closeEvent(event);
 }
@@ -190,27 +179,45 @@ void StatisticsView::RefreshChart()
 void StatisticsView::BuildReportQuery(const QString &condition)
 {
     DataModule *dm = DataModule::instance();
-    m_dcGraph->setEnabled(false);
-    QString error;
-    bool ok = false;
-    {
-        const WaitCursor wait;
-        const SessionUser user = dm ? dm->settings().user : SessionUser();
-        const QSqlDatabase db = dm ? dm->db() : QSqlDatabase();
-        const QStringList lines =
-            stat_query_lines(m_table, m_cbItem->currentIndex(), condition, user, db, districtRange());
-        m_lastStatement = lines.join(QStringLiteral("\r\n"));
-        ++m_queryRuns;
-        if (dm && dm->connectDatabase(false))
-            ok = run_stat_query(dm->db(), lines, &m_rows, &error);
-        else
-            error = dm ? dm->lastConnectError() : QString();
-        if (!ok)
-            m_rows.clear();
-        m_chart->setRows(m_rows);
+    const SessionUser user = dm ? dm->settings().user : SessionUser();
+    const QSqlDatabase db = dm ? dm->db() : QSqlDatabase();
+    const QStringList lines = stat_query_lines(m_table, m_cbItem->currentIndex(), condition, user, db, districtRange());
+    m_lastStatement = lines.join(QStringLiteral("\r\n"));
+    ++m_queryRuns;
+    // A later statistic replaces one still being read: only the last one's
+    // outcome is shown.
+    const int read = ++m_reads;
+    if (!dm || !dm->connectDatabase(false)) {
+        showRead(false, {}, dm ? dm->lastConnectError() : QString());
+        return;
     }
+    // The window paints and stays usable meanwhile; the chart waits for the
+    // rows under the hourglass and can't be printed until they are in.
+    m_reading = true;
+    m_dcGraph->setEnabled(false);
+    m_dcGraph->setCursor(Qt::BusyCursor);
+    m_bcmdPrint->setEnabled(false);
+    start_stat_query(this, dm->db(), lines,
+                     [this, read](long_read::Outcome outcome, const QList<StatRow> &rows, const QString &error) {
+                         if (read != m_reads)
+                             return;
+                         // A statistic the user stopped shows no rows and says nothing.
+                         if (outcome == long_read::Outcome::Stopped)
+                             showRead(true, {}, QString());
+                         else
+                             showRead(outcome == long_read::Outcome::Done, rows, error);
+                     });
+}
+
+void StatisticsView::showRead(bool ok, const QList<StatRow> &rows, const QString &error)
+{
+    m_reading = false;
+    m_rows = ok ? rows : QList<StatRow>();
+    m_chart->setRows(m_rows);
     // The chart and the cursor come back also after a failed statement.
     m_dcGraph->setEnabled(true);
+    m_dcGraph->unsetCursor();
+    m_bcmdPrint->setEnabled(true);
     QWidget *top = window();
     if (auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr)
         show_record_count(label, int(m_rows.size()));

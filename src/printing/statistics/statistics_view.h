@@ -41,6 +41,8 @@ public:
     QString lastStatement() const { return m_lastStatement; }
     // Number of statements run so far.
     int queryRuns() const { return m_queryRuns; }
+    // Whether a statistic is being read (the chart shows its rows once in).
+    bool reading() const { return m_reading; }
 
     void RefreshChart();
     void BuildReportQuery(const QString &condition);
@@ -71,6 +73,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
     const QList<StatItem> &items() const;
+    // The statistic's outcome: its rows on the chart and their number on
+    // the main window; a failure is told.
+    void showRead(bool ok, const QList<StatRow> &rows, const QString &error);
     QString itemCaption() const;
     // The right-hand panel, for the window's own controls below the marks.
     QVBoxLayout *sidePanel() const { return m_side; }
@@ -91,6 +96,8 @@ private:
     QList<StatRow> m_rows;
     QString m_lastStatement;
     int m_queryRuns = 0;
+    int m_reads = 0;
+    bool m_reading = false;
     bool m_shown = false;
 };
 
