@@ -126,8 +126,23 @@ public:
     // A first page that can't be read closes the set and says why
     // (readFailed). refresh() of the rows shown reads them in place.
     void setReadFirstPageAside(bool on) { m_readAside = on; }
-    // The first page of the statement is being read aside.
+    // Opens as open() does with the first page read aside, whatever
+    // setReadFirstPageAside says: a search the user starts and waits for,
+    // which a busy server may hold for long. refresh() of the set, also
+    // after a failed or stopped open, reads in place as the set's own
+    // setting says.
+    bool openAside(const QString &select, const QVariantList &binds = {});
+    // The first page of the statement is being read aside. While it is
+    // longer under way than a statement of the set's own link may take, the
+    // server is checked on a connection of its own at each such interval:
+    // a server that fails the check is down, the link is marked so and the
+    // read fails (readFailed); one that answers is busy, and the read goes
+    // on (as long as a read aside may take).
     bool isReadingFirstPage() const { return m_firstPagePending; }
+    // Ends the first page being read aside, on the server too (KILL QUERY):
+    // the set closes empty and says nothing; refresh() tries the statement
+    // again. False when no first page was being read.
+    bool stopReading();
     // Asks the server for the number of rows of a long result when it is
     // opened, on a connection of its own once the first page is in, so that
     // a view learns it before the keys have all come; the rows read show
@@ -338,6 +353,16 @@ private:
     void takeCount();
     void dropCountJob();
     void takeFirstPage(FirstPage &page);
+    // Closes the set after its first page could not be read (told by
+    // readFailed with the reason) or was stopped (nothing told); the
+    // statement stays for refresh().
+    void endFirstPage(const QSqlError &error, bool tell);
+    // Checks the server once the first page is as long under way as a
+    // statement of the set's own link may take, and again at each such
+    // interval (see isReadingFirstPage()).
+    void watchFirstPage(QObject *watcher);
+    // The number of rows asked for beside a first page that is in.
+    void startEarlyCount(bool keepMarks);
     void stopFirstPage();
     // Sets up reading by key once the first page is in, and ends the open.
     void finishOpen(bool keepMarksOnly);

@@ -229,6 +229,11 @@ bool RecordSet::open(const QString &select, const QVariantList &binds)
     return openStatement(select, binds, false, m_readAside);
 }
 
+bool RecordSet::openAside(const QString &select, const QVariantList &binds)
+{
+    return openStatement(select, binds, false, true);
+}
+
 bool RecordSet::openStatement(const QString &selectText, const QVariantList &bindValues, bool keepMarks, bool aside)
 {
     // Copies: the caller may hand the set's own statement, which close() forgets.
@@ -282,17 +287,47 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
         insertSlot(int(m_slots.size()), newSlot(false), row);
     m_dbOffset = read;
     m_atEnd = m_openPage <= 0 || read < m_openPage;
-    // The number of rows of a long result is asked for once its first page
-    // is in, so that the view soon spans the whole result. Not before: a
-    // count that reads every row of a "contains" search would slow the
-    // first page down on the server, which the user waits for.
-    if (m_countAtOnce && !m_atEnd && !keepMarks && parts.plain && parts.bindsInList == 0 && !parts.ownLimit) {
-        const QString where = parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where;
-        startCountRead(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(parts.from, where),
-                       binds.mid(0, parts.bindsBeforeOrder));
-    }
+    startEarlyCount(keepMarks);
     // A bound reset: the model learns the rows of the first page at reset.
     finishOpen(false);
+    return true;
+}
+
+// The number of rows of a long result is asked for once its first page is
+// in, so that the view soon spans the whole result. Not before: a count that
+// reads every row of a "contains" search would slow the first page down on
+// the server, which the user waits for.
+void RecordSet::startEarlyCount(bool keepMarks)
+{
+    if (!m_countAtOnce || m_atEnd || keepMarks)
+        return;
+    const SelectParts parts = split_select(m_select);
+    if (!parts.plain || parts.bindsInList != 0 || parts.ownLimit)
+        return;
+    const QString where = parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where;
+    startCountRead(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(parts.from, where),
+                   m_binds.mid(0, parts.bindsBeforeOrder));
+}
+
+void RecordSet::endFirstPage(const QSqlError &error, bool tell)
+{
+    if (tell)
+        setError(error_with_detail(kReadFailed, error), error);
+    const QString tried = m_lastSelect;
+    const QVariantList triedBinds = m_lastBinds;
+    close();
+    m_lastSelect = tried;
+    m_lastBinds = triedBinds;
+    if (tell)
+        emit readFailed(m_lastError);
+}
+
+bool RecordSet::stopReading()
+{
+    if (!m_firstPagePending)
+        return false;
+    stopFirstPage();
+    endFirstPage(QSqlError(), false);
     return true;
 }
 
@@ -302,13 +337,7 @@ void RecordSet::takeFirstPage(FirstPage &page)
         return;
     if (!page.connected || !page.ok) {
         // Nothing to show: the set closes and says why.
-        setError(error_with_detail(kReadFailed, page.error), page.error);
-        const QString tried = m_lastSelect;
-        const QVariantList triedBinds = m_lastBinds;
-        close();
-        m_lastSelect = tried;
-        m_lastBinds = triedBinds;
-        emit readFailed(m_lastError);
+        endFirstPage(page.error, true);
         return;
     }
     emit aboutToReset();
@@ -319,6 +348,7 @@ void RecordSet::takeFirstPage(FirstPage &page)
             insertSlot(int(m_slots.size()), newSlot(false), row);
     m_dbOffset = int(page.rows.size());
     m_atEnd = m_openPage <= 0 || m_dbOffset < m_openPage;
+    startEarlyCount(false);
     finishOpen(true);
 }
 

@@ -1,8 +1,10 @@
+#include "support/held_read.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/temp_program_folder.h"
 #include "support/widget_lookup.h"
 
+#include "base/text_functions.h"
 #include "data/data_module.h"
 #include "data/db_link.h"
 #include "data/link_check.h"
@@ -28,7 +30,9 @@ using namespace quorvic;
 using namespace qtest;
 
 // The reads of frozenServerReadFailsInOneWait.
-enum FrozenRead { Export, Locate, MemberExport };
+enum FrozenRead { Export, Locate, MemberExport, MemberSearch };
+// The member list's commands of commandsWaitForTheSearch.
+enum ListCommand { Print, Send, Delete, MarkAll, MarkRow, ToExcel, Edit, Add };
 
 // Work that meets a database server stopped or restarted under it, on a
 // MariaDB server of this test's own (the shared one can't be stopped): a
@@ -40,6 +44,7 @@ class TestLinkOutage : public QObject
     PrivateServer m_server;
     TempProgramFolder m_home;
     std::unique_ptr<DataModule> m_dm;
+    std::unique_ptr<CountedView> m_host;
 
     void loginAs(const QString &name, int accessMode)
     {
@@ -65,6 +70,30 @@ class TestLinkOutage : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 30000);
     }
 
+    // The member list in a window of this test's own, the input focus in
+    // its grid, showing its two members once the window's own search is in.
+    MemberList *shownMemberList()
+    {
+        if (!m_server.sql(QStringLiteral(
+                "DELETE FROM addr;"
+                "INSERT INTO addr (OID, NAME, DDNAME) VALUES ('h1', '느린 검색', '김철수'),"
+                " ('h2', '느린 검색 둘', '김철수');")))
+            return nullptr;
+        loginAs(QStringLiteral("김철수"), AccessAll);
+        m_dm->settings().user.DUTY = 1;
+        m_host = std::make_unique<CountedView>(QSize(900, 600));
+        auto *list = m_host->add(new MemberList);
+        m_host->window.show();
+        m_host->window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&m_host->window))
+            return nullptr;
+        list->grid()->setFocus();
+        if (!QTest::qWaitFor([list] { return list->grid()->model()->rowCount() == 2; }, 30000))
+            return nullptr;
+        dialogs::reset();
+        return list;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -74,13 +103,16 @@ private slots:
         m_dm = open_private_data_module(m_server, m_home, QStringLiteral("qoutage"), QStringLiteral("qoutage pw"),
                                         &error, 3);
         QVERIFY2(m_dm, qPrintable(error));
+        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
     }
     void cleanupTestCase() { m_dm.reset(); }
     void init() { dialogs::reset(); }
     void cleanup()
     {
+        m_host.reset();
         m_server.thaw();
         serverBack();
+        QVERIFY2(set_hold(m_server, false), qPrintable(m_server.error()));
     }
 
     // The region delete of the area editor deletes the region's districts
@@ -212,12 +244,14 @@ private slots:
         // The list is read again in place first: its own statement finds
         // the server silent.
         QTest::newRow("member list export") << int(MemberExport) << QStringLiteral("응답하지 않습니다");
+        // Read aside: the link is found down by a check of its own.
+        QTest::newRow("member search") << int(MemberSearch) << QStringLiteral("연결할 수 없습니다");
     }
     void frozenServerReadFailsInOneWait()
     {
         QFETCH(int, what);
         QFETCH(QString, told);
-        const bool members = what == MemberExport;
+        const bool members = what == MemberExport || what == MemberSearch;
         QVERIFY2(m_server.sql(QStringLiteral(
                      "DELETE FROM items WHERE ITEMOID = 77;"
                      "INSERT INTO items (OID, ITEMOID, DOC, SORTNO) SELECT CONCAT('row', LPAD(seq, 4, '0')), 77,"
@@ -254,6 +288,12 @@ private slots:
         auto read = [&] {
             if (what == Locate)
                 return rs->locate(QStringLiteral("DOC"), QStringLiteral("줄 300"));
+            if (what == MemberSearch) {
+                if (!list->openMembers(QString()))
+                    return false;
+                QTest::qWaitFor([list] { return !list->isSearching(); }, 60000);
+                return list->records()->isOpen() || list->isSearching();
+            }
             DataToExcelDialog d;
             d.setGrids(members ? list->grid() : &grid);
             d.setTempFolder(folder.path());
@@ -282,7 +322,128 @@ private slots:
         QVERIFY(!read());
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+        if (what == MemberSearch) {
+            QCOMPARE(list->grid()->model()->rowCount(), 0);
+            QCOMPARE(host.total->text(), record_count_text(0));
+        }
         m_server.thaw();
+    }
+
+    // A member search that the server holds longer than the window's read
+    // timeout, while it answers every other connection: the window paints
+    // and its timers fire meanwhile (no stall), the link stays up, and the
+    // search either brings its rows once the server gives them or is
+    // stopped with Esc, on the server too. A stopped search leaves the list
+    // empty, tells nothing, and the next search shows the members.
+    void heldSearch_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stopped with Esc") << true;
+        QTest::newRow("waited for") << false;
+    }
+    void heldSearch()
+    {
+        QFETCH(bool, stop);
+        MemberList *list = shownMemberList();
+        QVERIFY(list);
+        const int timeout = link_query_timeout(m_dm->db());
+        // Each of the two rows is held: a search stopped is held for long,
+        // one waited for a second longer than a statement of the window's
+        // own may take.
+        const double perRow = stop ? 60 : (timeout + 1) / 2.0;
+        QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
+        HeldReadProbe probe(&m_host->window, m_dm->db(), stop ? 1000 * (timeout + 1) : -1);
+        // A timer of the window's thread: the longest gap between its ticks
+        // is the longest the window did not answer.
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            longest = qMax(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        QVERIFY(list->openMembers(QStringLiteral(" held(%1) = 0 ").arg(perRow)));
+        QVERIFY(list->isSearching());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 1000 * (timeout + 20));
+        const qint64 held = clock.elapsed();
+        tick.stop();
+        QVERIFY2(held > 1000 * timeout, qPrintable(QString::number(held)));
+        QVERIFY(probe.noticeSeen());
+        QVERIFY(!probe.linkDownSeen());
+        QVERIFY(!link_known_down(m_dm->db()));
+        QVERIFY2(longest < 500, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longest)));
+        QVERIFY2(probe.paintsWhileHeld() >= 4 * timeout, qPrintable(QString::number(probe.paintsWhileHeld())));
+        QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));
+        QVERIFY(!m_host->window.findChild<QLabel *>(QStringLiteral("labReading")));
+        if (!stop) {
+            QCOMPARE(list->grid()->model()->rowCount(), 2);
+            QCOMPARE(list->records()->text(QStringLiteral("OID")), QStringLiteral("h1"));
+            return;
+        }
+        QVERIFY(probe.escPressed());
+        QVERIFY2(held < 1000 * (timeout + 1) + 3000, qPrintable(QString::number(held)));
+        QCOMPARE(list->grid()->model()->rowCount(), 0);
+        QVERIFY(!list->records()->isOpen());
+        // Ended on the server: nothing of the search runs there any more.
+        QTRY_COMPARE(held_statements(m_server), 0);
+        QVERIFY2(set_hold(m_server, false), qPrintable(m_server.error()));
+        QVERIFY(list->openMembers(QString()));
+        QTRY_COMPARE(list->grid()->model()->rowCount(), 2);
+    }
+
+    // While a search's first rows are still to come, the commands on its
+    // rows refuse in the user's words and change nothing: no row is added,
+    // marked or deleted and no window opens; the search goes on.
+    void commandsWaitForTheSearch_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("print") << int(Print);
+        QTest::newRow("send to all") << int(Send);
+        QTest::newRow("delete") << int(Delete);
+        QTest::newRow("mark every row") << int(MarkAll);
+        QTest::newRow("mark the row") << int(MarkRow);
+        QTest::newRow("export") << int(ToExcel);
+        QTest::newRow("edit") << int(Edit);
+        QTest::newRow("add") << int(Add);
+    }
+    void commandsWaitForTheSearch()
+    {
+        QFETCH(int, command);
+        MemberList *list = shownMemberList();
+        QVERIFY(list);
+        QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
+        QVERIFY(list->openMembers(QStringLiteral(" held(60) = 0 ")));
+        QVERIFY(list->isSearching());
+        dialogs::reset();
+        switch (command) {
+        case Print: list->sbPrintClick(); break;
+        case Send: list->tbSmsClick(); break;
+        case Delete: list->sbDeleteClick(); break;
+        case MarkAll: list->N6Click(true); break;
+        case MarkRow: QVERIFY(!list->toggleMark()); break;
+        case ToExcel: list->nnToExcelClick(); break;
+        case Edit: list->sbEditClick(); break;
+        case Add: list->sbAppendClick(); break;
+        }
+        QCOMPARE(dialogs::messages().size(), 1);
+        QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("검색한 자료를 읽는 중입니다.")),
+                 qPrintable(dialogs::last_message()));
+        QVERIFY(list->isSearching());
+        QCOMPARE(list->records()->state(), RecordState::Browse);
+        QVERIFY(!m_dm->forms().frmEditdata);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*), (SELECT COUNT(*) FROM addr WHERE SELEC = '☞') FROM addr")),
+                 QStringList{QStringLiteral("2\t0")});
+        QVERIFY(list->stopSearch());
+        QVERIFY(!list->isSearching() || QTest::qWaitFor([list] { return !list->isSearching(); }, 5000));
+        QCOMPARE(list->grid()->model()->rowCount(), 0);
+        // Stopped this early, the statement may only just have reached the
+        // server: it goes too, sooner or later.
+        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
     }
 };
 

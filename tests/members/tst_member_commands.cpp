@@ -80,6 +80,7 @@ class TestMemberCommands : public QObject
         m_host = std::make_unique<MemberListHost>(QSize(1200, 760), true);
         m_list = m_host->list;
         QVERIFY(QTest::qWaitForWindowExposed(&m_host->window));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QVERIFY(m_list->records()->isOpen());
     }
 
@@ -366,6 +367,7 @@ private slots:
         auto *edName = m_list->findChild<QLineEdit *>(QStringLiteral("edName"));
         edName->setText(name);
         QTest::keyClick(edName, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
     }
     // A click into a quick-search box.
     void focusSearchBox(const char *name)
@@ -434,6 +436,7 @@ private slots:
             focusSearchBox(focusBox.constData());
         if (firstRowsTab)
             m_list->selectIndexTab(kIndexTabFirstRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         const QStringList keys = shownKeys();
         QCOMPARE(keys.size(), shown);
         if (othersEnter) {
@@ -448,6 +451,7 @@ private slots:
         if (deleting) {
             dialogs::set_next_answer(QMessageBox::Yes);
             m_list->deleteRows(DeleteSearchedRows);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
             QVERIFY2(dialogs::messages().value(0).contains(QStringLiteral(" %1건").arg(shown)),
                      qPrintable(dialogs::messages().value(0)));
             QStringList gone = before;
@@ -456,9 +460,11 @@ private slots:
             QCOMPARE(gone, keys);
         } else {
             m_list->N6Click(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
             QCOMPARE(keysWhere(QStringLiteral("SELEC = '☞'")), keys);
             if (!othersEnter) {
                 m_list->N6Click(false);
+                QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
                 QVERIFY(keysWhere(QStringLiteral("SELEC = '☞'")).isEmpty());
             }
         }
@@ -501,14 +507,17 @@ private slots:
     {
         openList();
         m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(names_of(m_list->records()).size(), 15);
         dialogs::set_next_answer(QMessageBox::No);
         m_list->deleteRows(DeleteSearchedRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QVERIFY2(dialogs::messages().value(0).contains(QStringLiteral("15건")),
                  qPrintable(dialogs::messages().value(0)));
         QCOMPARE(count(QStringLiteral("NAME LIKE '회원%'")), 30);
         dialogs::set_next_answer(QMessageBox::Yes);
         m_list->deleteRows(DeleteSearchedRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(dialogs::last_message(), QStringLiteral("자료 삭제를 완료 했습니다. "));
         QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수'")), 0);
         QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '이영희'")), 15);
@@ -523,6 +532,7 @@ private slots:
         openList();
         dialogs::set_next_answer(QMessageBox::Yes);
         m_list->deleteRows(DeleteSearchedRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(count(QStringLiteral("1")), 0);
     }
 
@@ -533,6 +543,7 @@ private slots:
     {
         openList();
         m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(names_of(m_list->records()).size(), 15);
         {
             QSqlQuery q(secondWorkstation());
@@ -540,6 +551,7 @@ private slots:
         }
         dialogs::set_next_answer(QMessageBox::Yes);
         m_list->deleteRows(DeleteSearchedRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         const QString told = dialogs::last_message();
         QVERIFY2(told.contains(QStringLiteral("14건을 삭제했습니다")) && told.contains(QStringLiteral("1건은")),
                  qPrintable(told));
@@ -578,10 +590,12 @@ private slots:
         if (deleting) {
             dialogs::set_next_answer(QMessageBox::Yes);
             m_list->deleteRows(DeleteSearchedRows);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
             QVERIFY2(dialogs::last_message().contains(QStringLiteral("실패")), qPrintable(dialogs::last_message()));
             QCOMPARE(keysWhere(QStringLiteral("1")), before);
         } else {
             m_list->N6Click(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
             QCOMPARE(dialogs::last_message().left(15), QStringLiteral("자료를 저장하지 못했습니다."));
             QCOMPARE(keysWhere(QStringLiteral("SELEC = '☞'")), QStringList());
         }
@@ -613,18 +627,21 @@ private slots:
         });
         openList();
         m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(names_of(m_list->records()).size(), 15);
         QVERIFY(m_list->records()->fetchAll());
         relay.dropAnswerTo(QRegularExpression(QStringLiteral("COMMIT")));
         if (deleting) {
             dialogs::set_next_answer(QMessageBox::Yes);
             m_list->deleteRows(DeleteSearchedRows);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
             QCOMPARE(dialogs::last_message(), QStringLiteral("자료 삭제를 완료 했습니다. "));
             QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수'")), 0);
             QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '이영희'")), 15);
         } else {
             QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET SELEC = ''")));
             m_list->N6Click(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
             QCOMPARE(dialogs::last_message(), QStringLiteral("작업을 완료 했습니다. "));
             QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수' AND SELEC = '☞'")), 15);
             QCOMPARE(count(QStringLiteral("SELEC = '☞'")), 15);
@@ -638,6 +655,7 @@ private slots:
         const int otherMarked = count(QStringLiteral("SELEC = '☞' AND DDNAME <> '김철수'"));
         QVERIFY(otherMarked > 0);
         m_list->deleteRows(DeleteMarkedRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(count(QStringLiteral("SELEC = '☞' AND DDNAME = '김철수'")), 0);
         QCOMPARE(count(QStringLiteral("SELEC = '☞'")), otherMarked);
         QCOMPARE(count(QStringLiteral("OID = 'm05'")), 1);
@@ -650,6 +668,7 @@ private slots:
         const int before = count(QStringLiteral("1"));
         m_list->grid()->clearSelection();
         m_list->deleteRows(DeleteSelectedRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(dialogs::last_message(), QStringLiteral("작업이 완료 되었습니다."));
         QCOMPARE(count(QStringLiteral("1")), before);
         // Ctrl+click on two rows.
@@ -662,6 +681,7 @@ private slots:
                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(m_list->grid()->selectedRows().size(), 2);
         m_list->deleteRows(DeleteSelectedRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(dialogs::last_message(), QStringLiteral("자료 삭제를 완료 했습니다. "));
         QCOMPARE(count(QStringLiteral("OID IN ('m05', 'm07')")), 0);
         QCOMPARE(count(QStringLiteral("1")), before - 2);
@@ -673,6 +693,7 @@ private slots:
         RecordSet *rs = m_list->records();
         QVERIFY(rs->locate(QStringLiteral("OID"), QStringLiteral("m03")));
         m_list->deleteRows(DeleteCurrentRow);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(count(QStringLiteral("OID = 'm03'")), 0);
     }
 
@@ -699,6 +720,7 @@ private slots:
         m_list->sbDeleteClick();
         dialogs::set_next_answer(QMessageBox::Yes);
         m_list->deleteRows(DeleteSearchedRows);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
         QCOMPARE(count(QStringLiteral("1")), before);
     }
 

@@ -166,6 +166,7 @@ private slots:
         MemberListHost host(QSize(1000, 700), true);
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         MemberList *list = host.list;
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
         RecordSet *rs = list->records();
         if (frozen < 0) {
             list->setFixedColumns(2);
@@ -217,6 +218,7 @@ private slots:
         MemberListHost host(QSize(1000, 700), false);
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         MemberList *list = host.list;
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
@@ -276,6 +278,7 @@ private slots:
         MemberListHost host(QSize(1000, 700), false);
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         MemberList *list = host.list;
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
@@ -347,6 +350,7 @@ private slots:
         MemberListHost host(QSize(1000, 700), false);
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         MemberList *list = host.list;
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);

@@ -130,6 +130,7 @@ private slots:
 
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         list.openMembers(QStringLiteral("NAME LIKE '라벨%'"), std::nullopt, true);
         QCOMPARE(names_of(list.records()).size(), 4);
         print_members(nullptr, member_search_of(*list.records(), {}), 2, PrintTarget::All);
@@ -216,6 +217,7 @@ private slots:
         MemberList list;
         list.resize(1200, 800);
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->isOpen());
         auto *tabs = list.findChild<QTabBar *>(QStringLiteral("tsIndex"));
         QVERIFY(tabs);
@@ -248,6 +250,7 @@ private slots:
         setUser(0);
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         list.findChild<QLineEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("o'brien\\j"));
         QVERIFY(list.openMembers(quick_search_condition(m_db.db(), {QStringLiteral("o'brien\\j"), {}, {}, {}})));
         QCOMPARE(names_of(list.records()), QStringList{QStringLiteral("O'Brien\\Jr")});
@@ -264,6 +267,7 @@ private slots:
         setUser(0);
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         GridModel *model = list.grid()->gridModel();
         const int name = model->columnOfField(QStringLiteral("NAME"));
         const int office = model->columnOfField(QStringLiteral("OFFICE"));
@@ -284,6 +288,7 @@ private slots:
         // The stored sort comes back in a new list.
         MemberList again;
         again.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!again.isSearching(), 30000);
         QCOMPARE(again.lastStatementLines().last(), QStringLiteral("ORDER BY OFFICE DESC, ID DESC"));
         // A dragged column: the next title click only saves the layout.
         list.grid()->horizontalHeader()->moveSection(3, 5);
@@ -305,6 +310,7 @@ private slots:
                                          "('c2', '010)5555-0000', '', '2026-03-01 11:00:00')")));
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         RecordSet *rs = list.records();
         QVERIFY(rs->append());
         const QString oid = rs->text(QStringLiteral("OID"));
@@ -361,6 +367,7 @@ private slots:
         QCOMPARE(m_dm->forms().frmListdata.data(), view);
         auto *list = qobject_cast<MemberList *>(view);
         list->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
         list->findChild<QLineEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("한빛"));
         list->searchByInputs();
         QCOMPARE(names_of(list->records()).size(), 3);

@@ -474,10 +474,10 @@ private slots:
         QVERIFY(total->text() != record_count_text(0));
 
         QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE addr TO addr_away")));
-        dialogs::set_next_answer(QMessageBox::Ok);
-        const bool opened = list->openMembers();
+        QVERIFY(list->openMembers());
+        QTRY_VERIFY(!list->isSearching());
         QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE addr_away TO addr")));
-        QVERIFY(!opened);
+        QVERIFY(!list->records()->isOpen());
         QVERIFY2(dialogs::last_message().contains(QStringLiteral("자료를 읽지 못했습니다")),
                  qPrintable(dialogs::last_message()));
         QCOMPARE(list->grid()->model()->rowCount(), 0);

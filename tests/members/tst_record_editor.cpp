@@ -80,6 +80,7 @@ class TestRecordEditor : public QObject
         explicit AttachmentPage(const QString &member)
         {
             list.show();
+            QTest::qWaitFor([this] { return !list.isSearching(); }, 30000);
             list.records()->locate(QStringLiteral("OID"), member);
             editor = std::make_unique<RecordEditor>(&list);
             editor->show();
@@ -161,6 +162,7 @@ private slots:
         QFETCH(bool, stored);
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         RecordEditor editor(&list);
         QCOMPARE(editor.memberSet(), list.records());
         editor.show();
@@ -195,6 +197,7 @@ private slots:
     {
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m05")));
         RecordEditor editor(&list);
         editor.show();
@@ -238,6 +241,7 @@ private slots:
         QFETCH(QByteArray, combo);
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         RecordEditor editor(&list);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -278,6 +282,7 @@ private slots:
             QStringLiteral("INSERT INTO precedent (OID, ADDROID, NAME) VALUES ('follow-p', 'm03', '나비')")));
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m03")));
         RecordEditor editor(&list);
         editor.show();
@@ -341,6 +346,7 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET OFFICEOID = 'o1' WHERE OID = 'm03'")));
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m03")));
         auto panel = [&] {
             QStringList texts;
@@ -485,6 +491,7 @@ private slots:
                                          "VALUES ('en-esc', 'm01', 'c1', '협동조합 기초', '신청', '2026-01-01')")));
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m01")));
         RecordEditor editor(&list);
         editor.show();
@@ -529,6 +536,7 @@ private slots:
         });
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m05")));
         RecordEditor editor(&list);
         editor.show();
@@ -584,6 +592,7 @@ private slots:
         m_dm->settings().is_tel_autoform = 1;
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         RecordEditor editor(&list);
         editor.show();
         editor.bcmdAppendClick();
@@ -624,6 +633,7 @@ private slots:
             QCOMPARE(list.records()->state(), RecordState::Browse);
         }
         if (choice == DuplicateGoTo) {
+            QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
             QCOMPARE(edit->text(), QStringLiteral("010)5555-6666"));
             QCOMPARE(names_of(list.records()), QStringList{QStringLiteral("박영수")});
             QVERIFY(editor.duplicateQuery().contains(QStringLiteral("HPHONE LIKE '%010)5555-6666'")));
@@ -637,6 +647,7 @@ private slots:
         m_dm->settings().is_tel_autoform = 1;
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m02")));
         RecordEditor editor(&list);
         editor.show();
@@ -675,6 +686,7 @@ private slots:
                                          "('en-p1', 'm04', 'c1', '기초', '이수'), ('en-p2', 'm04', 'c2', '심화', '신청')")));
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m04")));
         RecordEditor editor(&list);
         editor.show();
@@ -706,6 +718,7 @@ private slots:
         QVERIFY(other.isOpen());
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m06")));
         RecordEditor editor(&list);
         editor.show();
@@ -772,6 +785,7 @@ private slots:
     {
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m08")));
         RecordEditor editor(&list);
         editor.show();
@@ -829,6 +843,7 @@ private slots:
         };
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QString storedFirst;
         for (const auto &[member, file] : {std::pair{QStringLiteral("m01"), first}, std::pair{QStringLiteral("m02"), second}}) {
             QVERIFY(list.records()->locate(QStringLiteral("OID"), member));
@@ -1118,6 +1133,7 @@ private slots:
     {
         MemberList list;
         list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m01")));
         QString title;
         ModalAnswerer answer([&](QWidget *w) {

@@ -551,6 +551,7 @@ private slots:
         list.show();
         RecordSet *members = list.records();
         QVERIFY(list.openMembers(QStringLiteral(" ( OID = 'm-lee' ) "), QString(), false));
+        QTRY_VERIFY(!list.isSearching());
         members->first();
         const QString typed = inEditor ? QStringLiteral("이영희님") : QStringLiteral("새 고객님");
         QString during;

@@ -36,10 +36,12 @@
 #include "members/windows/folder_dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/reading_notice.h"
 
 #include <QPointer>
 #include <QSqlError>
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -341,6 +343,19 @@ MemberList::MemberList(QWidget *parent)
 
     connect(m_fqrData, &RecordSet::currentRowChanged, this, [this] { memberRowChanged(); });
     connect(m_fqrData, &RecordSet::countKnown, this, [this] { updateCount(); });
+    // A search read aside settles once the set has taken its first page or
+    // closed without it; the rest of the open runs after the set's signal.
+    connect(m_fqrData, &RecordSet::resetDone, this, [this] {
+        if (m_searchPending && !m_fqrData->isReadingFirstPage())
+            QTimer::singleShot(0, this, [this] { searchSettled(); });
+    });
+    m_readingShown = new QTimer(this);
+    m_readingShown->setSingleShot(true);
+    m_readingShown->setInterval(500);
+    connect(m_readingShown, &QTimer::timeout, this, [this] {
+        if (m_fqrData->isReadingFirstPage())
+            m_readingNotice = std::make_unique<ReadingNotice>(m_rdgData);
+    });
     connect(m_fqrData, &RecordSet::stateChanged, this, [this](RecordState s) {
         if (s == RecordState::Browse)
             memberRowChanged();
@@ -710,6 +725,19 @@ void MemberList::showEvent(QShowEvent *event)
     }
 }
 
+void MemberList::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // A closed list's search is of use to no one: it ends, on the server
+    // too, and tells the window (now another view's) nothing.
+    m_searchPending = false;
+    m_readingShown->stop();
+    m_readingNotice.reset();
+    m_fqrData->stopReading();
+}
+
 void MemberList::formShow()
 {
     QWidget *top = window();
@@ -828,7 +856,7 @@ bool MemberList::membersEditing() const
 }
 
 bool MemberList::openMembers(const std::optional<QString> &condition, const std::optional<QString> &order,
-                             bool withScope)
+                             bool withScope, MemberRead read)
 {
     // The rows being edited or added are never closed under their edit.
     if (!settleEdit())
@@ -838,12 +866,23 @@ bool MemberList::openMembers(const std::optional<QString> &condition, const std:
         m_tsIndex->setCurrentIndex(kIndexTabBlank);
         m_tabSilent = false;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const int limit = m_tsIndex->currentIndex() == kIndexTabFirstRows
                           ? first_rows_limit(m_tsIndex->tabText(kIndexTabFirstRows))
                           : 0;
     const int sortMode = m_dm ? m_dm->settings().list_sort_mode : 1;
     m_lastLines = m_query.build(condition, order, withScope, session_user(), limit, sortMode);
+    // A search under way is replaced by this one: it tells nothing.
+    m_searchPending = false;
+    m_readingShown->stop();
+    m_readingNotice.reset();
+    if (read == MemberRead::Aside) {
+        m_searchPending = true;
+        m_fqrData->openAside(MemberQuery::statement(m_lastLines));
+        updateCount();
+        m_readingShown->start();
+        return true;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_fqrData->open(MemberQuery::statement(m_lastLines));
     QApplication::restoreOverrideCursor();
     if (!ok) {
@@ -856,6 +895,45 @@ bool MemberList::openMembers(const std::optional<QString> &condition, const std:
     // the keys of the whole result meanwhile and reports their number.
     if (m_fqrData->isCountKnown())
         updateCount();
+    return true;
+}
+
+bool MemberList::isSearching() const
+{
+    return m_searchPending;
+}
+
+bool MemberList::stopSearch()
+{
+    // The set closes empty; searchSettled() shows the list without rows.
+    return m_searchPending && m_fqrData->stopReading();
+}
+
+void MemberList::searchSettled()
+{
+    if (!m_searchPending || m_fqrData->isReadingFirstPage())
+        return;
+    m_searchPending = false;
+    m_readingShown->stop();
+    m_readingNotice.reset();
+    if (!m_fqrData->isOpen()) {
+        // Failed (the grid has told why), or stopped: no rows, no count.
+        showNoMembers();
+        return;
+    }
+    m_fqrData->first();
+    // The count of a large result follows the first screen: the set reads
+    // the keys of the whole result meanwhile and reports their number.
+    if (m_fqrData->isCountKnown())
+        updateCount();
+}
+
+bool MemberList::refuseWhileSearching()
+{
+    if (!m_fqrData->isReadingFirstPage())
+        return false;
+    show_message(this, QStringLiteral("검색한 자료를 읽는 중입니다. 다 읽은 뒤에 다시 하십시오.\n"
+                                      "검색을 그만두려면 Esc 키를 누르십시오."));
     return true;
 }
 
@@ -872,6 +950,11 @@ void MemberList::updateCount()
 void MemberList::showNoMembers()
 {
     updateCount();
+    clearMemberPanels();
+}
+
+void MemberList::clearMemberPanels()
+{
     showOfficeSummary();
     m_fqrCti->close();
     m_memo1->clear();
@@ -985,6 +1068,11 @@ void MemberList::memberRowChanged()
     const RecordState state = m_fqrData->state();
     if (state != RecordState::Browse && state != RecordState::Insert)
         return;
+    // A search whose rows are still to come shows no member yet.
+    if (m_fqrData->isReadingFirstPage()) {
+        clearMemberPanels();
+        return;
+    }
     showOfficeSummary();
     openDetailTab();
 }
@@ -1088,7 +1176,7 @@ void MemberList::showOfficeSummary()
 
 bool MemberList::toggleMark()
 {
-    if (m_fqrData->isEmpty() || m_fqrData->currentRow() < 0)
+    if (refuseWhileSearching() || m_fqrData->isEmpty() || m_fqrData->currentRow() < 0)
         return false;
     const bool marked = m_fqrData->text(QStringLiteral("SELEC")).startsWith(QStringLiteral("☞"));
     if (!m_fqrData->edit() || !m_fqrData->setValue(QStringLiteral("SELEC"), marked ? QStringLiteral("  ") : QStringLiteral("☞"))
@@ -1204,6 +1292,10 @@ void MemberList::restoreLayout()
 
 bool MemberList::eventFilter(QObject *watched, QEvent *event)
 {
+    // Esc in the list or its search inputs stops a search under way.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && stopSearch())
+        return true;
     if (watched == m_rdgData && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
@@ -1262,7 +1354,7 @@ bool MemberList::eventFilter(QObject *watched, QEvent *event)
 void MemberList::sbDeleteClick()
 {
     const SessionUser &user = session_user();
-    if (user.DELETEOK != 1 || m_fqrData->isEmpty())
+    if (user.DELETEOK != 1 || refuseWhileSearching() || m_fqrData->isEmpty())
         return;
     int scope = DeleteCancelled;
     {
@@ -1277,7 +1369,7 @@ void MemberList::sbDeleteClick()
 
 void MemberList::deleteRows(int scope)
 {
-    if (scope == DeleteCancelled || session_user().DELETEOK != 1)
+    if (scope == DeleteCancelled || session_user().DELETEOK != 1 || refuseWhileSearching())
         return;
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
     const QString done = QStringLiteral("자료 삭제를 완료 했습니다. ");
@@ -1403,7 +1495,7 @@ void MemberList::deleteRows(int scope)
 
 void MemberList::N6Click(bool mark)
 {
-    if (!m_fqrData->isOpen())
+    if (!m_fqrData->isOpen() || refuseWhileSearching())
         return;
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1498,6 +1590,8 @@ void MemberList::messageRecipients(int mode, bool fromCurrent,
 
 void MemberList::tbSmsClick()
 {
+    if (refuseWhileSearching())
+        return;
     int mode = -1;
     bool fromCurrent = false;
     {
@@ -1518,7 +1612,7 @@ void MemberList::tbSmsClick()
 
 void MemberList::nnToExcelClick()
 {
-    if (session_user().DUTY != 1)
+    if (session_user().DUTY != 1 || refuseWhileSearching())
         return;
     export_grid_to_excel(m_rdgData, QStringLiteral("주소 리스트"), false, false);
 }
@@ -1530,6 +1624,8 @@ void MemberList::nnHangupClick()
 
 void MemberList::sbPrintClick()
 {
+    if (refuseWhileSearching())
+        return;
     print_member_list(this, member_search_of(*m_fqrData, m_rdgData->selectedRows()));
 }
 
@@ -1554,7 +1650,7 @@ void MemberList::findByPhone(const QString &number)
     // scope are found too.
     const QString like = QStringLiteral("LIKE %1").arg(like_contains(db, number));
     const QString condition = QStringLiteral(" ( HPHONE %1 OR TEL1 %1 OR TEL2 %1 OR TEL3 %1 OR FAX2 %1 ) ").arg(like);
-    if (!openMembers(condition, QString(), false))
+    if (!openMembers(condition, QString(), false, MemberRead::InPlace))
         return;
     m_fqrData->first();
     if (!m_fqrData->isEmpty()) {
@@ -1567,7 +1663,8 @@ void MemberList::findByPhone(const QString &number)
 void MemberList::openMemberOfKey(const QString &oid)
 {
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
-    if (!openMembers(QStringLiteral(" ( OID = %1 ) ").arg(sql_literal(db, oid)), QString(), false))
+    if (!openMembers(QStringLiteral(" ( OID = %1 ) ").arg(sql_literal(db, oid)), QString(), false,
+                     MemberRead::InPlace))
         return;
     m_fqrData->first();
     if (!m_fqrData->isEmpty())
@@ -1586,8 +1683,9 @@ void MemberList::openMemberByOid(const QString &oid)
 
 bool MemberList::appendCallerRow()
 {
-    if (!m_fqrData->isOpen()) {
-        if (!openMembers(std::nullopt, std::nullopt, true))
+    // The new row joins rows that are read, not a search still under way.
+    if (!m_fqrData->isOpen() || m_fqrData->isReadingFirstPage()) {
+        if (!openMembers(std::nullopt, std::nullopt, true, MemberRead::InPlace))
             return false;
     }
     if (!m_fqrData->append()) {
@@ -1641,7 +1739,7 @@ void MemberList::appendCallerNumber(const CallRecord &call)
 
 void MemberList::sbAppendClick()
 {
-    if (session_user().WRITEOK != 1)
+    if (session_user().WRITEOK != 1 || refuseWhileSearching())
         return;
     // After a search that failed the list is read again first: the new
     // member joins it once the server answers.
@@ -1672,7 +1770,7 @@ void MemberList::sbAppendClick()
 
 void MemberList::sbEditClick()
 {
-    if (!m_fqrData->isOpen() || m_fqrData->isEmpty())
+    if (!m_fqrData->isOpen() || refuseWhileSearching() || m_fqrData->isEmpty())
         return;
     if (m_dm && m_dm->forms().frmEditdata) {
         m_dm->forms().frmEditdata->show();

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -24,6 +25,7 @@ namespace quorvic {
 
 class DataGrid;
 class FrozenColumns;
+class ReadingNotice;
 class RecordSet;
 
 // How the member grid colours a cell: rows of the multi-row selection black
@@ -62,13 +64,28 @@ public:
     // The statement lines of the last openMembers.
     QStringList lastStatementLines() const { return m_lastLines; }
 
+    // How openMembers reads the first rows: a search the user starts is
+    // read on a connection of its own, the window live meanwhile, for as
+    // long as a busy server needs (Esc stops it); a caller that acts on the
+    // rows at once reads them in place.
+    enum class MemberRead { Aside, InPlace };
     // Rebuilds and opens the member query. A condition (also an empty one)
     // replaces the current condition and selects the blank index tab. Rows
     // being edited or added are never thrown away: while the record editor
     // holds them nothing opens (the user is told); otherwise the user is
     // asked to save them, drop them or keep them (nothing opens then).
+    // Read aside, true means the search is under way (isSearching()): its
+    // rows, or the reason they could not be read, come later; a search
+    // started meanwhile replaces it.
     bool openMembers(const std::optional<QString> &condition = std::nullopt,
-                     const std::optional<QString> &order = std::nullopt, bool withScope = true);
+                     const std::optional<QString> &order = std::nullopt, bool withScope = true,
+                     MemberRead read = MemberRead::Aside);
+    // A search whose first rows are still being read, or have just come
+    // and are not shown yet.
+    bool isSearching() const;
+    // Esc: ends the search under way, on the server too; the list shows no
+    // rows and says nothing more. False when no search was under way.
+    bool stopSearch();
     // Empties the quick-search inputs and makes the user's scope the
     // condition of the next query.
     void clearSearch();
@@ -144,6 +161,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -159,6 +177,14 @@ private:
     void memberRowChanged();
     void updateCount();
     void showNoMembers();
+    // The panels of the current member, empty, without a statement.
+    void clearMemberPanels();
+    // The first rows of the search under way came, or it ended without
+    // them (failed: the grid tells why; stopped or replaced: nothing).
+    void searchSettled();
+    // While a search's first rows are read, the commands on its rows wait
+    // for them: true (the user told) when one is under way.
+    bool refuseWhileSearching();
     QString indexField() const;
     QStringList gridFields() const;
     void saveLayout();
@@ -197,12 +223,15 @@ private:
     QComboBox *m_cbUser = nullptr;
     QMenu *m_pmMain = nullptr;
     QTimer *m_timEdit = nullptr;
+    QTimer *m_readingShown = nullptr; // shows the reading note of a search that takes long
+    std::unique_ptr<ReadingNotice> m_readingNotice;
     QHash<QString, QLabel *> m_officeLabels;
     QStringList m_lastLines;
     bool m_shown = false;
     bool m_tabSilent = false;
     bool m_columnMoved = false;
     bool m_searching = false;
+    bool m_searchPending = false; // a search read aside has not settled yet
     bool m_mouseDown = false;
     int m_leftColumn = 1;
     int m_callerCounter = 0;
