@@ -1,15 +1,14 @@
 #include "data/long_read.h"
 
 #include "data/db_link.h"
-#include "data/link_check.h"
 #include "data/link_text.h"
+#include "data/read_watch.h"
 #include "data/record_set_internal.h"
 
 #include <QApplication>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,8 +43,7 @@ struct Job
     std::shared_ptr<AsideLink> link = std::make_shared<AsideLink>();
     Finish finish;
     QFutureWatcher<Result> *watcher = nullptr;
-    QTimer *checkTimer = nullptr;
-    QFutureWatcher<bool> *check = nullptr;
+    ReadWatch *watch = nullptr;
     QMetaObject::Connection ownerGone;
 
     // The statement's thread goes on at once; `onServer`: the server is
@@ -64,18 +62,14 @@ struct Job
     void dispose()
     {
         QObject::disconnect(ownerGone);
-        for (QObject *o : {static_cast<QObject *>(watcher), static_cast<QObject *>(checkTimer),
-                           static_cast<QObject *>(check)}) {
+        for (QObject *o : {static_cast<QObject *>(watcher), static_cast<QObject *>(watch)}) {
             if (o) {
                 o->disconnect();
                 o->deleteLater();
             }
         }
-        if (checkTimer)
-            checkTimer->stop();
         watcher = nullptr;
-        checkTimer = nullptr;
-        check = nullptr;
+        watch = nullptr;
     }
     bool ownerAlive() const { return !owned || owner; }
 };
@@ -329,30 +323,14 @@ void start(const Request &request, const Work &work, const Finish &finish)
     });
 
     // A read that runs past the window's read timeout has met a busy server
-    // or a stalled one: a check on a connection of its own tells them apart,
-    // again at each such interval. A server that fails it is down: the link
-    // is marked so and the read ends, at the cost of one wait.
-    job->checkTimer = new QTimer(&reads);
-    job->checkTimer->setInterval(1000 * link_query_timeout(request.db));
-    job->check = new QFutureWatcher<bool>(&reads);
-    QObject::connect(job->checkTimer, &QTimer::timeout, &reads, [id, params] {
-        Job *running = Reads::instance().find(id);
-        if (!running || !running->check || running->check->isRunning())
+    // or a stalled one: the watch tells them apart. A server that is down
+    // ends the read with the link-down error, at the cost of one wait.
+    job->watch = new ReadWatch(request.db, &reads);
+    QObject::connect(job->watch, &ReadWatch::serverDown, &reads, [id](const QSqlError &down) {
+        std::unique_ptr<Job> gone = Reads::instance().take(id);
+        if (!gone)
             return;
-        running->check->setFuture(QtConcurrent::run([params] { return server_answers_check(params); }));
-    });
-    QObject::connect(job->check, &QFutureWatcherBase::finished, &reads, [id] {
-        Reads &all = Reads::instance();
-        Job *running = all.find(id);
-        if (!running || !running->check || running->check->result())
-            return;
-        const QSqlError why = server_stalled_error();
-        note_lost_read(running->connection, running->params, why, true);
-        std::unique_ptr<Job> gone = all.take(id);
         gone->abort(false);
-        QSqlError down;
-        if (!link_known_down(gone->connection, &down))
-            down = QSqlError(link_down_text(), why.driverText(), QSqlError::ConnectionError);
         if (gone->ownerAlive() && gone->finish)
             gone->finish(Outcome::Failed, down);
     });
@@ -367,7 +345,6 @@ void start(const Request &request, const Work &work, const Finish &finish)
             connection, params, *link, [&r, &work](QSqlDatabase &own) { r.ok = work(own, &r.error); }, &r.error);
         return r;
     }));
-    job->checkTimer->start();
     reads.jobs.push_back(std::move(job));
     reads.updateFilter();
 }

@@ -357,10 +357,6 @@ private:
     // readFailed with the reason) or was stopped (nothing told); the
     // statement stays for refresh().
     void endFirstPage(const QSqlError &error, bool tell);
-    // Checks the server once the first page is as long under way as a
-    // statement of the set's own link may take, and again at each such
-    // interval (see isReadingFirstPage()).
-    void watchFirstPage(QObject *watcher);
     // The number of rows asked for beside a first page that is in.
     void startEarlyCount(bool keepMarks);
     void stopFirstPage();

@@ -5,10 +5,10 @@
 
 #include "data/field_types.h"
 #include "data/link_check.h"
+#include "data/read_watch.h"
 
 #include <QAtomicInt>
 #include <QSqlField>
-#include <QTimer>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -180,7 +180,17 @@ void RecordSet::startFirstPageAside()
         FirstPage page = watcher->result();
         takeFirstPage(page);
     });
-    watchFirstPage(watcher);
+    // A first page that takes longer than a statement of the set's own link
+    // may has met a busy server or a stalled one: the watch (a child of the
+    // read's watcher, gone with it) tells them apart while the window
+    // answers. A server that is down ends the read at the cost of one wait.
+    auto *watch = new ReadWatch(m_db, watcher);
+    connect(watch, &ReadWatch::serverDown, this, [this, watcher](const QSqlError &down) {
+        if (m_openWatcher != watcher)
+            return; // the page came, or the read was stopped or replaced
+        stopFirstPage();
+        endFirstPage(down, true);
+    });
     watcher->setFuture(QtConcurrent::run([owner, params, link, end, sql, binds] {
         // Told when the page is in, also to a wait in place (fetchAll).
         const std::unique_ptr<ReadEnd, void (*)(ReadEnd *)> done(end.get(), [](ReadEnd *e) { e->finish(); });
@@ -193,40 +203,6 @@ void RecordSet::startFirstPageAside()
             &page.error);
         return page;
     }));
-}
-
-// A first page that takes longer than a statement of the set's own link may
-// has met a busy server or a stalled one: a check on a connection of its own
-// tells them apart, again at each such interval, on a thread of its own so
-// that the window answers meanwhile. A server that fails the check is down:
-// the link is marked so, and the read ends at the cost of one wait.
-void RecordSet::watchFirstPage(QObject *watcher)
-{
-    const LinkParams params = link_params(m_db);
-    const QString owner = m_db.connectionName();
-    // Children of the read's watcher: they go with it.
-    auto *interval = new QTimer(watcher);
-    interval->setSingleShot(true);
-    interval->setInterval(1000 * qMax(1, link_query_timeout(m_db)));
-    auto *check = new QFutureWatcher<bool>(watcher);
-    connect(interval, &QTimer::timeout, check, [check, params] {
-        check->setFuture(QtConcurrent::run([params] { return server_answers_check(params); }));
-    });
-    connect(check, &QFutureWatcherBase::finished, this, [this, watcher, interval, check, owner, params] {
-        if (m_openWatcher != watcher)
-            return; // the page came, or the read was stopped or replaced
-        if (check->result()) {
-            interval->start(); // busy: the read goes on
-            return;
-        }
-        note_lost_read(owner, params, server_stalled_error(), true);
-        QSqlError down;
-        if (!link_known_down(owner, &down))
-            down = server_stalled_error();
-        stopFirstPage();
-        endFirstPage(down, true);
-    });
-    interval->start();
 }
 
 QDeadlineTimer RecordSet::inPlaceDeadline() const
