@@ -865,6 +865,52 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
     }
 }
 
+bool AsideLink::attach(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    const bool read = run_statement(db, q, QStringLiteral("SELECT CONNECTION_ID(), ") + kServerStart,
+                                    StatementKind::Read)
+                      && q.next();
+    const std::lock_guard lock(mutex);
+    connectionId = read ? q.value(0).toLongLong() : 0;
+    serverStart = read ? q.value(1).toLongLong() : 0;
+    socket = link_socket(db);
+    connection = db.connectionName();
+    return !stopped;
+}
+
+void AsideLink::detach()
+{
+    const std::lock_guard lock(mutex);
+    connectionId = 0;
+    socket = -1;
+    connection.clear();
+}
+
+void AsideLink::stop(const QSqlDatabase &own)
+{
+    qint64 id = 0;
+    qint64 started = 0;
+    {
+        const std::lock_guard lock(mutex);
+        stopped = true;
+        id = connectionId;
+        started = serverStart;
+        // Under the lock: the connection can't close (and its socket
+        // number go to another link) meanwhile. Its statement is not run
+        // again on a new link either.
+        interrupt_link(connection, socket);
+    }
+    if (id <= 0 || !link_usable(own) || link_known_down(own) || link_closed_by_server(own))
+        return;
+    // The start time read off the uptime may differ by a second.
+    const qint64 ownStart = info_of(own.connectionName()).serverStart;
+    if (ownStart > 0 && qAbs(ownStart - started) > 1)
+        return;
+    QSqlQuery q(own);
+    run_statement(own, q, QStringLiteral("KILL CONNECTION %1").arg(id), StatementKind::Write);
+}
+
 bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error)
 {
     auto fail = [error](const QSqlError &e) {

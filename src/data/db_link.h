@@ -230,62 +230,32 @@ private:
 
 // A statement run on a connection of its own in the thread pool, which its
 // owner can stop when its result is of no use any more: the server is asked
-// to end the statement (KILL QUERY on the owner's own connection; a user may
-// end the statements of his own connections), so a search replaced by the
-// next one does not hold the window until the server has finished it.
+// to end that connection (a user may end his own connections), so a search
+// replaced by the next one does not hold the window until the server has
+// finished it. A stopped link is never used again.
 struct AsideLink
 {
     std::mutex mutex;
     qint64 connectionId = 0;
+    qint64 serverStart = 0; // when the server of the connection started (seconds since the epoch)
     int socket = -1;
     QString connection;
     bool stopped = false;
 
     // Notes the server's id of the connection and its socket; false when
     // already stopped.
-    bool attach(QSqlDatabase &db)
-    {
-        QSqlQuery q(db);
-        const qint64 id =
-            run_statement(db, q, QStringLiteral("SELECT CONNECTION_ID()"), StatementKind::Read) && q.next()
-                ? q.value(0).toLongLong()
-                : 0;
-        const std::lock_guard lock(mutex);
-        connectionId = id;
-        socket = link_socket(db);
-        connection = db.connectionName();
-        return !stopped;
-    }
+    bool attach(QSqlDatabase &db);
     // Before the connection closes: its socket is no longer ours to stop.
-    void detach()
-    {
-        const std::lock_guard lock(mutex);
-        connectionId = 0;
-        socket = -1;
-        connection.clear();
-    }
+    void detach();
     // Ends the statement running aside without waiting for it: its socket is
     // shut down, so the thread that waits on it goes on at once, and the
-    // server is asked to end the statement (KILL QUERY on the set's own
-    // connection; a user may end the statements of his own connections)
-    // unless that link is known down.
-    void stop(const QSqlDatabase &own)
-    {
-        qint64 id = 0;
-        {
-            const std::lock_guard lock(mutex);
-            stopped = true;
-            id = connectionId;
-            // Under the lock: the connection can't close (and its socket
-            // number go to another link) meanwhile. Its statement is not
-            // run again on a new link either.
-            interrupt_link(connection, socket);
-        }
-        if (id > 0 && link_usable(own) && !link_known_down(own)) {
-            QSqlQuery q(own);
-            run_statement(own, q, QStringLiteral("KILL QUERY %1").arg(id), StatementKind::Write);
-        }
-    }
+    // server ends the connection (KILL CONNECTION on the window's link
+    // `own`), which ends its statement whether it runs already or its bytes
+    // are still on their way: one that arrives later finds no connection to
+    // run on. Nothing is asked while that link is known down or closed, nor
+    // of a server that started again since the connection was made (the id
+    // may be another workstation's now).
+    void stop(const QSqlDatabase &own);
 };
 
 } // namespace quorvic

@@ -23,7 +23,8 @@ namespace quorvic::long_read {
 // A read belongs to a window (its owner): when the owner goes, the read is
 // stopped and its outcome is never reported; when the owner's window is
 // closed or hidden, the read is stopped (Stopped). Esc in the owner stops the
-// read: the statement is ended on the server (KILL QUERY) and Stopped is
+// read: its connection is ended on the server (KILL CONNECTION), with the
+// statement whether or not it has started yet, and Stopped is
 // reported at once. A later read of the same kind for the same owner
 // replaces the earlier one, which reports Stopped. When the program quits,
 // every read is stopped and none is waited for.

@@ -139,7 +139,8 @@ public:
     // read fails (readFailed); one that answers is busy, and the read goes
     // on (as long as a read aside may take).
     bool isReadingFirstPage() const { return m_firstPagePending; }
-    // Ends the first page being read aside, on the server too (KILL QUERY):
+    // Ends the first page being read aside, on the server too (its
+    // connection is ended there, KILL CONNECTION):
     // the set closes empty and says nothing; refresh() tries the statement
     // again. False when no first page was being read.
     bool stopReading();

@@ -441,9 +441,9 @@ private slots:
         QVERIFY(list->stopSearch());
         QVERIFY(!list->isSearching() || QTest::qWaitFor([list] { return !list->isSearching(); }, 5000));
         QCOMPARE(list->grid()->model()->rowCount(), 0);
-        // Stopped this early, the statement may only just have reached the
-        // server: it goes too, sooner or later.
-        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
+        // Stopped this early, the statement may not have reached the server
+        // yet: its connection is ended there, so it goes all the same.
+        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 2000);
     }
 };
 

@@ -1,9 +1,12 @@
 #include "member_fixture.h"
 #include "support/statement_relay.h"
 
+#include "data/db_link.h"
+#include "data/long_read.h"
 #include "data/session_user.h"
 #include "members/windows/member_list.h"
 #include "widgets/data_grid.h"
+#include "widgets/dialogs.h"
 #include "widgets/frozen_columns.h"
 
 #include <QLabel>
@@ -49,6 +52,50 @@ public:
         });
     }
 
+    // Once set, the next statement that matches is kept from the server,
+    // with whatever its connection sends after it, until sendKept(): a
+    // statement on its way, not yet there. The server's end of that
+    // connection stays open when the program's end closes meanwhile.
+    void keep(const QRegularExpression &statement)
+    {
+        m_relay.run([this, statement] { m_keepPattern = statement; });
+    }
+    bool keeping()
+    {
+        bool kept = false;
+        m_relay.run([&] { kept = !m_keptBytes.isEmpty(); });
+        return kept;
+    }
+    void sendKept()
+    {
+        m_relay.run([this] {
+            if (m_keptServer)
+                m_keptServer->write(m_keptBytes);
+            m_keptBytes.clear();
+            m_keptFrom = nullptr;
+        });
+    }
+    // Whether the server ended the connection of the statement kept.
+    bool keptConnectionEnded()
+    {
+        bool ended = false;
+        m_relay.run([&] { ended = m_keptEnded; });
+        return ended;
+    }
+    // Nothing kept any more; a connection kept open for it goes.
+    void dropKept()
+    {
+        m_relay.run([this] {
+            m_keepPattern = QRegularExpression();
+            m_keptBytes.clear();
+            m_keptFrom = nullptr;
+            m_keptEnded = false;
+            if (m_keptServer && !m_keptServer->parent())
+                m_keptServer->deleteLater();
+            m_keptServer.clear();
+        });
+    }
+
 private:
     struct Held
     {
@@ -64,19 +111,55 @@ private:
     }
     void fromServer(QTcpSocket *client, const QByteArray &bytes)
     {
-        Held &held = m_held[client];
-        if (held.on)
-            held.bytes.append(bytes);
+        // Not m_held[client]: the server may answer after the program's end
+        // closed (a connection ended on the server says why), and an entry
+        // made then would outlive the socket.
+        const auto held = m_held.find(client);
+        if (held != m_held.end() && held->on)
+            held->bytes.append(bytes);
         else
             client->write(bytes);
     }
 
+    bool pass(QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes)
+    {
+        if (client == m_keptFrom) {
+            m_keptBytes.append(bytes);
+            return false;
+        }
+        if (m_keepPattern.pattern().isEmpty() || !m_keepPattern.match(QString::fromUtf8(bytes)).hasMatch())
+            return true;
+        m_keepPattern = QRegularExpression();
+        m_keptFrom = client;
+        m_keptServer = server;
+        m_keptBytes = bytes;
+        m_keptEnded = false;
+        QObject::connect(server, &QTcpSocket::disconnected, server, [this] { m_keptEnded = true; });
+        return false;
+    }
+    void closed(QTcpSocket *client)
+    {
+        m_held.remove(client);
+        // The server's end outlives the program's (it is the client's child).
+        if (client != m_keptFrom)
+            return;
+        m_keptFrom = nullptr;
+        if (m_keptServer)
+            m_keptServer->setParent(nullptr);
+    }
+
     QRegularExpression m_pattern;
     QHash<QTcpSocket *, Held> m_held;
+    QRegularExpression m_keepPattern;
+    QTcpSocket *m_keptFrom = nullptr; // the program's end of the kept statement, while it lasts
+    QPointer<QTcpSocket> m_keptServer;
+    QByteArray m_keptBytes;
+    bool m_keptEnded = false;
     // Last: its thread ends before the state above goes.
     StatementRelay m_relay{[this](QTcpSocket *c, const QByteArray &b) { fromProgram(c, b); },
                            [this](QTcpSocket *c, QTcpSocket *, const QByteArray &b) { fromServer(c, b); },
-                           [this](QTcpSocket *c) { m_held.remove(c); }};
+                           [this](QTcpSocket *c) { closed(c); },
+                           [this](QTcpSocket *c, QTcpSocket *s, const QByteArray &b) { return pass(c, s, b); }};
 };
 
 } // namespace
@@ -89,6 +172,8 @@ class TestMemberListLarge : public QObject
 {
     Q_OBJECT
     static constexpr int kMembers = 50000;
+    // A statement that runs long once the server has it.
+    static constexpr const char *kLongSleep = "SLEEP(20)";
     TestDatabase m_db;
     TempProgramFolder m_home;
     // Declared before the data module: its connections close first.
@@ -114,6 +199,14 @@ class TestMemberListLarge : public QObject
                 return row;
         }
         return -1;
+    }
+
+    // The list shown, its first open in and the keys of its rows read.
+    static bool settled(MemberListHost &host)
+    {
+        return QTest::qWaitForWindowExposed(&host.window)
+               && QTest::qWaitFor([&host] { return !host.list->isSearching(); }, 30000)
+               && QTest::qWaitFor([&host] { return !host.list->records()->areKeysPending(); }, 60000);
     }
 
     static QString shownName(const DataGrid *grid, int row)
@@ -145,8 +238,22 @@ private slots:
         u.NAME = QStringLiteral("김철수");
     }
     void cleanupTestCase() { m_dm.close(); }
-    // Nothing stays held back for the next test, however this one ended.
-    void cleanup() { m_relay.release(); }
+    void init() { dialogs::reset(); }
+    // Nothing stays held back for the next test, however this one ended, nor
+    // left running on the server.
+    void cleanup()
+    {
+        m_relay.release();
+        m_relay.dropKept();
+        QSqlQuery q(m_db.db());
+        q.exec(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE '%%1%' AND ID <> CONNECTION_ID()")
+                   .arg(kLongSleep));
+        QStringList running;
+        while (q.next())
+            running << q.value(0).toString();
+        for (const QString &id : std::as_const(running))
+            QSqlQuery(m_db.db()).exec(QStringLiteral("KILL CONNECTION %1").arg(id));
+    }
 
     void viewportFollowsJumps_data()
     {
@@ -216,12 +323,10 @@ private slots:
     void thumbReleasedBeforeTheKeys()
     {
         MemberListHost host(QSize(1000, 700), false);
-        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        QVERIFY(settled(host));
         MemberList *list = host.list;
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
-        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
         // The key statement: the key column alone, in the list's order.
         m_relay.hold(QRegularExpression(QStringLiteral("SELECT `?(addr`?\\.`?)?ID`? FROM"),
                                         QRegularExpression::CaseInsensitiveOption));
@@ -276,12 +381,10 @@ private slots:
         QFETCH(bool, movedAfter);
         QFETCH(bool, heldWhileCounted);
         MemberListHost host(QSize(1000, 700), false);
-        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        QVERIFY(settled(host));
         MemberList *list = host.list;
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
-        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
         m_relay.hold(QRegularExpression(QStringLiteral("SELECT COUNT\\(\\*\\) FROM|SELECT `?(addr`?\\.`?)?ID`? FROM"),
                                         QRegularExpression::CaseInsensitiveOption));
         QVERIFY(list->openMembers(QString(), std::nullopt, true));
@@ -334,6 +437,80 @@ private slots:
         QCOMPARE(grid->rowAt(0), top);
     }
 
+    // Statements the server is running that sleep as kLongSleep does.
+    int sleepingStatements()
+    {
+        QSqlQuery q(m_db.db());
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%%1%' "
+                                   "AND ID <> CONNECTION_ID()")
+                        .arg(kLongSleep))
+            || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+
+    // A stop that reaches the server before the statement it stops (the
+    // statement's bytes still on their way: the relay keeps them until after
+    // the stop): the server ends the statement's connection, so the
+    // statement never runs there, the link stays up, and nothing is told.
+    void stopBeforeTheStatementStarts_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("the list's search, Esc") << true;
+        QTest::newRow("a long read, stopped") << false;
+    }
+    void stopBeforeTheStatementStarts()
+    {
+        QFETCH(bool, search);
+        MemberListHost host(QSize(1000, 700), false);
+        QVERIFY(settled(host));
+        MemberList *list = host.list;
+        const QString condition = QStringLiteral(" OID = 'big000007' AND %1 = 0 ").arg(kLongSleep);
+        m_relay.keep(QRegularExpression(QRegularExpression::escape(kLongSleep)));
+        auto outcomes = std::make_shared<QList<long_read::Outcome>>();
+        if (search) {
+            QVERIFY(list->openMembers(condition));
+            QTRY_VERIFY_WITH_TIMEOUT(m_relay.keeping(), 30000);
+            QVERIFY(list->isSearching());
+            list->grid()->setFocus();
+            QTest::keyClick(list->grid(), Qt::Key_Escape);
+            QTRY_VERIFY(!list->isSearching());
+            QCOMPARE(list->grid()->model()->rowCount(), 0);
+        } else {
+            long_read::Request request;
+            request.db = m_dm->db();
+            request.owner = list;
+            request.kind = QStringLiteral("sleep");
+            request.hold = long_read::Hold::None;
+            long_read::start(
+                request,
+                [condition](QSqlDatabase &db, QSqlError *error) {
+                    QSqlQuery q(db);
+                    const bool ok = q.exec(QStringLiteral("SELECT NAME FROM addr WHERE") + condition);
+                    *error = q.lastError();
+                    return ok;
+                },
+                [outcomes](long_read::Outcome outcome, const QSqlError &) { outcomes->append(outcome); });
+            QTRY_VERIFY_WITH_TIMEOUT(m_relay.keeping(), 30000);
+            QVERIFY(long_read::running(list));
+            long_read::stop(list);
+            QCOMPARE(*outcomes, QList<long_read::Outcome>{long_read::Outcome::Stopped});
+        }
+        // The statement reaches the server only now: it finds its connection
+        // ended (and ended, when it had started).
+        m_relay.sendKept();
+        QTRY_VERIFY_WITH_TIMEOUT(m_relay.keptConnectionEnded() || sleepingStatements() > 0, 10000);
+        QVERIFY2(m_relay.keptConnectionEnded(), "the stopped statement's connection was not ended");
+        QCOMPARE(sleepingStatements(), 0);
+        QVERIFY(!link_known_down(m_dm->db()));
+        QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+        if (!search)
+            QCOMPARE(outcomes->size(), 1);
+        // The list opens again as ever.
+        QVERIFY(list->openMembers(QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(list->grid()->model()->rowCount() > 0, 30000);
+    }
+
     // A press in the grid before its rows show, held while they come and
     // dragged over them, marks none of them and moves nothing (marks are what
     // the commands on the marked rows act on); so does a press on the rows of
@@ -348,12 +525,10 @@ private slots:
     {
         QFETCH(bool, emptyFirst);
         MemberListHost host(QSize(1000, 700), false);
-        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        QVERIFY(settled(host));
         MemberList *list = host.list;
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
         RecordSet *rs = list->records();
         DataGrid *grid = list->grid();
-        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
         if (emptyFirst) {
             QVERIFY(list->openMembers(QStringLiteral(" NAME = '없는 이름' "), std::nullopt, true));
             QTRY_COMPARE(grid->model()->rowCount(), 0);

@@ -27,11 +27,14 @@ namespace qtest {
 // Statements the server holds: a statement that calls held(seconds) in its
 // condition sleeps that long for each row it looks at, while the table
 // hold_flag has a row; the server answers every other statement meanwhile.
+// The function runs with the rights of the statement's user, not of the
+// account that made it: a statement sleeping in it stays that user's, whom
+// the server lets end it (KILL).
 inline bool install_hold(PrivateServer &server)
 {
     return server.sql(QStringLiteral(
         "CREATE TABLE hold_flag (ID INT PRIMARY KEY);\n"
-        "CREATE FUNCTION held(secs DOUBLE) RETURNS INT NOT DETERMINISTIC READS SQL DATA\n"
+        "CREATE FUNCTION held(secs DOUBLE) RETURNS INT NOT DETERMINISTIC READS SQL DATA SQL SECURITY INVOKER\n"
         "  RETURN IF(EXISTS(SELECT 1 FROM hold_flag), SLEEP(secs), 0);\n"));
 }
 

@@ -15,7 +15,9 @@ namespace qtest {
 // A TCP relay between the program and the database server, on a thread of
 // its own (the program's statements wait for the server in place). What it
 // does with the bytes is its user's: `fromProgram` sees each piece the
-// program sends before it goes on to the server; `fromServer` gets each
+// program sends before it goes on to the server (unless `pass`, when given,
+// says no: the user keeps the piece and writes it to the server itself, or
+// never); `fromServer` gets each
 // piece of the server's answer and passes it on to the program (or not);
 // `closed` hears of a program's connection that ended. All three run on the
 // relay's thread, as does what run() is given.
@@ -28,11 +30,13 @@ public:
     using FromProgram = std::function<void(QTcpSocket *program, const QByteArray &bytes)>;
     using FromServer = std::function<void(QTcpSocket *program, QTcpSocket *server, const QByteArray &bytes)>;
     using Closed = std::function<void(QTcpSocket *program)>;
+    using Pass = std::function<bool(QTcpSocket *program, QTcpSocket *server, const QByteArray &bytes)>;
 
-    StatementRelay(FromProgram fromProgram, FromServer fromServer, Closed closed)
+    StatementRelay(FromProgram fromProgram, FromServer fromServer, Closed closed, Pass pass = {})
         : m_fromProgram(std::move(fromProgram))
         , m_fromServer(std::move(fromServer))
         , m_closed(std::move(closed))
+        , m_pass(std::move(pass))
     {
         m_owner.moveToThread(&m_thread);
         m_thread.start();
@@ -85,6 +89,8 @@ private:
         QObject::connect(client, &QTcpSocket::readyRead, server, [this, client, server, early] {
             const QByteArray bytes = client->readAll();
             m_fromProgram(client, bytes);
+            if (m_pass && !m_pass(client, server, bytes))
+                return;
             if (server->state() == QAbstractSocket::ConnectedState)
                 server->write(bytes);
             else
@@ -103,6 +109,7 @@ private:
     FromProgram m_fromProgram;
     FromServer m_fromServer;
     Closed m_closed;
+    Pass m_pass;
     QThread m_thread;
     QObject m_owner;
 };
