@@ -270,6 +270,18 @@ bool RecordSet::last()
     return ok;
 }
 
+bool RecordSet::lastWithoutWait()
+{
+    if (!isOpen())
+        return false;
+    if (!m_firstPagePending && !isCountPending())
+        return last();
+    if (!leaveRow())
+        return false;
+    m_lastWanted = true;
+    return true;
+}
+
 bool RecordSet::next()
 {
     if (!isOpen() || m_slots.isEmpty())

@@ -263,6 +263,13 @@ public:
     bool setCurrentRow(int row);
     bool first();
     bool last();
+    // Moves to the last row as last() does, but never waits in place for
+    // rows (a key the user pressed): while the first page or the number of
+    // rows is still to come, the move is kept and made once the number is
+    // known; a move of the user's own meanwhile drops it.
+    bool lastWithoutWait();
+    // Drops that kept move (the user went elsewhere first).
+    void dropKeptLast() { m_lastWanted = false; }
     bool next();  // reads the next page when needed
     bool prior();
     bool bof() const { return m_bof; }

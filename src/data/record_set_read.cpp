@@ -403,6 +403,12 @@ void RecordSet::finishOpen(bool wasOpen)
     // A number already read is taken before the view first paints.
     if (m_countJob)
         takeCount();
+    // A move to the end kept while the first page was read, now that the end
+    // is known (else it waits for the number).
+    if (m_lastWanted && !isCountPending()) {
+        m_lastWanted = false;
+        last();
+    }
 }
 
 bool RecordSet::isRowPending(int row) const

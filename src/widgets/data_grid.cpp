@@ -283,15 +283,18 @@ void DataGrid::mouseReleaseEvent(QMouseEvent *event)
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     // Ctrl+End goes to the end of the whole result, also while the rest of
-    // it is still being read (the set moves there once it knows where that
-    // is); the view alone knows only the rows it has.
+    // it is still being read: the set moves there once it knows where that
+    // is, and the window paints meanwhile; the view alone knows only the
+    // rows it has.
     RecordSet *records = recordSet();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (records && mods == Qt::ControlModifier && (event->key() == Qt::Key_End || event->key() == Qt::Key_Home)) {
-        if (event->key() == Qt::Key_End)
-            records->last();
-        else
+        if (event->key() == Qt::Key_End) {
+            records->lastWithoutWait();
+        } else {
+            records->dropKeptLast(); // an earlier Ctrl+End still kept
             records->first();
+        }
         event->accept();
         return;
     }

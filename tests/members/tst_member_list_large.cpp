@@ -10,6 +10,7 @@
 #include "widgets/frozen_columns.h"
 
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -435,6 +436,61 @@ private slots:
         QCOMPARE(grid->rowAt(0), top);
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
         QCOMPARE(grid->rowAt(0), top);
+    }
+
+    // Ctrl+End pressed while the number of rows is still to come (the
+    // server's answers to the count and to the key statement are held
+    // back), right after the open or once the first rows show: the window's
+    // thread never stands still for it, and once the number comes the last
+    // member of the whole list shows at the bottom, the current row.
+    void endBeforeTheCount_data()
+    {
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("at once after the open") << true;
+        QTest::newRow("once the first rows show") << false;
+    }
+    void endBeforeTheCount()
+    {
+        QFETCH(bool, atOnce);
+        MemberListHost host(QSize(1000, 700), false);
+        QVERIFY(settled(host));
+        MemberList *list = host.list;
+        RecordSet *rs = list->records();
+        DataGrid *grid = list->grid();
+        QSqlQuery last(m_db.db());
+        QVERIFY(last.exec(QStringLiteral("SELECT NAME FROM addr ORDER BY NAME DESC, ID DESC LIMIT 1")) && last.next());
+        const QString lastName = last.value(0).toString();
+
+        // The longest the window's thread stands still from here on.
+        QElapsedTimer sinceTick;
+        qint64 longestStill = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, this, [&] { longestStill = qMax(longestStill, sinceTick.restart()); });
+        m_relay.hold(QRegularExpression(QStringLiteral("SELECT COUNT\\(\\*\\) FROM|SELECT `?(addr`?\\.`?)?ID`? FROM"),
+                                        QRegularExpression::CaseInsensitiveOption));
+        QVERIFY(list->openMembers(QString()));
+        sinceTick.start();
+        tick.start();
+        grid->setFocus();
+        if (!atOnce) {
+            QTRY_VERIFY(grid->model()->rowCount() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
+        }
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        // The number held back a while: the window goes on meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
+        QTRY_VERIFY(grid->model()->rowCount() > 0);
+        QVERIFY(rs->isCountPending());
+        m_relay.release();
+        QTRY_COMPARE_WITH_TIMEOUT(lastShownRow(grid), kMembers - 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, kMembers - 1), lastName, 30000);
+        QCOMPARE(rs->currentRow(), kMembers - 1);
+        QCOMPARE(rs->rowCount(), kMembers);
+        tick.stop();
+        QVERIFY2(longestStill < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestStill)));
+        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+        QCOMPARE(rs->currentRow(), kMembers - 1);
     }
 
     // Statements the server is running that sleep as kLongSleep does.

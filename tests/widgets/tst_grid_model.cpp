@@ -316,8 +316,9 @@ private slots:
 
     // A set that asks for its number of rows at open shows its first page at
     // once, whatever that number does (here every connection but the set's
-    // own is slowed), and Ctrl+End goes to the end of the whole result
-    // meanwhile; the rest comes with the number.
+    // own is slowed), and Ctrl+End pressed meanwhile waits for nothing: the
+    // move is kept, and goes to the end of the whole result when the number
+    // comes with the rest.
     void rowsShownBeforeTheCount_data()
     {
         QTest::addColumn<bool>("endKey");
@@ -344,11 +345,15 @@ private slots:
         if (endKey) {
             grid.setFocus();
             QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
-            QVERIFY(grid.model()->rowCount() > 50);
-            QCOMPARE(grid.model()->index(grid.currentIndex().row(), 0).data().toString(),
-                     QStringLiteral("항목 3000"));
+            QVERIFY(rs.isCountPending());
+            QCOMPARE(grid.currentIndex().row(), 0);
         }
         QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 3000, 60000);
+        if (endKey) {
+            QTRY_COMPARE(grid.currentIndex().row(), 2999);
+            QCOMPARE(rs.currentRow(), 2999);
+            QCOMPARE(grid.model()->index(2999, 0).data().toString(), QStringLiteral("항목 3000"));
+        }
         rs.close();
     }
 
