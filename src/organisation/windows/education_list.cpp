@@ -533,11 +533,14 @@ bool EducationList::bcmdSeekClick()
     const SqlCondition s = education_statement(search);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_fqrEducation->close();
-    const bool ok = m_fqrEducation->open(s.text, s.binds);
-    if (ok) {
-        m_fqrEducation->fetchAll();
+    const bool opened = m_fqrEducation->open(s.text, s.binds);
+    // The last course is the last of the whole result: when the rest could
+    // not be read, the list stays at its first row and says why.
+    const bool ok = opened && m_fqrEducation->fetchAll();
+    if (ok)
         m_fqrEducation->last();
-    }
+    else if (opened)
+        m_fqrEducation->first();
     QApplication::restoreOverrideCursor();
     if (!ok)
         m_entry->showError(m_fqrEducation->lastError());
@@ -582,7 +585,13 @@ void EducationList::showEnrolmentCount()
         m_labEdumemberCount->setText(QStringLiteral("0/0"));
         return;
     }
-    m_fqrEdumembers->fetchAll();
+    if (m_fqrEdumembers->isOpen() && !m_fqrEdumembers->fetchAll()) {
+        // The enrolments read so far are no count of the course's.
+        m_labEdumemberCount->setText(
+            QStringLiteral("?/%1").arg(m_fqrEducation->value(QStringLiteral("EDUCOUNT")).toInt()));
+        m_memberEntry->showError(m_fqrEdumembers->lastError());
+        return;
+    }
     m_labEdumemberCount->setText(QStringLiteral("%1/%2")
                                      .arg(m_fqrEdumembers->isOpen() ? m_fqrEdumembers->rowCount() : 0)
                                      .arg(m_fqrEducation->value(QStringLiteral("EDUCOUNT")).toInt()));

@@ -125,16 +125,15 @@ bool EntryListWindow::openRows(const SqlCondition &statement, bool toLast)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_rs->close();
     const bool ok = m_rs->open(statement.text, statement.binds);
-    if (ok) {
-        if (toLast) {
-            m_rs->fetchAll();
-            m_rs->last();
-        } else {
-            m_rs->first();
-        }
-    }
+    // The last row is the last of the whole result: when the rest could not
+    // be read, the list stays at its first row and says why.
+    const bool whole = ok && (!toLast || m_rs->fetchAll());
+    if (whole && toLast)
+        m_rs->last();
+    else if (ok)
+        m_rs->first();
     QApplication::restoreOverrideCursor();
-    if (!ok) {
+    if (!whole) {
         m_entry->showError(m_rs->lastError());
         return false;
     }
