@@ -4,7 +4,11 @@
 #include "base/codepage.h"
 #include "base/profile_file.h"
 #include "data/field_types.h"
+#include "data/db_helpers.h"
+#include "data/db_link.h"
+#include "data/long_read.h"
 #include "data/record_set.h"
+#include "data/row_stream.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "widgets/data_grid.h"
@@ -14,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,18 +28,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <climits>
+#include <optional>
+
+#include <unistd.h>
+
 namespace quorvic {
 
 namespace {
-
-// Why the rows of the last export could not all be read (a property of the
-// dialog).
-constexpr char kReadError[] = "readError";
 
 ExportFolderPicker &folder_picker()
 {
@@ -218,11 +226,12 @@ void HtmlExportWriter::writeTableStart(const Table &table, Pass pass)
     }
 }
 
-void HtmlExportWriter::writeRow(const Table &table, int row)
+void HtmlExportWriter::writeRow(const Table &table, const QList<QVariant> &values)
 {
     line(QStringLiteral("<tr>"));
-    for (const ExportColumn &c : table.columns) {
-        const QVariant v = table.records->value(row, c.field);
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+        const ExportColumn &c = table.columns.at(i);
+        const QVariant v = values.value(i);
         // A number that is not there (an age not given) is an empty cell,
         // never a 0 that no one entered.
         const bool none = v.isNull();
@@ -314,6 +323,8 @@ DataToExcelDialog::DataToExcelDialog(QWidget *parent) : QDialog(parent)
     m_bcmdOk->setObjectName(QStringLiteral("bcmdOk"));
     m_bcmdCancel = new QPushButton(QStringLiteral("취소"), this);
     m_bcmdCancel->setObjectName(QStringLiteral("bcmdCancel"));
+    // It stops a running export: it takes clicks while the export holds the dialog.
+    m_bcmdCancel->setProperty("quorvicLongReadStop", true);
     buttons->addWidget(m_bcmdOk);
     buttons->addWidget(m_bcmdCancel);
     v->addLayout(buttons);
@@ -363,104 +374,361 @@ void DataToExcelDialog::sbPhoto_path_optionClick()
 void DataToExcelDialog::bcmdCancelClick()
 {
     m_cancel = true;
-    if (!m_running)
+    if (m_running)
+        long_read::stop(this); // the export ends Stopped: no file, and the dialog closes
+    else
         reject();
 }
 
-bool DataToExcelDialog::writeTable(QFileDevice &out, HtmlExportWriter &writer, DataGrid *grid, const QString &title,
-                                   HtmlExportWriter::Pass pass)
+// ---------------------------------------------------------------- the export's run
+
+// What the export's thread and the dialog share. The dialog and the relay
+// are used on the GUI thread only; the thread posts its progress to the
+// relay, which outlives the dialog while the thread may still be ending.
+struct ExportRun
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> fd{-1};           // the file's descriptor until the thread takes it
+    std::atomic<bool> fileFailed{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> progressPosted{false};
+    QPointer<DataToExcelDialog> dialog;
+    QPointer<QObject> relay;
+
+    ExportRun()
+        : relay(new QObject(QCoreApplication::instance()))
+    {
+    }
+    ~ExportRun()
+    {
+        const int left = fd.exchange(-1);
+        if (left >= 0)
+            ::close(left);
+        if (relay)
+            relay->deleteLater();
+    }
+
+    // On the export's thread: the rows written so far, told to the dialog a
+    // few times a second (and at once when `now`).
+    static void tell(const std::shared_ptr<ExportRun> &run, qint64 done, qint64 total, bool now, QElapsedTimer &since)
+    {
+        run->done = done;
+        run->total = total;
+        if (!now && since.isValid() && since.elapsed() < kProgressMs)
+            return;
+        since.restart();
+        if (run->progressPosted.exchange(true))
+            return; // the last one is not shown yet: it will show these figures
+        QMetaObject::invokeMethod(
+            run->relay.data(),
+            [run] {
+                run->progressPosted = false;
+                if (run->dialog)
+                    run->dialog->showProgress(run->done, run->total);
+            },
+            Qt::QueuedConnection);
+    }
+    static constexpr qint64 kProgressMs = 250;
+};
+
+namespace {
+
+// One table of the export as its thread reads it: rows read again by the
+// grid's statement, or one row already taken from the grid (the master's
+// current row, when a detail table follows).
+struct ExportTable
 {
     HtmlExportWriter::Table table;
-    table.records = grid->recordSet();
-    table.title = title;
-    table.columns = export_columns(grid, m_cbTomemo->isChecked());
-    m_labIng->setText(QStringLiteral("진행상태:"));
-    RecordSet *rs = table.records;
-    if (!rs || !rs->isOpen())
+    HtmlExportWriter::Pass pass = HtmlExportWriter::Pass::Master;
+    QString statement;
+    QVariantList binds;
+    int fieldCount = 0;
+    QList<int> sources; // per exported column its place in the statement's rows, -1 none
+    bool oneRow = false;
+    std::optional<QList<QVariant>> row;
+};
+
+// The table of a grid, taken on the GUI thread at the start; false when the
+// grid has no open rows.
+bool take_table(DataGrid *grid, const QString &title, HtmlExportWriter::Pass pass, bool currentOnly, bool withMemo,
+                ExportTable *out)
+{
+    RecordSet *rs = grid ? grid->recordSet() : nullptr;
+    if (!rs || !rs->isOpen() || rs->statement().isEmpty())
         return false;
-    const bool currentOnly = pass == HtmlExportWriter::Pass::Master && m_detail;
-    // Rows that can't all be read make no file: a part of the list would
-    // pass for the whole of it.
-    if ((pass == HtmlExportWriter::Pass::Master && !currentOnly && !rs->refresh()) || !rs->fetchAll()) {
-        setProperty(kReadError, rs->lastError());
-        return false;
+    out->pass = pass;
+    out->table.title = title;
+    out->table.columns = export_columns(grid, withMemo);
+    out->statement = rs->statement();
+    out->binds = rs->binds();
+    out->fieldCount = rs->fieldCount();
+    for (const ExportColumn &c : std::as_const(out->table.columns))
+        out->sources << rs->fieldIndex(c.field);
+    out->oneRow = currentOnly;
+    if (currentOnly && rs->currentRow() >= 0 && rs->currentRow() < rs->rowCount()) {
+        QList<QVariant> values;
+        for (int source : std::as_const(out->sources))
+            values << (source >= 0 ? rs->value(rs->currentRow(), source) : QVariant());
+        out->row = values;
     }
-    const int count = rs->rowCount();
-    m_cgIng->setRange(0, qMax(1, count));
-    m_cgIng->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (pass == HtmlExportWriter::Pass::Master)
-        writer.writeHead();
-    writer.writeTableStart(table, pass);
-    // The rows are read by position, so the list's current row (and the
-    // detail rows that follow it) stay where they are.
-    const int first = currentOnly ? qMax(0, rs->currentRow()) : 0;
-    const int end = currentOnly ? qMin(first + 1, count) : count;
-    for (int row = first; row < end; ++row) {
-        writer.writeRow(table, row);
-        m_cgIng->setValue(row - first + 1);
-        m_labIng->setText(QStringLiteral("%1 / %2").arg(row - first + 1).arg(count));
-        QCoreApplication::processEvents();
-        if (m_cancel)
-            break;
-    }
-    writer.writeTableEnd(pass);
-    QApplication::restoreOverrideCursor();
-    if (rs->rowReadsFailed()) { // rows written empty
-        setProperty(kReadError, rs->lastError());
-        return false;
-    }
-    return out.error() == QFileDevice::NoError;
+    return true;
 }
+
+// The number of rows the statement gives, for the gauge; -1 when unknown.
+qint64 count_rows_of(QSqlDatabase &db, const ExportTable &t, QSqlError *error)
+{
+    QString sql = t.statement.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!run_statement(db, q, QStringLiteral("SELECT COUNT(*) FROM (%1) AS export_rows").arg(sql),
+                       StatementKind::Read, bind_in_order(t.binds), error)
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// On the export's thread: writes the tables into the file as their rows
+// come. False with *error when a statement failed, or (with the run's
+// fileFailed) when the file could not be written; an export stopped ends
+// early and its file is dropped by the dialog.
+bool write_tables(QSqlDatabase &db, const std::shared_ptr<ExportRun> &run,
+                  const QList<ExportTable> &tables, bool withCaptions, const QString &documentTitle, QSqlError *error)
+{
+    QFile out;
+    const int fd = run->fd.exchange(-1);
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        run->fileFailed = true;
+        return false;
+    }
+    auto fileOk = [&out] { return out.error() == QFileDevice::NoError; };
+    HtmlExportWriter writer(&out, tables.size() > 1, withCaptions, documentTitle);
+    QElapsedTimer since;
+    for (const ExportTable &t : tables) {
+        if (run->stop)
+            return false;
+        if (t.pass == HtmlExportWriter::Pass::Master)
+            writer.writeHead();
+        writer.writeTableStart(t.table, t.pass);
+        if (t.oneRow) {
+            if (t.row)
+                writer.writeRow(t.table, *t.row);
+            ExportRun::tell(run, t.row ? 1 : 0, t.row ? 1 : 0, true, since);
+        } else {
+            // A count the server can't give (a statement whose columns a
+            // derived table can't hold) leaves the gauge without an end;
+            // the rows are what the export is for.
+            QSqlError countError;
+            qint64 total = count_rows_of(db, t, &countError);
+            if (run->stop)
+                return false;
+            if (total < 0 && is_link_lost(countError)) {
+                *error = countError;
+                return false;
+            }
+            qint64 done = 0;
+            ExportRun::tell(run, 0, total, true, since);
+            QList<QVariant> values(t.sources.size());
+            int columns = 0;
+            const bool read = stream_rows(
+                db, t.statement, t.binds,
+                [&](const StreamedRow &row) {
+                    if (run->stop || row.columns != t.fieldCount)
+                        return false;
+                    for (qsizetype i = 0; i < t.sources.size(); ++i) {
+                        const int source = t.sources.at(i);
+                        values[i] = source >= 0 && !row.isNull(source) ? QVariant(row.text(source)) : QVariant();
+                    }
+                    writer.writeRow(t.table, values);
+                    ++done;
+                    if (total >= 0)
+                        total = qMax(total, done);
+                    ExportRun::tell(run, done, total, false, since);
+                    return fileOk();
+                },
+                error, &columns);
+            if (!read)
+                return false;
+            if (run->stop)
+                return false;
+            if (columns != t.fieldCount) {
+                // The table changed under the list since it was read.
+                *error = QSqlError(QStringLiteral("목록의 열이 바뀌어 자료를 읽지 못했습니다."), QString(),
+                                   QSqlError::StatementError);
+                return false;
+            }
+            if (!fileOk()) {
+                run->fileFailed = true;
+                return false;
+            }
+            ExportRun::tell(run, done, total, true, since);
+        }
+        writer.writeTableEnd(t.pass);
+    }
+    out.close();
+    if (!fileOk()) {
+        run->fileFailed = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool DataToExcelDialog::bcmdOkClick()
 {
     if (m_running || !m_master)
         return false;
-    m_running = true;
-    setProperty(kReadError, QString());
-    m_bcmdOk->setEnabled(false);
-    // A new file of this export's own, in the chosen folder or, when it
-    // can't be made there, in the user's own export folder.
-    const QString base = export_base_name(m_masterTitle);
-    QFile out;
-    const bool elsewhere = !open_new_file(out, m_tempFolder, base);
-    bool ok = !elsewhere || open_new_file(out, own_export_folder(), base);
-    m_fileName = ok ? QFileInfo(out.fileName()).absoluteFilePath() : QString();
-    if (ok) {
-        HtmlExportWriter writer(&out, m_detail != nullptr, m_cbTitle->isChecked(), m_masterTitle);
-        ok = writeTable(out, writer, m_master, m_masterTitle, HtmlExportWriter::Pass::Master);
-        if (ok && m_detail)
-            ok = writeTable(out, writer, m_detail, m_detailTitle, HtmlExportWriter::Pass::Detail);
-        out.close();
-        ok = ok && out.error() == QFileDevice::NoError;
-        // A file that was not written whole is no export: it goes.
-        if (!ok) {
-            out.remove();
-            m_fileName.clear();
-        }
-    }
-    m_running = false;
-    if (!ok) {
+    auto failed = [this](const QString &why) {
         QString text = QStringLiteral("엑셀저장이 실패했습니다");
-        const QString why = property(kReadError).toString();
         if (!why.isEmpty())
             text += QLatin1Char('\n') + why;
         show_message(this, text, {}, QMessageBox::Ok, QMessageBox::Warning);
         accept();
         return false;
+    };
+    // What the export writes is taken from the grids now: the list may be
+    // searched again while the rows are read, and that changes nothing here.
+    const bool withMemo = m_cbTomemo->isChecked();
+    QList<ExportTable> tables(1);
+    if (!take_table(m_master, m_masterTitle, HtmlExportWriter::Pass::Master, m_detail != nullptr, withMemo,
+                    &tables[0]))
+        return failed(QString());
+    if (m_detail) {
+        tables.append(ExportTable());
+        if (!take_table(m_detail, m_detailTitle, HtmlExportWriter::Pass::Detail, false, withMemo, &tables[1]))
+            return failed(QString());
     }
-    const QString where = QDir::toNativeSeparators(m_fileName);
-    if (elsewhere)
-        show_message(this,
-                     QStringLiteral("선택한 폴더에 저장할 수 없어 다음 위치에 저장했습니다.\n%1").arg(where));
-    if (!open_in_spreadsheet(m_fileName))
-        show_message(
-            this,
-            QStringLiteral("저장한 파일을 열 프로그램을 찾지 못했습니다.\n파일은 다음 위치에 있습니다.\n%1")
-                .arg(where));
-    accept();
+    // A new file of this export's own, in the chosen folder or, when it
+    // can't be made there, in the user's own export folder.
+    const QString base = export_base_name(m_masterTitle);
+    QFile out;
+    const bool elsewhere = !open_new_file(out, m_tempFolder, base);
+    if (elsewhere && !open_new_file(out, own_export_folder(), base)) {
+        m_fileName.clear();
+        return failed(QString());
+    }
+    m_fileName = QFileInfo(out.fileName()).absoluteFilePath();
+    auto run = std::make_shared<ExportRun>();
+    run->dialog = this;
+    run->fd = ::dup(out.handle());
+    out.close();
+    if (run->fd < 0) {
+        QFile::remove(m_fileName);
+        m_fileName.clear();
+        return failed(QString());
+    }
+    m_run = run;
+    m_running = true;
+    m_cancel = false;
+    m_elsewhere = elsewhere;
+    m_bcmdOk->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    showProgress(0, 0);
+
+    long_read::Request request;
+    request.db = m_master->recordSet()->database();
+    request.owner = this;
+    request.kind = QStringLiteral("excel export");
+    request.hold = long_read::Hold::Window;
+    const bool withCaptions = m_cbTitle->isChecked();
+    const QString documentTitle = m_masterTitle;
+    long_read::start(
+        request,
+        [run, tables, withCaptions, documentTitle](QSqlDatabase &db, QSqlError *error) {
+            return write_tables(db, run, tables, withCaptions, documentTitle, error);
+        },
+        [this, run](long_read::Outcome outcome, const QSqlError &error) {
+            if (m_run == run)
+                endExport(int(outcome), error);
+        });
     return true;
+}
+
+void DataToExcelDialog::showProgress(qint64 done, qint64 total)
+{
+    if (total < 0) { // the number of rows is not known: a gauge without an end
+        m_cgIng->setRange(0, 0);
+        m_labIng->setText(QString::number(done));
+        return;
+    }
+    m_cgIng->setRange(0, int(qBound(qint64(1), total, qint64(INT_MAX))));
+    m_cgIng->setValue(int(qBound(qint64(0), done, qint64(INT_MAX))));
+    m_labIng->setText(total > 0 ? QStringLiteral("%1 / %2").arg(done).arg(total) : QStringLiteral("진행상태:"));
+}
+
+void DataToExcelDialog::dropFile()
+{
+    if (m_run)
+        m_run->stop = true;
+    if (!m_fileName.isEmpty())
+        QFile::remove(m_fileName);
+    m_fileName.clear();
+}
+
+void DataToExcelDialog::endExport(int outcome, const QSqlError &error)
+{
+    const std::shared_ptr<ExportRun> run = m_run;
+    m_running = false;
+    unsetCursor();
+    m_bcmdOk->setEnabled(true);
+    const auto how = long_read::Outcome(outcome);
+    if (how == long_read::Outcome::Done && run && !run->fileFailed) {
+        m_run.reset();
+        showProgress(run->done, run->total);
+        const QString where = QDir::toNativeSeparators(m_fileName);
+        if (m_elsewhere)
+            show_message(this,
+                         QStringLiteral("선택한 폴더에 저장할 수 없어 다음 위치에 저장했습니다.\n%1").arg(where));
+        if (!open_in_spreadsheet(m_fileName))
+            show_message(
+                this,
+                QStringLiteral("저장한 파일을 열 프로그램을 찾지 못했습니다.\n파일은 다음 위치에 있습니다.\n%1")
+                    .arg(where));
+        accept();
+        emit exportEnded(true);
+        return;
+    }
+    // Not written whole: what was written is no export, and goes.
+    dropFile();
+    m_run.reset();
+    if (how == long_read::Outcome::Stopped) {
+        // The user's own stop (or the dialog closed): nothing to tell.
+        if (isVisible())
+            reject();
+        emit exportEnded(false);
+        return;
+    }
+    QString text = QStringLiteral("엑셀저장이 실패했습니다");
+    if (!(run && run->fileFailed) && error.isValid())
+        text += QLatin1Char('\n') + error_with_detail(QStringLiteral("자료를 읽지 못했습니다."), error);
+    show_message(this, text, {}, QMessageBox::Ok, QMessageBox::Warning);
+    accept();
+    emit exportEnded(false);
+}
+
+void DataToExcelDialog::hideEvent(QHideEvent *event)
+{
+    // Hidden while it runs (the program ends and its reads are gone): no file stays.
+    if (m_running) {
+        m_running = false;
+        dropFile();
+        m_run.reset();
+        unsetCursor();
+        m_bcmdOk->setEnabled(true);
+        emit exportEnded(false);
+    }
+    QDialog::hideEvent(event);
+}
+
+DataToExcelDialog::~DataToExcelDialog()
+{
+    if (m_running)
+        dropFile();
 }
 
 // ---------------------------------------------------------------- openers

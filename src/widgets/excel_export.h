@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QSqlError>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
-class QFileDevice;
 class QIODevice;
 class QLabel;
 class QProgressBar;
@@ -19,6 +21,7 @@ namespace quorvic {
 
 class DataGrid;
 class RecordSet;
+struct ExportRun;
 
 // How a grid column goes into the export file.
 struct ExportColumn
@@ -48,7 +51,6 @@ public:
     enum class Pass { Master, Detail };
     struct Table
     {
-        RecordSet *records = nullptr;
         QList<ExportColumn> columns;
         QString title;
     };
@@ -56,7 +58,8 @@ public:
     HtmlExportWriter(QIODevice *out, bool hasDetail, bool withCaptions, const QString &documentTitle);
     void writeHead();
     void writeTableStart(const Table &table, Pass pass);
-    void writeRow(const Table &table, int row);
+    // One row: the values of the table's columns, in their order.
+    void writeRow(const Table &table, const QList<QVariant> &values);
     void writeTableEnd(Pass pass);
     bool ok() const;
 
@@ -75,11 +78,23 @@ private:
 // opens it with the spreadsheet program. When the file can't be made in the
 // chosen folder (gone, no right to write) it goes to the user's own export
 // folder, and a message says where.
+//
+// The rows are read again by the grid's own statement (its columns,
+// conditions, bound values and order) on a long read (data/long_read): a
+// connection and thread of their own, bounded for a big or busy database,
+// that write each row into the file as it comes from the server, so that an
+// export of a million members holds one row at a time. The grid's record
+// set is not touched once the export started: a search opened in the list
+// meanwhile changes nothing in the file. The dialog takes no other input
+// meanwhile but "취소" and Esc, which stop the export; its gauge follows the
+// rows written. An export that did not end whole (stopped, failed, the
+// dialog closed, the program ending) leaves no file behind.
 class DataToExcelDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit DataToExcelDialog(QWidget *parent = nullptr);
+    ~DataToExcelDialog() override;
 
     void setGrids(DataGrid *master, DataGrid *detail = nullptr);
     void setTitles(const QString &master, const QString &detail = QString());
@@ -92,21 +107,35 @@ public:
     // The file of the last start (its whole path).
     QString fileName() const { return m_fileName; }
     bool cancelled() const { return m_cancel; }
+    // An export started and not ended yet.
+    bool isRunning() const { return m_running; }
 
-    // "시작": writes the file, opens it, closes the dialog; false (after the
-    // message "엑셀저장이 실패했습니다") when the file could not be written.
-    // When nothing could open it, a message says where it is.
+    // "시작": starts the export and returns at once; false when none started
+    // (one runs, no grid, or, after the message "엑셀저장이 실패했습니다", the
+    // list or the file could not be had). exportEnded tells the outcome:
+    // written whole, the file is opened and the dialog closes (when nothing
+    // could open it, a message says where it is); a failure closes it after
+    // the message with the reason; a stop closes it and says nothing.
     bool bcmdOkClick();
-    // "취소": stops a running export, else closes.
+    // "취소": stops a running export (no file stays), and closes.
     void bcmdCancelClick();
     void sbPhoto_path_optionClick();
 
+signals:
+    // The export ended: `saved` when its file was written whole (then the
+    // dialog was closed after the file was handed to the spreadsheet).
+    void exportEnded(bool saved);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    bool writeTable(QFileDevice &out, HtmlExportWriter &writer, DataGrid *grid, const QString &title,
-                    HtmlExportWriter::Pass pass);
+    friend struct ExportRun;
+    void showProgress(qint64 done, qint64 total);
+    void endExport(int outcome, const QSqlError &error);
+    // The export ends without its file: it stops writing and the file goes.
+    void dropFile();
 
     DataGrid *m_master = nullptr;
     DataGrid *m_detail = nullptr;
@@ -116,6 +145,8 @@ private:
     QString m_fileName;
     bool m_cancel = false;
     bool m_running = false;
+    bool m_elsewhere = false; // the file went to the user's own export folder
+    std::shared_ptr<ExportRun> m_run;
     QCheckBox *m_cbTitle = nullptr;
     QCheckBox *m_cbTomemo = nullptr;
     QLabel *m_labTemppath = nullptr;

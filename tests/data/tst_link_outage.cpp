@@ -1,3 +1,4 @@
+#include "support/export_watch.h"
 #include "support/held_read.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
@@ -19,8 +20,15 @@
 #include "widgets/dialogs.h"
 #include "widgets/excel_export.h"
 #include "widgets/grid_model.h"
+#include "base/codepage.h"
+#include "base/profile_file.h"
+#include "platform/program_folder.h"
 
 #include <QDir>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +41,34 @@ using namespace qtest;
 enum FrozenRead { Export, Locate, MemberExport, MemberSearch };
 // The member list's commands of commandsWaitForTheSearch.
 enum ListCommand { Print, Send, Delete, MarkAll, MarkRow, ToExcel, Edit, Add };
+
+// A timer of the window's thread from its making: the longest gap between
+// its ticks is the longest the window did not answer (while `counts` holds
+// at the tick that ends the gap, when given).
+class StallWatch
+{
+public:
+    explicit StallWatch(std::function<bool()> counts = {})
+    {
+        m_tick.setInterval(20);
+        QObject::connect(&m_tick, &QTimer::timeout, [this, counts] {
+            const qint64 now = m_clock.elapsed();
+            if (!counts || counts())
+                m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_tick.start();
+    }
+    qint64 elapsed() const { return m_clock.elapsed(); }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // Work that meets a database server stopped or restarted under it, on a
 // MariaDB server of this test's own (the shared one can't be stopped): a
@@ -92,6 +128,56 @@ class TestLinkOutage : public QObject
             return nullptr;
         dialogs::reset();
         return list;
+    }
+
+    // The member list of a user who sees his own members (the data scope),
+    // searched for the names that start with "검색"; `extra` is more of the
+    // condition (a hold on the server, not in force while the list opens).
+    MemberList *scopedMemberList(const QString &extra)
+    {
+        if (!m_server.sql(QStringLiteral(
+                "DELETE FROM addr;"
+                "INSERT INTO addr (OID, NAME, DDNAME, HPHONE) VALUES"
+                " ('s1', '검색 가람', '김철수', '010-1000-0001'),"
+                " ('s2', '검색 O''Neil <나래> & \"별\"', '김철수', '010-1000-0002'),"
+                " ('s3', '검색 다온', '이영희', '010-1000-0003'), ('s4', '다른 이름', '김철수', '010-1000-0004'),"
+                " ('s5', '검색 라온', '김철수', NULL), ('s6', '검색 마루', '이영희', '010-1000-0006');")))
+            return nullptr;
+        loginAs(QStringLiteral("김철수"), AccessOwnRows);
+        m_dm->settings().user.DUTY = 1;
+        m_host = std::make_unique<CountedView>(QSize(900, 600));
+        auto *list = m_host->add(new MemberList);
+        m_host->window.show();
+        if (!QTest::qWaitForWindowExposed(&m_host->window)
+            || !QTest::qWaitFor([list] { return list->grid()->model()->rowCount() == 4; }, 30000)
+            || !list->openMembers(QStringLiteral(" NAME LIKE '검색%' ") + extra)
+            || !QTest::qWaitFor([list] { return !list->isSearching() && list->grid()->model()->rowCount() == 3; },
+                                30000))
+            return nullptr;
+        dialogs::reset();
+        return list;
+    }
+
+    // The rows the list holds, as the export file writes them.
+    static QList<QStringList> rows_of_list(MemberList *list)
+    {
+        const QList<ExportColumn> columns = export_columns(list->grid(), false);
+        RecordSet *rs = list->records();
+        QList<QStringList> rows;
+        for (int row = 0; row < rs->rowCount(); ++row) {
+            QStringList cells;
+            for (const ExportColumn &c : columns) {
+                const QVariant v = rs->value(row, c.field);
+                if (c.kind == ExportColumn::Kind::Float)
+                    cells << (v.isNull() ? QString() : QString::asprintf("%f", v.toDouble()));
+                else if (c.kind == ExportColumn::Kind::Integer)
+                    cells << (v.isNull() ? QString() : QString::number(v.toLongLong()));
+                else
+                    cells << v.toString().toHtmlEscaped();
+            }
+            rows << cells;
+        }
+        return rows;
     }
 
 private slots:
@@ -241,9 +327,8 @@ private slots:
         QTest::addColumn<QString>("told"); // what the message says of the server
         QTest::newRow("export") << int(Export) << QStringLiteral("연결할 수 없습니다");
         QTest::newRow("locate") << int(Locate) << QString();
-        // The list is read again in place first: its own statement finds
-        // the server silent.
-        QTest::newRow("member list export") << int(MemberExport) << QStringLiteral("응답하지 않습니다");
+        // Read on a connection of its own: the link is found down by a check.
+        QTest::newRow("member list export") << int(MemberExport) << QStringLiteral("연결할 수 없습니다");
         // Read aside: the link is found down by a check of its own.
         QTest::newRow("member search") << int(MemberSearch) << QStringLiteral("연결할 수 없습니다");
     }
@@ -298,7 +383,8 @@ private slots:
             d.setGrids(members ? list->grid() : &grid);
             d.setTempFolder(folder.path());
             dialogs::set_next_answer(QMessageBox::Ok);
-            return d.bcmdOkClick();
+            ExportWatch watch(&d);
+            return d.bcmdOkClick() && watch.wait() && watch.saved;
         };
 
         QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
@@ -353,25 +439,12 @@ private slots:
         const double perRow = stop ? 60 : (timeout + 1) / 2.0;
         QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
         HeldReadProbe probe(&m_host->window, m_dm->db(), stop ? 1000 * (timeout + 1) : -1);
-        // A timer of the window's thread: the longest gap between its ticks
-        // is the longest the window did not answer.
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer tick;
-        tick.setInterval(20);
-        connect(&tick, &QTimer::timeout, this, [&] {
-            const qint64 now = clock.elapsed();
-            longest = qMax(longest, now - last);
-            last = now;
-        });
-        clock.start();
-        tick.start();
+        StallWatch stalls;
         QVERIFY(list->openMembers(QStringLiteral(" held(%1) = 0 ").arg(perRow)));
         QVERIFY(list->isSearching());
         QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 1000 * (timeout + 20));
-        const qint64 held = clock.elapsed();
-        tick.stop();
+        const qint64 held = stalls.elapsed();
+        const qint64 longest = stalls.longest();
         QVERIFY2(held > 1000 * timeout, qPrintable(QString::number(held)));
         QVERIFY(probe.noticeSeen());
         QVERIFY(!probe.linkDownSeen());
@@ -444,6 +517,147 @@ private slots:
         // Stopped this early, the statement may not have reached the server
         // yet: its connection is ended there, so it goes all the same.
         QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 2000);
+    }
+
+    // The member list's export while the server holds its read longer than
+    // a statement of the window's own may take (a SLEEP on each row, or the
+    // member table locked by another desk), and answers every other
+    // connection: the link stays up, the window's thread never stands still
+    // (a 20 ms timer) and no event loop turns inside the export. Waited for,
+    // the file holds the list's rows (its search and the user's data scope,
+    // its order, its columns, the Korean text) and opens; stopped with Esc
+    // or "취소", no file stays, nothing is told, and the server no longer
+    // runs the read.
+    void heldMemberExport_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<QString>("stop"); // "", "esc" or "cancel"
+        QTest::newRow("sleep, waited for") << "sleep" << "";
+        QTest::newRow("sleep, 취소") << "sleep" << "cancel";
+        QTest::newRow("lock, waited for") << "lock" << "";
+        QTest::newRow("lock, Esc") << "lock" << "esc";
+        QTest::newRow("lock, 취소") << "lock" << "cancel";
+    }
+    void heldMemberExport()
+    {
+        QFETCH(QString, hold);
+        QFETCH(QString, stop);
+        const int timeout = link_query_timeout(m_dm->db());
+        const bool sleeping = hold == QLatin1String("sleep");
+        // Each of the three rows is held long enough that each statement of
+        // the export runs past the read timeout.
+        MemberList *list =
+            scopedMemberList(sleeping ? QStringLiteral(" AND held(%1) = 0 ").arg((timeout + 1) / 3.0) : QString());
+        QVERIFY(list);
+        QVERIFY(list->records()->fetchAll());
+        const QList<QStringList> expected = rows_of_list(list);
+        QCOMPARE(expected.size(), 3);
+        const QString lockerName = QStringLiteral("export locker");
+        auto dropLocker = qScopeGuard([&] { QSqlDatabase::removeDatabase(lockerName); });
+        QSqlDatabase locker = add_link(lockerName, link_params(m_dm->db()));
+        QVERIFY(locker.open());
+        QTimer release;
+        release.setSingleShot(true);
+        connect(&release, &QTimer::timeout, this, [&locker] { QSqlQuery(locker).exec(QStringLiteral("UNLOCK TABLES")); });
+        if (sleeping) {
+            QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
+        } else {
+            QSqlQuery lock(locker);
+            QVERIFY2(lock.exec(QStringLiteral("LOCK TABLES addr WRITE")), qPrintable(lock.lastError().text()));
+            if (stop.isEmpty())
+                release.start(1000 * (timeout + 2));
+        }
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString opened = m_home.filePath(QStringLiteral("opened.txt"));
+        QFile::remove(opened);
+        QVERIFY(m_home.writeFile(QStringLiteral("open_sheet.sh"),
+                                 QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(opened).toUtf8()));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("open_sheet.sh")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ProfileFile ini(system_path(QStringLiteral("address.ini")));
+        ini.writeString(QStringLiteral("EXCEL_EXPORT"), QStringLiteral("spreadsheet_program"),
+                        m_home.filePath(QStringLiteral("open_sheet.sh")));
+        QVERIFY(ini.save());
+
+        DataToExcelDialog d;
+        d.setGrids(list->grid());
+        // As the member list exports: its title, memo columns left out.
+        d.setTitles(QStringLiteral("주소 리스트"));
+        d.cbTomemo()->setChecked(false);
+        d.setTempFolder(folder.path());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        ExportWatch watch(&d);
+        HeldReadProbe probe(&d, m_dm->db(), -1);
+        // While the rows are read (not the hand-over of the file to the
+        // spreadsheet program, which starts a process).
+        StallWatch stalls([&d] { return d.isRunning(); });
+        QVERIFY(d.bcmdOkClick());
+        QVERIFY(d.isRunning());
+        const QString pattern = QStringLiteral("%검색%%");
+        QTRY_COMPARE(statements_like(m_server, pattern), 1);
+        if (!stop.isEmpty()) {
+            QTest::qWait(1000 * timeout + 500);
+            QVERIFY(!watch.ended);
+            if (stop == QLatin1String("esc"))
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("bcmdCancel")), Qt::LeftButton);
+            QVERIFY(watch.ended);
+        } else {
+            QVERIFY(watch.wait());
+        }
+        const qint64 took = stalls.elapsed();
+        const qint64 longest = stalls.longest();
+        QVERIFY2(took > 1000 * timeout, qPrintable(QString::number(took)));
+        QVERIFY2(longest < 500, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longest)));
+        QCOMPARE(probe.deepestLoop(), 0);
+        QVERIFY(!link_known_down(m_dm->db()));
+        QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));
+        QVERIFY(!d.isVisible());
+        if (stop.isEmpty()) {
+            QVERIFY(watch.saved);
+            QCOMPARE(export_file_rows(d.fileName()), expected);
+            QTRY_COMPARE(QString::fromUtf8(m_home.readFile(QStringLiteral("opened.txt"))), d.fileName());
+        } else {
+            QVERIFY(!watch.saved);
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+            QTRY_COMPARE_WITH_TIMEOUT(statements_like(m_server, pattern), 0, 10000);
+            QVERIFY(!QFile::exists(opened));
+        }
+        locker.close();
+    }
+
+    // The list is searched again (the quick search) while the server holds
+    // its export: the file holds the rows of the search it was started on.
+    void exportWhileTheListIsSearchedAgain()
+    {
+        const int timeout = link_query_timeout(m_dm->db());
+        MemberList *list = scopedMemberList(QStringLiteral(" AND held(%1) = 0 ").arg((timeout + 1) / 3.0));
+        QVERIFY(list);
+        QVERIFY(list->records()->fetchAll());
+        const QList<QStringList> expected = rows_of_list(list);
+        QCOMPARE(expected.size(), 3);
+        QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        DataToExcelDialog d;
+        d.setGrids(list->grid());
+        d.cbTomemo()->setChecked(false);
+        d.setTempFolder(folder.path());
+        dialogs::set_next_answer(QMessageBox::Ok);
+        ExportWatch watch(&d);
+        QVERIFY(d.bcmdOkClick());
+        QTRY_COMPARE(held_statements(m_server), 1);
+        list->findChild<QLineEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("다른"));
+        list->searchByInputs();
+        QTRY_VERIFY(!list->isSearching() && list->grid()->model()->rowCount() == 1);
+        QVERIFY(!watch.ended);
+        QVERIFY(watch.wait());
+        QVERIFY(watch.saved);
+        QCOMPARE(export_file_rows(d.fileName()), expected);
+        QCOMPARE(list->records()->text(QStringLiteral("OID")), QStringLiteral("s4"));
     }
 };
 

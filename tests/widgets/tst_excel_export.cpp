@@ -1,4 +1,6 @@
 #include "support/dm_fixture.h"
+#include "support/export_watch.h"
+#include "support/held_read.h"
 #include "support/screenshots.h"
 
 #include "base/clock.h"
@@ -22,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -103,6 +106,12 @@ class TestExcelExport : public QObject
         opener();
         return read_file(m_written);
     }
+    // Starts the export and waits for its end: whether its file was saved.
+    static bool exportNow(DataToExcelDialog &d)
+    {
+        ExportWatch watch(&d);
+        return d.bcmdOkClick() && watch.wait() && watch.saved;
+    }
     static QByteArray read_file(const QString &path)
     {
         QFile f(path);
@@ -114,6 +123,28 @@ class TestExcelExport : public QObject
         return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     }
 
+    // The rows of a table the server holds while export_hold has a row:
+    // each row it looks at takes a quarter of a second.
+    bool makeHeldTable()
+    {
+        return m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS export_hold (ID INT PRIMARY KEY)"))
+               && m_db.exec(QStringLiteral("DELETE FROM export_hold"))
+               && m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS export_held (ID INT PRIMARY KEY, NAME VARCHAR(20))"))
+               && m_db.exec(QStringLiteral("REPLACE INTO export_held SELECT seq, CONCAT('행 ', seq) FROM seq_1_to_40"));
+    }
+    static QString heldStatement(const QString &condition = QStringLiteral("1 = 1"))
+    {
+        return QStringLiteral("SELECT ID, NAME FROM export_held WHERE %1 AND "
+                              "IF(EXISTS(SELECT 1 FROM export_hold), SLEEP(0.25), 0) = 0 ORDER BY ID DESC")
+            .arg(condition);
+    }
+    // Statements of other connections that the server runs over the held table.
+    int heldStatements() const
+    {
+        return m_db.value(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                         "'%export_held%' AND ID <> CONNECTION_ID()"))
+            .toInt();
+    }
 private slots:
     void initTestCase()
     {
@@ -253,7 +284,7 @@ private slots:
                 d.setGrids(g.get());
                 d.setTitles(QStringLiteral("빈 목록"));
                 d.setTempFolder(m_home.path());
-                QVERIFY(d.bcmdOkClick());
+                QVERIFY(exportNow(d));
                 m_written = d.fileName();
                 seen = &d;
                 gauge = d.findChild<QProgressBar *>(QStringLiteral("cgIng"))->value();
@@ -264,28 +295,129 @@ private slots:
         QVERIFY(!html.contains(QStringLiteral("<tr>")));
     }
 
-    // "취소" during the walk: the table ends after the row being written,
-    // the file is completed and still opened.
-    void cancelDuringWalk()
+    // "취소", Esc or closing the dialog while the server holds the export's
+    // read: the read ends at once, on the server too; no file stays, nothing
+    // is opened or told, and the dialog is closed. The window's thread never
+    // stood still meanwhile and no event loop turned inside the export.
+    void stoppedExportLeavesNoFile_data()
     {
-        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE export_many (ID INT PRIMARY KEY, NAME VARCHAR(20))")));
-        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO export_many SELECT seq, CONCAT('r', seq) FROM seq_1_to_500")));
-        auto g = grid(QStringLiteral("SELECT * FROM export_many ORDER BY ID"),
-                      {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80)});
+        QTest::addColumn<QString>("how");
+        QTest::newRow("취소") << QStringLiteral("cancel");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("dialog closed") << QStringLiteral("close");
+    }
+    void stoppedExportLeavesNoFile()
+    {
+        QFETCH(QString, how);
+        QVERIFY(makeHeldTable());
+        auto g = grid(heldStatement(), {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80)});
+        QVERIFY(g->recordSet()->fetchAll());
+        QCOMPARE(g->recordSet()->rowCount(), 40);
+        const QString folder = m_home.filePath(QStringLiteral("stopped-") + how);
+        QVERIFY(QDir().mkpath(folder));
         QFile::remove(m_opened);
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO export_hold VALUES (1)")));
+        auto unhold = qScopeGuard([this] { m_db.exec(QStringLiteral("DELETE FROM export_hold")); });
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(folder);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        qtest::HeldReadProbe probe(&d, m_dm->db(), -1);
+        ExportWatch watch(&d);
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(d.bcmdOkClick());
+        QVERIFY(d.isRunning());
+        // The file is made at the start and the read is held on the server.
+        QCOMPARE(files_in(folder).size(), 1);
+        QTRY_COMPARE(heldStatements(), 1);
+        QTest::qWait(300);
+        QVERIFY(!watch.ended);
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("bcmdCancel")), Qt::LeftButton);
+        else if (how == QLatin1String("esc"))
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            d.close();
+        QVERIFY(watch.ended);
+        QVERIFY(!watch.saved);
+        QVERIFY(!d.isRunning());
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.cancelled(), how == QLatin1String("cancel"));
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(files_in(folder), QStringList());
+        QVERIFY(d.fileName().isEmpty());
+        QCOMPARE(dialogs::messages(), QStringList());
+        QVERIFY2(probe.longestStillMs() < 500, qPrintable(QString::number(probe.longestStillMs())));
+        QCOMPARE(probe.deepestLoop(), 0);
+        // Ended on the server as well.
+        QTRY_COMPARE_WITH_TIMEOUT(heldStatements(), 0, 10000);
+        QCOMPARE(files_in(folder), QStringList());
+        QVERIFY(!QFile::exists(m_opened));
+    }
+
+    // The export reads the list's own statement again with its bound values
+    // (a '?' inside a quoted text is no placeholder, quotes, backslashes and
+    // Hangul stay as they are) and writes its rows in its order, as the list
+    // holds them.
+    void rowsOfTheListsStatement()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE export_bound (ID INT PRIMARY KEY, NAME VARCHAR(40), CNT INT)")));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO export_bound VALUES (1, '김 ''철수''', 5), (2, '이?영', 1), (3, '박\\\\민 <b>', 9),"
+            " (4, '최 민', 7), (5, '정 영', NULL)")));
+        auto g = grid(QStringLiteral("SELECT ID, NAME, CNT FROM export_bound WHERE ID < 0"),
+                      {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80),
+                       GridColumn(QStringLiteral("CNT"), QStringLiteral("건수"), 40)});
+        RecordSet *rs = g->recordSet();
+        QVERIFY2(rs->open(QStringLiteral("SELECT ID, NAME, CNT FROM export_bound WHERE NAME <> ? AND (CNT > ? OR "
+                                         "CNT IS NULL OR NAME LIKE '%?%') AND ID <> ? ORDER BY NAME DESC, ID"),
+                          {QStringLiteral("최 민"), 4, 99}),
+                 qPrintable(rs->lastError()));
+        QVERIFY(rs->fetchAll());
+        QCOMPARE(rs->rowCount(), 4);
         DataToExcelDialog d;
         d.setGrids(g.get());
         d.setTempFolder(m_home.path());
-        QTimer::singleShot(0, &d, [&d] { d.findChild<QPushButton *>(QStringLiteral("bcmdCancel"))->click(); });
+        QVERIFY(exportNow(d));
+        QList<QStringList> expected;
+        for (int row = 0; row < rs->rowCount(); ++row)
+            expected << QStringList{rs->value(row, QStringLiteral("NAME")).toString().toHtmlEscaped(),
+                                    rs->value(row, QStringLiteral("CNT")).isNull()
+                                        ? QString()
+                                        : rs->value(row, QStringLiteral("CNT")).toString()};
+        QCOMPARE(export_file_rows(d.fileName()), expected);
+        // The row that only the '?' of the quoted pattern lets in.
+        QVERIFY(expected.contains(QStringList{QStringLiteral("이?영"), QStringLiteral("1")}));
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("labIng"))->text(), QStringLiteral("4 / 4"));
+    }
+
+    // The list is searched again while its export is held by the server:
+    // the file holds the rows of the search the export was started on.
+    void listReopenedMeanwhile()
+    {
+        QVERIFY(makeHeldTable());
+        auto g = grid(heldStatement(QStringLiteral("ID <= 3")),
+                      {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80)});
+        RecordSet *rs = g->recordSet();
+        QCOMPARE(rs->rowCount(), 3);
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO export_hold VALUES (1)")));
+        auto unhold = qScopeGuard([this] { m_db.exec(QStringLiteral("DELETE FROM export_hold")); });
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(m_home.path());
+        ExportWatch watch(&d);
         QVERIFY(d.bcmdOkClick());
-        QVERIFY(d.cancelled());
-        QFile f(d.fileName());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString html = from_cp949(f.readAll());
-        QVERIFY(html.endsWith(QStringLiteral("</tr>\n</table>\n</body>\n</html>\n")));
-        const int rows = int(html.count(QStringLiteral("<tr>")));
-        QVERIFY2(rows >= 1 && rows < 500, qPrintable(QString::number(rows)));
-        QTRY_VERIFY(QFile::exists(m_opened));
+        QTRY_COMPARE(heldStatements(), 1);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM export_hold")));
+        QVERIFY(rs->open(QStringLiteral("SELECT ID, NAME FROM export_held WHERE ID > 30 ORDER BY ID")));
+        QVERIFY(rs->fetchAll());
+        QCOMPARE(rs->rowCount(), 10);
+        QVERIFY(watch.wait());
+        QVERIFY(watch.saved);
+        QCOMPARE(export_file_rows(d.fileName()),
+                 (QList<QStringList>{{QStringLiteral("행 3")}, {QStringLiteral("행 2")}, {QStringLiteral("행 1")}}));
     }
 
     // An export that fails half-way (the list can't be read again, the
@@ -314,7 +446,7 @@ private slots:
         bool ok = true;
         if (tableGone) {
             QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE export_fail TO export_fail_away")));
-            ok = d.bcmdOkClick();
+            ok = exportNow(d);
             QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE export_fail_away TO export_fail")));
         } else {
             // The file may grow to 4 KiB: the write past it fails (EFBIG).
@@ -324,7 +456,7 @@ private slots:
             rlimit small = before;
             small.rlim_cur = 4096;
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-            ok = d.bcmdOkClick();
+            ok = exportNow(d);
             ::setrlimit(RLIMIT_FSIZE, &before);
             std::signal(SIGXFSZ, oldHandler);
         }
@@ -355,7 +487,7 @@ private slots:
         DataToExcelDialog d;
         d.setGrids(g.get());
         d.setTempFolder(m_home.path());
-        QVERIFY(d.bcmdOkClick());
+        QVERIFY(exportNow(d));
         QVERIFY(QFile::exists(d.fileName()));
         QVERIFY2(dialogs::last_message().contains(QDir::toNativeSeparators(d.fileName())),
                  qPrintable(dialogs::last_message()));
@@ -372,7 +504,7 @@ private slots:
         DataToExcelDialog d;
         d.setGrids(g.get());
         d.setTempFolder(m_home.path());
-        const bool ok = d.bcmdOkClick();
+        const bool ok = exportNow(d);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QVERIFY(ok);
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(d.fileName())});
@@ -418,7 +550,7 @@ private slots:
             d.setGrids(g.get());
             d.setTitles(QStringLiteral("주소/리스트"));
             d.setTempFolder(shared);
-            if (!d.bcmdOkClick())
+            if (!exportNow(d))
                 return QString();
             return d.fileName();
         };
@@ -450,7 +582,7 @@ private slots:
         DataToExcelDialog d;
         d.setGrids(g.get());
         d.setTempFolder(m_home.filePath(QStringLiteral("gone/away")));
-        QVERIFY(d.bcmdOkClick());
+        QVERIFY(exportNow(d));
         const QFileInfo file(d.fileName());
         QVERIFY(file.isFile());
         QVERIFY(file.absoluteFilePath().startsWith(m_userHome.path() + QLatin1Char('/')));

@@ -1,0 +1,236 @@
+#include "data/row_stream.h"
+
+#include "data/db_helpers.h"
+#include "data/db_link.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QTime>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+namespace quorvic {
+
+namespace {
+
+// The calls of the client library that the driver loaded, taken from it as
+// it stands (it is never linked in for this alone). The driver reads every
+// result whole before it hands out the first row; these read one row at a
+// time off the link.
+struct ClientCalls
+{
+    int (*realQuery)(void *mysql, const char *query, unsigned long length) = nullptr;
+    void *(*useResult)(void *mysql) = nullptr;
+    unsigned int (*fieldCount)(void *mysql) = nullptr;
+    unsigned int (*numFields)(void *result) = nullptr;
+    char **(*fetchRow)(void *result) = nullptr;
+    unsigned long *(*fetchLengths)(void *result) = nullptr;
+    void (*freeResult)(void *result) = nullptr;
+    unsigned int (*errorNumber)(void *mysql) = nullptr;
+    const char *(*errorText)(void *mysql) = nullptr;
+
+    bool complete() const
+    {
+        return realQuery && useResult && fieldCount && numFields && fetchRow && fetchLengths && freeResult
+               && errorNumber && errorText;
+    }
+};
+
+template <typename F> void take(void *library, const char *name, F &call)
+{
+    call = reinterpret_cast<F>(::dlsym(library, name));
+}
+
+const ClientCalls &client_calls()
+{
+    static const ClientCalls calls = [] {
+        ClientCalls c;
+        for (const char *lib : {"libmariadb.so.3", "libmysqlclient.so.21"}) {
+            void *l = ::dlopen(lib, RTLD_LAZY | RTLD_NOLOAD);
+            if (!l)
+                continue;
+            take(l, "mysql_real_query", c.realQuery);
+            take(l, "mysql_use_result", c.useResult);
+            take(l, "mysql_field_count", c.fieldCount);
+            take(l, "mysql_num_fields", c.numFields);
+            take(l, "mysql_fetch_row", c.fetchRow);
+            take(l, "mysql_fetch_lengths", c.fetchLengths);
+            take(l, "mysql_free_result", c.freeResult);
+            take(l, "mysql_errno", c.errorNumber);
+            take(l, "mysql_error", c.errorText);
+            if (c.complete())
+                break;
+        }
+        return c;
+    }();
+    return calls;
+}
+
+// The client library's handle of the driver's link; null when the link is
+// not an open one of the MySQL driver.
+void *client_handle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+        return nullptr;
+    return *static_cast<void *const *>(handle.constData());
+}
+
+// The error of the link's last call, the way the driver reports one.
+QSqlError client_error(const ClientCalls &calls, void *mysql, const QString &what, QSqlError::ErrorType type)
+{
+    return QSqlError(QStringLiteral("QMYSQL: ") + what, QString::fromUtf8(calls.errorText(mysql)), type,
+                     QString::number(calls.errorNumber(mysql)));
+}
+
+// A bound value as a literal of the statement: as the driver would bind it.
+QString literal(const QSqlDatabase &db, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("NULL");
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        return bytes.isEmpty() ? QStringLiteral("''") : QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex()));
+    }
+    case QMetaType::QDate:
+        return sql_literal(db, v.toDate().toString(Qt::ISODate));
+    case QMetaType::QTime:
+        return sql_literal(db, v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+    case QMetaType::QDateTime:
+        return sql_literal(db, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    default:
+        return sql_literal(db, v.toString());
+    }
+}
+
+} // namespace
+
+bool inline_binds(const QSqlDatabase &db, const QString &select, const QVariantList &binds, QString *out)
+{
+    out->clear();
+    out->reserve(select.size());
+    const qsizetype n = select.size();
+    qsizetype next = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = select.at(i);
+        if (!quote.isNull()) {
+            *out += c;
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < n) {
+                *out += select.at(++i);
+            } else if (c == quote) {
+                if (i + 1 < n && select.at(i + 1) == quote)
+                    *out += select.at(++i); // a doubled quote stays inside
+                else
+                    quote = QChar();
+            }
+            continue;
+        }
+        const QChar after = i + 1 < n ? select.at(i + 1) : QChar();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+            *out += c;
+        } else if (c == QLatin1Char('#')
+                   || (c == QLatin1Char('-') && after == QLatin1Char('-') && (i + 2 >= n || select.at(i + 2).isSpace()))) {
+            const qsizetype end = select.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? n : end;
+            *out += select.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('/') && after == QLatin1Char('*')) {
+            const qsizetype end = select.indexOf(QStringLiteral("*/"), i + 2);
+            const qsizetype stop = end < 0 ? n : end + 2;
+            *out += select.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('?')) {
+            if (next >= binds.size())
+                return false;
+            *out += literal(db, binds.at(next++));
+        } else {
+            *out += c;
+        }
+    }
+    return next == binds.size();
+}
+
+bool stream_rows(QSqlDatabase &db, const QString &select, const QVariantList &binds, const RowSink &row,
+                 QSqlError *error, int *columns)
+{
+    auto fail = [error](const QSqlError &e) {
+        if (error)
+            *error = e;
+        return false;
+    };
+    const ClientCalls &calls = client_calls();
+    void *mysql = client_handle(db);
+    if (!calls.complete() || !mysql)
+        return fail(QSqlError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."), QString(),
+                              QSqlError::ConnectionError));
+    QString sql;
+    if (!inline_binds(db, select, binds, &sql))
+        return fail(QSqlError(QStringLiteral("QMYSQL: Unable to bind value"),
+                              QStringLiteral("the statement's placeholders and its values differ in number"),
+                              QSqlError::StatementError));
+    const QByteArray text = sql.toUtf8();
+    if (calls.realQuery(mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        return fail(client_error(calls, mysql, QStringLiteral("Unable to execute query"), QSqlError::StatementError));
+    void *result = calls.useResult(mysql);
+    if (!result) {
+        if (calls.fieldCount(mysql) == 0) { // no rows to give: not a SELECT
+            if (columns)
+                *columns = 0;
+            return true;
+        }
+        return fail(client_error(calls, mysql, QStringLiteral("Unable to store result"), QSqlError::StatementError));
+    }
+    StreamedRow r;
+    r.columns = int(calls.numFields(result));
+    if (columns)
+        *columns = r.columns;
+    bool wanted = true;
+    while (wanted) {
+        char **cells = calls.fetchRow(result);
+        if (!cells)
+            break;
+        r.cells = cells;
+        r.lengths = calls.fetchLengths(result);
+        wanted = row(r);
+    }
+    QSqlError failure;
+    if (wanted && calls.errorNumber(mysql) != 0)
+        failure = client_error(calls, mysql, QStringLiteral("Unable to fetch data"), QSqlError::StatementError);
+    // A read ended before its last row: the rest of the result would be read
+    // and dropped before the link could be used again, as long as that may
+    // take. The link is shut instead (its owner closes it); the server ends
+    // the statement when it finds no one listening.
+    if (!wanted) {
+        const int socket = link_socket(db);
+        if (socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    calls.freeResult(result);
+    if (failure.isValid())
+        return fail(failure);
+    return true;
+}
+
+} // namespace quorvic
