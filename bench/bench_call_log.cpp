@@ -44,6 +44,8 @@ using namespace quorvic;
 
 namespace {
 
+using bench::create_database;
+using bench::point_program_folder;
 using bench::run_client;
 using bench::Server;
 
@@ -139,29 +141,15 @@ int main(int argc, char *argv[])
 
     Server s(QStringLiteral("qvr_bench_calls"));
     QString error;
-    if (!parser.isSet(keepOpt)) {
-        QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
-        if (!schema.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "no schema.sql\n");
-            return 2;
-        }
-        const QByteArray create = QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4;")
-                                      .arg(s.database)
-                                      .toUtf8();
-        if (!run_client(s, QString(), create, &error) || !run_client(s, s.database, schema.readAll(), &error)) {
-            std::fprintf(stderr, "database: %s\n", qPrintable(error));
-            return 2;
-        }
+    if (!parser.isSet(keepOpt) && !create_database(s, QByteArray(), &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 2;
     }
     QTemporaryDir home;
-    qputenv("QUORVIC_HOME", home.path().toUtf8());
-    QDir().mkpath(home.path() + QStringLiteral("/system"));
-    QFile inf(home.path() + QStringLiteral("/system/__MYSQL_CONNECT.inf"));
-    inf.open(QIODevice::WriteOnly);
-    inf.write(QStringLiteral("Server=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4\r\nPassword=%5\r\n")
-                  .arg(s.host, s.port, s.database, s.user, s.password)
-                  .toUtf8());
-    inf.close();
+    if (!point_program_folder(home.path(), s)) {
+        std::fprintf(stderr, "no program folder\n");
+        return 2;
+    }
 
     DataModule dm;
     if (!dm.connectDatabase(false)) {

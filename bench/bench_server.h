@@ -5,6 +5,8 @@
 // local server as root.
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -72,6 +74,36 @@ inline QString client_value(const Server &s, const QString &database, const QStr
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('\t'), 0, 0);
+}
+
+// Makes the benchmark's database anew from the program's schema, then runs
+// `after` in it (when given); false with the client's error text.
+inline bool create_database(const Server &s, const QByteArray &after, QString *error)
+{
+    QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("no schema.sql");
+        return false;
+    }
+    const QByteArray create =
+        QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4;").arg(s.database).toUtf8();
+    return run_client(s, QString(), create, error) && run_client(s, s.database, schema.readAll(), error)
+           && (after.isEmpty() || run_client(s, s.database, after, error));
+}
+
+// Makes `home` the program folder (QUORVIC_HOME) with a connection file for
+// the benchmark's database.
+inline bool point_program_folder(const QString &home, const Server &s)
+{
+    qputenv("QUORVIC_HOME", home.toUtf8());
+    QDir().mkpath(home + QStringLiteral("/system"));
+    QFile inf(home + QStringLiteral("/system/__MYSQL_CONNECT.inf"));
+    if (!inf.open(QIODevice::WriteOnly))
+        return false;
+    inf.write(QStringLiteral("Server=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4\r\nPassword=%5\r\n")
+                  .arg(s.host, s.port, s.database, s.user, s.password)
+                  .toUtf8());
+    return inf.flush();
 }
 
 } // namespace bench
