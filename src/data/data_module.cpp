@@ -132,12 +132,17 @@ DataModule *DataModule::instance()
 
 ConnectionParameters DataModule::connectionParameters()
 {
-    load_database_location(m_location);
+    return current_connection_parameters(m_location);
+}
+
+ConnectionParameters current_connection_parameters(DatabaseLocation &location)
+{
+    load_database_location(location);
     bool overridden = false;
     ConnectionParameters params = read_connection_override(system_path(QStringLiteral("__MYSQL_CONNECT.inf")),
                                                            &overridden);
     if (!overridden)
-        params = build_connection_parameters(m_location, database_account_user(), database_account_password());
+        params = build_connection_parameters(location, database_account_user(), database_account_password());
     return params;
 }
 

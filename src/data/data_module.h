@@ -73,6 +73,10 @@ using ConnectionParameters = QList<QPair<QString, QString>>;
 // Password, CharacterSet=utf8, DriverID=MySQL, Secure_auth=0.
 ConnectionParameters build_connection_parameters(const DatabaseLocation &location, const QString &dbUser,
                                                  const QString &dbPassword);
+// The parameters a connect uses now: `location` reloaded, and the
+// parameters built from it, or all taken from the override file
+// system/__MYSQL_CONNECT.inf when that exists.
+ConnectionParameters current_connection_parameters(DatabaseLocation &location);
 // The override file's Name=Value lines ("__MYSQL_CONNECT.inf"); nullopt-like
 // empty result with *exists false when there is no such file.
 ConnectionParameters read_connection_override(const QString &path, bool *exists);

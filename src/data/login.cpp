@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -16,6 +19,10 @@
 #include <QSqlRecord>
 
 #include <sodium.h>
+
+#include "platform/left_threads.h"
+
+#include <memory>
 
 namespace quorvic {
 
@@ -57,7 +64,173 @@ QString cut(const QString &text, int capacity)
     return cp949_left(text, capacity - 1);
 }
 
+// What the early password check shares with the GUI thread.
+struct EarlyCheck
+{
+    enum Stage { Reading, Verifying, Done, Failed };
+
+    QMutex mutex;
+    QWaitCondition changed;
+    Stage stage = Reading;
+    QString userId;
+    QString password;
+    QString stored; // as read, once Verifying
+    bool passed = false;
+    bool wanted = true;    // false once nobody will take the verdict
+    bool finished = false; // the thread has ended
+    bool left = false;     // counted as left to the process's end
+
+    void setStage(Stage s)
+    {
+        QMutexLocker lock(&mutex);
+        stage = s;
+        changed.wakeAll();
+    }
+};
+
+// The check a login may take, and the one whose thread runs (the same one
+// until a login took it or gave it up).
+std::shared_ptr<EarlyCheck> g_early;
+std::shared_ptr<EarlyCheck> g_earlyState;
+QThread *g_earlyThread = nullptr;
+
+void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParameters &params, int timeout)
+{
+    const QString name = QStringLiteral("quorvic_early_login_%1").arg(quintptr(c.get()), 0, 16);
+    QString stored;
+    bool read = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        apply_connection_parameters(params, db);
+        db.setConnectOptions(link_options(timeout));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (q.prepare(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = ?"))) {
+                q.addBindValue(c->userId);
+                if (q.exec() && q.next()) {
+                    stored = q.value(0).toString();
+                    read = true;
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    bool verify = false;
+    {
+        QMutexLocker lock(&c->mutex);
+        // A plain row is compared in no time: check_login does it itself,
+        // and rewrites the row as a hash.
+        verify = read && c->wanted && is_password_hash(stored);
+        c->stored = stored;
+        c->stage = verify ? EarlyCheck::Verifying : EarlyCheck::Failed;
+        c->changed.wakeAll();
+    }
+    if (verify) {
+        const bool passed = verify_password(c->password, stored);
+        QMutexLocker lock(&c->mutex);
+        c->passed = passed;
+        c->stage = EarlyCheck::Done;
+        c->changed.wakeAll();
+    }
+    QMutexLocker lock(&c->mutex);
+    c->finished = true;
+    if (c->left)
+        remove_left_thread();
+}
+
+// The early check, when it read the very stored text `stored` for this user
+// and password and verifies it or has done so; null otherwise. Either way the
+// early check is taken: no later login uses it.
+std::shared_ptr<EarlyCheck> take_early_check(const QString &userId, const QString &password, const QString &stored)
+{
+    std::shared_ptr<EarlyCheck> c = std::exchange(g_early, nullptr);
+    if (!c)
+        return nullptr;
+    QMutexLocker lock(&c->mutex);
+    const bool same = (c->stage == EarlyCheck::Verifying || c->stage == EarlyCheck::Done) && c->userId == userId
+                      && c->password == password && c->stored == stored;
+    if (!same) {
+        c->wanted = false;
+        return nullptr;
+    }
+    return c;
+}
+
+bool early_verdict(EarlyCheck &c)
+{
+    QMutexLocker lock(&c.mutex);
+    while (c.stage == EarlyCheck::Verifying)
+        c.changed.wait(&c.mutex);
+    return c.stage == EarlyCheck::Done && c.passed;
+}
+
 } // namespace
+
+void begin_early_password_check(const ConnectionParameters &params, int queryTimeoutSeconds, const QString &userId,
+                                const QString &password)
+{
+    close_early_password_check(0);
+    if (!sodium_ready())
+        return;
+    auto c = std::make_shared<EarlyCheck>();
+    c->userId = userId;
+    c->password = password;
+    g_early = c;
+    g_earlyState = c;
+    g_earlyThread = QThread::create([c, params, queryTimeoutSeconds] { run_early_check(c, params, queryTimeoutSeconds); });
+    g_earlyThread->setObjectName(QStringLiteral("early password check"));
+    g_earlyThread->start();
+}
+
+void end_early_password_check()
+{
+    if (std::shared_ptr<EarlyCheck> c = std::exchange(g_early, nullptr)) {
+        QMutexLocker lock(&c->mutex);
+        c->wanted = false;
+    }
+    if (g_earlyThread && g_earlyThread->isFinished()) {
+        g_earlyThread->wait();
+        delete std::exchange(g_earlyThread, nullptr);
+        g_earlyState.reset();
+    }
+}
+
+void close_early_password_check(int waitMs)
+{
+    end_early_password_check();
+    if (!g_earlyThread)
+        return;
+    if (g_earlyThread->wait(QDeadlineTimer(waitMs))) {
+        delete std::exchange(g_earlyThread, nullptr);
+        g_earlyState.reset();
+        return;
+    }
+    // Held by a server that does not answer (within the link's timeouts):
+    // the thread and its state are let go, and counted until it ends.
+    std::shared_ptr<EarlyCheck> c = std::exchange(g_earlyState, nullptr);
+    g_earlyThread = nullptr;
+    QMutexLocker lock(&c->mutex);
+    if (!c->finished) {
+        c->left = true;
+        add_left_thread();
+    }
+}
+
+bool early_password_check_read(QDeadlineTimer deadline)
+{
+    std::shared_ptr<EarlyCheck> c = g_early;
+    if (!c)
+        return false;
+    QMutexLocker lock(&c->mutex);
+    while (c->stage == EarlyCheck::Reading) {
+        if (!c->changed.wait(&c->mutex, deadline))
+            return false;
+    }
+    return true;
+}
 
 const SessionUser &session_user()
 {
@@ -226,7 +399,17 @@ bool check_login(const QString &userId, const QString &password, ProgramSettings
     };
     const QString stored = col("USERPWD");
     bool passed = false;
-    if (beside) {
+    if (std::shared_ptr<EarlyCheck> early = take_early_check(userId, password, stored)) {
+        // Verified, or being verified, since before the windows were built.
+        {
+            QMutexLocker lock(&early->mutex);
+            if (early->stage == EarlyCheck::Done && !early->passed)
+                return false;
+        }
+        if (beside)
+            beside();
+        passed = early_verdict(*early);
+    } else if (beside) {
         // The hash check takes its time and memory by design: it runs on a
         // pool thread while this one does the caller's work.
         QFuture<bool> check = QtConcurrent::run(verify_password, password, stored);

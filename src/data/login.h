@@ -2,6 +2,9 @@
 
 #include "data/session_user.h"
 
+#include <QDeadlineTimer>
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -60,10 +63,35 @@ bool verify_password(const QString &password, const QString &stored);
 // plain text is rewritten with the hash on this successful login. False when
 // no connection could be made, no row has this ID, the password does not
 // match, or a database error occurred. `beside`, when given, runs on this
-// thread while the password is verified on another; it runs only when the
-// user's row was read, and before the result is known.
+// thread while the password is verified on another (or while the early
+// check's verification ends); it runs only when the user's row was read, and
+// before the result is known.
 bool check_login(const QString &userId, const QString &password, ProgramSettings &settings,
                  const std::function<void()> &beside = {});
+
+// The connection parameters, one Name=Value pair each (data_module.h).
+using ConnectionParameters = QList<QPair<QString, QString>>;
+
+// The silent login's password check, begun before the windows are built:
+// on a thread and connection of its own, the user's stored password is
+// read with `params` and, when it is a hash, verified against `password`
+// (the hash takes its time and memory by design). check_login takes the
+// verdict only for the very user ID, password and stored text that it reads
+// itself on the program's connection, and checks anew in every other case
+// (the row changed meanwhile, the early read failed or is still under way).
+// A second begin replaces the first.
+void begin_early_password_check(const ConnectionParameters &params, int queryTimeoutSeconds, const QString &userId,
+                                const QString &password);
+// Ends the early check that check_login did not take: its verdict is no
+// longer wanted; its thread is freed once it has ended.
+void end_early_password_check();
+// The same at the end of the start: the thread is waited for at most
+// `waitMs`; one still held by a server that does not answer (within the
+// link's timeouts) is left to the process's end.
+void close_early_password_check(int waitMs);
+// True once the early check has read the stored password (or failed to),
+// waiting at most until `deadline`.
+bool early_password_check_read(QDeadlineTimer deadline);
 
 // Writes the user's own profile (password as a new hash when one is held in
 // memory, name, phones, address, e-mail, EDATE today) into the user's row.

@@ -54,6 +54,28 @@ void default_window_message(QWidget *w, int message)
     }
 }
 
+// The silent login's password check begins at once, on a thread of its
+// own, when the saved credentials will be tried: the hash takes its time
+// while the splash shows and the main window is built. The login itself
+// still reads the user's row and takes the verdict only for that row.
+void begin_silent_login_check(const QStringList &arguments)
+{
+    // The reset rewrites a password's row before the login reads it.
+    if (start_option(arguments).contains(QLatin1String("RESETPWD")))
+        return;
+    ProgramSettings saved;
+    load_program_settings(saved);
+    const SessionUser &u = saved.user;
+    const bool silent = has_recall_option(arguments)
+                        || (!runs_from_external_drive() && saved.show_login_pwd != 1 && u.USERID.size() > 3
+                            && u.USERPWD.size() > 3);
+    if (!silent || u.USERPWD.isEmpty())
+        return;
+    DatabaseLocation location;
+    begin_early_password_check(current_connection_parameters(location), kDefaultQueryTimeout, u.USERID,
+                               u.USERPWD);
+}
+
 } // namespace
 
 void apply_restructure_marker(const QString &markerFileName)
@@ -207,6 +229,8 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
             return 1;
         }
 
+        begin_silent_login_check(arguments);
+
         // The main window frees the splash when it first shows.
         auto *splash = new SplashScreen;
         set_startup_splash(splash);
@@ -237,7 +261,9 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
             beside.build = [&] { main = hooks.createMainWindow(); };
             beside.discard = [&] { delete main.data(); };
         }
-        if (run_startup_login(arguments, beside) && !run_day_start_finder(arguments)) {
+        const bool loggedIn = run_startup_login(arguments, beside);
+        end_early_password_check();
+        if (loggedIn && !run_day_start_finder(arguments)) {
             if (dm.connectDatabase(true) && hooks.createMainWindow) {
                 if (!main)
                     main = hooks.createMainWindow();
@@ -273,6 +299,7 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
     } catch (const std::exception &e) {
         show_message(nullptr, QString::fromLocal8Bit(e.what()), QString(), QMessageBox::Ok, QMessageBox::Critical);
     }
+    close_early_password_check(2000);
     delete startup_splash();
     set_startup_splash(nullptr);
     return 0;

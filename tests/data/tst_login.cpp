@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -107,6 +108,68 @@ private slots:
         QVERIFY(!check_login(QStringLiteral("admin"), QStringLiteral("quillmoq"), again));
         QVERIFY(!check_login(QStringLiteral("admin"), stored, again)); // the hash itself is no password
         QVERIFY(!check_login(QStringLiteral("Admin"), QStringLiteral("quillmop"), again)); // exact ID
+    }
+
+    // The silent login's check begun before the windows: its verdict counts
+    // only for the very user, password and stored text that the login reads
+    // on the program's connection. The row is changed (another workstation
+    // sets a new password) only once the early check has read it.
+    void earlyCheckCountsOnlyForTheRowRead_data()
+    {
+        QTest::addColumn<QString>("early");    // the saved password checked early
+        QTest::addColumn<QString>("typed");    // the password the login checks
+        QTest::addColumn<QString>("newPass");  // the row's password set after the early read
+        QTest::addColumn<bool>("reachable");   // the early check reaches the server
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("right password") << "pass1234" << "pass1234" << QString() << true << true;
+        QTest::newRow("wrong saved password") << "wrongpass" << "wrongpass" << QString() << true << false;
+        QTest::newRow("password changed after the early read")
+            << "pass1234" << "pass1234" << "newpass1" << true << false;
+        QTest::newRow("new password, early check of the old")
+            << "pass1234" << "newpass1" << "newpass1" << true << true;
+        QTest::newRow("another password at the login") << "pass1234" << "wrongpass" << QString() << true << false;
+        QTest::newRow("early check could not connect") << "pass1234" << "pass1234" << QString() << false << true;
+    }
+    void earlyCheckCountsOnlyForTheRowRead()
+    {
+        QFETCH(QString, early);
+        QFETCH(QString, typed);
+        QFETCH(QString, newPass);
+        QFETCH(bool, reachable);
+        QFETCH(bool, passes);
+        static int n = 0;
+        const QString id = QStringLiteral("early%1").arg(++n);
+        addUser(id, hash_password(QStringLiteral("pass1234")), {{QStringLiteral("NAME"), QStringLiteral("이른확인")}});
+        auto closeEarly = qScopeGuard([] { close_early_password_check(30000); });
+
+        ConnectionParameters params = m_dm->lastConnectionParameters();
+        if (!reachable) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            const quint16 closed = probe.serverPort();
+            probe.close();
+            for (auto &[name, value] : params) {
+                if (name.compare(QLatin1String("Port"), Qt::CaseInsensitive) == 0)
+                    value = QString::number(closed);
+            }
+        }
+        begin_early_password_check(params, 6, id, early);
+        QVERIFY(early_password_check_read(QDeadlineTimer(30000)));
+        if (!newPass.isEmpty()) {
+            QSqlQuery q(m_db.db());
+            QVERIFY(q.prepare(QStringLiteral("UPDATE userinfo SET USERPWD = ? WHERE USERID = ?")));
+            q.addBindValue(hash_password(newPass));
+            q.addBindValue(id);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        ProgramSettings s;
+        int built = 0;
+        QCOMPARE(check_login(id, typed, s, [&built] { ++built; }), passes);
+        QCOMPARE(s.user.loggedIn, passes);
+        QCOMPARE(s.user.NAME, passes ? QStringLiteral("이른확인") : QString());
+        // What was built beside a check that passed is what the user gets.
+        if (passes)
+            QCOMPARE(built, 1);
     }
 
     void rightsFromTheRow_data()
