@@ -48,6 +48,26 @@ private slots:
         QVERIFY2(!has(program), qPrintable(program.join(QLatin1Char(' '))));
         QVERIFY2(has(plugin), qPrintable(plugin.join(QLatin1Char(' '))));
     }
+
+    // libcurl and the libraries it brings (TLS, Kerberos, LDAP, SSH) are
+    // loaded at the first transfer, not at every start.
+    void transferLibraryOnFirstUse_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::newRow("curl") << "libcurl";
+        QTest::newRow("ssh") << "libssh2";
+        QTest::newRow("ldap") << "libldap";
+        QTest::newRow("rtmp") << "librtmp";
+    }
+    void transferLibraryOnFirstUse()
+    {
+        QFETCH(QString, library);
+        const QStringList program = loadedLibraries(QStringLiteral(QUORVIC_PROGRAM));
+        QVERIFY2(!program.isEmpty(), "ldd listed nothing for the program");
+        QVERIFY2(std::none_of(program.cbegin(), program.cend(),
+                              [&library](const QString &n) { return n.startsWith(library); }),
+                 qPrintable(program.join(QLatin1Char(' '))));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestProgramLibraries)
