@@ -12,10 +12,12 @@
 //
 // The program reports its first painting with QUORVIC_REPORT_SHOWN set (one
 // line on its standard output); the time is taken here, around the whole
-// process, so that loading its libraries counts. The program runs on a
-// display, as users see it: the one DISPLAY names, else a virtual display
-// (Xvfb) that the bench starts and stops itself. QT_QPA_PLATFORM=offscreen
-// measures without one (faster: no window system, no GL driver).
+// process, so that loading its libraries counts. Each program's median and
+// 95th percentile (nearest rank) are printed, the baseline's beside them.
+// The program runs on a display, as users see it: the one DISPLAY names,
+// else a virtual display (Xvfb) that the bench starts and stops itself.
+// QT_QPA_PLATFORM=offscreen measures without one (faster: no window
+// system, no GL driver).
 // --baseline names a second program (an older build) started in turn with
 // the first on the same data, so that both see the same load.
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
@@ -33,6 +35,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -134,6 +137,16 @@ Start run_once(const QString &program, const QProcessEnvironment &env, const QSt
     s.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     s.output = out + p.readAllStandardOutput() + p.readAllStandardError();
     return s;
+}
+
+// The nearest-rank percentile `p` (0-100) of the values.
+double percentile(QList<double> v, double p)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype rank = qsizetype(std::ceil(p / 100.0 * double(v.size())));
+    return v.at(std::clamp<qsizetype>(rank - 1, 0, v.size() - 1));
 }
 
 double median(QList<double> v)
@@ -247,8 +260,8 @@ int main(int argc, char *argv[])
                 qPrintable(platform.isEmpty() ? QStringLiteral("xcb on ") + env.value(QStringLiteral("DISPLAY"))
                                               : platform),
                 runs);
-    std::printf("%8s  %-8s  %10s  %8s  %8s  %10s  %10s  %8s\n", "members", "program", "median ms", "min ms",
-                "max ms", "RSS MiB", "peak MiB", "exit ms");
+    std::printf("%8s  %-8s  %10s  %8s  %8s  %8s  %10s  %10s  %8s\n", "members", "program", "median ms", "p95 ms",
+                "min ms", "max ms", "RSS MiB", "peak MiB", "exit ms");
     int failures = 0;
     for (const QString &size : parser.value(membersOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int members = size.trimmed().toInt();
@@ -300,8 +313,8 @@ int main(int argc, char *argv[])
             const Figures &f = figures.at(p);
             if (f.shown.isEmpty())
                 continue;
-            std::printf("%8d  %-8s  %10.1f  %8.1f  %8.1f  %10.1f  %10.1f  %8.1f\n", members,
-                        p == 0 ? "program" : "baseline", median(f.shown),
+            std::printf("%8d  %-8s  %10.1f  %8.1f  %8.1f  %8.1f  %10.1f  %10.1f  %8.1f\n", members,
+                        p == 0 ? "program" : "baseline", median(f.shown), percentile(f.shown, 95),
                         *std::min_element(f.shown.cbegin(), f.shown.cend()),
                         *std::max_element(f.shown.cbegin(), f.shown.cend()), median(f.rss), median(f.peak),
                         median(f.exit));
