@@ -4,9 +4,11 @@
 // median and 95th percentile), and the caller lookup alone beside the same
 // statements run straight through the driver and in the plain mariadb
 // client (its own times, in 1 ms steps), for 10,000, 100,000 and 1,000,000
-// members.
+// members. Each frame comes `--gap` ms after the last pop-up painted, the
+// program idle meanwhile, as rings come to a desk; --gap 0 rings back to
+// back.
 //
-//   bench_incoming_call [--sizes 10000,100000,1000000] [--calls 100] [--keep]
+//   bench_incoming_call [--sizes 10000,100000,1000000] [--calls 100] [--gap 250] [--keep]
 // The pop-ups open on a display, as users see them: the one DISPLAY names,
 // else a virtual display (Xvfb) of the bench's own; QT_QPA_PLATFORM=offscreen
 // measures without one. Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER,
@@ -232,10 +234,14 @@ int main(int argc, char *argv[])
                                 QStringLiteral("10000,100000,1000000"));
     QCommandLineOption callsOpt(QStringLiteral("calls"), QStringLiteral("Calls per size."), QStringLiteral("n"),
                                 QStringLiteral("100"));
+    QCommandLineOption gapOpt(QStringLiteral("gap"),
+                              QStringLiteral("Milliseconds between a pop-up painted and the next frame."),
+                              QStringLiteral("ms"), QStringLiteral("250"));
     QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Keep the rows of an earlier run."));
-    parser.addOptions({sizesOpt, callsOpt, keepOpt});
+    parser.addOptions({sizesOpt, callsOpt, gapOpt, keepOpt});
     parser.process(app);
     const int calls = parser.value(callsOpt).toInt();
+    const int gapMs = parser.value(gapOpt).toInt();
 
     Server s(QStringLiteral("qvr_bench_calls"));
     QString error;
@@ -311,6 +317,7 @@ int main(int argc, char *argv[])
     ListStandIn list;
     dm.forms().frmListdata = &list;
 
+    std::printf("frames %d ms after the last pop-up painted\n", gapMs);
     std::printf("%-10s %-30s %10s %10s %10s\n", "members", "measure", "median ms", "p95 ms", "max ms");
     for (const QString &sizeText : parser.value(sizesOpt).split(QLatin1Char(','))) {
         const int size = sizeText.toInt();
@@ -393,6 +400,11 @@ int main(int argc, char *argv[])
         QList<double> roadMs;
         QList<double> paintedMs;
         for (int i = 0; i < calls; ++i) {
+            // The desk idle between rings, its events handled.
+            QElapsedTimer idle;
+            idle.start();
+            while (idle.elapsed() < gapMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const QByteArray frame = QByteArray(1, kStx) + "1I" + digits.at(i).toLatin1().leftJustified(18, ' ')
                                      + QByteArray(1, kEtx);
             char drain[256];

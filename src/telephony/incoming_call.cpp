@@ -22,6 +22,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QVariant>
 
 #include <atomic>
@@ -302,9 +303,21 @@ PopupChoice choose_popup(const PopupInputs &in)
 
 void close_caller_popups(DataModule &dm)
 {
-    for (QWidget *w : {dm.forms().frmCtiViewManinfo.data(), dm.forms().frmCtiViewNoManinfo.data()}) {
-        if (w)
-            w->close();
+    for (QPointer<QWidget> *open : {&dm.forms().frmCtiViewManinfo, &dm.forms().frmCtiViewNoManinfo}) {
+        QWidget *w = open->data();
+        if (!w)
+            continue;
+        // Gone from the screen at once, and freed a moment later: freeing
+        // a window costs, and the ring's own pop-up is not to wait for it.
+        const bool freeOnClose = w->testAttribute(Qt::WA_DeleteOnClose);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (!w->close()) {
+            w->setAttribute(Qt::WA_DeleteOnClose, freeOnClose);
+            continue;
+        }
+        *open = nullptr;
+        if (freeOnClose)
+            QTimer::singleShot(kClosedPopupFreedAfterMs, w, &QObject::deleteLater);
     }
 }
 

@@ -159,7 +159,10 @@ public:
 bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
                           CallerInfoFrame *info, const ExchangeCallEvent *event);
 
-// Closes the open known-caller and unknown-caller pop-ups.
+// Closes the open known-caller and unknown-caller pop-ups; they are no
+// longer the data module's at once, and are freed kClosedPopupFreedAfterMs
+// later (after the next pop-up's first painting).
 void close_caller_popups(DataModule &dm);
+inline constexpr int kClosedPopupFreedAfterMs = 500;
 
 } // namespace quorvic

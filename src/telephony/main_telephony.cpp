@@ -288,6 +288,9 @@ MainTelephony::MainTelephony(MainWindow &window)
     // The first ring finds the caller lookup's own connection made.
     if (DataModule *d = DataModule::instance())
         prepare_ring_lookup(d->db());
+    // And its pop-up made ready, once the main window is up.
+    m_popups = new CallerPopupSpares(m_state->cti, &m_window);
+    m_popups->prepareLater(CallerPopupSpares::kAfterStartMs);
     auto *recording = new MainRecording(window, *this);
     connect(m_ctiServer, &CtiServerLink::recordState, recording, &MainRecording::showRecordState);
 }
@@ -824,7 +827,7 @@ void MainTelephony::showMemberPopup(const QString &number, const QString &callee
     DataModule *dm = DataModule::instance();
     if (!dm)
         return;
-    auto *popup = new CallerInfoPopup(*dm, m_state->cti, &m_window);
+    CallerInfoPopup *popup = m_popups->takeMemberPopup(*dm);
     popup->fill(number, callee, trunkTitle, summary, further, m_state->currentCall);
     popup->show();
 }
@@ -835,7 +838,7 @@ void MainTelephony::showUnknownCallerPopup(const QString &number, const QString 
     DataModule *dm = DataModule::instance();
     if (!dm)
         return;
-    auto *popup = new UnknownCallerPopup(*dm, m_state->cti, &m_window);
+    UnknownCallerPopup *popup = m_popups->takeUnknownPopup(*dm);
     popup->fill(number, callee, trunkTitle, summary, m_state->currentCall);
     popup->show();
 }

@@ -24,6 +24,7 @@ class QToolButton;
 namespace quorvic {
 
 class CallerIdSerialPort;
+class CallerPopupSpares;
 class CtiServerLink;
 class DataModule;
 class DeviceDispatcher;
@@ -91,6 +92,8 @@ public:
     QComboBox *recentCalls() const { return m_cbTel; }
     QTcpServer *shareServer() const { return m_ssCtiServer; }
     CtiServerLink *ctiServerLink() const { return m_ctiServer; }
+    // The caller pop-ups made ready ahead of the rings.
+    CallerPopupSpares *callerPopups() const { return m_popups; }
 
     void layoutCallerPanel();
     void startTelephony();
@@ -193,6 +196,7 @@ private:
     QString m_lastSound;
     QString m_ringNumber;
     bool m_historyLoaded = false;
+    CallerPopupSpares *m_popups = nullptr;
 };
 
 // Makes an update of a call's rows (the network telephone's), or keeps it

@@ -639,6 +639,9 @@ private slots:
         QVERIFY(first);
         QCOMPARE(m_dm->forms().frmCtiViewManinfo.data(), first.data());
         ring(QStringLiteral("0319998888"));
+        // Off the screen and no open pop-up at once; freed a moment later.
+        QVERIFY(!first || !first->isVisible());
+        QVERIFY(!m_dm->forms().frmCtiViewManinfo);
         QTRY_VERIFY(first.isNull());
         QVERIFY(!m_dm->forms().frmCtiViewManinfo);
         QVERIFY(m_dm->forms().frmCtiViewNoManinfo);
@@ -647,6 +650,173 @@ private slots:
         bcmdNew->click();
         QCOMPARE(m_list->calls, QStringList{QStringLiteral("append 031) 999-8888")});
         QTRY_VERIFY(!m_dm->forms().frmCtiViewNoManinfo);
+    }
+
+    // A ring takes the pop-up made ready ahead and shows its own caller in
+    // it, nothing of an earlier one; a ring that comes before the next one
+    // is ready (two rings at once, the same caller twice) gets a pop-up of
+    // its own, never the one on the screen; the next ones are made ready
+    // after the painting, and the closed pop-up is freed.
+    void preparedPopupServesOneRing_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("form"); // the second call's pop-up
+        QTest::addColumn<QString>("name"); // its labName
+        QTest::addColumn<QString>("etc");  // its labEtc_number ("" hidden)
+        const QString known = QStringLiteral("frmCtiViewManinfo"), unknown = QStringLiteral("frmCtiViewNoManinfo");
+        const QString noMember = QStringLiteral("미등록 전화번호");
+        QTest::newRow("same caller twice") << "01012345678" << "01012345678" << known << "김철수" << "";
+        QTest::newRow("three members, then one") << "025550101" << "01012345678" << known << "김철수" << "";
+        QTest::newRow("one member, then three") << "01012345678" << "025550101" << known << "이영희" << "(외 2명)";
+        QTest::newRow("unknown twice") << "0319998888" << "0317776666" << unknown << noMember << "";
+        QTest::newRow("member, then unknown") << "025550101" << "0319998888" << unknown << noMember << "";
+        QTest::newRow("unknown, then member") << "0319998888" << "0317771212" << known << "O'Brien %_" << "";
+    }
+    void preparedPopupServesOneRing()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QFETCH(QString, etc);
+        CallerPopupSpares *spares = tel().callerPopups();
+        QVERIFY(spares);
+        m_w->show();
+        spares->prepareNow();
+        const QList<QPointer<QWidget>> prepared{spares->preparedMemberPopup(), spares->preparedUnknownPopup()};
+        QVERIFY(prepared[0] && prepared[1]);
+        QVERIFY(!prepared[0]->isVisible() && !prepared[1]->isVisible());
+
+        ring(first);
+        QPointer<QWidget> one = popup("frmCtiViewManinfo") ? popup("frmCtiViewManinfo") : popup("frmCtiViewNoManinfo");
+        QVERIFY(one);
+        QVERIFY(prepared.contains(one));
+        ring(second);
+        QWidget *two = popup(form.toLatin1().constData());
+        QVERIFY(two);
+        QVERIFY(two != one);
+        QVERIFY(!one->isVisible());
+        QCOMPARE(qtest::visible_windows("frmCtiViewManinfo").size() + qtest::visible_windows("frmCtiViewNoManinfo").size(),
+                 1);
+        QCOMPARE(text_of(two, "mmledTel"), state().currentCall.TELNO);
+        QCOMPARE(text_of(two, "labName"), name);
+        if (form == QStringLiteral("frmCtiViewManinfo")) {
+            auto *labEtc = two->findChild<QLabel *>(QStringLiteral("labEtc_number"));
+            QCOMPARE(labEtc->isVisibleTo(two), !etc.isEmpty());
+            if (!etc.isEmpty())
+                QCOMPARE(labEtc->text(), etc);
+            QCOMPARE(static_cast<CallerInfoPopup *>(two)->summary().NAME, name);
+        } else {
+            QVERIFY(two->findChild<QPushButton *>(QStringLiteral("bcmdNew"))->isVisibleTo(two));
+            QCOMPARE(static_cast<UnknownCallerPopup *>(two)->call().TELNO, state().currentCall.TELNO);
+        }
+
+        // Made ready again once the pop-up painted: new ones, hidden.
+        QTRY_VERIFY(spares->preparedMemberPopup() && spares->preparedUnknownPopup());
+        for (QWidget *next : {static_cast<QWidget *>(spares->preparedMemberPopup()),
+                              static_cast<QWidget *>(spares->preparedUnknownPopup())}) {
+            QVERIFY(next != one && next != two);
+            QVERIFY(!next->isVisible());
+        }
+        QTRY_VERIFY(one.isNull());
+        QVERIFY(two->isVisible());
+    }
+
+    // The settings as they are at the ring, whenever the pop-up was made
+    // ready: fonts, close time and the staff member's caption are read at
+    // the showing; one made for another on-top setting is dropped (and
+    // freed) and a new one shows instead.
+    void preparedPopupFollowsTheSettings_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("onTopChanged");
+        QTest::newRow("known caller, fonts changed") << "01012345678" << "frmCtiViewManinfo" << false;
+        QTest::newRow("known caller, on top and fonts changed") << "01012345678" << "frmCtiViewManinfo" << true;
+        QTest::newRow("unknown caller, fonts changed") << "0319998888" << "frmCtiViewNoManinfo" << false;
+        QTest::newRow("unknown caller, on top and fonts changed") << "0319998888" << "frmCtiViewNoManinfo" << true;
+    }
+    void preparedPopupFollowsTheSettings()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, form);
+        QFETCH(bool, onTopChanged);
+        const bool known = form == QStringLiteral("frmCtiViewManinfo");
+        CtiSettings &cti = state().cti;
+        FieldCaptionTable &captions = m_dm->settings().fieldCaptions;
+        const auto restore = qScopeGuard([&captions, kept = captions] { captions = kept; });
+        cti.top_show = 0;
+        cti.view_main_fontsize = 12;
+        cti.view_main_fontbold = 0;
+        cti.view_sub_fontsize = 9;
+        CallerPopupSpares *spares = tel().callerPopups();
+        spares->prepareNow();
+        QPointer<QWidget> prepared = known ? static_cast<QWidget *>(spares->preparedMemberPopup())
+                                           : static_cast<QWidget *>(spares->preparedUnknownPopup());
+        QVERIFY(prepared);
+
+        if (onTopChanged)
+            cti.top_show = 1;
+        cti.view_main_fontsize = 30;
+        cti.view_main_fontbold = 1;
+        cti.view_sub_fontsize = 14;
+        cti.view_time = 7;
+        captions.entries[3].FNAME = QStringLiteral("DDNAME");
+        captions.entries[3].FTITLE = QStringLiteral("상담자");
+        m_w->show();
+        ring(sent);
+        QWidget *p = popup(form.toLatin1().constData());
+        QVERIFY(p);
+        QCOMPARE(p == prepared.data(), !onTopChanged);
+        if (onTopChanged)
+            QVERIFY(prepared.isNull());
+        QCOMPARE(p->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTopChanged);
+        const QFont number = p->findChild<QLabel *>(QStringLiteral("mmledTel"))->font();
+        QCOMPARE(number.pointSize(), 30);
+        QVERIFY(number.bold());
+        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("labTrunknumtitle"))->font().pointSize(), 14);
+        const PopupCloseTimer *closing = known ? static_cast<CallerInfoPopup *>(p)->closeTimer()
+                                               : static_cast<UnknownCallerPopup *>(p)->closeTimer();
+        QCOMPARE(closing->seconds(), 7);
+        QVERIFY(closing->isActive());
+        if (known)
+            QCOMPARE(text_of(p, "labDdnametitle"), QStringLiteral("상담자"));
+        // The next one is made for the settings of now.
+        QTRY_VERIFY(spares->preparedMemberPopup() && spares->preparedUnknownPopup());
+        QCOMPARE(spares->preparedMemberPopup()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTopChanged);
+    }
+
+    // The pop-ups made ready belong to the window they are made for and go
+    // with it, shown or not; a close while one waits leaves it ready; none
+    // is made while the rings show no pop-up.
+    void preparedPopupsGoWithTheirOwner()
+    {
+        auto owner = std::make_unique<QWidget>();
+        auto *spares = new CallerPopupSpares(state().cti, owner.get());
+        state().cti.cti_popup_mode = 0;
+        spares->prepareNow();
+        QVERIFY(!spares->preparedMemberPopup() && !spares->preparedUnknownPopup());
+        state().cti.cti_popup_mode = 1;
+        spares->prepareNow();
+        QPointer<CallerInfoPopup> member = spares->preparedMemberPopup();
+        QPointer<UnknownCallerPopup> unknown = spares->preparedUnknownPopup();
+        QVERIFY(member && unknown);
+        QCOMPARE(member->parentWidget(), owner.get());
+        qtest::close_caller_popups();
+        QVERIFY(member && unknown);
+        QCOMPARE(spares->preparedMemberPopup(), member.data());
+        // Not the data module's pop-up before it shows.
+        QVERIFY(m_dm->forms().frmCtiViewManinfo != member.data());
+        QPointer<CallerInfoPopup> taken = spares->takeMemberPopup(*m_dm);
+        QCOMPARE(taken.data(), member.data());
+        QVERIFY(!spares->preparedMemberPopup());
+        taken->show();
+        QCOMPARE(m_dm->forms().frmCtiViewManinfo.data(), taken.data());
+        owner.reset();
+        QVERIFY(taken.isNull());
+        QVERIFY(unknown.isNull());
+        QVERIFY(!m_dm->forms().frmCtiViewManinfo);
     }
 
     // A ring that opens the record editor shows the ringing call in the

@@ -7,16 +7,20 @@
 #include "telephony/incoming_call.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quorvic {
 
@@ -134,13 +138,19 @@ void apply_popup_font(QWidget *w, const QString &family, int size, int bold)
     w->setFont(f);
 }
 
-// Both caller pop-ups at showing: the number in the main font, the trunk
-// title in the sub font, the close timer started, raised when asked.
-static void prepare_popup_showing(QDialog *popup, QLabel *number, QLabel *trunkTitle, PopupCloseTimer *timer,
-                                  const CtiSettings &settings)
+// The number in the main font, the trunk title in the sub font.
+static void apply_popup_fonts(QLabel *number, QLabel *trunkTitle, const CtiSettings &settings)
 {
     apply_popup_font(number, settings.view_main_fontname, settings.view_main_fontsize, settings.view_main_fontbold);
     apply_popup_font(trunkTitle, settings.view_sub_fontname, settings.view_sub_fontsize, settings.view_sub_fontbold);
+}
+
+// Both caller pop-ups at showing: the fonts as the settings are now, the
+// close timer started, raised when asked.
+static void prepare_popup_showing(QDialog *popup, QLabel *number, QLabel *trunkTitle, PopupCloseTimer *timer,
+                                  const CtiSettings &settings)
+{
+    apply_popup_fonts(number, trunkTitle, settings);
     timer->start(settings.view_time);
     if (settings.top_show == 1)
         popup->raise();
@@ -212,20 +222,18 @@ CallerInfoPopup::CallerInfoPopup(DataModule &dm, const CtiSettings &settings, QW
     buttons->addWidget(bcmdCancel);
     column->addLayout(buttons);
 
-    m_labDdnametitle->setText(field_caption(dm.settings().fieldCaptions, QStringLiteral("DDNAME"), nullptr, QString(),
-                                            QStringLiteral("담당자")));
     m_timTime = new PopupCloseTimer(this);
     connect(m_timTime, &PopupCloseTimer::timeout, this, &QWidget::close);
     connect(bcmdView, &QPushButton::clicked, this, &CallerInfoPopup::bcmdViewClick);
     connect(bcmdCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(bcmdNew, &QPushButton::clicked, this, &QWidget::close);
     centre_on_screen(this);
-    m_dm.forms().frmCtiViewManinfo = this;
 }
 
 CallerInfoPopup::~CallerInfoPopup()
 {
-    if (m_dm.forms().frmCtiViewManinfo == this)
+    // One never shown was never the data module's (which may be gone).
+    if (m_shown && m_dm.forms().frmCtiViewManinfo == this)
         m_dm.forms().frmCtiViewManinfo = nullptr;
 }
 
@@ -240,6 +248,8 @@ void CallerInfoPopup::fill(const QString &number, const QString &callee, const Q
     }
     m_mmledTel->setText(number);
     m_labCallee->setText(callee);
+    m_labDdnametitle->setText(field_caption(m_dm.settings().fieldCaptions, QStringLiteral("DDNAME"), nullptr, QString(),
+                                            QStringLiteral("담당자")));
     m_labName->setText(summary.NAME);
     m_labOffice->setText(summary.OFFICE);
     m_labDdname->setText(summary.DDNAME);
@@ -251,9 +261,16 @@ void CallerInfoPopup::fill(const QString &number, const QString &callee, const Q
     m_call = call;
 }
 
+void CallerInfoPopup::prepareFonts()
+{
+    apply_popup_fonts(m_mmledTel, m_labTrunknumtitle, m_settings);
+}
+
 void CallerInfoPopup::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    m_shown = true;
+    m_dm.forms().frmCtiViewManinfo = this;
     prepare_popup_showing(this, m_mmledTel, m_labTrunknumtitle, m_timTime, m_settings);
 }
 
@@ -318,12 +335,11 @@ UnknownCallerPopup::UnknownCallerPopup(DataModule &dm, const CtiSettings &settin
         close();
     });
     centre_on_screen(this);
-    m_dm.forms().frmCtiViewNoManinfo = this;
 }
 
 UnknownCallerPopup::~UnknownCallerPopup()
 {
-    if (m_dm.forms().frmCtiViewNoManinfo == this)
+    if (m_shown && m_dm.forms().frmCtiViewNoManinfo == this)
         m_dm.forms().frmCtiViewNoManinfo = nullptr;
 }
 
@@ -344,9 +360,16 @@ void UnknownCallerPopup::fill(const QString &number, const QString &callee, cons
     m_call = call;
 }
 
+void UnknownCallerPopup::prepareFonts()
+{
+    apply_popup_fonts(m_mmledTel, m_labTrunknumtitle, m_settings);
+}
+
 void UnknownCallerPopup::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    m_shown = true;
+    m_dm.forms().frmCtiViewNoManinfo = this;
     prepare_popup_showing(this, m_mmledTel, m_labTrunknumtitle, m_timTime, m_settings);
 }
 
@@ -356,6 +379,122 @@ void UnknownCallerPopup::bcmdNewClick()
         return;
     m_dm.appendCallerToList(m_call, m_summary);
     close();
+}
+
+// ---------------------------------------------------------------- prepared pop-ups
+
+CallerPopupSpares::CallerPopupSpares(const CtiSettings &settings, QWidget *owner)
+    : QObject(owner), m_settings(settings), m_owner(owner)
+{
+    setObjectName(QStringLiteral("callerPopupSpares"));
+    m_prepare = new QTimer(this);
+    m_prepare->setSingleShot(true);
+    connect(m_prepare, &QTimer::timeout, this, &CallerPopupSpares::prepareNow);
+}
+
+CallerPopupSpares::~CallerPopupSpares()
+{
+    delete m_member.data();
+    delete m_unknown.data();
+}
+
+namespace {
+
+// Whether a pop-up made earlier serves a ring now: made for this data
+// module, with the window flags the settings ask for now.
+bool still_fits(const QWidget *popup, const DataModule *madeFor, const DataModule &dm, const CtiSettings &settings)
+{
+    return madeFor == &dm
+           && popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == (settings.top_show == 1);
+}
+
+} // namespace
+
+template <class Popup>
+Popup *CallerPopupSpares::take(QPointer<Popup> &prepared, DataModule &dm)
+{
+    Popup *popup = std::exchange(prepared, nullptr).data();
+    if (popup && !still_fits(popup, m_madeFor, dm, m_settings)) {
+        delete popup;
+        popup = nullptr;
+    }
+    if (popup) {
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        // The screen may have changed since it was made.
+        centre_on_screen(popup);
+    } else {
+        popup = new Popup(dm, m_settings, m_owner);
+    }
+    // The next one is made once this one has painted (or a while after
+    // the ring, should it never paint).
+    popup->installEventFilter(this);
+    prepareLater();
+    return popup;
+}
+
+bool CallerPopupSpares::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        // Runs after this painting is on the screen.
+        prepareLater(0);
+    }
+    return false;
+}
+
+CallerInfoPopup *CallerPopupSpares::takeMemberPopup(DataModule &dm)
+{
+    return take(m_member, dm);
+}
+
+UnknownCallerPopup *CallerPopupSpares::takeUnknownPopup(DataModule &dm)
+{
+    return take(m_unknown, dm);
+}
+
+void CallerPopupSpares::prepareLater(int ms)
+{
+    m_prepare->start(ms);
+}
+
+template <class Popup>
+void CallerPopupSpares::ready(QPointer<Popup> &prepared, DataModule &dm)
+{
+    if (prepared && still_fits(prepared, m_madeFor, dm, m_settings))
+        return;
+    delete prepared.data();
+    auto *popup = new Popup(dm, m_settings, m_owner);
+    // A close while it waits (nobody sees it) leaves it ready.
+    popup->setAttribute(Qt::WA_DeleteOnClose, false);
+    popup->prepareFonts();
+    popup->ensurePolished();
+    if (popup->layout())
+        popup->layout()->activate();
+    // The native window and its backing store, made now rather than at the
+    // showing; the store's memory is written once now too: the first
+    // writing of new memory costs a first painting more than the painting.
+    popup->winId();
+    if (QBackingStore *store = popup->backingStore()) {
+        const QRect all(QPoint(), popup->size());
+        store->resize(all.size());
+        store->beginPaint(all);
+        if (QPaintDevice *device = store->paintDevice()) {
+            QPainter painter(device);
+            painter.fillRect(all, popup->palette().window());
+        }
+        store->endPaint();
+    }
+    prepared = popup;
+}
+
+void CallerPopupSpares::prepareNow()
+{
+    DataModule *dm = DataModule::instance();
+    if (!dm || !m_owner || m_settings.cti_popup_mode <= 0)
+        return;
+    ready(m_member, *dm);
+    ready(m_unknown, *dm);
+    m_madeFor = dm;
 }
 
 // ---------------------------------------------------------------- toast

@@ -50,7 +50,8 @@ void apply_popup_font(QWidget *w, const QString &family, int size, int bold);
 // large type, the trunk title under it, the called number in the corner,
 // the member's name, cooperative, address, age, staff member and the count of
 // further matches. Shown without taking the focus; closes itself after
-// view_time seconds; "상세화면" opens the member in the list.
+// view_time seconds; "상세화면" opens the member in the list. It is the
+// data module's known-caller pop-up from its showing on.
 class CallerInfoPopup : public QDialog
 {
     Q_OBJECT
@@ -64,6 +65,8 @@ public:
     const MemberSummary &summary() const { return m_summary; }
     const CallRecord &call() const { return m_call; }
     PopupCloseTimer *closeTimer() const { return m_timTime; }
+    // The fonts of the settings, ahead of the showing (which sets them again).
+    void prepareFonts();
 
     void bcmdViewClick();
 
@@ -72,6 +75,7 @@ protected:
 
 private:
     DataModule &m_dm;
+    bool m_shown = false;
     const CtiSettings &m_settings;
     MemberSummary m_summary;
     CallRecord m_call;
@@ -93,7 +97,8 @@ private:
 // "미등록 전화번호", the number, the trunk title and the called number;
 // "신규등록" has the open member list append a member for the caller. For a
 // caller who could not be looked up (the member records can't be reached)
-// it says so, and offers no new member.
+// it says so, and offers no new member. It is the data module's
+// unknown-caller pop-up from its showing on.
 class UnknownCallerPopup : public QDialog
 {
     Q_OBJECT
@@ -107,6 +112,8 @@ public:
     const MemberSummary &summary() const { return m_summary; }
     const CallRecord &call() const { return m_call; }
     PopupCloseTimer *closeTimer() const { return m_timTime; }
+    // The fonts of the settings, ahead of the showing (which sets them again).
+    void prepareFonts();
 
     void bcmdNewClick();
 
@@ -115,6 +122,7 @@ protected:
 
 private:
     DataModule &m_dm;
+    bool m_shown = false;
     const CtiSettings &m_settings;
     MemberSummary m_summary;
     CallRecord m_call;
@@ -161,6 +169,59 @@ private:
     QTimer *m_timTime = nullptr;
     int m_slide = 0;
     QRect m_workArea;
+};
+
+// The caller pop-ups built ahead of the rings. A new top-level window costs
+// its first showing most of the time from the ring to the pop-up on screen
+// (the native window made, its backing store, the widgets polished and laid
+// out): one pop-up of each kind is made ready that far while nothing
+// happens, never shown. A ring takes the one it needs, fills it and shows
+// it; the pop-up is the one a ring would have built, and it closes and
+// frees itself as before. The next one is made a while after the ring,
+// when the pop-up has painted, not on the ring's way. A prepared pop-up
+// whose settings of its making no longer hold (top_show, the data module)
+// is dropped and a new one built at once; what is read at showing (fonts,
+// close time, the caption of the staff member, the place on the screen) is
+// read then. Prepared only while the rings show pop-ups (cti_popup_mode).
+class CallerPopupSpares : public QObject
+{
+    Q_OBJECT
+public:
+    // The pop-ups belong to owner (freed with it at the latest).
+    CallerPopupSpares(const CtiSettings &settings, QWidget *owner);
+    ~CallerPopupSpares() override;
+
+    // The prepared pop-up of the kind, or a new one; never the same twice.
+    CallerInfoPopup *takeMemberPopup(DataModule &dm);
+    UnknownCallerPopup *takeUnknownPopup(DataModule &dm);
+
+    // Makes the missing pop-ups ready after `ms` (the last call counts).
+    void prepareLater(int ms = kAfterRingMs);
+    // Makes the missing pop-ups ready now, for the data module of the time.
+    void prepareNow();
+
+    CallerInfoPopup *preparedMemberPopup() const { return m_member; }
+    UnknownCallerPopup *preparedUnknownPopup() const { return m_unknown; }
+    QTimer *timer() const { return m_prepare; }
+
+    // After a ring whose pop-up does not paint.
+    static constexpr int kAfterRingMs = 1000;
+    // After the start: the main window paints first.
+    static constexpr int kAfterStartMs = 3000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    template <class Popup> Popup *take(QPointer<Popup> &prepared, DataModule &dm);
+    template <class Popup> void ready(QPointer<Popup> &prepared, DataModule &dm);
+
+    const CtiSettings &m_settings;
+    QPointer<QWidget> m_owner;
+    QPointer<DataModule> m_madeFor;
+    QPointer<CallerInfoPopup> m_member;
+    QPointer<UnknownCallerPopup> m_unknown;
+    QTimer *m_prepare = nullptr;
 };
 
 } // namespace quorvic
