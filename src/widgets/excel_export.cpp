@@ -30,6 +30,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,6 +53,10 @@ ExportFolderPicker &folder_picker()
 
 // Text columns this long are memo columns (TEXT and longer).
 constexpr int kMemoLength = 65535;
+
+// How long "취소" waits for the row being written before the read is ended
+// outright (a server holding the next row back).
+constexpr int kCancelGraceMs = 2000;
 
 ExportColumn::Kind kind_of(const QSqlField &field)
 {
@@ -371,15 +376,6 @@ void DataToExcelDialog::sbPhoto_path_optionClick()
         setTempFolder(chosen);
 }
 
-void DataToExcelDialog::bcmdCancelClick()
-{
-    m_cancel = true;
-    if (m_running)
-        long_read::stop(this); // the export ends Stopped: no file, and the dialog closes
-    else
-        reject();
-}
-
 // ---------------------------------------------------------------- the export's run
 
 // What the export's thread and the dialog share. The dialog and the relay
@@ -388,6 +384,7 @@ void DataToExcelDialog::bcmdCancelClick()
 struct ExportRun
 {
     std::atomic<bool> stop{false};
+    std::atomic<bool> cancel{false}; // "취소" after rows were written: end the table and keep the file
     std::atomic<int> fd{-1};           // the file's descriptor until the thread takes it
     std::atomic<bool> fileFailed{false};
     std::atomic<qint64> done{0};
@@ -548,7 +545,9 @@ bool write_tables(QSqlDatabase &db, const std::shared_ptr<ExportRun> &run,
                     if (total >= 0)
                         total = qMax(total, done);
                     ExportRun::tell(run, done, total, false, since);
-                    return fileOk();
+                    // "취소" ends the table after the row being written; a
+                    // table that follows it gets at most one row.
+                    return fileOk() && !run->cancel;
                 },
                 error, &columns);
             if (!read)
@@ -578,6 +577,31 @@ bool write_tables(QSqlDatabase &db, const std::shared_ptr<ExportRun> &run,
 }
 
 } // namespace
+
+void DataToExcelDialog::bcmdCancelClick()
+{
+    m_cancel = true;
+    if (!m_running) {
+        reject();
+        return;
+    }
+    const std::shared_ptr<ExportRun> run = m_run;
+    if (!run || run->done <= 0) {
+        // No row has come yet: there is nothing to complete, and a read the
+        // server still holds back is ended (Stopped: no file, the dialog closes).
+        long_read::stop(this);
+        return;
+    }
+    // The rows written so far make the file: the table ends after the row
+    // being written, the file is completed and opened as an export is.
+    run->cancel = true;
+    // A row the server holds back would keep that waiting: past a moment
+    // the read is ended as Esc ends it.
+    QTimer::singleShot(kCancelGraceMs, this, [this, run] {
+        if (m_running && m_run == run)
+            long_read::stop(this);
+    });
+}
 
 bool DataToExcelDialog::bcmdOkClick()
 {

@@ -357,6 +357,43 @@ private slots:
         QVERIFY(!QFile::exists(m_opened));
     }
 
+    // "취소" once rows were written: the table ends after the row being
+    // written, and the file is completed and still opened, as a whole
+    // export's file is.
+    void cancelDuringWalk()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS export_walk (ID INT PRIMARY KEY, NAME VARCHAR(20))")));
+        QVERIFY(m_db.exec(QStringLiteral("REPLACE INTO export_walk SELECT seq, CONCAT('r', seq) FROM seq_1_to_100000")));
+        auto g = grid(QStringLiteral("SELECT * FROM export_walk ORDER BY ID"),
+                      {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80)});
+        const QString folder = m_home.filePath(QStringLiteral("cancelled"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(m_opened);
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(folder);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        ExportWatch watch(&d);
+        QVERIFY(d.bcmdOkClick());
+        auto *progress = d.findChild<QLabel *>(QStringLiteral("labIng"));
+        QTRY_VERIFY(progress->text().section(QStringLiteral(" / "), 0, 0).toLongLong() > 0 || watch.ended);
+        QVERIFY2(!watch.ended, "the export ended before it could be cancelled");
+        QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("bcmdCancel")), Qt::LeftButton);
+        QVERIFY(watch.wait());
+        QVERIFY(watch.saved);
+        QVERIFY(d.cancelled());
+        QCOMPARE(files_in(folder).size(), 1);
+        QFile f(d.fileName());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = from_cp949(f.readAll());
+        QVERIFY(html.endsWith(QStringLiteral("</tr>\n</table>\n</body>\n</html>\n")));
+        const int rows = int(html.count(QStringLiteral("<tr>")));
+        QVERIFY2(rows > 1 && rows < 100000, qPrintable(QString::number(rows)));
+        QTRY_VERIFY(QFile::exists(m_opened));
+        QVERIFY(m_db.exec(QStringLiteral("DROP TABLE export_walk")));
+    }
+
     // The export reads the list's own statement again with its bound values
     // (a '?' inside a quoted text is no placeholder, quotes, backslashes and
     // Hangul stay as they are) and writes its rows in its order, as the list
