@@ -106,12 +106,12 @@ void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParam
         if (db.open()) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            if (q.prepare(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = ?"))) {
-                q.addBindValue(c->userId);
-                if (q.exec() && q.next()) {
-                    stored = q.value(0).toString();
-                    read = true;
-                }
+            const QString userId = c->userId;
+            if (run_statement(db, q, QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = ?"),
+                              StatementKind::Read, [&userId](QSqlQuery &b) { b.addBindValue(userId); })
+                && q.next()) {
+                stored = q.value(0).toString();
+                read = true;
             }
         }
         db.close();

@@ -42,6 +42,17 @@ enum FrozenRead { Export, Locate, MemberExport, MemberSearch };
 // The member list's commands of commandsWaitForTheSearch.
 enum ListCommand { Print, Send, Delete, MarkAll, MarkRow, ToExcel, Edit, Add };
 
+// Statements of other connections whose text is like `pattern`, counted
+// on `link`.
+static int statements_on(const QSqlDatabase &link, const QString &pattern)
+{
+    QSqlQuery q(link);
+    q.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? AND ID <> CONNECTION_ID()"));
+    q.addBindValue(pattern);
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
 // A timer of the window's thread from its making: the longest gap between
 // its ticks is the longest the window did not answer (while `counts` holds
 // at the tick that ends the gap, when given).
@@ -556,6 +567,10 @@ private slots:
         auto dropLocker = qScopeGuard([&] { QSqlDatabase::removeDatabase(lockerName); });
         QSqlDatabase locker = add_link(lockerName, link_params(m_dm->db()));
         QVERIFY(locker.open());
+        const QString watcherName = QStringLiteral("export watcher");
+        auto dropWatcher = qScopeGuard([&] { QSqlDatabase::removeDatabase(watcherName); });
+        QSqlDatabase watcher = add_link(watcherName, link_params(m_dm->db()));
+        QVERIFY(watcher.open());
         QTimer release;
         release.setSingleShot(true);
         connect(&release, &QTimer::timeout, this, [&locker] { QSqlQuery(locker).exec(QStringLiteral("UNLOCK TABLES")); });
@@ -596,7 +611,9 @@ private slots:
         QVERIFY(d.bcmdOkClick());
         QVERIFY(d.isRunning());
         const QString pattern = QStringLiteral("%검색%%");
-        QTRY_COMPARE(statements_like(m_server, pattern), 1);
+        // Counted on a link of the test's own: a client process started and
+        // waited for here would stall the window itself.
+        QTRY_COMPARE(statements_on(watcher, pattern), 1);
         if (!stop.isEmpty()) {
             QTest::qWait(1000 * timeout + 500);
             QVERIFY(!watch.ended);
@@ -627,6 +644,7 @@ private slots:
             QVERIFY(!QFile::exists(opened));
         }
         locker.close();
+        watcher.close();
     }
 
     // The list is searched again (the quick search) while the server holds
