@@ -154,8 +154,14 @@ private slots:
         QCOMPARE(message.failures, 0);
         QCOMPARE(message.done, 450);
         QCOMPARE(message.lastResultText, QStringLiteral("요청 3 처리 완료"));
-        // Logged out at the end.
-        QCOMPARE(m_folder->calls("xroshot").last().value("fn").toString(), QStringLiteral("logout"));
+        // Logged out at the end. "delivered" is journaled by the library's
+        // own thread after the callback returned, so it may come after the
+        // log-out.
+        QStringList calls;
+        for (const QJsonObject &call : m_folder->calls("xroshot"))
+            if (call.value("fn").toString() != QStringLiteral("delivered"))
+                calls << call.value("fn").toString();
+        QCOMPARE(calls.last(), QStringLiteral("logout"));
     }
 
     // With batch 1 every recipient gets a text of his own, cut to the kind's
