@@ -9,6 +9,7 @@
 #include "data/data_module.h"
 #include "data/db_link.h"
 #include "data/link_check.h"
+#include "data/long_read.h"
 #include "data/login.h"
 #include "data/record_set.h"
 #include "members/member_rows.h"
@@ -29,9 +30,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace quorvic;
@@ -42,14 +45,17 @@ enum FrozenRead { Export, Locate, MemberExport, MemberSearch };
 // The member list's commands of commandsWaitForTheSearch.
 enum ListCommand { Print, Send, Delete, MarkAll, MarkRow, ToExcel, Edit, Add };
 
-// Statements of other connections whose text is like `pattern`, counted
-// on `link`.
-static int statements_on(const QSqlDatabase &link, const QString &pattern)
+// Statements of other connections whose text is like `pattern` (and not
+// like `unlike`, when given), counted on `link`.
+static int statements_on(const QSqlDatabase &link, const QString &pattern, const QString &unlike = QString())
 {
     QSqlQuery q(link);
-    q.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? AND ID <> CONNECTION_ID()"));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? AND ID <> "
+                             "CONNECTION_ID()")
+              + (unlike.isEmpty() ? QString() : QStringLiteral(" AND INFO NOT LIKE ?")));
     q.addBindValue(pattern);
+    if (!unlike.isEmpty())
+        q.addBindValue(unlike);
     return q.exec() && q.next() ? q.value(0).toInt() : -1;
 }
 
@@ -313,6 +319,148 @@ private slots:
         QCOMPARE(m_server.rows(QStringLiteral("SELECT PTITLE FROM precedent")), QStringList{"고친 상담"});
     }
 
+    // A long read stopped with Esc while it is not waiting on its connection
+    // (it is writing what it read). On the server it started on, the stop
+    // ends the read's connection there. After the server restarted, that
+    // connection went with the old server, and the ids of connections began
+    // again from 1: another desk's connection that now has the read's old
+    // id goes on answering. Either way the read is told stopped at once.
+    void stopAfterARestartSparesOtherDesks_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("same server: the read's connection ends") << false;
+        QTest::newRow("server restarted: another desk keeps its id") << true;
+    }
+    void stopAfterARestartSparesOtherDesks()
+    {
+        QFETCH(bool, restart);
+        QSqlDatabase window = m_dm->db();
+        QSqlQuery q(window);
+        // A server just started: the read's connection gets one of its
+        // first ids, which the next run of the server hands out again soon
+        // (past the few that a server's own start takes).
+        QVERIFY2(m_server.restart(), qPrintable(m_server.error()));
+        QVERIFY(run_statement(window, q, QStringLiteral("SELECT 1"), StatementKind::Read));
+        for (int n = 0; n < 40; ++n) {
+            const QString name = QStringLiteral("early connection");
+            qint64 got = 0;
+            {
+                QSqlDatabase early = add_link(name, link_params(window));
+                QVERIFY(early.open());
+                QSqlQuery id(early);
+                QVERIFY(id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next());
+                got = id.value(0).toLongLong();
+                early.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            if (got >= 20)
+                break;
+        }
+
+        QWidget owner;
+        owner.resize(200, 100);
+        owner.show();
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        struct Shared
+        {
+            std::atomic<qint64> id{0};
+            std::atomic<bool> ended{false};
+            QSemaphore goOn;
+        };
+        auto shared = std::make_shared<Shared>();
+        auto outcomes = std::make_shared<QList<long_read::Outcome>>();
+        auto releaseRead = qScopeGuard([shared] { shared->goOn.release(); });
+        long_read::Request request;
+        request.db = window;
+        request.owner = &owner;
+        request.kind = QStringLiteral("restart");
+        long_read::start(
+            request,
+            [shared](QSqlDatabase &db, QSqlError *error) {
+                QSqlQuery id(db);
+                const bool ok = id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next();
+                if (ok)
+                    shared->id = id.value(0).toLongLong();
+                else
+                    *error = id.lastError();
+                // What it read is being written: nothing waits on the link.
+                shared->goOn.tryAcquire(1, 60000);
+                shared->ended = true;
+                return ok;
+            },
+            [outcomes](long_read::Outcome outcome, const QSqlError &) { outcomes->append(outcome); });
+        QTRY_VERIFY(shared->id > 0);
+        const qint64 readId = shared->id;
+
+        const QString otherPrefix = QStringLiteral("other desk ");
+        QStringList others;
+        auto dropOthers = qScopeGuard([&others] {
+            for (const QString &name : std::as_const(others)) {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+        });
+        QString sameId; // the other desk's connection that has the read's id
+        if (restart) {
+            // The server's start is known to the second: the new run starts
+            // seconds after the old one.
+            QTRY_VERIFY_WITH_TIMEOUT(run_statement(window, q,
+                                                   QStringLiteral("SELECT VARIABLE_VALUE FROM "
+                                                                  "information_schema.GLOBAL_STATUS WHERE "
+                                                                  "VARIABLE_NAME = 'UPTIME'"),
+                                                   StatementKind::Read)
+                                         && q.next() && q.value(0).toInt() >= 3,
+                                     10000);
+            QVERIFY2(m_server.restart(), qPrintable(m_server.error()));
+            // The window's next statement makes its link again, on the new server.
+            QVERIFY(run_statement(window, q, QStringLiteral("SELECT 1"), StatementKind::Read));
+            // Desks connect until one of them is given the read's old id.
+            for (int n = 0; n < 100 && sameId.isEmpty(); ++n) {
+                const QString name = otherPrefix + QString::number(n);
+                others << name;
+                QSqlDatabase desk = add_link(name, link_params(window));
+                QVERIFY2(desk.open(), qPrintable(desk.lastError().text()));
+                QSqlQuery id(desk);
+                QVERIFY(id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next());
+                const qint64 got = id.value(0).toLongLong();
+                QVERIFY2(got <= readId, qPrintable(QStringLiteral("id %1 passed by, none was %2").arg(got).arg(readId)));
+                if (got == readId)
+                    sameId = name;
+            }
+            QVERIFY2(!sameId.isEmpty(), "no connection got the read's old id");
+        }
+
+        QElapsedTimer took;
+        took.start();
+        QTest::keyClick(&owner, Qt::Key_Escape);
+        QCOMPARE(*outcomes, QList<long_read::Outcome>{long_read::Outcome::Stopped});
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(!long_read::running(&owner));
+
+        QSqlQuery listed(window);
+        const QString isListed = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1");
+        if (restart) {
+            // The other desk's connection was left alone: it answers, and
+            // the server still lists it.
+            QSqlQuery alive(QSqlDatabase::database(sameId, false));
+            QVERIFY2(alive.exec(QStringLiteral("SELECT 1")) && alive.next(), qPrintable(alive.lastError().text()));
+            QVERIFY(run_statement(window, listed, isListed.arg(readId), StatementKind::Read) && listed.next());
+            QCOMPARE(listed.value(0).toInt(), 1);
+        } else {
+            // The read's own connection was ended on the server.
+            QTRY_VERIFY(run_statement(window, listed, isListed.arg(readId), StatementKind::Read) && listed.next()
+                        && listed.value(0).toInt() == 0);
+        }
+        QVERIFY(!link_known_down(window));
+        // The read's thread goes on and ends; its end is told to no one.
+        shared->goOn.release();
+        releaseRead.dismiss();
+        QTRY_VERIFY(shared->ended);
+        QCOMPARE(outcomes->size(), 1);
+        QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));
+    }
+
     // A statement of the window's link that the server holds past the read
     // timeout while it answers every other connection: the statement fails,
     // but a busy server is not a down one: the link stays up and the next
@@ -538,21 +686,26 @@ private slots:
     // the file holds the list's rows (its search and the user's data scope,
     // its order, its columns, the Korean text) and opens; stopped with Esc
     // or "취소", no file stays, nothing is told, and the server no longer
-    // runs the read.
+    // runs the read. Another desk that adds, changes and deletes members
+    // of the list while the rows are read changes nothing in the file: it
+    // holds the rows as they stood when the read began, each whole and once.
     void heldMemberExport_data()
     {
         QTest::addColumn<QString>("hold");
         QTest::addColumn<QString>("stop"); // "", "esc" or "cancel"
-        QTest::newRow("sleep, waited for") << "sleep" << "";
-        QTest::newRow("sleep, 취소") << "sleep" << "cancel";
-        QTest::newRow("lock, waited for") << "lock" << "";
-        QTest::newRow("lock, Esc") << "lock" << "esc";
-        QTest::newRow("lock, 취소") << "lock" << "cancel";
+        QTest::addColumn<bool>("otherDesk");
+        QTest::newRow("sleep, waited for") << "sleep" << "" << false;
+        QTest::newRow("sleep, 취소") << "sleep" << "cancel" << false;
+        QTest::newRow("lock, waited for") << "lock" << "" << false;
+        QTest::newRow("lock, Esc") << "lock" << "esc" << false;
+        QTest::newRow("lock, 취소") << "lock" << "cancel" << false;
+        QTest::newRow("sleep, another desk writes meanwhile") << "sleep" << "" << true;
     }
     void heldMemberExport()
     {
         QFETCH(QString, hold);
         QFETCH(QString, stop);
+        QFETCH(bool, otherDesk);
         const int timeout = link_query_timeout(m_dm->db());
         const bool sleeping = hold == QLatin1String("sleep");
         // Each of the three rows is held long enough that each statement of
@@ -614,6 +767,23 @@ private slots:
         // Counted on a link of the test's own: a client process started and
         // waited for here would stall the window itself.
         QTRY_COMPARE(statements_on(watcher, pattern), 1);
+        if (otherDesk) {
+            // Once the rows are being read (the count before them is done),
+            // another desk adds a member the search finds, changes two
+            // fields of one in one statement, deletes one, and gives
+            // another user's member to this user.
+            QTRY_COMPARE_WITH_TIMEOUT(statements_on(watcher, pattern, QStringLiteral("SELECT COUNT(*) FROM (%")), 1,
+                                      1000 * (timeout + 10));
+            QSqlQuery desk(locker);
+            for (const QString &write :
+                 {QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, HPHONE) VALUES"
+                                 " ('s7', '검색 가나', '김철수', '010-1000-0007')"),
+                  QStringLiteral("UPDATE addr SET NAME = '검색 라온 고침', HPHONE = '010-2000-0005' WHERE OID = 's5'"),
+                  QStringLiteral("DELETE FROM addr WHERE OID = 's2'"),
+                  QStringLiteral("UPDATE addr SET DDNAME = '김철수' WHERE OID = 's6'")})
+                QVERIFY2(desk.exec(write), qPrintable(desk.lastError().text()));
+            QVERIFY(d.isRunning());
+        }
         if (!stop.isEmpty()) {
             QTest::qWait(1000 * timeout + 500);
             QVERIFY(!watch.ended);
@@ -637,6 +807,14 @@ private slots:
             QVERIFY(watch.saved);
             QCOMPARE(export_file_rows(d.fileName()), expected);
             QTRY_COMPARE(QString::fromUtf8(m_home.readFile(QStringLiteral("opened.txt"))), d.fileName());
+            if (otherDesk) {
+                // The desk's writes are in: the same search now finds other rows.
+                QSqlQuery now(watcher);
+                QVERIFY(now.exec(QStringLiteral("SELECT GROUP_CONCAT(OID ORDER BY OID) FROM addr WHERE NAME LIKE "
+                                                "'검색%' AND DDNAME = '김철수'"))
+                        && now.next());
+                QCOMPARE(now.value(0).toString(), QStringLiteral("s1,s5,s6,s7"));
+            }
         } else {
             QVERIFY(!watch.saved);
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());

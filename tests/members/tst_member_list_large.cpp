@@ -442,16 +442,22 @@ private slots:
     // server's answers to the count and to the key statement are held
     // back), right after the open or once the first rows show: the window's
     // thread never stands still for it, and once the number comes the last
-    // member of the whole list shows at the bottom, the current row.
+    // member of the whole list shows at the bottom, the current row. A
+    // Ctrl+Home pressed after it while the number is still held back wins:
+    // once the number comes the list stays on its first member, at the top.
     void endBeforeTheCount_data()
     {
         QTest::addColumn<bool>("atOnce");
-        QTest::newRow("at once after the open") << true;
-        QTest::newRow("once the first rows show") << false;
+        QTest::addColumn<bool>("thenHome");
+        QTest::newRow("at once after the open") << true << false;
+        QTest::newRow("once the first rows show") << false << false;
+        QTest::newRow("at once, then Ctrl+Home") << true << true;
+        QTest::newRow("once the first rows show, then Ctrl+Home") << false << true;
     }
     void endBeforeTheCount()
     {
         QFETCH(bool, atOnce);
+        QFETCH(bool, thenHome);
         MemberListHost host(QSize(1000, 700), false);
         QVERIFY(settled(host));
         MemberList *list = host.list;
@@ -478,11 +484,35 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
         }
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        if (thenHome)
+            QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
         // The number held back a while: the window goes on meanwhile.
         QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
         QTRY_VERIFY(grid->model()->rowCount() > 0);
         QVERIFY(rs->isCountPending());
         m_relay.release();
+        if (thenHome) {
+            // The first members in the list's order, as the server gives them.
+            QSqlQuery first(m_db.db());
+            QVERIFY(first.exec(QStringLiteral("SELECT NAME FROM addr ORDER BY NAME, ID LIMIT 5")));
+            QStringList firstNames;
+            while (first.next())
+                firstNames << first.value(0).toString();
+            QCOMPARE(firstNames.size(), 5);
+            QTRY_COMPARE_WITH_TIMEOUT(rs->rowCount(), kMembers, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+            // The number and the keys are in: a kept move to the end would
+            // have been made by now.
+            QCOMPARE(rs->currentRow(), 0);
+            QCOMPARE(grid->currentIndex().row(), 0);
+            QCOMPARE(grid->rowAt(0), 0);
+            for (int row = 0; row < firstNames.size(); ++row)
+                QCOMPARE(shownName(grid, row), firstNames.at(row));
+            QCOMPARE(rs->text(QStringLiteral("NAME")), firstNames.first());
+            tick.stop();
+            QVERIFY2(longestStill < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestStill)));
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(lastShownRow(grid), kMembers - 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, kMembers - 1), lastName, 30000);
         QCOMPARE(rs->currentRow(), kMembers - 1);
