@@ -255,6 +255,11 @@ void DataGrid::mousePressEvent(QMouseEvent *event)
     // drag over the rows that show up under the pointer.
     m_pressHeld = event->button() == Qt::LeftButton || m_pressHeld;
     m_pressOnNoRow = m_model && m_model->rowCount() == 0;
+    // A press on a row is the user's own move there, and it replaces a
+    // Ctrl+End still kept for the number of rows: also on the row that is
+    // current already, where no move of the set follows to drop it.
+    if (RecordSet *records = recordSet(); records && indexAt(event->position().toPoint()).isValid())
+        records->dropKeptLast();
     QTableView::mousePressEvent(event);
 }
 
@@ -297,6 +302,21 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         }
         event->accept();
         return;
+    }
+    // So does any other key that moves the current row, also one that finds
+    // nowhere to go (Up on the first row).
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (records)
+            records->dropKeptLast();
+        break;
+    default:
+        break;
     }
     QTableView::keyPressEvent(event);
 }

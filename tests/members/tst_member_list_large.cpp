@@ -442,22 +442,31 @@ private slots:
     // server's answers to the count and to the key statement are held
     // back), right after the open or once the first rows show: the window's
     // thread never stands still for it, and once the number comes the last
-    // member of the whole list shows at the bottom, the current row. A
-    // Ctrl+Home pressed after it while the number is still held back wins:
-    // once the number comes the list stays on its first member, at the top.
+    // member of the whole list shows at the bottom, the current row. A move
+    // of the user's after it while the number is still held back (Ctrl+Home,
+    // a click on a row, a step down) wins: once the number comes the list
+    // stays on the row the user went to, its first rows at the top.
     void endBeforeTheCount_data()
     {
         QTest::addColumn<bool>("atOnce");
-        QTest::addColumn<bool>("thenHome");
-        QTest::newRow("at once after the open") << true << false;
-        QTest::newRow("once the first rows show") << false << false;
-        QTest::newRow("at once, then Ctrl+Home") << true << true;
-        QTest::newRow("once the first rows show, then Ctrl+Home") << false << true;
+        QTest::addColumn<QString>("then"); // the user's move after Ctrl+End
+        QTest::addColumn<int>("row");      // the current row it leads to
+        QTest::newRow("at once after the open") << true << QString() << kMembers - 1;
+        QTest::newRow("once the first rows show") << false << QString() << kMembers - 1;
+        QTest::newRow("at once, then Ctrl+Home") << true << QStringLiteral("home") << 0;
+        QTest::newRow("once the first rows show, then Ctrl+Home") << false << QStringLiteral("home") << 0;
+        QTest::newRow("once the first rows show, then a click on the third row")
+            << false << QStringLiteral("click") << 2;
+        QTest::newRow("once the first rows show, then a click on the first row")
+            << false << QStringLiteral("click") << 0;
+        QTest::newRow("once the first rows show, then Down") << false << QStringLiteral("down") << 1;
+        QTest::newRow("once the first rows show, then Up on the first row") << false << QStringLiteral("up") << 0;
     }
     void endBeforeTheCount()
     {
         QFETCH(bool, atOnce);
-        QFETCH(bool, thenHome);
+        QFETCH(QString, then);
+        QFETCH(int, row);
         MemberListHost host(QSize(1000, 700), false);
         QVERIFY(settled(host));
         MemberList *list = host.list;
@@ -484,14 +493,22 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
         }
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        if (thenHome)
+        if (then == QLatin1String("home")) {
             QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        } else if (then == QLatin1String("down")) {
+            QTest::keyClick(grid, Qt::Key_Down);
+        } else if (then == QLatin1String("up")) {
+            QTest::keyClick(grid, Qt::Key_Up);
+        } else if (then == QLatin1String("click")) {
+            const QModelIndex target = grid->model()->index(row, grid->columnOfField(QStringLiteral("NAME")));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(target).center());
+        }
         // The number held back a while: the window goes on meanwhile.
         QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
         QTRY_VERIFY(grid->model()->rowCount() > 0);
         QVERIFY(rs->isCountPending());
         m_relay.release();
-        if (thenHome) {
+        if (!then.isEmpty()) {
             // The first members in the list's order, as the server gives them.
             QSqlQuery first(m_db.db());
             QVERIFY(first.exec(QStringLiteral("SELECT NAME FROM addr ORDER BY NAME, ID LIMIT 5")));
@@ -503,19 +520,19 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
             // The number and the keys are in: a kept move to the end would
             // have been made by now.
-            QCOMPARE(rs->currentRow(), 0);
-            QCOMPARE(grid->currentIndex().row(), 0);
+            QCOMPARE(rs->currentRow(), row);
+            QCOMPARE(grid->currentIndex().row(), row);
             QCOMPARE(grid->rowAt(0), 0);
-            for (int row = 0; row < firstNames.size(); ++row)
-                QCOMPARE(shownName(grid, row), firstNames.at(row));
-            QCOMPARE(rs->text(QStringLiteral("NAME")), firstNames.first());
+            for (int shown = 0; shown < firstNames.size(); ++shown)
+                QCOMPARE(shownName(grid, shown), firstNames.at(shown));
+            QCOMPARE(rs->text(QStringLiteral("NAME")), firstNames.at(row));
             tick.stop();
             QVERIFY2(longestStill < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestStill)));
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(lastShownRow(grid), kMembers - 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, kMembers - 1), lastName, 30000);
-        QCOMPARE(rs->currentRow(), kMembers - 1);
+        QCOMPARE(rs->currentRow(), row);
         QCOMPARE(rs->rowCount(), kMembers);
         tick.stop();
         QVERIFY2(longestStill < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestStill)));
