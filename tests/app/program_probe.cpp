@@ -9,7 +9,7 @@
 //   captions        once the main window shows: a parentless and an owned
 //                   window are shown beside it; "window <id> <caption>" for
 //                   each, then "ready". Ends by SIGTERM.
-//   browser         once the main window shows: "홈페이지" from the menu
+//   browser         once the main window shows ("shown"): "홈페이지" from the menu
 //                   (the homepage setting of system/address.ini); "opened
 //                   <x> <y> <width> <height>" with the place of its page on
 //                   the screen once it is there, "unanswered <text>" when
@@ -274,6 +274,7 @@ void captions_scenario()
 void browser_scenario()
 {
     when(main_window_shown, [] {
+        say(QStringLiteral("shown"));
         MainWindow *main = MainWindow::instance();
         main->menuAction(QStringLiteral("Homepage1"))->trigger();
         when(

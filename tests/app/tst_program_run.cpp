@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -183,6 +184,22 @@ class TestProgramRun : public QObject
             lines << QString::fromUtf8(p.readLine()).trimmed();
     }
 
+    // Waits at most `ms` for `done`, reading the probe's lines meanwhile. A
+    // failure names the lines that came, so that a start stuck on a busy
+    // machine tells where; the bound stays inside the test function's own.
+    static QByteArray waitForProbe(QProcess &p, QStringList &lines, const std::function<bool()> &done, int ms)
+    {
+        if (QTest::qWaitFor([&] { return readLines(p, lines), done(); }, ms))
+            return {};
+        readLines(p, lines);
+        return QStringLiteral("not within %1 s; the probe said: %2; the program %3")
+            .arg(ms / 1000)
+            .arg(lines.isEmpty() ? QStringLiteral("nothing") : lines.join(QStringLiteral(" | ")))
+            .arg(p.state() == QProcess::NotRunning ? QStringLiteral("ended with %1").arg(p.exitCode())
+                                                   : QStringLiteral("still runs"))
+            .toUtf8();
+    }
+
     // Saved credentials: the start logs in silently and shows the main window.
     void silentLogin()
     {
@@ -266,7 +283,9 @@ private slots:
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         QVERIFY(startOnDisplay(p, env, display));
         QStringList lines;
-        QTRY_VERIFY_WITH_TIMEOUT((readLines(p, lines), lines.contains(QStringLiteral("ready"))), 180000);
+        const QByteArray ready =
+            waitForProbe(p, lines, [&lines] { return lines.contains(QStringLiteral("ready")); }, 180000);
+        QVERIFY2(ready.isEmpty(), ready.constData());
 
         static const QRegularExpression windowLine(QStringLiteral("^window (\\d+) (.*)$"));
         QStringList captions;
@@ -357,7 +376,9 @@ private slots:
                     return line.mid(key.size() + 1);
             return QString();
         };
-        QTRY_VERIFY_WITH_TIMEOUT((readLines(p, lines), !lineOf(QStringLiteral("opened")).isEmpty()), 180000);
+        const QByteArray opened =
+            waitForProbe(p, lines, [&lineOf] { return !lineOf(QStringLiteral("opened")).isEmpty(); }, 180000);
+        QVERIFY2(opened.isEmpty(), opened.constData());
         const QStringList place = lineOf(QStringLiteral("opened")).split(QLatin1Char(' '));
         QCOMPARE(place.size(), 4);
         // The page's place, less a margin for a frame that moves once.
