@@ -5,10 +5,14 @@
 #include "data/member_summary.h"
 #include "telephony/call_journal.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlError>
+#include <QThread>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <utility>
 
 namespace quorvic {
 
@@ -119,8 +123,9 @@ bool CallLog::connected() const
     return link_usable(m_db);
 }
 
-CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
+CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateTime &at)
 {
+    runDeferredCallStart();
     m_lastError.clear();
     // A link known down still takes the row: it is kept until the link is
     // back. A connection closed on purpose (or none) takes nothing.
@@ -134,7 +139,7 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
     if (mode == InsertCall || mode == InsertRecording) {
         QString cidoid;
         if (mode == InsertCall) {
-            record.CSTIME = call_time_text(now);
+            record.CSTIME = call_time_text(at.isValid() ? at : now);
             record.CETIME = record.CSTIME;
             record.CTIMES = 0;
         } else {
@@ -253,8 +258,47 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode)
     return writeOrKeep(entry);
 }
 
+namespace {
+
+std::function<void()> &deferred_call_start()
+{
+    static std::function<void()> steps;
+    return steps;
+}
+
+bool on_window_thread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+void CallLog::deferCallStart(std::function<void()> steps)
+{
+    // One ring's at a time, in the order the rings came.
+    runDeferredCallStart();
+    deferred_call_start() = std::move(steps);
+}
+
+bool CallLog::runDeferredCallStart()
+{
+    if (!on_window_thread() || !deferred_call_start())
+        return false;
+    // Taken first: the steps write the call log themselves.
+    const std::function<void()> steps = std::exchange(deferred_call_start(), nullptr);
+    steps();
+    return true;
+}
+
+bool CallLog::callStartDeferred()
+{
+    return on_window_thread() && bool(deferred_call_start());
+}
+
 CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
 {
+    runDeferredCallStart();
     m_lastError.clear();
     if (!connected() && !link_known_down(m_db))
         return Result::Skipped;
@@ -343,7 +387,9 @@ bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const 
     e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE OID = :oid AND CIDOID = :cidoid").arg(kTable);
     e.binds = {{QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun)},
                {QStringLiteral(":oid"), oid},
-               {QStringLiteral(":cidoid"), cidoid}};
+               // A call row's CIDOID is '' (never NULL): an empty key is bound as
+               // that text, which a null text would not match.
+               {QStringLiteral(":cidoid"), cidoid.isNull() ? QStringLiteral("") : cidoid}};
     const Result r = writeOrKeep(e);
     return r == Result::Written || r == Result::Kept;
 }
@@ -454,6 +500,7 @@ CallLog::Result CallLog::backfillCallLogMember(const QString &addroid, const QSt
 
 int CallLog::refreshCallLogRow(const QString &oid, CallLogSnapshot &snapshot)
 {
+    runDeferredCallStart();
     snapshot = CallLogSnapshot();
     QSqlQuery q(m_db);
     if (!run_statement(m_db, q,

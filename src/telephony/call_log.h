@@ -3,10 +3,13 @@
 #include "telephony/call_journal.h"
 #include "telephony/call_record.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace quorvic {
 
@@ -43,8 +46,9 @@ public:
     // (modes 1 and 3) a record that was never inserted. Kept: the database
     // can't be reached now; the write is made, in order, when it can
     // (lastError() says so). Failed: the statement failed; the caller
-    // abandons its remaining steps (lastError() says why).
-    Result writeCallLog(CallRecord &record, int mode);
+    // abandons its remaining steps (lastError() says why). `at`: the
+    // moment a call row inserted by mode 0 starts (now when not given).
+    Result writeCallLog(CallRecord &record, int mode, const QDateTime &at = QDateTime());
     // Makes the kept writes in order, in place on this connection; the number
     // made (-1 when the journal could not be rewritten). The program replays
     // them aside (CallJournalReplay): this is for a thread of its own.
@@ -92,6 +96,16 @@ public:
                                  const QStringList &numbers, int age, int autorun);
     // Reads the snapshot of one row; 1 when the row was found, else 0.
     int refreshCallLogRow(const QString &oid, CallLogSnapshot &snapshot);
+
+    // A ring's call-start row put off until its pop-up is on the screen,
+    // with the steps that follow it (one ring's at a time). Every write of
+    // the call log on the window's thread makes them first, so that no end,
+    // state or member update of the call reaches the server before the row
+    // it updates; the next ring and the end of telephony make them too.
+    static void deferCallStart(std::function<void()> steps);
+    // Makes the steps put off now, once; false when there were none.
+    static bool runDeferredCallStart();
+    static bool callStartDeferred();
 
     QString lastError() const { return m_lastError; }
 

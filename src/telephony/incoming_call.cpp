@@ -20,6 +20,7 @@
 #include "telephony/ring_lookup.h"
 #include "telephony/telephony_state.h"
 
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -27,6 +28,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace quorvic {
 
@@ -326,9 +328,9 @@ namespace {
 // The call-start row; a row that can't be written is said to the view. A
 // caller who could not be looked up is kept without asking the server, and
 // looked up when the row is written.
-bool insert_call_start(CallLog &log, CallRecord &record, IncomingCallView &view)
+bool insert_call_start(CallLog &log, CallRecord &record, IncomingCallView &view, const QDateTime &at = QDateTime())
 {
-    switch (log.writeCallLog(record, CallLog::InsertCall)) {
+    switch (log.writeCallLog(record, CallLog::InsertCall, at)) {
     case CallLog::Result::Written:
         return true;
     case CallLog::Result::Kept:
@@ -349,6 +351,8 @@ bool insert_call_start(CallLog &log, CallRecord &record, IncomingCallView &view)
 bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
                           CallerInfoFrame *info, const ExchangeCallEvent *event)
 {
+    // What the ring before this one still had to do is done first.
+    CallLog::runDeferredCallStart();
     const CtiSettings &cti = state.cti;
     const SessionUser &user = dm.settings().user;
     const QString number = frame_caller_number(frame).trimmed();
@@ -416,10 +420,17 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     view.addRecentCall(found.recentKind, found.recentText);
     const bool known = found.further.has_value();
     state.currentCall = found.record;
+    // The call-start row is written once the caller is on the screen, with
+    // the start it has now: the current call and the pop-up carry the times
+    // the row will have (the hang-up finds the row by them).
+    const bool logRow = cti.is_info_save == 1;
+    const QDateTime start = Clock::now();
+    if (logRow) {
+        state.currentCall.CSTIME = call_time_text(start);
+        state.currentCall.CETIME = state.currentCall.CSTIME;
+        state.currentCall.CTIMES = 0;
+    }
     view.showCallOnMain(state.currentCall);
-    // A server that did not answer the lookup in time is asked nothing more
-    // while the phone rings: the row is kept until it can be written.
-    const bool logged = cti.is_info_save != 1 || insert_call_start(log, state.currentCall, view);
     if (cti.cti_connect_sound == 1)
         view.playSound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
     close_caller_popups(dm);
@@ -453,22 +464,37 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
         break;
     }
 
-    const MessagingSettings &messaging = messaging_settings(dm);
-    const QString knownText = answer.unanswered
-                                  ? QString()
-                                  : caller_known(dm.db(), number, messaging, Clock::today(), state.currentCall.OID);
-    state.phoneSession.caller_known_result = knownText;
-    const bool ring = messaging.autosend_callring.on == 1;
-    // Not known whether it called before (the count failed): no message
-    // that is meant for first callers only, and the user is told.
-    const bool send = knownText == QStringLiteral("NOTFOUND") ? ring : ring && messaging.autosend_firstcall != 1;
-    if (ring && first_call_unknown(messaging, knownText))
-        view.reportAutoMessageWithheld(number);
-    if (send) {
-        // Queued: the send runs off this thread and never holds up the call.
-        send_ring_message(copy_sms_settings(messaging), number);
-    }
-    return logged;
+
+    // Then, in this order: the call-start row (a server that did not answer
+    // the lookup in time is asked nothing more while the phone rings: the
+    // row is kept until it can be written), whether the caller called
+    // before (counted with the row written), the first-ring message.
+    auto logged = std::make_shared<bool>(true);
+    const bool unanswered = answer.unanswered;
+    QPointer<DataModule> module(&dm);
+    view.afterCallerShown([module, &state, &view, log, record = state.currentCall, start, number, logRow,
+                           unanswered, logged]() mutable {
+        if (!module)
+            return;
+        if (logRow)
+            *logged = insert_call_start(log, record, view, start);
+        const MessagingSettings &messaging = messaging_settings(*module);
+        const QString knownText =
+            unanswered ? QString() : caller_known(module->db(), number, messaging, Clock::today(), record.OID);
+        state.phoneSession.caller_known_result = knownText;
+        const bool ring = messaging.autosend_callring.on == 1;
+        // Not known whether it called before (the count failed): no message
+        // that is meant for first callers only, and the user is told.
+        const bool send =
+            knownText == QStringLiteral("NOTFOUND") ? ring : ring && messaging.autosend_firstcall != 1;
+        if (ring && first_call_unknown(messaging, knownText))
+            view.reportAutoMessageWithheld(number);
+        if (send) {
+            // Queued: the send runs off this thread and never holds up the call.
+            send_ring_message(copy_sms_settings(messaging), number);
+        }
+    });
+    return *logged;
 }
 
 } // namespace quorvic

@@ -144,6 +144,13 @@ public:
     // An automatic message to this number was not sent: whether it called
     // before could not be counted (first_call_unknown).
     virtual void reportAutoMessageWithheld(const QString &number) { Q_UNUSED(number) }
+    // The steps of an outside call that follow its showing (the call-start
+    // row, whether the caller called before, the first-ring message), in
+    // that order. Made at once here; a view that showed a window for the
+    // call may put them off until that window is on the screen, through
+    // CallLog::deferCallStart (so that any later write of the call log, the
+    // next ring and the end of telephony make them first).
+    virtual void afterCallerShown(std::function<void()> steps) { steps(); }
 };
 
 // The whole handling of one incoming call after the device's gate: extension
@@ -152,10 +159,13 @@ public:
 // before the lookup (which may wait for the server). A lookup that fails
 // because the database can't be reached goes on with the caller unknown:
 // the call-start row is kept until the link is back (reportCallKept); any
-// other failed lookup ends the handling there. A call-start row that can't
-// be written is reported to the view and the call goes on (sound, pop-up,
-// message): the caller is never lost with the row. Returns false when the
-// lookup failed or the row was neither written nor kept.
+// other failed lookup ends the handling there. The call-start row, with the
+// start time the current call already carries, the count of earlier calls
+// and the first-ring message follow the pop-up (afterCallerShown). A
+// call-start row that can't be written is reported to the view and the
+// call goes on (message): the caller is never lost with the row. Returns
+// false when the lookup failed or the row was neither written nor kept
+// (known only when those steps were made at once).
 bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
                           CallerInfoFrame *info, const ExchangeCallEvent *event);
 

@@ -25,6 +25,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -291,11 +292,21 @@ MainTelephony::MainTelephony(MainWindow &window)
     // And its pop-up made ready, once the main window is up.
     m_popups = new CallerPopupSpares(m_state->cti, &m_window);
     m_popups->prepareLater(CallerPopupSpares::kAfterStartMs);
+    m_ringStepsAtLatest = new QTimer(this);
+    m_ringStepsAtLatest->setSingleShot(true);
+    m_ringStepsAtLatest->setInterval(kRingStepsAtLatestMs);
+    connect(m_ringStepsAtLatest, &QTimer::timeout, this, [] { CallLog::runDeferredCallStart(); });
     auto *recording = new MainRecording(window, *this);
     connect(m_ctiServer, &CtiServerLink::recordState, recording, &MainRecording::showRecordState);
 }
 
-MainTelephony::~MainTelephony() = default;
+MainTelephony::~MainTelephony()
+{
+    // A ring's row still put off is written before the window goes; the
+    // window says nothing any more.
+    m_goingAway = true;
+    CallLog::runDeferredCallStart();
+}
 
 MainTelephony *find_main_telephony(MainWindow &window)
 {
@@ -490,6 +501,8 @@ void MainTelephony::startTelephony()
 
 void MainTelephony::stopTelephony()
 {
+    // The last ring's row first: the program's close comes this way.
+    CallLog::runDeferredCallStart();
     setStateText(QString(), Qt::white);
     m_timeCtiConnecting->stop();
     m_ctiServer->stop();
@@ -830,6 +843,7 @@ void MainTelephony::showMemberPopup(const QString &number, const QString &callee
     CallerInfoPopup *popup = m_popups->takeMemberPopup(*dm);
     popup->fill(number, callee, trunkTitle, summary, further, m_state->currentCall);
     popup->show();
+    m_ringPopup = popup;
 }
 
 void MainTelephony::showUnknownCallerPopup(const QString &number, const QString &callee, const QString &trunkTitle,
@@ -841,10 +855,40 @@ void MainTelephony::showUnknownCallerPopup(const QString &number, const QString 
     UnknownCallerPopup *popup = m_popups->takeUnknownPopup(*dm);
     popup->fill(number, callee, trunkTitle, summary, m_state->currentCall);
     popup->show();
+    m_ringPopup = popup;
+}
+
+void MainTelephony::afterCallerShown(std::function<void()> steps)
+{
+    QWidget *popup = std::exchange(m_ringPopup, nullptr).data();
+    if (!popup || !popup->isVisible()) {
+        steps();
+        return;
+    }
+    // Nothing of the database stands between the ring and the caller on
+    // the screen: the row and the count come right after the first
+    // painting, and any write of the call log before that makes them first.
+    CallLog::deferCallStart(std::move(steps));
+    popup->installEventFilter(this);
+    m_ringStepsAtLatest->start();
+}
+
+bool MainTelephony::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        watched->removeEventFilter(this);
+        // Runs once this painting is on the screen.
+        QTimer::singleShot(0, this, [] { CallLog::runDeferredCallStart(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainTelephony::reportCallNotLogged(const QString &number, const QString &reason)
 {
+    if (m_goingAway) {
+        qWarning("call %s not logged: %s", qPrintable(number), qPrintable(reason));
+        return;
+    }
     setSubStateText(QStringLiteral("통화 기록"), QStringLiteral("수신 통화를 기록하지 못했습니다. %1").arg(reason),
                     Qt::yellow);
     show_notice(&m_window, QStringLiteral("msgCallNotLogged"),
@@ -855,6 +899,8 @@ void MainTelephony::reportCallNotLogged(const QString &number, const QString &re
 void MainTelephony::reportCallKept(const QString &number, const QString &text)
 {
     Q_UNUSED(number);
+    if (m_goingAway)
+        return;
     m_keptText = text;
     setSubStateText(QStringLiteral("통화 기록"), text, Qt::yellow);
 }
@@ -923,6 +969,10 @@ void keep_call_update(MainWindow *window, DataModule &dm, const call_journal::En
 
 void MainTelephony::reportAutoMessageWithheld(const QString &number)
 {
+    if (m_goingAway) {
+        qWarning("automatic message to %s withheld", qPrintable(number));
+        return;
+    }
     show_notice(&m_window, QStringLiteral("msgAutoMessageWithheld"),
                 QStringLiteral("%1 이(가) 전에 전화한 적이 있는지 확인하지 못해 자동 문자를 보내지 않았습니다.\n"
                                "(처음 전화한 고객에게만 보내도록 설정되어 있습니다.)")

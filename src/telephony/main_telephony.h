@@ -170,6 +170,17 @@ public:
     void reportCallSetAside(const QString &text);
     // The notice "msgAutoMessageWithheld" says so.
     void reportAutoMessageWithheld(const QString &number) override;
+    // A ring that showed a caller pop-up has its call-start row, count and
+    // message made right after the pop-up's first painting (or
+    // kRingStepsAtLatestMs after the ring, should it not paint); other
+    // rings have them made at once.
+    void afterCallerShown(std::function<void()> steps) override;
+    static constexpr int kRingStepsAtLatestMs = 100;
+    // Started at such a ring: when it fires, the steps are made unpainted.
+    QTimer *ringStepsTimer() const { return m_ringStepsAtLatest; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void keptCallsWritten(const call_journal::ReplayResult &result);
@@ -197,6 +208,9 @@ private:
     QString m_ringNumber;
     bool m_historyLoaded = false;
     CallerPopupSpares *m_popups = nullptr;
+    QPointer<QWidget> m_ringPopup; // the caller pop-up the ring being handled showed
+    QTimer *m_ringStepsAtLatest = nullptr;
+    bool m_goingAway = false; // in the destructor: nothing is shown any more
 };
 
 // Makes an update of a call's rows (the network telephone's), or keeps it

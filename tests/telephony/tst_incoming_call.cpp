@@ -15,6 +15,7 @@
 #include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
+#include "telephony/call_log.h"
 #include "telephony/cti_config.h"
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/device_dispatch.h"
@@ -23,6 +24,7 @@
 #include "telephony/recent_calls.h"
 #include "telephony/ring_lookup.h"
 #include "telephony/telephony_state.h"
+#include "telephony/telephony_steps.h"
 #include "telephony/windows/caller_popups.h"
 #include "widgets/dialogs.h"
 
@@ -68,6 +70,21 @@ QWidget *popup(const char *name)
     return qtest::visible_windows(name).value(0);
 }
 
+// Keeps the caller pop-ups from painting while it holds: a desk whose
+// screen has not shown the ring yet.
+class PaintHold : public QObject
+{
+public:
+    bool hold = false;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        return hold && e->type() == QEvent::Paint && o->isWidgetType()
+               && static_cast<QWidget *>(o)->window()->objectName().startsWith(QLatin1String("frmCtiView"));
+    }
+};
+
 } // namespace
 
 // The incoming-call road of the main window: a real caller-ID box on a pty,
@@ -83,6 +100,7 @@ class TestIncomingCall : public QObject
     qtest::ConnectedDataModule m_dm;
     std::unique_ptr<MainWindow> m_w;
     std::unique_ptr<MemberListStub> m_list;
+    PaintHold m_paints;
 
     TelephonyState &state() { return telephony_state(*m_dm); }
     MainTelephony &tel() { return main_telephony(*m_w); }
@@ -104,6 +122,32 @@ class TestIncomingCall : public QObject
         q.addBindValue(telno);
         return q.exec() && q.next() ? q.value(0).toInt() : -1;
     }
+    // The call's row by its key: start, end, length, state, name, member.
+    QString ctiRow(const QString &oid)
+    {
+        QSqlQuery q(m_db.db());
+        q.prepare(QStringLiteral("SELECT CONCAT_WS('|', CSTIME, CETIME, CTIMES, GUBUN, NAME, ADDROID) FROM cti "
+                                 "WHERE OID = ?"));
+        q.addBindValue(oid);
+        QStringList rows;
+        if (q.exec())
+            while (q.next())
+                rows << q.value(0).toString();
+        return rows.join(QLatin1Char('\n'));
+    }
+    // The box of `box` opened as the caller-ID device, the pop-ups held
+    // from painting: the steps after a ring's pop-up wait (as long as a
+    // minute) until the test lets it paint.
+    void openBoxWithPaintHeld(qtest::SerialBoxPeer &box)
+    {
+        QVERIFY(box.ok());
+        state().cti.com_port = box.programEnd();
+        m_w->show();
+        tel().layoutCallerPanel();
+        QVERIFY(tel().openCidDevice());
+        m_paints.hold = true;
+        tel().ringStepsTimer()->setInterval(60000);
+    }
     QString ctiName(const QString &telno)
     {
         QSqlQuery q(m_db.db());
@@ -120,6 +164,7 @@ class TestIncomingCall : public QObject
         cti.is_info_save = 1;
         cti.cti_is_in2in_skip = 1;
         cti.is_autoip = 0;
+        cti.auto_recording = 0;
         cti.cti_popup_mode = 1;
         cti.maninfo_mode = 0;
         cti.top_show = 1;
@@ -136,11 +181,16 @@ class TestIncomingCall : public QObject
     }
     // An 'I' frame as the box reader builds it, through the device's gate
     // (the box's acknowledgement is left out: no port is open here).
-    void ring(const QString &number)
+    // untilLogged: returns once the call's row, count and message are made
+    // (after the pop-up's first painting, which takes event turns); without
+    // it, the ring returns as the handling does, no event handled.
+    void ring(const QString &number, bool untilLogged = true)
     {
         QByteArray cut = QByteArray(1, kStx) + "1I" + number.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
         DeviceEventFrame frame = build_event_frame(cut, Clock::now());
         tel().handleIncoming(frame, nullptr, nullptr);
+        if (untilLogged)
+            QTRY_VERIFY(!CallLog::callStartDeferred());
     }
 
 private slots:
@@ -165,9 +215,11 @@ private slots:
         m_w->setCloseWithoutAsking(true);
         m_w->resize(1200, 700);
         tel();
+        qApp->installEventFilter(&m_paints);
     }
     void cleanupTestCase()
     {
+        qApp->removeEventFilter(&m_paints);
         qtest::close_caller_popups();
         m_list.reset();
         m_w.reset();
@@ -182,6 +234,9 @@ private slots:
     }
     void cleanup()
     {
+        m_paints.hold = false;
+        tel().ringStepsTimer()->setInterval(MainTelephony::kRingStepsAtLatestMs);
+        QTRY_VERIFY(!CallLog::callStartDeferred());
         qtest::close_caller_popups();
         m_list.reset();
         Clock::clearOverride();
@@ -377,6 +432,7 @@ private slots:
 
         QVERIFY(box.command(QStringLiteral("cid ") + sent));
         QTRY_COMPARE(text_of(m_w.get(), "labTel"), number);
+        QTRY_VERIFY(!CallLog::callStartDeferred());
         QCOMPARE(text_of(m_w.get(), "labName"), name);
         QCOMPARE(tel().lastSound(), sound);
         QCOMPARE(state().currentCall.TELNO, number);
@@ -558,7 +614,7 @@ private slots:
         RecordState stateDuring = RecordState::Inactive;
         bool saved = false;
         auto ringNow = [&] {
-            ring(QStringLiteral("01012345678")); // a known member, opened in the list in this mode
+            ring(QStringLiteral("01012345678"), false); // a known member, opened in the list in this mode
             during = members->text(QStringLiteral("NAME"));
             stateDuring = members->state();
         };
@@ -910,7 +966,7 @@ private slots:
             step = 2;
             editor->close();
         });
-        ring(sent);
+        ring(sent, false);
         if (QWidget *p = popup("frmCtiViewNoManinfo"))
             p->findChild<QPushButton *>(QStringLiteral("bcmdNew"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(step, 2, 10000);
@@ -1298,6 +1354,133 @@ private slots:
         QVERIFY(r.further->isEmpty());
         QCOMPARE(r.summary.OID, QStringLiteral("srv-1"));
         QCOMPARE(r.record.ADDROID, QStringLiteral("srv-1"));
+    }
+
+    // ------------------------------------------------------------ after the pop-up painted
+
+    // A call that ends before its pop-up painted, while its row waits for
+    // that painting: the row goes in first, with the start the call
+    // carries, and the end then closes it. Unanswered (the box's 'A'), or
+    // picked up and put down; with automatic recording the pick-up marks
+    // the row as talking, which must reach the row too.
+    void endBeforeThePopupPaintedClosesTheRow_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<int>("autoRecording");
+        QTest::addColumn<QString>("gubun");
+        QTest::newRow("unanswered") << QStringList{QStringLiteral("missed")} << 0 << kStateMissed;
+        QTest::newRow("picked up, put down")
+            << QStringList{QStringLiteral("hook off"), QStringLiteral("hook on")} << 0 << kStateMissed;
+        QTest::newRow("picked up with recording, put down")
+            << QStringList{QStringLiteral("hook off"), QStringLiteral("hook on")} << 1 << kStateTalking;
+    }
+    void endBeforeThePopupPaintedClosesTheRow()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(int, autoRecording);
+        QFETCH(QString, gubun);
+        state().cti.auto_recording = autoRecording;
+        qtest::SerialBoxPeer box;
+        openBoxWithPaintHeld(box);
+        if (QTest::currentTestFailed())
+            return;
+        const QDateTime start(QDate(2026, 12, 15), QTime(10, 0, 0));
+        Clock::setOverride(start);
+
+        QVERIFY(box.command(QStringLiteral("cid 01012345678")));
+        QTRY_VERIFY(popup("frmCtiViewManinfo"));
+        const QString oid = state().currentCall.OID;
+        QCOMPARE(state().currentCall.CSTIME, call_time_text(start));
+        // The pop-up has not painted: nothing is written yet.
+        QVERIFY(CallLog::callStartDeferred());
+        QCOMPARE(ctiRow(oid), QString());
+
+        Clock::advance(65000);
+        for (const QString &command : std::as_const(commands))
+            QVERIFY(box.command(command));
+        QTRY_VERIFY(state().currentCall.OID.isEmpty());
+        QVERIFY(!CallLog::callStartDeferred());
+        QCOMPARE(ctiRow(oid), QStringLiteral("%1|%2|65|%3|김철수|m-kim")
+                                  .arg(call_time_text(start), call_time_text(start.addSecs(65)), gubun));
+        tel().stopTelephony();
+    }
+
+    // Two rings in one read of the box, the first pop-up not painted yet:
+    // the second ring writes the first one's row, count and message before
+    // its own; each row has its own caller, each count is its own, and the
+    // pop-up on the screen is the second caller's.
+    void twoRingsBackToBack()
+    {
+        qtest::SerialBoxPeer box;
+        openBoxWithPaintHeld(box);
+        if (QTest::currentTestFailed())
+            return;
+        exec(QStringLiteral("DELETE FROM cti WHERE TELNO IN ('010)1234-5678', '031) 999-8888')"));
+        MessagingSettings &m = messaging_settings(*m_dm);
+        m.autosend_callring.on = 1;
+        m.autosend_firstcall = 1;
+        m.autosend_already_seek_mode = 0;
+        QStringList messaged;
+        AutoMessageQueue::setTap([&messaged](AutoMoment moment, const MessagingSettings &, const QString &n) {
+            if (moment == AutoMoment::Ring)
+                messaged << n;
+        });
+
+        QVERIFY(box.command(QStringLiteral("pair I 01012345678 I 0319998888")));
+        QTRY_COMPARE(text_of(m_w.get(), "labTel"), QStringLiteral("031) 999-8888"));
+        QWidget *second = popup("frmCtiViewNoManinfo");
+        QVERIFY(second);
+        QCOMPARE(text_of(second, "mmledTel"), QStringLiteral("031) 999-8888"));
+        QVERIFY(!popup("frmCtiViewManinfo"));
+        // The first call's row and count are made, the second's wait for
+        // its pop-up.
+        QCOMPARE(ctiRows(QStringLiteral("010)1234-5678")), 1);
+        QCOMPARE(ctiRows(QStringLiteral("031) 999-8888")), 0);
+        QVERIFY(CallLog::callStartDeferred());
+        QVERIFY(messaged.isEmpty());
+
+        m_paints.hold = false;
+        second->update();
+        QTRY_VERIFY(!CallLog::callStartDeferred());
+        QSqlQuery q(m_db.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT CONCAT_WS('|', TELNO, NAME, ADDROID), OID FROM cti "
+                                      "WHERE TELNO IN ('010)1234-5678', '031) 999-8888') ORDER BY ID")));
+        QStringList rows;
+        QStringList oids;
+        while (q.next()) {
+            rows << q.value(0).toString();
+            oids << q.value(1).toString();
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("010)1234-5678|김철수|m-kim"),
+                                    QStringLiteral("031) 999-8888|미확인|")}));
+        QCOMPARE(oids.value(1), state().currentCall.OID);
+        QVERIFY(oids.value(0) != oids.value(1));
+        // The member holds the first number: the first-time callers' message
+        // goes to the second caller only.
+        QCOMPARE(messaged, QStringList{QStringLiteral("031) 999-8888")});
+        QCOMPARE(state().phoneSession.caller_known_result, QStringLiteral("NOTFOUND"));
+        tel().stopTelephony();
+    }
+
+    // The program closed right after a ring, its pop-up not painted yet:
+    // the call's row is written before the database goes. (Last: the close
+    // ends the connection the other cases use.)
+    void closeRightAfterARingKeepsTheRow()
+    {
+        register_telephony_steps();
+        qtest::SerialBoxPeer box;
+        openBoxWithPaintHeld(box);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(box.command(QStringLiteral("cid 01012345678")));
+        QTRY_VERIFY(popup("frmCtiViewManinfo"));
+        QVERIFY(CallLog::callStartDeferred());
+        const CallRecord call = state().currentCall;
+
+        QVERIFY(m_w->close());
+        QVERIFY(!CallLog::callStartDeferred());
+        QCOMPARE(ctiRow(call.OID), QStringLiteral("%1|%1|0|부재|김철수|m-kim").arg(call.CSTIME));
+        QVERIFY(m_dm->connectDatabase(false));
     }
 };
 

@@ -7,6 +7,9 @@
 #include "base/clock.h"
 #include "data/data_module.h"
 #include "data/db_link.h"
+#include "messaging/auto_message.h"
+#include "messaging/messaging_settings.h"
+#include "messaging/messaging_state.h"
 #include "shell/main_window.h"
 #include "telephony/call_journal.h"
 #include "telephony/devices/device_dispatch.h"
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QtTest>
 
@@ -203,6 +207,8 @@ private slots:
         ring(QStringLiteral("01012345678"));
         QTRY_VERIFY(shown("frmCtiViewManinfo"));
         QCOMPARE(text_of(shown("frmCtiViewManinfo"), "labName"), QStringLiteral("김철수"));
+        // Its row written (after the pop-up painted) before the server goes.
+        QTRY_VERIFY(!CallLog::callStartDeferred());
         close_caller_popups();
 
         if (tray) {
@@ -246,6 +252,52 @@ private slots:
         // server answers again.
         QTRY_VERIFY_WITH_TIMEOUT(!call_journal::isEmpty(), 15000);
         serverBack();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME FROM cti ORDER BY ID DESC LIMIT 1")),
+                 QStringList{QStringLiteral("m-kim\t김철수")});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore + 1)});
+    }
+
+    // A member rings while the server answers but takes no writes (read
+    // only, the program's account no administrator): the pop-up paints
+    // with the member; then the call's row is kept, not written, and the
+    // state line says so, with no notice of a call not logged; he holds the
+    // number, so the message meant for first-time callers is not sent. Once
+    // the server takes writes again the kept row is written, with him.
+    void ringWhileTheServerTakesNoWrites()
+    {
+        MessagingSettings &messaging = messaging_settings(*m_dm);
+        messaging.autosend_callring.on = 1;
+        messaging.autosend_firstcall = 1;
+        messaging.autosend_already_seek_mode = 0;
+        QStringList messaged;
+        AutoMessageQueue::setTap([&messaged](AutoMoment moment, const MessagingSettings &, const QString &n) {
+            if (moment == AutoMoment::Ring)
+                messaged << n;
+        });
+        auto restore = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("SET GLOBAL read_only = 0"));
+            messaging_settings(*m_dm) = MessagingSettings();
+            AutoMessageQueue::setTap({});
+        });
+        const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 1")), qPrintable(m_server.error()));
+
+        ring(QStringLiteral("01012345678"));
+        QTRY_VERIFY(m_paints.window && m_paints.window->objectName() == QLatin1String("frmCtiViewManinfo"));
+        QCOMPARE(text_of(m_paints.window, "labName"), QStringLiteral("김철수"));
+        QTRY_VERIFY(!CallLog::callStartDeferred());
+        QVERIFY(!call_journal::isEmpty());
+        // Kept ("보관해 두었습니다", or the replay's count of calls still kept),
+        // with no notice of a call that was not logged.
+        QVERIFY2(m_w->labState()->text().contains(QStringLiteral("보관")), qPrintable(m_w->labState()->text()));
+        QVERIFY(dialogs::messages().isEmpty());
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore)});
+        QCOMPARE(state().phoneSession.caller_known_result, QStringLiteral("FOUND"));
+        QVERIFY(messaged.isEmpty());
+
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
+        tel().writeKeptCalls();
         QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
         QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME FROM cti ORDER BY ID DESC LIMIT 1")),
                  QStringList{QStringLiteral("m-kim\t김철수")});

@@ -298,6 +298,9 @@ void CentrexLink::lgPhoneSendChannelListEvent(const QString &text)
 
 void CentrexLink::lgPhoneSendChannelOutEvent(const QString &text)
 {
+    // The ring's row and its count of earlier calls, should they still wait
+    // for its pop-up: the end below closes the row and reads the count.
+    CallLog::runDeferredCallStart();
     LgEvent &e = event();
     parse_lg_channel_out(e, text);
     QTimer *blink = m_tel.window().findChild<QTimer *>(QStringLiteral("timeRec"));

@@ -8,6 +8,7 @@
 #include "data/db_link.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
+#include "telephony/call_log.h"
 #include "telephony/call_record.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/incoming_call.h"
@@ -289,6 +290,9 @@ void PhoneCalls::talk()
 
 void PhoneCalls::hangUp()
 {
+    // The ring's row and its count of earlier calls, should they still wait
+    // for its pop-up: the end below updates the row and reads the count.
+    CallLog::runDeferredCallStart();
     if (m_sendRecordStop)
         m_sendRecordStop();
     phoneIndicatorChanged(1, 1);
