@@ -1,9 +1,7 @@
 #include "messaging/voice_player.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QMediaDevices>
+#include "shell/sound_output.h"
+
 #include <QTimer>
 
 namespace quorvic {
@@ -58,8 +56,7 @@ VoicePlayer::~VoicePlayer()
     m_timer->stop();
     if (m_sink)
         m_sink->stop();
-    delete m_sink;
-    m_sink = nullptr;
+    m_sink.reset();
 }
 
 bool VoicePlayer::play(const QString &path)
@@ -80,22 +77,13 @@ bool VoicePlayer::play(const QString &path)
 
 bool VoicePlayer::startSink()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return false;
-    QAudioFormat format;
-    format.setSampleRate(m_wav.sampleRate());
-    format.setChannelCount(m_wav.channels());
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format))
+    SoundEngine *engine = sound_engine();
+    if (!engine)
         return false;
     m_source = std::make_unique<WavSource>(m_wav);
     m_source->open(QIODevice::ReadOnly);
-    m_sink = new QAudioSink(device, format, this);
-    m_sink->start(m_source.get());
-    if (m_sink->error() != QAudio::NoError) {
-        delete m_sink;
-        m_sink = nullptr;
+    m_sink = engine->startSamples(m_wav.sampleRate(), m_wav.channels(), m_source.get());
+    if (!m_sink) {
         m_source.reset();
         return false;
     }
@@ -120,8 +108,8 @@ void VoicePlayer::tick()
     if (m_sink) {
         // The device has played everything once it goes idle at the end; a
         // device that stalls is given up two seconds after the file's length.
-        done = m_sink->state() == QAudio::StoppedState
-               || (m_sink->state() != QAudio::ActiveState && position >= durationMs())
+        done = m_sink->state() == SampleOutput::State::Stopped
+               || (m_sink->state() != SampleOutput::State::Active && position >= durationMs())
                || m_clock.elapsed() > durationMs() + 2000;
     }
     if (done) {
@@ -140,8 +128,7 @@ void VoicePlayer::stop()
     m_timer->stop();
     if (m_sink) {
         m_sink->stop();
-        delete m_sink;
-        m_sink = nullptr;
+        m_sink.reset();
     }
     m_source.reset();
     m_wav.close();

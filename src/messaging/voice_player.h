@@ -7,17 +7,19 @@
 
 #include <memory>
 
-class QAudioSink;
 class QIODevice;
 class QTimer;
 
 namespace quorvic {
 
+class SampleOutput;
+
 // Plays a WAV file on the default sound output and reports the levels of
 // the file's own samples at the playing position, for the level meters.
-// Without a sound output (or one that can't take the file's format) the file
-// is played silently against the clock, so its end still comes after its
-// length: no sound device is not an error.
+// Without a sound output (or one that can't take the file's format, or
+// without the program's sound module) the file is played silently against
+// the clock, so its end still comes after its length: no sound device is not
+// an error.
 class VoicePlayer : public QObject
 {
     Q_OBJECT
@@ -52,8 +54,9 @@ private:
     bool m_playing = false;
     QTimer *m_timer = nullptr;
     QElapsedTimer m_clock;
-    QAudioSink *m_sink = nullptr;
     std::unique_ptr<QIODevice> m_source;
+    // Declared after its source: it goes first.
+    std::unique_ptr<SampleOutput> m_sink;
 };
 
 } // namespace quorvic

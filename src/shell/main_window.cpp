@@ -22,12 +22,11 @@
 #include "platform/instance_lock.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
+#include "shell/sound_output.h"
 #include "platform/termination_signal.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -35,8 +34,6 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QMap>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -51,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvic {
 
@@ -998,22 +996,28 @@ void MainWindow::playSound(const QString &path)
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     stopSound();
-    // No output device is not an error: the sound is simply not heard.
-    if (QMediaDevices::audioOutputs().isEmpty())
+    // The sound's module is loaded at the first sound. Without it, as
+    // without an output device, the sound is not heard and nothing else
+    // changes; the reason is logged once.
+    QString error;
+    SoundEngine *engine = sound_engine(&error);
+    if (!engine) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qWarning("sounds are not played: the sound module did not load\n%s", qPrintable(error));
         return;
-    if (!m_mpSound) {
-        m_mpSound = new QMediaPlayer(this);
-        m_mpSound->setObjectName(QStringLiteral("mpSound"));
-        m_audioOut = new QAudioOutput(this);
-        m_mpSound->setAudioOutput(m_audioOut);
     }
-    m_mpSound->setSource(QUrl::fromLocalFile(path));
-    m_mpSound->play();
+    // No output device is not an error: the sound is simply not heard.
+    if (!engine->hasOutput())
+        return;
+    if (!m_mpSound)
+        m_mpSound = engine->createFilePlayer();
+    m_mpSound->play(path);
 }
 
 void MainWindow::stopSound()
 {
-    if (m_mpSound && m_mpSound->playbackState() == QMediaPlayer::PlayingState)
+    if (m_mpSound)
         m_mpSound->stop();
 }
 

@@ -10,12 +10,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
-class QAudioOutput;
 class QLabel;
 class QLCDNumber;
-class QMediaPlayer;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -25,6 +24,7 @@ class QToolButton;
 
 namespace quorvic {
 
+class SoundFilePlayer;
 class TerminationSignal;
 class MainWindow;
 class BrowserView;
@@ -181,8 +181,7 @@ private:
     QTimer *m_timeTime = nullptr;
     QSystemTrayIcon *m_rxTray = nullptr;
     QMenu *m_pmTray = nullptr;
-    QMediaPlayer *m_mpSound = nullptr;
-    QAudioOutput *m_audioOut = nullptr;
+    std::unique_ptr<SoundFilePlayer> m_mpSound; // made at the first sound
     TerminationSignal *m_termination = nullptr;
 
     QColor m_clockColour;

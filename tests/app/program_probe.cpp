@@ -30,6 +30,11 @@
 //                   read"), the program is closed by the close message
 //                   ("close asked"); "read stopped" when it was told
 //                   stopped, "read told" for another outcome.
+//   sound <file>    once the main window shows: whether the media library
+//                   is in the process ("before 0|1"), then the main window
+//                   plays the sound file as an alarm or a ring does, then
+//                   "after 0|1" and "module loaded" or "module missing";
+//                   then it is closed by the close message.
 //   translations    in the login dialog: the program's locale, the texts of
 //                   Qt's own buttons and dialogs ("text <what> <text>") and
 //                   the file dialog's date as the locale writes it ("expect
@@ -46,6 +51,7 @@
 #include "shell/view_registry.h"
 #include "platform/instance_channel.h"
 #include "platform/program_folder.h"
+#include "shell/sound_output.h"
 #include "shell/main_window.h"
 #include "support/screenshots.h"
 #include "telephony/windows/unregistered_number_dialog.h"
@@ -396,6 +402,24 @@ void translations_scenario()
     });
 }
 
+// Whether the media library is mapped into this process.
+bool media_library_loaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia.so");
+}
+
+void sound_scenario(const QString &file)
+{
+    when(main_window_shown, [file] {
+        say(QStringLiteral("before"), QString::number(int(media_library_loaded())));
+        MainWindow::instance()->playSound(file);
+        say(QStringLiteral("after"), QString::number(int(media_library_loaded())));
+        say(sound_engine() ? QStringLiteral("module loaded") : QStringLiteral("module missing"));
+        later(close_by_message);
+    });
+}
+
 void arm_probe()
 {
     const QStringList scenario = qEnvironmentVariable("QUORVIC_PROBE").split(u' ', Qt::SkipEmptyParts);
@@ -420,6 +444,8 @@ void arm_probe()
             shown_scenario();
         else if (name == QLatin1String("longread"))
             longread_scenario();
+        else if (name == QLatin1String("sound"))
+            sound_scenario(scenario.value(1));
     });
 }
 

@@ -86,8 +86,9 @@ class TestLayers : public QObject
             // The entry point wires every layer together, but never the page
             // engine: the program starts without it.
             {"app", QStringList{"plugins"}},
-            // The page engine needs no symbol of the program: it includes only
-            // the shell's inline interface of the browser view.
+            // The page engine and the sound module need no symbol of the
+            // program: they include only the shell's inline interfaces of the
+            // browser view and of the sound.
             {"plugins", QStringList{"base", "platform", "settings", "data", "widgets", "admin", "app"} + subsystems},
         };
     }

@@ -5,7 +5,8 @@
 // What the program loads before its first line runs: every library it
 // links, with theirs, is mapped and relocated at each start. The web engine
 // and the Qt Quick scene graph under it are for the browser view alone and
-// come with its plugin, on first use.
+// come with its plugin, on first use; the media library comes with the
+// sound module, at the first sound.
 class TestProgramLibraries : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,30 @@ private slots:
         QVERIFY2(!program.isEmpty(), "ldd listed nothing for the program");
         QVERIFY2(!has(program), qPrintable(program.join(QLatin1Char(' '))));
         QVERIFY2(has(plugin), qPrintable(plugin.join(QLatin1Char(' '))));
+    }
+
+    // The media library and what it brings (the sound server's client,
+    // the sound file codecs) are loaded at the first sound, with the
+    // program's sound module.
+    void soundLibrariesOnlyInTheModule_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::newRow("multimedia") << "libQt6Multimedia.so";
+        QTest::newRow("sound server client") << "libpulse.so";
+        QTest::newRow("sound files") << "libsndfile";
+    }
+    void soundLibrariesOnlyInTheModule()
+    {
+        QFETCH(QString, library);
+        const QStringList program = loadedLibraries(QStringLiteral(QUORVIC_PROGRAM));
+        const QStringList module = loadedLibraries(QStringLiteral(QUORVIC_SOUND_MODULE_FILE));
+        auto has = [&library](const QStringList &names) {
+            return std::any_of(names.cbegin(), names.cend(),
+                               [&library](const QString &n) { return n.startsWith(library); });
+        };
+        QVERIFY2(!program.isEmpty(), "ldd listed nothing for the program");
+        QVERIFY2(!has(program), qPrintable(program.join(QLatin1Char(' '))));
+        QVERIFY2(has(module), qPrintable(module.join(QLatin1Char(' '))));
     }
 
     // libcurl and the libraries it brings (TLS, Kerberos, LDAP, SSH) are

@@ -3,7 +3,7 @@
 // ends only through its own close, whatever other window closes while the
 // main window is hidden; the desktop shows every window's caption as the
 // window gives it; Qt's own buttons and dialogs speak Korean on an English
-// desktop.
+// desktop; the sound module is loaded at the first sound.
 #include "settings/user_registry.h"
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
@@ -263,6 +263,66 @@ private slots:
         QSettings registry(quorvic::user_registry_path(), QSettings::NativeFormat);
         QCOMPARE(registry.value(QStringLiteral("QuorvicExtTivra/QuorvicExtInfo/ExePath")).toString(),
                  m_home.path() + QLatin1Char('/'));
+    }
+
+    // The main window plays the alarm's and the rings' sound files through
+    // the sound module, loaded at the first sound: the media library is not
+    // in the process before it and is after it. Without the module no sound
+    // is heard, the program's log says why, and the program goes on and
+    // ends through its close as ever.
+    void soundModuleAtFirstSound_data()
+    {
+        QTest::addColumn<bool>("module");
+        QTest::newRow("module of this build") << true;
+        QTest::newRow("module missing") << false;
+    }
+    void soundModuleAtFirstSound()
+    {
+        QFETCH(bool, module);
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(qtest::point_at_test_db(m_home, m_db));
+        silentLogin();
+        // 0.1 s of 8 kHz mono 16-bit silence.
+        QByteArray wav;
+        QDataStream out(&wav, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        const quint32 samples = 800;
+        out.writeRawData("RIFF", 4);
+        out << quint32(36 + samples * 2);
+        out.writeRawData("WAVEfmt ", 8);
+        out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
+        out.writeRawData("data", 4);
+        out << quint32(samples * 2);
+        out.writeRawData(QByteArray(int(samples * 2), '\0').constData(), int(samples * 2));
+        QVERIFY(m_home.writeFile(QStringLiteral("ring.wav"), wav));
+
+        QProcessEnvironment env = probeEnvironment(QStringLiteral("sound ") + m_home.filePath(QStringLiteral("ring.wav")));
+        if (!module)
+            env.insert(QStringLiteral("QUORVIC_SOUND_MODULE"), m_home.filePath(QStringLiteral("gone/libquorvic_sound.so")));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.setReadChannel(QProcess::StandardOutput);
+        QByteArray errors;
+        connect(&p, &QProcess::readyReadStandardError, this, [&p, &errors] {
+            const QByteArray e = p.readAllStandardError();
+            errors += e;
+            std::fputs(e.constData(), stderr);
+        });
+        p.start(QStringLiteral(QUORVIC_PROGRAM_PROBE), {});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY2(p.waitForFinished(180000), "the program did not end");
+        errors += p.readAllStandardError();
+        QStringList lines;
+        readLines(p, lines);
+        qInfo("the probe said: %s", qPrintable(lines.join(QStringLiteral(", "))));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList expected{QStringLiteral("before 0"), module ? QStringLiteral("after 1") : QStringLiteral("after 0"),
+                                   module ? QStringLiteral("module loaded") : QStringLiteral("module missing"),
+                                   QStringLiteral("close asked"), QStringLiteral("quit")};
+        QCOMPARE(lines, expected);
+        QCOMPARE(errors.contains("sounds are not played: the sound module did not load"), !module);
     }
 
     // On an X display (Xvfb), the caption the desktop shows for the main

@@ -7,6 +7,7 @@
 #include "messaging/windows/byte_limited_memo.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
+#include "shell/sound_output.h"
 #include "widgets/dialogs.h"
 
 #include <QBoxLayout>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <utility>
 
 namespace quorvic {
 
@@ -138,6 +141,12 @@ void MessageComposer::playVoiceFile(const QString &path)
     m_voicePlayer->stop();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
+    // Without the sound module the file still plays, silently against its
+    // clock; the user is told why, once.
+    static bool told = false;
+    QString moduleError;
+    if (!sound_engine(&moduleError) && !std::exchange(told, true))
+        show_message(this, QStringLiteral("소리 모듈을 불러오지 못해 음성 파일을 소리 없이 재생합니다.\n%1").arg(moduleError));
     if (!m_voicePlayer->play(path))
         show_message(this, QStringLiteral("음성 파일을 재생할 수 없습니다.\n%1").arg(m_voicePlayer->errorString()));
 }

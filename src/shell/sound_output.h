@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <QtPlugin>
+
+#include <memory>
+
+class QIODevice;
+
+namespace quorvic {
+
+// The program's sound: the alarm and the rings (sound files) and the voice
+// message's samples. The media library behind it brings a dozen libraries
+// of its own (the sound server's client, decoders) that the dynamic loader
+// would map and relocate at every start, before the first window, for a
+// sound that many sessions never play; so it lives in a module that is
+// loaded at the first sound. Everything here is inline, so that the module
+// needs no symbol of the program.
+
+// A sound file played once on the default output.
+class SoundFilePlayer
+{
+public:
+    virtual ~SoundFilePlayer() = default;
+    // Stops what plays, then plays the file.
+    virtual void play(const QString &path) = 0;
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+};
+
+// 16-bit samples read from a device as the default output asks for them.
+class SampleOutput
+{
+public:
+    enum class State { Active, Idle, Stopped };
+
+    virtual ~SampleOutput() = default;
+    virtual State state() const = 0;
+    // How much of the samples the output has played.
+    virtual qint64 processedUSecs() const = 0;
+    virtual void stop() = 0;
+};
+
+class SoundEngine
+{
+public:
+    virtual ~SoundEngine() = default;
+    // Whether the computer has a sound output at all.
+    virtual bool hasOutput() = 0;
+    virtual std::unique_ptr<SoundFilePlayer> createFilePlayer() = 0;
+    // Plays `source` (16-bit samples of this rate and channel count) on the
+    // default output; null when there is none, it can't take the format, or
+    // it did not start. `source` must outlive the output.
+    virtual std::unique_ptr<SampleOutput> startSamples(int sampleRate, int channels, QIODevice *source) = 0;
+};
+
+// The engine, loaded from its module at the first call (on the GUI thread)
+// and kept until the process ends; null, with the reason in `error`, when
+// the module is missing or does not load. The module is looked for in the
+// file that QUORVIC_SOUND_MODULE names (the tests' build tree), beside the
+// program, then in the program folder.
+SoundEngine *sound_engine(QString *error = nullptr);
+
+// The module's file name.
+inline constexpr const char *kSoundModuleFile = "libquorvic_sound.so";
+
+} // namespace quorvic
+
+#define QuorvicSoundEngine_iid "org.quorvic.SoundEngine/1"
+Q_DECLARE_INTERFACE(quorvic::SoundEngine, QuorvicSoundEngine_iid)
