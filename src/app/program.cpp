@@ -5,6 +5,7 @@
 #include "shell/startup.h"
 #include "base/version.h"
 #include "platform/instance_lock.h"
+#include "platform/library_preload.h"
 #include "platform/left_threads.h"
 #include "widgets/qt_translations.h"
 
@@ -14,6 +15,11 @@ namespace quorvic {
 
 int run_program(int argc, char *argv[])
 {
+    // The database driver's client library (with its TLS libraries) is the
+    // largest load of the start after the program's own: the login's
+    // password check needs it first, on its own thread. Mapped here, beside
+    // the application object's making, the driver finds it loaded.
+    LibraryPreload databaseClient("libmariadb.so.3");
     prepare_korean_locale();
     // No Qt::AA_ShareOpenGLContexts here: on a display it loads the GL driver
     // before the first window (the longest part of a start with software

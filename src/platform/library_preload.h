@@ -1,0 +1,23 @@
+#pragma once
+
+#include <thread>
+
+namespace quorvic {
+
+// Maps and relocates a shared library on a thread of its own while the
+// caller goes on, so that whoever loads it later (a plugin that links it)
+// finds it in the process already. Nothing happens when it isn't there; the
+// library stays loaded. The thread is joined when the object goes.
+class LibraryPreload
+{
+public:
+    explicit LibraryPreload(const char *soname);
+    ~LibraryPreload();
+    LibraryPreload(const LibraryPreload &) = delete;
+    LibraryPreload &operator=(const LibraryPreload &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace quorvic
