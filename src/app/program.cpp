@@ -18,9 +18,12 @@ int run_program(int argc, char *argv[])
     // The database driver's client library (with its TLS libraries) is the
     // largest load of the start after the program's own: the login's
     // password check needs it first, on its own thread. Mapped here, beside
-    // the application object's making, the driver finds it loaded.
-    LibraryPreload databaseClient("libmariadb.so.3");
+    // the application object's making, the driver finds it loaded. The
+    // environment is written before the thread starts and again only once
+    // it has ended: its libraries' constructors read it, and a read beside a
+    // write can crash.
     prepare_korean_locale();
+    LibraryPreload databaseClient("libmariadb.so.3");
     // No Qt::AA_ShareOpenGLContexts here: on a display it loads the GL driver
     // before the first window (the longest part of a start with software
     // rendering). The browser view's engine gets its shared context when its
@@ -28,6 +31,9 @@ int run_program(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kProgramName));
     QApplication::setApplicationVersion(QString::fromUtf8(program_version()));
+    // The password check starts only after the lock below: waiting here
+    // costs the start nothing.
+    databaseClient.wait();
     // Before any window: the locale is Korean, and Qt's own buttons and
     // dialogs speak Korean too.
     install_qt_korean_translations(&app);

@@ -16,6 +16,11 @@ LibraryPreload::LibraryPreload(const char *soname)
 
 LibraryPreload::~LibraryPreload()
 {
+    wait();
+}
+
+void LibraryPreload::wait()
+{
     if (m_thread.joinable())
         m_thread.join();
 }

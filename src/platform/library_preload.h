@@ -7,7 +7,9 @@ namespace quorvic {
 // Maps and relocates a shared library on a thread of its own while the
 // caller goes on, so that whoever loads it later (a plugin that links it)
 // finds it in the process already. Nothing happens when it isn't there; the
-// library stays loaded. The thread is joined when the object goes.
+// library stays loaded. The thread is joined by wait() or when the object
+// goes. A library's constructors may read the environment: nothing may write
+// it (setenv) until the thread is joined.
 class LibraryPreload
 {
 public:
@@ -15,6 +17,9 @@ public:
     ~LibraryPreload();
     LibraryPreload(const LibraryPreload &) = delete;
     LibraryPreload &operator=(const LibraryPreload &) = delete;
+
+    // Returns once the library is loaded (or found missing).
+    void wait();
 
 private:
     std::thread m_thread;
