@@ -1,6 +1,7 @@
 #include "shell/browser_view.h"
 
 #include "shell/browser_engine.h"
+#include "shell/program_module.h"
 #include "platform/program_folder.h"
 
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QOpenGLContext>
 #include <QPrintDialog>
-#include <QPluginLoader>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -75,36 +75,12 @@ QToolButton *make_button(QWidget *parent, const char *name, const QString &hint,
 BrowserEngine *browser_engine(QString *error)
 {
     // Loaded once; a plugin that failed is not tried again in this process.
-    static BrowserEngine *engine = nullptr;
-    static QPluginLoader *loader = nullptr; // kept: the plugin is never unloaded
     static QString failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    static BrowserEngine *const engine = [] {
         share_gl_contexts();
-        QStringList candidates;
-        const QString named = qEnvironmentVariable("QUORVIC_BROWSER_ENGINE");
-        if (!named.isEmpty())
-            candidates << named;
-        const QString file = QString::fromLatin1(kBrowserEngineFile);
-        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + file << program_path(file);
-        QStringList reasons;
-        for (const QString &path : std::as_const(candidates)) {
-            if (!QFileInfo(path).isFile()) {
-                reasons << QStringLiteral("%1: 파일이 없습니다").arg(path);
-                continue;
-            }
-            loader = new QPluginLoader(path);
-            engine = qobject_cast<BrowserEngine *>(loader->instance());
-            if (engine)
-                break;
-            reasons << QStringLiteral("%1: %2").arg(path, loader->errorString());
-            delete loader;
-            loader = nullptr;
-        }
-        if (!engine)
-            failure = reasons.join(QLatin1Char('\n'));
-    }
+        return qobject_cast<BrowserEngine *>(
+            load_program_module("QUORVIC_BROWSER_ENGINE", kBrowserEngineFile, QuorvicBrowserEngine_iid, &failure));
+    }();
     if (error)
         *error = failure;
     return engine;
