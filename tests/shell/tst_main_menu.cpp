@@ -104,6 +104,11 @@ private:
 
 void TestMainMenu::initTestCase()
 {
+    // The folder the system information shows, set while no thread of the
+    // windows runs yet: adding a variable to the environment moves it, and a
+    // thread reading it then (the client library does as it connects) can
+    // crash. Later changes of the value happen in place.
+    qputenv("APPDATA", QByteArray("/tmp/appdata-of-test"));
     QVERIFY(m_home.isValid());
     for (const char *name : {"StoreKeep.exe", "DeskRelay_client.exe", "Sheetloom.exe", "PageLens.exe", "Renovo.exe"})
         QVERIFY(write_stub(m_home, QString::fromLatin1(name)));
@@ -420,7 +425,7 @@ void TestMainMenu::restructureMarker()
 
 void TestMainMenu::systemInformation()
 {
-    qputenv("APPDATA", QByteArray("/tmp/appdata-of-test"));
+    QCOMPARE(qgetenv("APPDATA"), QByteArray("/tmp/appdata-of-test"));
     SystemInfoDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("현재 시스템 정보 알아보기"));
     auto text = [&](const char *name) { return dialog.findChild<QLabel *>(QLatin1String(name))->text(); };
