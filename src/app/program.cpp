@@ -4,7 +4,6 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "base/version.h"
-#include "data/login.h"
 #include "platform/instance_lock.h"
 #include "platform/library_preload.h"
 #include "platform/left_threads.h"
@@ -16,19 +15,14 @@ namespace quorvic {
 
 int run_program(int argc, char *argv[])
 {
-    // First of all, while the program has no thread but this one: the
-    // locale (the environment is written only here).
-    prepare_korean_locale();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    // The silent login's password check, the longest step of the start,
-    // begins before the application object is made.
-    begin_silent_login_check(arguments);
     // The database driver's client library (with its TLS libraries) is the
-    // largest load of the start after the program's own: a login through the
-    // dialog needs it first. Mapped here, beside the application object's
-    // making, the driver finds it loaded.
+    // largest load of the start after the program's own: the login's
+    // password check needs it first, on its own thread. Mapped here, beside
+    // the application object's making, the driver finds it loaded. The
+    // environment is written before the thread starts and again only once
+    // it has ended: its libraries' constructors read it, and a read beside a
+    // write can crash.
+    prepare_korean_locale();
     LibraryPreload databaseClient("libmariadb.so.3");
     // No Qt::AA_ShareOpenGLContexts here: on a display it loads the GL driver
     // before the first window (the longest part of a start with software
@@ -37,6 +31,9 @@ int run_program(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kProgramName));
     QApplication::setApplicationVersion(QString::fromUtf8(program_version()));
+    // The password check starts only after the lock below: waiting here
+    // costs the start nothing.
+    databaseClient.wait();
     // Before any window: the locale is Korean, and Qt's own buttons and
     // dialogs speak Korean too.
     install_qt_korean_translations(&app);
@@ -50,9 +47,6 @@ int run_program(int argc, char *argv[])
             main->dispatch(message, 0);
     };
     const int result = run_startup(QApplication::arguments(), lock, hooks);
-    // A start that ended before its login (another instance runs) leaves the
-    // early check to end here.
-    close_early_password_check(2000);
     // A library call that never came back keeps a thread of this process:
     // everything else has ended, so the process ends now, without tearing
     // down under it what it may still touch, and the next start is free.

@@ -21,7 +21,6 @@
 #include <sodium.h>
 
 #include "platform/left_threads.h"
-#include "platform/password_check_process.h"
 
 #include <memory>
 
@@ -64,10 +63,6 @@ QString cut(const QString &text, int capacity)
 {
     return cp949_left(text, capacity - 1);
 }
-
-// How long the check in a process of its own may take (a few tenths of a
-// second as a rule) before the check is made here instead.
-constexpr int kOwnProcessCheckMs = 30000;
 
 // What the early password check shares with the GUI thread.
 struct EarlyCheck
@@ -134,14 +129,7 @@ void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParam
         c->changed.wakeAll();
     }
     if (verify) {
-        // In a process of its own where it can (it runs undisturbed by the
-        // start going on beside it), else here.
-        QByteArray password = c->password.toUtf8();
-        const std::optional<bool> apart =
-            password.isEmpty() ? std::nullopt
-                               : check_password_in_own_process(stored.toLatin1(), password, kOwnProcessCheckMs);
-        sodium_memzero(password.data(), size_t(password.size()));
-        const bool passed = apart ? *apart : verify_password(c->password, stored);
+        const bool passed = verify_password(c->password, stored);
         QMutexLocker lock(&c->mutex);
         c->passed = passed;
         c->stage = EarlyCheck::Done;
@@ -195,11 +183,6 @@ void begin_early_password_check(const ConnectionParameters &params, int queryTim
     g_earlyThread = QThread::create([c, params, queryTimeoutSeconds] { run_early_check(c, params, queryTimeoutSeconds); });
     g_earlyThread->setObjectName(QStringLiteral("early password check"));
     g_earlyThread->start();
-}
-
-bool early_password_check_begun()
-{
-    return g_early != nullptr;
 }
 
 void end_early_password_check()

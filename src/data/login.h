@@ -89,9 +89,6 @@ void end_early_password_check();
 // `waitMs`; one still held by a server that does not answer (within the
 // link's timeouts) is left to the process's end.
 void close_early_password_check(int waitMs);
-// True while an early check begun by begin_early_password_check is wanted
-// and not yet taken by a login or ended.
-bool early_password_check_begun();
 // True once the early check has read the stored password (or failed to),
 // waiting at most until `deadline`.
 bool early_password_check_read(QDeadlineTimer deadline);

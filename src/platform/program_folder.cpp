@@ -13,11 +13,6 @@ QString program_folder()
         return QDir::cleanPath(QDir(home).absolutePath());
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    // The start's first steps come before the application object: the
-    // executable's folder, as the application object names it.
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!executable.isEmpty())
-        return QFileInfo(executable).absolutePath();
     return QDir::currentPath();
 }
 

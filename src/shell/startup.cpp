@@ -54,8 +54,10 @@ void default_window_message(QWidget *w, int message)
     }
 }
 
-} // namespace
-
+// The silent login's password check begins at once, on a thread of its
+// own, when the saved credentials will be tried: the hash takes its time
+// while the splash shows and the main window is built. The login itself
+// still reads the user's row and takes the verdict only for that row.
 void begin_silent_login_check(const QStringList &arguments)
 {
     // The reset rewrites a password's row before the login reads it.
@@ -73,6 +75,8 @@ void begin_silent_login_check(const QStringList &arguments)
     begin_early_password_check(current_connection_parameters(location), kDefaultQueryTimeout, u.USERID,
                                u.USERPWD);
 }
+
+} // namespace
 
 void apply_restructure_marker(const QString &markerFileName)
 {
@@ -190,9 +194,6 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         // One instance per user: a second start hands the running one the
         // restore message (when its main window listens yet) and ends.
         InstanceLock::Result locked = lock.tryLock();
-        // The start that ends here has no use for the early check's verdict.
-        if (locked != InstanceLock::Result::Acquired)
-            end_early_password_check();
         if (locked == InstanceLock::Result::HeldElsewhere && lock.holderIsClosing()) {
             // The running one is closing: its end is bounded, so this start
             // waits for it and goes on; should it not end, the user is told.
@@ -228,9 +229,7 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
             return 1;
         }
 
-        // Begun already by the program's first steps, as a rule.
-        if (!early_password_check_begun())
-            begin_silent_login_check(arguments);
+        begin_silent_login_check(arguments);
 
         // The main window frees the splash when it first shows.
         auto *splash = new SplashScreen;

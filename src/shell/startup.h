@@ -32,14 +32,6 @@ struct StartupHooks
 // could not be used (the user was told), else 0.
 int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupHooks &hooks = {});
 
-// The silent login's password check begins at once, on a thread of its own,
-// when the saved credentials will be tried: the hash takes its time while
-// the application object is made, the splash shows and the main window is
-// built. The login itself still reads the user's row and takes the verdict
-// only for that row. Needs no application object; run_startup begins it
-// itself when it was not begun.
-void begin_silent_login_check(const QStringList &arguments);
-
 // The steps, also run on their own by tests (they use DataModule::instance()).
 // When the marker exists: connect (with the error dialog), and when that
 // worked, disconnect and delete the marker.

@@ -47,34 +47,47 @@ private:
     const QTranslator *m_catalogue;
 };
 
+// LC_ALL as the desktop set it, while the program's locale is prepared.
+std::optional<QByteArray> &desktop_lc_all()
+{
+    static std::optional<QByteArray> value;
+    return value;
+}
+bool &locale_prepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+
 } // namespace
 
 void prepare_korean_locale()
 {
-    // Qt reads the locale it calls the system's (the file dialog's dates are
-    // written in it) from the environment the first time it is asked, and
-    // keeps it. It is asked here, while the environment says Korean; then
-    // the environment is the desktop's again, as the programs started later
-    // must inherit it. All of it happens before the program's first thread:
-    // a library that reads the environment, or the C library's locale,
-    // beside a write of either can crash.
-    const std::optional<QByteArray> desktop =
-        qEnvironmentVariableIsSet("LC_ALL") ? std::optional<QByteArray>(qgetenv("LC_ALL")) : std::nullopt;
+    // Qt reads the locale it calls the system's (the file dialog's dates
+    // are written in it) from the environment as the application object is
+    // made; the environment is the desktop's again once it has.
+    desktop_lc_all() = qEnvironmentVariableIsSet("LC_ALL") ? std::optional<QByteArray>(qgetenv("LC_ALL"))
+                                                           : std::nullopt;
     qputenv("LC_ALL", "ko_KR.UTF-8");
-    (void)QLocale::system().name();
-    if (desktop)
-        qputenv("LC_ALL", *desktop);
-    else
-        qunsetenv("LC_ALL");
-    // The C library's locale as the desktop's environment has it (the
-    // Korean one may not be installed).
-    std::setlocale(LC_ALL, "");
+    locale_prepared() = true;
 }
 
 bool install_qt_korean_translations(QCoreApplication *app)
 {
     if (!app)
         return false;
+    if (locale_prepared()) {
+        locale_prepared() = false;
+        (void)QLocale::system().name(); // read while the environment says Korean
+        if (desktop_lc_all())
+            qputenv("LC_ALL", *desktop_lc_all());
+        else
+            qunsetenv("LC_ALL");
+        // The C library's locale as the desktop's environment has it (the
+        // Korean one may not be installed), for this program and the ones
+        // it starts.
+        std::setlocale(LC_ALL, "");
+    }
     // Numbers, dates and the page language of the browser view.
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
 

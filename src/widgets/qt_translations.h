@@ -4,11 +4,12 @@ class QCoreApplication;
 
 namespace quorvic {
 
-// Called first of all, before the application object is made and before
-// any thread starts: makes the locale Qt calls the system's (Qt's file
-// dialog writes its dates in it) Korean, and leaves the environment and the
-// C library's locale as the desktop set them, for the programs started
-// later.
+// Called before the application object is made: Qt takes the locale it
+// calls the system's (Qt's file dialog writes its dates in it) from the
+// environment then. The environment says Korean while the application
+// object is made and is put back as the desktop set it by
+// install_qt_korean_translations, so programs started later inherit the
+// desktop's.
 void prepare_korean_locale();
 
 // Makes the program Korean whatever the desktop's locale: the default
