@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/data_module.h"
+#include "messaging/auto_message.h"
 #include "telephony/incoming_call.h"
 
 #include <QApplication>
@@ -10,6 +11,17 @@
 #include <QWidget>
 
 namespace qtest {
+
+// The numbers the ring's automatic message goes to, collected here instead
+// of sent, until the tap is taken off (AutoMessageQueue::setTap({})).
+inline void collect_ring_messages(QStringList &numbers)
+{
+    quorvic::AutoMessageQueue::setTap(
+        [&numbers](quorvic::AutoMoment moment, const quorvic::MessagingSettings &, const QString &number) {
+            if (moment == quorvic::AutoMoment::Ring)
+                numbers << number;
+        });
+}
 
 // A member list as the telephony sees it: while one is open, callers get
 // their pop-ups. It does nothing with what it is asked.

@@ -602,10 +602,7 @@ private slots:
         m.autosend_ringafter.on = 1;
         m.autosend_already_seek_mode = 1;
         QStringList rings;
-        AutoMessageQueue::setTap([&rings](AutoMoment moment, const MessagingSettings &, const QString &n) {
-            if (moment == AutoMoment::Ring)
-                rings << n;
-        });
+        qtest::collect_ring_messages(rings);
         QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE cti TO cti_away")));
         const bool rang = play(QStringLiteral("OnSendRingEvent ") + ring_text("0", "1702.80", "0317778888"));
         QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE cti_away TO cti")));

@@ -1136,10 +1136,7 @@ private slots:
         m.autosend_already_seek_mode = quint8(seekMode);
         m.autosend_already_seek_days = QString();
         QStringList numbers;
-        AutoMessageQueue::setTap([&numbers](AutoMoment moment, const MessagingSettings &, const QString &n) {
-            if (moment == AutoMoment::Ring)
-                numbers << n;
-        });
+        qtest::collect_ring_messages(numbers);
         ring(sent);
         QCOMPARE(!numbers.isEmpty(), expected);
         QCOMPARE(state().phoneSession.caller_known_result,
@@ -1421,10 +1418,7 @@ private slots:
         m.autosend_firstcall = 1;
         m.autosend_already_seek_mode = 0;
         QStringList messaged;
-        AutoMessageQueue::setTap([&messaged](AutoMoment moment, const MessagingSettings &, const QString &n) {
-            if (moment == AutoMoment::Ring)
-                messaged << n;
-        });
+        qtest::collect_ring_messages(messaged);
 
         QVERIFY(box.command(QStringLiteral("pair I 01012345678 I 0319998888")));
         QTRY_COMPARE(text_of(m_w.get(), "labTel"), QStringLiteral("031) 999-8888"));

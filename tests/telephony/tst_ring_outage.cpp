@@ -271,10 +271,7 @@ private slots:
         messaging.autosend_firstcall = 1;
         messaging.autosend_already_seek_mode = 0;
         QStringList messaged;
-        AutoMessageQueue::setTap([&messaged](AutoMoment moment, const MessagingSettings &, const QString &n) {
-            if (moment == AutoMoment::Ring)
-                messaged << n;
-        });
+        qtest::collect_ring_messages(messaged);
         auto restore = qScopeGuard([this] {
             m_server.sql(QStringLiteral("SET GLOBAL read_only = 0"));
             messaging_settings(*m_dm) = MessagingSettings();
