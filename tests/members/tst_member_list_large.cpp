@@ -448,23 +448,34 @@ private slots:
     // stays on the row the user went to, its first rows at the top.
     void endBeforeTheCount_data()
     {
-        QTest::addColumn<bool>("atOnce");
+        // When Ctrl+End comes: "open" at once after the open, "shown" once
+        // the first rows show, "coming" as they come, in the same turn of
+        // the window's thread as the set takes them, before the list's own
+        // steps after its first page have run (a user's keys handled first
+        // on a busy machine).
+        QTest::addColumn<QString>("moment");
         QTest::addColumn<QString>("then"); // the user's move after Ctrl+End
         QTest::addColumn<int>("row");      // the current row it leads to
-        QTest::newRow("at once after the open") << true << QString() << kMembers - 1;
-        QTest::newRow("once the first rows show") << false << QString() << kMembers - 1;
-        QTest::newRow("at once, then Ctrl+Home") << true << QStringLiteral("home") << 0;
-        QTest::newRow("once the first rows show, then Ctrl+Home") << false << QStringLiteral("home") << 0;
+        QTest::newRow("at once after the open") << QStringLiteral("open") << QString() << kMembers - 1;
+        QTest::newRow("once the first rows show") << QStringLiteral("shown") << QString() << kMembers - 1;
+        QTest::newRow("as the first rows come") << QStringLiteral("coming") << QString() << kMembers - 1;
+        QTest::newRow("at once, then Ctrl+Home") << QStringLiteral("open") << QStringLiteral("home") << 0;
+        QTest::newRow("once the first rows show, then Ctrl+Home")
+            << QStringLiteral("shown") << QStringLiteral("home") << 0;
         QTest::newRow("once the first rows show, then a click on the third row")
-            << false << QStringLiteral("click") << 2;
+            << QStringLiteral("shown") << QStringLiteral("click") << 2;
+        QTest::newRow("as the first rows come, then a click on the third row")
+            << QStringLiteral("coming") << QStringLiteral("click") << 2;
         QTest::newRow("once the first rows show, then a click on the first row")
-            << false << QStringLiteral("click") << 0;
-        QTest::newRow("once the first rows show, then Down") << false << QStringLiteral("down") << 1;
-        QTest::newRow("once the first rows show, then Up on the first row") << false << QStringLiteral("up") << 0;
+            << QStringLiteral("shown") << QStringLiteral("click") << 0;
+        QTest::newRow("once the first rows show, then Down") << QStringLiteral("shown") << QStringLiteral("down") << 1;
+        QTest::newRow("as the first rows come, then Down") << QStringLiteral("coming") << QStringLiteral("down") << 1;
+        QTest::newRow("once the first rows show, then Up on the first row")
+            << QStringLiteral("shown") << QStringLiteral("up") << 0;
     }
     void endBeforeTheCount()
     {
-        QFETCH(bool, atOnce);
+        QFETCH(QString, moment);
         QFETCH(QString, then);
         QFETCH(int, row);
         MemberListHost host(QSize(1000, 700), false);
@@ -484,24 +495,43 @@ private slots:
         connect(&tick, &QTimer::timeout, this, [&] { longestStill = qMax(longestStill, sinceTick.restart()); });
         m_relay.hold(QRegularExpression(QStringLiteral("SELECT COUNT\\(\\*\\) FROM|SELECT `?(addr`?\\.`?)?ID`? FROM"),
                                         QRegularExpression::CaseInsensitiveOption));
+        // Ctrl+End and the user's move after it.
+        auto act = [&] {
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            if (then == QLatin1String("home")) {
+                QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+            } else if (then == QLatin1String("down")) {
+                QTest::keyClick(grid, Qt::Key_Down);
+            } else if (then == QLatin1String("up")) {
+                QTest::keyClick(grid, Qt::Key_Up);
+            } else if (then == QLatin1String("click")) {
+                const QModelIndex target = grid->model()->index(row, grid->columnOfField(QStringLiteral("NAME")));
+                const QPoint at = grid->visualRect(target).center();
+                QVERIFY(grid->viewport()->rect().contains(at));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            }
+        };
+        bool acted = false;
+        if (moment == QLatin1String("coming")) {
+            connect(rs, &RecordSet::resetDone, this, [&] {
+                if (!acted && rs->rowCount() > 0) {
+                    acted = true;
+                    act();
+                }
+            });
+        }
         QVERIFY(list->openMembers(QString()));
         sinceTick.start();
         tick.start();
         grid->setFocus();
-        if (!atOnce) {
-            QTRY_VERIFY(grid->model()->rowCount() > 0);
-            QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
-        }
-        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        if (then == QLatin1String("home")) {
-            QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
-        } else if (then == QLatin1String("down")) {
-            QTest::keyClick(grid, Qt::Key_Down);
-        } else if (then == QLatin1String("up")) {
-            QTest::keyClick(grid, Qt::Key_Up);
-        } else if (then == QLatin1String("click")) {
-            const QModelIndex target = grid->model()->index(row, grid->columnOfField(QStringLiteral("NAME")));
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(target).center());
+        if (moment == QLatin1String("coming")) {
+            QTRY_VERIFY_WITH_TIMEOUT(acted, 30000);
+        } else {
+            if (moment == QLatin1String("shown")) {
+                QTRY_VERIFY(grid->model()->rowCount() > 0);
+                QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
+            }
+            act();
         }
         // The number held back a while: the window goes on meanwhile.
         QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);

@@ -921,7 +921,9 @@ void MemberList::searchSettled()
         showNoMembers();
         return;
     }
-    m_fqrData->first();
+    // The set stands on its first row since it took the first page. No move
+    // to it here: this runs a turn later, and a row the user went to in
+    // between (a click, a key, on a busy machine) stays current.
     // The count of a large result follows the first screen: the set reads
     // the keys of the whole result meanwhile and reports their number.
     if (m_fqrData->isCountKnown())
