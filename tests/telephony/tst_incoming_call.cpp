@@ -779,6 +779,42 @@ private slots:
         QVERIFY(two->isVisible());
     }
 
+    // The pop-ups' own windows are made ahead, and the main window's panels
+    // stay parts of the main window: a panel given a window of its own
+    // takes the pointer's moves from the window around it and is painted
+    // and flushed apart from it. Checked after the first making and after
+    // the making that follows a ring.
+    void preparedPopupsLeaveTheMainWindowsPanels()
+    {
+        CallerPopupSpares *spares = tel().callerPopups();
+        QVERIFY(spares);
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+        const auto nativePanels = [this] {
+            QStringList found;
+            for (QWidget *w : m_w->findChildren<QWidget *>())
+                if (!w->isWindow() && (w->testAttribute(Qt::WA_NativeWindow) || w->internalWinId()))
+                    found << w->objectName() + QLatin1Char('/') + QLatin1String(w->metaObject()->className());
+            return found;
+        };
+        // Made afresh: the cleanup between the cases closes the hidden ones
+        // too, and a close takes a window's native window with it.
+        delete spares->preparedMemberPopup();
+        delete spares->preparedUnknownPopup();
+        spares->prepareNow();
+        QVERIFY(spares->preparedMemberPopup() && spares->preparedUnknownPopup());
+        QVERIFY(spares->preparedMemberPopup()->internalWinId() && spares->preparedUnknownPopup()->internalWinId());
+        QVERIFY(spares->preparedMemberPopup()->backingStore());
+        QCOMPARE(nativePanels(), QStringList());
+
+        QPointer<QWidget> before = spares->preparedMemberPopup();
+        ring(QStringLiteral("01012345678"));
+        QTRY_VERIFY(popup("frmCtiViewManinfo") && popup("frmCtiViewManinfo")->isVisible());
+        QTRY_VERIFY(spares->preparedMemberPopup() && spares->preparedMemberPopup() != before.data());
+        QVERIFY(spares->preparedMemberPopup()->internalWinId());
+        QCOMPARE(nativePanels(), QStringList());
+    }
+
     // The settings as they are at the ring, whenever the pop-up was made
     // ready: fonts, close time and the staff member's caption are read at
     // the showing; one made for another on-top setting is dropped (and

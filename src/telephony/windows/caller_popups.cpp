@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -473,7 +474,14 @@ void CallerPopupSpares::ready(QPointer<Popup> &prepared, DataModule &dm)
     // The native window and its backing store, made now rather than at the
     // showing; the store's memory is written once now too: the first
     // writing of new memory costs a first painting more than the painting.
+    // Asking for a window's id also turns its owner's other children (the
+    // main window's panels) into windows of their own, which then take the
+    // pointer's moves from the main window and are painted apart: not for
+    // this window.
+    const bool siblings = QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     popup->winId();
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblings);
     if (QBackingStore *store = popup->backingStore()) {
         const QRect all(QPoint(), popup->size());
         store->resize(all.size());
