@@ -1,14 +1,14 @@
 #include "messaging/send_log_file.h"
 
 #include "base/clock.h"
+#include "base/private_file.h"
 #include "platform/program_folder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <mutex>
-#include <unistd.h>
 
 namespace quorvic {
 
@@ -17,29 +17,27 @@ QString send_log_path()
     return program_path(QStringLiteral("Log/send_log.txt"));
 }
 
+QString send_log_old_path()
+{
+    return program_path(QStringLiteral("Log/send_log.old.txt"));
+}
+
 bool append_send_log(const QString &heading, const QStringList &lines, QString *error)
 {
     static std::mutex lock;
     const std::lock_guard<std::mutex> guard(lock);
     const QString path = send_log_path();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("%1: 폴더를 만들 수 없습니다.").arg(QFileInfo(path).absolutePath());
-        return false;
-    }
     QString block = QStringLiteral("[%1] %2\n").arg(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), heading);
     for (const QString &line : lines)
         block += line + QLatin1Char('\n');
     block += QLatin1Char('\n');
-    const QByteArray bytes = block.toUtf8();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    // A log past its bound becomes the one old log kept (owner-only like
+    // itself) and the block starts a new one: the newest block is always
+    // whole in the log, and the two files stay near the bound each.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() >= kSendLogRotateBytes && make_owner_only(path))
+        std::rename(QFile::encodeName(path).constData(), QFile::encodeName(send_log_old_path()).constData());
+    return append_private(path, block.toUtf8(), error);
 }
 
 QStringList send_cut_lines(const QList<Recipient> &recipients, int successes, int failures, int unknownFrom,

@@ -14,11 +14,18 @@ namespace quorvic {
 // the totals and the recipients not sent. So does every automatic message
 // that the close kept from going.
 QString send_log_path();
+// The one older log kept: "Log/send_log.old.txt".
+QString send_log_old_path();
+
+// The size past which the log is moved to the older log's place (replacing
+// the one there) before the next block is written.
+inline constexpr qint64 kSendLogRotateBytes = 1024 * 1024;
 
 // Appends one block: "[yyyy-MM-dd hh:mm:ss] <heading>", the lines, an empty
 // line. The block is written whole and synced to disk before this returns;
-// it may be called from any thread. False (with the reason in *error) when
-// the folder or the file can't be written.
+// it may be called from any thread. The log holds recipients' names and
+// numbers: it is owner-only from its creation. False (with the reason in
+// *error) when the folder or the file can't be written.
 bool append_send_log(const QString &heading, const QStringList &lines, QString *error = nullptr);
 
 // The lines that end the log of a send cut short: the totals, then every

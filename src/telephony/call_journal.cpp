@@ -1,5 +1,6 @@
 #include "telephony/call_journal.h"
 
+#include "base/private_file.h"
 #include "data/db_link.h"
 #include "data/member_summary.h"
 #include "platform/program_folder.h"
@@ -156,30 +157,7 @@ void sync_folder(const QString &file)
 // its own and synced before it returns.
 bool append_line(const QString &file, const QByteArray &line)
 {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    const QByteArray name = QFile::encodeName(file);
-    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    // A file left readable by an older version is made owner-only.
-    if (ok && (st.st_mode & 077))
-        ok = ::fchmod(fd, st.st_mode & 0700) == 0;
-    QByteArray out;
-    // A line cut off by a crash never joins the next one.
-    if (ok && st.st_size > 0) {
-        char last = '\n';
-        ok = ::pread(fd, &last, 1, st.st_size - 1) == 1;
-        if (last != '\n')
-            out += '\n';
-    }
-    out += line;
-    ok = ok && write_all(fd, out) && ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && st.st_size == 0)
-        sync_folder(file);
-    return ok;
+    return append_private(file, line);
 }
 
 // Replaces `file` whole with these entries (removes it when none are left):

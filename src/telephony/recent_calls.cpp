@@ -67,7 +67,8 @@ QStringList load_call_history()
 
 bool save_call_history(const QStringList &lines)
 {
-    return write_history_lines(call_history_path(), lines);
+    // The callers' numbers and names: for the user alone.
+    return write_history_lines(call_history_path(), lines, /*ownerOnly=*/true);
 }
 
 } // namespace quorvic

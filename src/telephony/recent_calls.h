@@ -40,8 +40,8 @@ void add_recent_call(QComboBox *box, int kind, const QString &callerText, const 
 QString call_history_path();
 // The lines of the file, one item per line (empty when there is no file).
 QStringList load_call_history();
-// Writes every line to the file (a new file renamed over the old one);
-// false when it could not be written.
+// Writes every line to the file (a new owner-only file renamed over the old
+// one); false when it could not be written.
 bool save_call_history(const QStringList &lines);
 
 } // namespace quorvic

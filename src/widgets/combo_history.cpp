@@ -31,7 +31,7 @@ bool read_history_lines(const QString &path, QStringList *lines)
     return true;
 }
 
-bool write_history_lines(const QString &path, const QStringList &lines)
+bool write_history_lines(const QString &path, const QStringList &lines, bool ownerOnly)
 {
     QByteArray content;
     for (QString line : lines) {
@@ -39,7 +39,7 @@ bool write_history_lines(const QString &path, const QStringList &lines)
         line.remove(QLatin1Char('\n'));
         content += line.toUtf8() + "\r\n";
     }
-    return write_file_replacing(path, content);
+    return write_file_replacing(path, content, ownerOnly);
 }
 
 void load_combo_history(QComboBox *combo, const QString &relativePath)

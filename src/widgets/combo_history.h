@@ -13,8 +13,10 @@ namespace quorvic {
 
 // The file's lines; nothing when the file does not exist.
 bool read_history_lines(const QString &path, QStringList *lines);
-// Replaces the file with the lines (no lines: an empty file).
-bool write_history_lines(const QString &path, const QStringList &lines);
+// Replaces the file with the lines (no lines: an empty file); ownerOnly
+// for lines that hold members' names or numbers: the file is owner-only
+// (0600), also while it is being written.
+bool write_history_lines(const QString &path, const QStringList &lines, bool ownerOnly = false);
 
 // The path is relative to the program folder. When the file exists the combo's
 // items become its lines; otherwise the combo is left as it is.

@@ -1,3 +1,4 @@
+#include "support/file_mode_watch.h"
 #include "support/temp_program_folder.h"
 
 #include "base/clock.h"
@@ -12,7 +13,7 @@
 using namespace quorvic;
 
 // Line status data, hook transitions and line icons; the recent-call list
-// and its file; recording paths and debug lines; the serial port names.
+// and its file (owner-only); recording paths and debug lines; the serial port names.
 class TestLineAndRecent : public QObject
 {
     Q_OBJECT
@@ -127,6 +128,38 @@ private slots:
         QVERIFY(save_call_history(lines));
         QCOMPARE(load_call_history(), lines);
         QVERIFY(folder.readFile(QStringLiteral("system/history_temp.txt")).contains("\r\n"));
+    }
+
+    // The list holds callers' names and numbers: the file is its user's
+    // alone from its creation, and a file readable by others is narrowed
+    // when it is written next.
+    void historyFileOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file an older version left readable") << true;
+    }
+    void historyFileOwnerOnly()
+    {
+        QFETCH(bool, existing);
+        qtest::TempProgramFolder folder;
+        const QString file = call_history_path();
+        if (existing) {
+            QVERIFY(folder.writeFile(QStringLiteral("system/history_temp.txt"), "수신 [01 09:00] 예전\r\n"));
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                    | QFile::ReadOther));
+        }
+        qtest::FileModeWatch watch(file);
+        QVERIFY(watch.ok());
+        {
+            qtest::UmaskScope umask(0);
+            QVERIFY(save_call_history({QStringLiteral("수신 [03 09:05] ☎ 0212345678  。김철수  。조합")}));
+        }
+        QCOMPARE(qtest::file_mode(file), 0600);
+        watch.collect();
+        QVERIFY(watch.appeared());
+        QVERIFY2(!watch.modeChanged(), "in place with wider rights first, narrowed after");
+        QCOMPARE(load_call_history(), QStringList{QStringLiteral("수신 [03 09:05] ☎ 0212345678  。김철수  。조합")});
     }
 
     void recordingPath_data()
