@@ -4,6 +4,7 @@
 #include "base/text_functions.h"
 #include "data/db_helpers.h"
 #include "data/db_link.h"
+#include "data/login.h"
 #include "data/record_set.h"
 #include "messaging/composer_rules.h"
 #include "widgets/reading_notice.h"
@@ -112,10 +113,11 @@ BoundCondition composer_quick_search(const QString &typed)
     return {QStringLiteral(" name LIKE ? OR office LIKE ? "), {pattern, pattern}};
 }
 
-QString composer_member_statement(const QString &condition, const QString &order)
+QString composer_member_statement(const QString &condition, const QString &order, const SessionUser &user,
+                                  const QSqlDatabase &db)
 {
     QString sql = QStringLiteral(" SELECT OID, NAME, HPHONE, TEL1, FAX2, OFFICE FROM addr \n");
-    sql += condition + QLatin1Char('\n');
+    sql += where_in_scope(user, condition, db) + QLatin1Char('\n');
     if (order.trimmed().isEmpty())
         sql += QStringLiteral("ORDER BY OID");
     else

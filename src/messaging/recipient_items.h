@@ -14,6 +14,8 @@ class QWidget;
 
 namespace quorvic {
 
+struct SessionUser;
+
 // ---- recipient items of the composer's lists
 
 // Items are counted in bytes of the Korean code page (windows-949).
@@ -74,10 +76,13 @@ struct BoundCondition
 BoundCondition composer_quick_search(const QString &typed);
 
 // The member query of the composer: OID, NAME, HPHONE, TEL1, FAX2 and OFFICE
-// of every member (no user scope), the saved condition ("WHERE ( ... ) " or
-// empty) and the saved order; rows of equal sort keys are kept in key order
+// of the members the saved condition ("WHERE ( ... ) " or empty) finds
+// within the user's data scope, as the member list reads them (a user who
+// sees only his own members' rows there sees no other member's numbers
+// here), in the saved order; rows of equal sort keys are kept in key order
 // so that the list pages the same way every time.
-QString composer_member_statement(const QString &condition, const QString &order);
+QString composer_member_statement(const QString &condition, const QString &order, const SessionUser &user,
+                                  const QSqlDatabase &db);
 
 // ---- "add all": the numbers of every member of the search
 

@@ -7,6 +7,7 @@
 #include "data/data_module.h"
 #include "data/record_set.h"
 #include "members/windows/record_editor.h"
+#include "messaging/recipient_items.h"
 #include "messaging/windows/message_composer.h"
 #include "shell/view_registry.h"
 #include "support/dm_fixture.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -122,17 +124,17 @@ private slots:
         register_composer_views();
         // The member records give the composer their search dialog.
         register_member_dialogs();
-        // Members of two owners; names in Hangul, one with a quote, a home
+        // Members of two owners in two teams; names in Hangul, one with a quote, a home
         // number holding a mobile number, fax numbers of several lengths.
         QVERIFY(m_db.exec(QStringLiteral(
-            "INSERT INTO addr (OID, NAME, HPHONE, TEL1, FAX2, OFFICE, DDNAME) VALUES "
-            "('c01', '가나다', '010-1111-0001', '010-2222-0001', '02-123-4567', '한빛협동조합', '김철수'),"
-            "('c02', '나라', '010-1111-0002', '02-555-0002', '123456', '새벽상사', '이영희'),"
-            "('c03', '다솜', '011-111-0003', '', '1234-5678', '한빛협동조합', '이영희'),"
-            "('c04', '라온', '', '010-2222-0004', '', 'Acme''s', '김철수'),"
-            "('c05', '마루', '010-1111-0005', '', '031-123-4567', '새벽상사', '이영희'),"
-            "('c06', '바다', '010-1111-0006', '', '', '100%상사', '이영희'),"
-            "('c07', 'O''Neil', '010-1111-0007', '', '', 'Dublin Co', '이영희')")));
+            "INSERT INTO addr (OID, NAME, HPHONE, TEL1, FAX2, OFFICE, DDNAME, SOSOCK) VALUES "
+            "('c01', '가나다', '010-1111-0001', '010-2222-0001', '02-123-4567', '한빛협동조합', '김철수', '1팀'),"
+            "('c02', '나라', '010-1111-0002', '02-555-0002', '123456', '새벽상사', '이영희', '1팀'),"
+            "('c03', '다솜', '011-111-0003', '', '1234-5678', '한빛협동조합', '이영희', '2팀'),"
+            "('c04', '라온', '', '010-2222-0004', '', 'Acme''s', '김철수', '1팀'),"
+            "('c05', '마루', '010-1111-0005', '', '031-123-4567', '새벽상사', '이영희', '2팀'),"
+            "('c06', '바다', '010-1111-0006', '', '', '100%상사', '이영희', ''),"
+            "('c07', 'O''Neil', '010-1111-0007', '', '', 'Dublin Co', '이영희', '2팀')")));
     }
     void init()
     {
@@ -362,17 +364,84 @@ private slots:
         QCOMPARE(namesOf(*composer), (QStringList{QStringLiteral("나라"), QStringLiteral("마루")}));
     }
 
-    // The member search has no user scope: a user limited to his own rows
-    // still lists every member.
-    void noUserScope()
+    // The panel follows the user's data scope as the member list does, on
+    // every road: the list at showing, the quick and the detailed search,
+    // all members again, and "add all" (which reads the search again). A
+    // user whose scope holds no member sees none and adds no number.
+    void memberPanelFollowsTheDataScope_data()
     {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("team");
+        QTest::addColumn<QStringList>("visible"); // in the panel's order (by name)
+        QTest::newRow("own rows, none of them") << int(AccessOwnRows) << QStringLiteral("박영수") << QString()
+                                                << QStringList();
+        QTest::newRow("own rows") << int(AccessOwnRows) << QStringLiteral("김철수") << QString()
+                                  << QStringList{QStringLiteral("가나다"), QStringLiteral("라온")};
+        QTest::newRow("team rows") << int(AccessTeamRows) << QStringLiteral("박영수") << QStringLiteral("2팀")
+                                   << QStringList{QStringLiteral("O'Neil"), QStringLiteral("다솜"),
+                                                  QStringLiteral("마루")};
+        QTest::newRow("every row") << int(AccessAll) << QStringLiteral("박영수") << QString()
+                                   << QStringList{QStringLiteral("O'Neil"), QStringLiteral("가나다"),
+                                                  QStringLiteral("나라"), QStringLiteral("다솜"),
+                                                  QStringLiteral("라온"), QStringLiteral("마루"),
+                                                  QStringLiteral("바다")};
+    }
+    void memberPanelFollowsTheDataScope()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, name);
+        QFETCH(QString, team);
+        QFETCH(QStringList, visible);
         SessionUser &user = m_dm->settings().user;
-        const SessionUser saved = user;
-        user.AccessMode = AccessOwnRows;
-        user.NAME = QStringLiteral("김철수");
+        const auto restore = qScopeGuard([&user, saved = user] { user = saved; });
+        user.AccessMode = mode;
+        user.NAME = name;
+        user.SOSOCK = team;
+        const auto within = [&visible](const QStringList &names) {
+            QStringList out;
+            for (const QString &n : names)
+                if (visible.contains(n))
+                    out << n;
+            return out;
+        };
+
         auto composer = hostedComposer(ComposerPage::Sms);
-        QCOMPARE(namesOf(*composer).size(), 7);
-        user = saved;
+        QCOMPARE(namesOf(*composer), visible);
+        QTRY_COMPARE(composer->findChild<QLabel *>(QStringLiteral("labCount"))->text(),
+                     QString::number(visible.size()));
+
+        auto *edName = composer->findChild<QLineEdit *>(QStringLiteral("edName"));
+        edName->setText(QStringLiteral("한빛"));
+        QTest::keyClick(edName, Qt::Key_Return);
+        QCOMPARE(namesOf(*composer), within({QStringLiteral("가나다"), QStringLiteral("다솜")}));
+
+        {
+            qtest::ModalAnswerer answer([&](QWidget *w) {
+                if (w->objectName() != QLatin1String("frmSeekdata"))
+                    return;
+                w->findChild<QLineEdit *>(QStringLiteral("edOffice"))->setText(QStringLiteral("새벽"));
+                w->findChild<QPushButton *>(QStringLiteral("bcmdOk"))->click();
+            });
+            composer->findChild<QToolButton *>(QStringLiteral("sbSeek"))->click();
+        }
+        QCOMPARE(namesOf(*composer), within({QStringLiteral("나라"), QStringLiteral("마루")}));
+
+        composer->findChild<QToolButton *>(QStringLiteral("bcmdAllseek"))->click();
+        QCOMPARE(namesOf(*composer), visible);
+        QVERIFY(dialogs::messages().isEmpty());
+        if (visible.isEmpty())
+            return; // nothing listed: "add all" has nothing to add
+        addAll(*composer, false, false);
+        const QHash<QString, QString> mobiles{
+            {QStringLiteral("O'Neil"), QStringLiteral("010-1111-0007")}, {QStringLiteral("가나다"), QStringLiteral("010-1111-0001")},
+            {QStringLiteral("나라"), QStringLiteral("010-1111-0002")},   {QStringLiteral("다솜"), QStringLiteral("011-111-0003")},
+            {QStringLiteral("마루"), QStringLiteral("010-1111-0005")},   {QStringLiteral("바다"), QStringLiteral("010-1111-0006")}};
+        QStringList items;
+        for (const QString &n : visible)
+            if (mobiles.contains(n))
+                items << recipient_item(n, mobiles.value(n));
+        QCOMPARE(items_of(composer->recipientList(ComposerPage::Sms)), items);
     }
 
     void addAllWithHomeNumbers_data()

@@ -5,6 +5,7 @@
 #include "base/phone_text.h"
 #include "base/text_functions.h"
 #include "data/data_module.h"
+#include "data/login.h"
 #include "data/record_set.h"
 #include "messaging/composer_rules.h"
 #include "messaging/messaging_state.h"
@@ -1148,7 +1149,12 @@ bool MessageComposer::openMemberQuery(const std::optional<QString> &condition, c
     }
     if (!order.isEmpty())
         m_memberOrder = order;
-    const bool ok = m_fqrSms->open(composer_member_statement(m_memberCondition, m_memberOrder), m_memberBinds);
+    // Within the user's data scope, as the member list: the panel, its
+    // searches and "add all" (which reads this statement again) show no
+    // member the list would not show.
+    const bool ok = m_fqrSms->open(
+        composer_member_statement(m_memberCondition, m_memberOrder, session_user(), m_fqrSms->database()),
+        m_memberBinds);
     if (ok)
         m_fqrSms->first();
     QApplication::restoreOverrideCursor();
