@@ -404,6 +404,12 @@ void MainWindow::buildStatePanel(QWidget *parent)
     row->addWidget(m_pnCallerinfo);
 }
 
+QWidget *MainWindow::statePanelControl(const QString &objectName) const
+{
+    QWidget *pnState = m_pnCallerinfo ? m_pnCallerinfo->parentWidget() : nullptr;
+    return pnState ? pnState->findChild<QWidget *>(objectName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 void MainWindow::buildMenus()
 {
     QMenuBar *bar = menuBar();

@@ -125,6 +125,10 @@ public:
     QLabel *labState() const { return m_labState; }
     QLabel *labSubcmd() const { return m_labSubcmd; }
     QWidget *callerPanel() const { return m_pnCallerinfo; }
+    // A control of the state panel itself, by its name (the recording lamp
+    // labRec and the buttons sbRecord and sbStop beside the caller panel):
+    // never a control of the same name in a hosted view or a record editor.
+    QWidget *statePanelControl(const QString &objectName) const;
     QAction *menuAction(const QString &objectName) const;
 
     // Set by the telephony settings dialog's save; the network telephone

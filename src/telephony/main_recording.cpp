@@ -81,14 +81,24 @@ MainRecording &main_recording(MainWindow &window)
     return *new MainRecording(window, telephony);
 }
 
+QLabel *recording_lamp(const MainWindow &window)
+{
+    return qobject_cast<QLabel *>(window.statePanelControl(QStringLiteral("labRec")));
+}
+
+QToolButton *recording_button(const MainWindow &window, const char *name)
+{
+    return qobject_cast<QToolButton *>(window.statePanelControl(QLatin1String(name)));
+}
+
 QLabel *MainRecording::labRec() const
 {
-    return m_window.findChild<QLabel *>(QStringLiteral("labRec"));
+    return recording_lamp(m_window);
 }
 
 QToolButton *MainRecording::button(const char *name) const
 {
-    return m_window.findChild<QToolButton *>(QLatin1String(name));
+    return recording_button(m_window, name);
 }
 
 void set_rec_label_colour(QLabel *label, const QColor &colour)

@@ -55,6 +55,11 @@ void set_rec_label_colour(QLabel *label, const QColor &colour);
 // The label as it stands while nothing records: hidden, "Rec Off", silver.
 void show_rec_label_idle(QLabel *label);
 
+// The caller panel's own recording lamp and buttons ("sbRecord", "sbStop"),
+// never those of a record editor hosted in the window.
+QLabel *recording_lamp(const MainWindow &window);
+QToolButton *recording_button(const MainWindow &window, const char *name);
+
 MainRecording *find_main_recording(MainWindow &window);
 MainRecording &main_recording(MainWindow &window);
 

@@ -448,7 +448,12 @@ void MainTelephony::layoutCallerPanel()
     m_timeRec->stop();
     const CallerPanelLayout l = caller_panel_layout(cti.device_offset, cti.autorun, cti.is_autoip);
     auto show = [this](const char *name, bool on) {
-        if (QWidget *w = m_window.findChild<QWidget *>(QLatin1String(name)))
+        // The state panel's own control first: a record editor hosted in
+        // the window has recording controls of the same names.
+        QWidget *w = m_window.statePanelControl(QLatin1String(name));
+        if (!w)
+            w = m_window.findChild<QWidget *>(QLatin1String(name));
+        if (w)
             w->setVisible(on);
     };
     if (QWidget *pnState = m_window.findChild<QWidget *>(QStringLiteral("pnState"))) {
@@ -467,7 +472,7 @@ void MainTelephony::layoutCallerPanel()
     show("sbRecord", l.record);
     show("sbStop", l.record);
     // The recording label shows only while a recording runs.
-    show_rec_label_idle(label("labRec"));
+    show_rec_label_idle(recording_lamp(m_window));
     show("cgDownload", l.download);
     if (l.serverKindLine)
         setSubStateText(QStringLiteral("CTI-MODEL"), device_kind_name(m_state->serverDeviceKind), kLime);

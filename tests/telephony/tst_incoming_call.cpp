@@ -20,6 +20,7 @@
 #include "telephony/devices/callerid_serial.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/incoming_call.h"
+#include "telephony/main_recording.h"
 #include "telephony/main_telephony.h"
 #include "telephony/recent_calls.h"
 #include "telephony/ring_lookup.h"
@@ -916,9 +917,19 @@ private slots:
     // unknown caller's new member ("신규등록") once it is saved.
     // After a call on a serial box with its record buttons (kind 7), when
     // nothing records, a record editor opened then shows the main window's
-    // lamp: its text, colour and visibility, never a red "Rec ON".
+    // lamp: its text, colour and visibility, never a red "Rec ON"; a
+    // recording that starts and ends while it is open shows on both lamps.
+    // So with an editor of its own and with one hosted in the main window,
+    // which holds the editor's controls of the same names below its own.
+    void recordingLampAfterASerialCall_data()
+    {
+        QTest::addColumn<bool>("hosted");
+        QTest::newRow("editor of its own") << false;
+        QTest::newRow("editor hosted in the main window") << true;
+    }
     void recordingLampAfterASerialCall()
     {
+        QFETCH(bool, hosted);
         qtest::SerialBoxPeer box;
         QVERIFY(box.ok());
         state().cti.device_offset = 7;
@@ -933,11 +944,21 @@ private slots:
         QTRY_VERIFY(state().currentCall.OID.isEmpty());
         qtest::close_caller_popups();
 
-        auto *mine = m_w->findChild<QLabel *>(QStringLiteral("labRec"));
-        QVERIFY(m_w->findChild<QWidget *>(QStringLiteral("sbRecord"))->isVisibleTo(m_w.get()));
+        QWidget *pnState = m_w->callerPanel()->parentWidget();
+        auto *mine = pnState->findChild<QLabel *>(QStringLiteral("labRec"), Qt::FindDirectChildrenOnly);
+        QVERIFY(mine);
+        QVERIFY(pnState->findChild<QWidget *>(QStringLiteral("sbRecord"), Qt::FindDirectChildrenOnly)
+                    ->isVisibleTo(m_w.get()));
         RecordSet members(m_dm->db());
         QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE OID = 'm-kim'")));
-        RecordEditor editor;
+        // The main window's member list, its view, hosts the editor.
+        std::unique_ptr<MemberList> list;
+        if (hosted) {
+            list = std::make_unique<MemberList>(m_w->viewPanel());
+            list->show();
+        }
+        const auto restoreList = qScopeGuard([this] { m_dm->forms().frmListdata = m_list.get(); });
+        RecordEditor editor(list.get());
         editor.setMemberSet(&members);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -948,6 +969,24 @@ private slots:
         QCOMPARE(theirs->property("fontColour").value<QColor>(), mine->property("fontColour").value<QColor>());
         QCOMPARE(theirs->styleSheet(), mine->styleSheet());
         QCOMPARE(theirs->isVisibleTo(&editor), mine->isVisibleTo(m_w.get()));
+        QVERIFY(!theirs->isVisibleTo(&editor));
+        QVERIFY(editor.findChild<QWidget *>(QStringLiteral("sbRecord"))->isVisibleTo(&editor));
+
+        // A recording starts and ends while the editor is open.
+        MainRecording &recording = main_recording(*m_w);
+        recording.showRecordState(12);
+        QCOMPARE(mine->text(), QStringLiteral("Rec ON"));
+        QVERIFY(mine->isVisibleTo(m_w.get()));
+        QCOMPARE(recording.state(), -1);
+        QCOMPARE(theirs->text(), QStringLiteral("Rec ON"));
+        QVERIFY(theirs->isVisibleTo(&editor));
+        QVERIFY(!editor.findChild<QWidget *>(QStringLiteral("sbRecord"))->isVisibleTo(&editor));
+        recording.showRecordState(13);
+        for (QLabel *lamp : {mine, theirs}) {
+            QCOMPARE(lamp->text(), QStringLiteral("Rec Off"));
+            QVERIFY(!lamp->isVisibleTo(lamp->window()));
+        }
+        QCOMPARE(recording.state(), 1);
         QVERIFY(editor.findChild<QWidget *>(QStringLiteral("sbRecord"))->isVisibleTo(&editor));
         editor.close();
         tel().stopTelephony();

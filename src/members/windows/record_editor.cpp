@@ -705,17 +705,18 @@ QWidget *RecordEditor::buildCommandBar()
     sbStop->setText(QStringLiteral("멈춤"));
     connect(sbRecord, &QToolButton::clicked, this, &RecordEditor::sbRecordClick);
     connect(sbStop, &QToolButton::clicked, this, &RecordEditor::sbStopClick);
-    // They follow the main window's controls of the same names; the lamp
-    // takes its text and colour too, so that it never says "Rec ON" while
-    // nothing records.
-    QWidget *main = main_window();
+    // They follow the main window's controls of the same names, those of
+    // its state panel (the editor, hosted in the window, is no twin of its
+    // own); the lamp takes their text and colour too, so that it never says
+    // "Rec ON" while nothing records.
+    auto *main = qobject_cast<MainWindow *>(main_window());
     for (QWidget *w : {static_cast<QWidget *>(labRec), static_cast<QWidget *>(sbRecord),
                        static_cast<QWidget *>(sbStop)}) {
-        QWidget *twin = main ? main->findChild<QWidget *>(w->objectName()) : nullptr;
+        QWidget *twin = main ? main->statePanelControl(w->objectName()) : nullptr;
         w->setVisible(twin && twin->isVisibleTo(twin->parentWidget()));
         ch->addWidget(w);
     }
-    if (auto *twin = main ? main->findChild<QLabel *>(labRec->objectName()) : nullptr) {
+    if (auto *twin = main ? qobject_cast<QLabel *>(main->statePanelControl(labRec->objectName())) : nullptr) {
         labRec->setText(twin->text());
         labRec->setProperty("fontColour", twin->property("fontColour"));
         labRec->setStyleSheet(twin->styleSheet());

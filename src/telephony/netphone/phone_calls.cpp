@@ -434,8 +434,8 @@ void PhoneCalls::phoneIndicatorChanged(int indicator, int value)
 
 void PhoneCalls::setPhoneCallActive(int active)
 {
-    auto *sbRecord = m_window.findChild<QToolButton *>(QStringLiteral("sbRecord"));
-    auto *sbStop = m_window.findChild<QToolButton *>(QStringLiteral("sbStop"));
+    QToolButton *sbRecord = recording_button(m_window, "sbRecord");
+    QToolButton *sbStop = recording_button(m_window, "sbStop");
     if (active == 1) {
         if (m_state.cti.voip_moimstone_model == 1) {
             if (sbRecord)

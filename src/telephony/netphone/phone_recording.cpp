@@ -604,9 +604,9 @@ void PhoneRecorder::showRecordControls()
     m_recordingStart = Clock::now();
     if (!m_window)
         return;
-    if (auto *stop = m_window->findChild<QToolButton *>(QStringLiteral("sbStop")))
+    if (QToolButton *stop = recording_button(*m_window, "sbStop"))
         stop->show();
-    if (auto *record = m_window->findChild<QToolButton *>(QStringLiteral("sbRecord")))
+    if (QToolButton *record = recording_button(*m_window, "sbRecord"))
         record->hide();
     if (auto *timeRec = m_window->findChild<QTimer *>(QStringLiteral("timeRec")))
         timeRec->start();
@@ -620,10 +620,10 @@ void PhoneRecorder::hideRecordControls()
     if (auto *timeRec = m_window->findChild<QTimer *>(QStringLiteral("timeRec")))
         timeRec->stop();
     for (const char *name : {"sbStop", "sbRecord"})
-        if (auto *button = m_window->findChild<QToolButton *>(QLatin1String(name)))
+        if (QToolButton *button = recording_button(*m_window, name))
             button->hide();
     // With the blinking stopped "Rec ON" would stand still as if recording.
-    show_rec_label_idle(m_window->findChild<QLabel *>(QStringLiteral("labRec")));
+    show_rec_label_idle(recording_lamp(*m_window));
     main_recording(*m_window).mirrorOnEditor();
 }
 
