@@ -175,9 +175,15 @@ QString phone_index_stamp(const QSqlDatabase &db, QString *error)
             "   FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = DATABASE() AND EVENT_OBJECT_TABLE = 'addr'),\n"
             "  NOT EXISTS (SELECT 1 FROM addr)\n"
             "  OR (EXISTS (SELECT 1 FROM addr_phone_gram WHERE ADDRID = (SELECT MIN(ID) FROM addr))\n"
-            "      AND EXISTS (SELECT 1 FROM addr_phone_gram WHERE ADDRID = (SELECT MAX(ID) FROM addr)))"),
+            "      AND EXISTS (SELECT 1 FROM addr_phone_gram WHERE ADDRID = (SELECT MAX(ID) FROM addr))),\n"
+            // As many members in the index as in the member table: rows
+            // deleted anywhere in the index leave a member without any.
+            // Both are read from an index alone (the index's members by
+            // skipping from one to the next), far less than the count's
+            // look-up of every member.
+            "  (SELECT COUNT(*) FROM addr) = (SELECT COUNT(DISTINCT ADDRID) FROM addr_phone_gram)"),
         {}, error);
-    if (!row || row->size() < 6 || !row->at(5).toBool())
+    if (!row || row->size() < 7 || !row->at(5).toBool() || !row->at(6).toBool())
         return {};
     QStringList parts;
     for (int i = 0; i < 5; ++i)

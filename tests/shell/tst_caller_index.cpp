@@ -152,8 +152,9 @@ private slots:
 
     // A start after one that found the index whole counts nothing while
     // nothing changed; after the member table was restored with the
-    // server's own tools, or with the index emptied, it counts again and
-    // finds what is missing.
+    // server's own tools, with the index emptied, or with a member's index
+    // rows deleted in the middle, it counts again, finds what is missing
+    // and offers the rebuild.
     void startCountsAgainOnlyAfterAChange_data()
     {
         QTest::addColumn<QString>("change");
@@ -162,6 +163,7 @@ private slots:
         QTest::newRow("nothing changed") << QString() << false << 0;
         QTest::newRow("members restored from a dump") << QStringLiteral("dump") << true << 1;
         QTest::newRow("index emptied") << QStringLiteral("emptied") << true << 4;
+        QTest::newRow("index rows of a member in the middle deleted") << QStringLiteral("hole") << true << 1;
     }
     void startCountsAgainOnlyAfterAChange()
     {
@@ -185,6 +187,10 @@ private slots:
             restoreMembersFromDump();
         } else if (change == QLatin1String("emptied")) {
             QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram")));
+        } else if (change == QLatin1String("hole")) {
+            // Neither the first nor the last member's: the index's ends
+            // and its tables stay as they were.
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram WHERE ADDRID = 3")));
         }
         dialogs::set_next_answer(QMessageBox::No);
         auto w = window();
@@ -221,9 +227,11 @@ private slots:
             QVERIFY(lock.exec(QStringLiteral("LOCK TABLES addr WRITE")));
             auto *job = new PhoneIndexJob;
             QVERIFY(job->count(m_dm->db()));
-            // (the job's statement: its first reads the index table too)
+            // (the job's statement: its first reads the index table too; of
+            // this test's database only, as other tests use the server too)
             const QString waiting = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                   "WHERE INFO LIKE '%FROM addr_phone_gram%' AND ID <> CONNECTION_ID()");
+                                                   "WHERE INFO LIKE '%FROM addr_phone_gram%' AND ID <> CONNECTION_ID() "
+                                                   "AND DB = DATABASE()");
             QTRY_COMPARE(scalar(waiting), QStringLiteral("1"));
             QElapsedTimer ended;
             ended.start();
