@@ -1002,15 +1002,18 @@ void MainWindow::playSound(const QString &path)
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     stopSound();
-    // The sound's module is loaded at the first sound. Without it, as
-    // without an output device, the sound is not heard and nothing else
-    // changes; the reason is logged once.
+    // The sound's module is loaded at the first sound. Without it the ring
+    // and the alarm are not heard and nothing else changes; the user is
+    // told once, as of a missing helper program, by a notice that waits
+    // for no one (a ring goes on meanwhile), and the reason is logged.
     QString error;
     SoundEngine *engine = sound_engine(&error);
     if (!engine) {
         static bool told = false;
-        if (!std::exchange(told, true))
+        if (!std::exchange(told, true)) {
             qWarning("sounds are not played: the sound module did not load\n%s", qPrintable(error));
+            show_notice(this, QStringLiteral("soundModuleMissing"), sound_module_missing_text(error));
+        }
         return;
     }
     // No output device is not an error: the sound is simply not heard.

@@ -65,6 +65,15 @@ SoundEngine *sound_engine(QString *error = nullptr);
 // The module's file name.
 inline constexpr const char *kSoundModuleFile = "libquorvic_sound.so";
 
+// What the user is told once when the ring and the alarm can't sound for
+// want of the module, with the reasons sound_engine gave.
+inline QString sound_module_missing_text(const QString &reasons)
+{
+    return QStringLiteral("소리 모듈(%1)을 불러오지 못해 전화벨과 알람 소리가 나지 않습니다.\n"
+                          "프로그램 폴더를 확인해 주세요.\n%2")
+        .arg(QLatin1String(kSoundModuleFile), reasons);
+}
+
 } // namespace quorvic
 
 #define QuorvicSoundEngine_iid "org.quorvic.SoundEngine/1"

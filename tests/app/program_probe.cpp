@@ -34,7 +34,9 @@
 //                   is in the process ("before 0|1"), then the main window
 //                   plays the sound file as an alarm or a ring does, then
 //                   "after 0|1" and "module loaded" or "module missing";
-//                   then it is closed by the close message.
+//                   it plays it twice more, then "told <n>": how many
+//                   messages said the sound module is missing; then it is
+//                   closed by the close message.
 //   translations    in the login dialog: the program's locale, the texts of
 //                   Qt's own buttons and dialogs ("text <what> <text>") and
 //                   the file dialog's date as the locale writes it ("expect
@@ -55,6 +57,7 @@
 #include "shell/main_window.h"
 #include "support/screenshots.h"
 #include "telephony/windows/unregistered_number_dialog.h"
+#include "widgets/dialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -416,6 +419,13 @@ void sound_scenario(const QString &file)
         MainWindow::instance()->playSound(file);
         say(QStringLiteral("after"), QString::number(int(media_library_loaded())));
         say(sound_engine() ? QStringLiteral("module loaded") : QStringLiteral("module missing"));
+        // A ring and an alarm later: the user was told once, not per sound.
+        MainWindow::instance()->playSound(file);
+        MainWindow::instance()->playSound(file);
+        int told = 0;
+        for (const QString &text : dialogs::messages())
+            told += text.contains(QStringLiteral("소리 모듈")) ? 1 : 0;
+        say(QStringLiteral("told"), QString::number(told));
         later(close_by_message);
     });
 }

@@ -268,8 +268,8 @@ private slots:
     // The main window plays the alarm's and the rings' sound files through
     // the sound module, loaded at the first sound: the media library is not
     // in the process before it and is after it. Without the module no sound
-    // is heard, the program's log says why, and the program goes on and
-    // ends through its close as ever.
+    // is heard, the user is told once (not at every sound) and the log says
+    // why, and the program goes on and ends through its close as ever.
     void soundModuleAtFirstSound_data()
     {
         QTest::addColumn<bool>("module");
@@ -320,6 +320,7 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QStringList expected{QStringLiteral("before 0"), module ? QStringLiteral("after 1") : QStringLiteral("after 0"),
                                    module ? QStringLiteral("module loaded") : QStringLiteral("module missing"),
+                                   module ? QStringLiteral("told 0") : QStringLiteral("told 1"),
                                    QStringLiteral("close asked"), QStringLiteral("quit")};
         QCOMPARE(lines, expected);
         QCOMPARE(errors.contains("sounds are not played: the sound module did not load"), !module);
