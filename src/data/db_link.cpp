@@ -532,7 +532,7 @@ QString link_lost_text(const QSqlError &error)
     case 2002:
     case 2003:
         return QStringLiteral("데이터베이스 서버에 연결할 수 없습니다. 서버가 켜져 있는지, 네트워크에 연결되어 있는지 "
-                              "확인하십시오.");
+                              "확인해 주세요.");
     default:
         return QStringLiteral("데이터베이스 서버와의 연결이 끊어졌거나 서버가 응답하지 않습니다.");
     }
@@ -566,21 +566,21 @@ QString database_error_text(const QSqlError &error, Doing doing)
     switch (error.nativeErrorCode().toInt()) {
     case 1205: // lock wait timeout, a row lock or a metadata lock
         return QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어 기다리다가 그만두었습니다. %1되지 않았으니 잠시 후 "
-                              "다시 하십시오.")
+                              "다시 해 주세요.")
             .arg(what);
     case 1213: // deadlock, or a commit that lost to another node's write
         return QStringLiteral("다른 사용자가 같은 자료를 먼저 바꾸어 %1하지 못했습니다. 자료를 다시 읽어 지금의 "
-                              "내용을 확인하십시오.")
+                              "내용을 확인해 주세요.")
             .arg(what);
     case 1062: // duplicate key
         return QStringLiteral("같은 키의 자료가 이미 있어 저장하지 못했습니다.");
     case 1047: // a cluster node cut off from the others
         return QStringLiteral("데이터베이스 서버(클러스터의 한 서버)가 다른 서버들과 연결되지 않아 요청을 받지 "
-                              "않습니다. 아무것도 바뀌지 않았습니다. 잠시 후 다시 하시거나 관리자에게 알리십시오.");
+                              "않습니다. 아무것도 바뀌지 않았습니다. 잠시 후 다시 하시거나 관리자에게 알려 주세요.");
     case 1290: // --read-only
     case 1836: // read-only mode
         return QStringLiteral("데이터베이스 서버가 읽기 전용으로 설정되어 있어 자료를 바꿀 수 없습니다. %1되지 "
-                              "않았습니다. 관리자에게 알리십시오.")
+                              "않았습니다. 관리자에게 알려 주세요.")
             .arg(what);
     case 1710: // a trigger the server can't use
         return QStringLiteral("데이터베이스 서버가 이 테이블의 트리거를 쓰지 못하여 %1되지 않았습니다. 서버 관리자가 "

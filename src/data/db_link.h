@@ -111,10 +111,10 @@ QString error_with_detail(const QString &head, const QSqlError &error, Doing doi
 // found out.
 inline const QString kSaveUnconfirmed = QStringLiteral(
     "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 확인하지 못했습니다.\n연결이 돌아온 뒤 자료를 다시 읽어 "
-    "확인하십시오.");
+    "확인해 주세요.");
 inline const QString kDeleteUnconfirmed = QStringLiteral(
-    "삭제하는 중에 데이터베이스 연결이 끊어져 삭제되었는지 확인하지 못했습니다.\n연결이 돌아온 뒤 목록을 다시 "
-    "읽어 확인하십시오.");
+    "삭제하는 중에 데이터베이스 연결이 끊어져 삭제되었는지 확인하지 못했습니다.\n연결이 돌아온 뒤 자료를 다시 "
+    "읽어 확인해 주세요.");
 
 // What a statement does, for the question whether it may run again on a
 // new link after the old one was lost.

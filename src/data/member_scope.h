@@ -16,7 +16,7 @@ inline const QString kOtherOwnersMember = QStringLiteral(
 
 // Why a member's detail row is not written when the scope could not be checked.
 inline const QString kMemberScopeUnchecked =
-    QStringLiteral("고객의 담당자 범위를 확인하지 못했습니다. 잠시 후 다시 하십시오.");
+    QStringLiteral("고객의 담당자 범위를 확인하지 못했습니다. 잠시 후 다시 해 주세요.");
 
 // Whether the user may write the detail rows of the member with that key:
 // the member lies in the user's write scope (for a user without a data

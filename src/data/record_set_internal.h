@@ -34,13 +34,13 @@ inline const QString kNoEditRight = QStringLiteral("자료를 수정할 권한�
 inline const QString kNoDeleteRight = QStringLiteral("자료를 삭제할 권한이 없습니다.");
 inline const QString kChangedMeanwhile = QStringLiteral(
     "다른 사용자가 이 자료를 먼저 수정하여 저장하지 못했습니다.\n지금 저장되어 있는 내용을 다시 읽었습니다. "
-    "확인하신 후 다시 수정하십시오.");
+    "확인하신 후 다시 수정해 주세요.");
 inline const QString kGoneOnSave =
     QStringLiteral("다른 사용자가 이 자료를 삭제하여 저장하지 못했습니다.\n삭제된 자료는 목록에서 뺐습니다.");
 inline const QString kGoneOnDelete = QStringLiteral("이미 다른 사용자가 삭제한 자료입니다.\n목록에서 뺐습니다.");
 inline const QString kOutOfScope = QStringLiteral("이 자료를 바꿀 권한이 없습니다.");
 inline const QString kGoneOnEdit = QStringLiteral("다른 사용자가 이 자료를 삭제하여 수정할 수 없습니다.");
-inline const QString kStillReading = QStringLiteral("자료를 읽는 중입니다. 잠시 후 다시 하십시오.");
+inline const QString kStillReading = QStringLiteral("자료를 읽는 중입니다. 잠시 후 다시 해 주세요.");
 inline const QString kDeleteUnknown = kDeleteUnconfirmed;
 inline const QString kOutcomeUnknown = QStringLiteral(
     "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 확인하지 못했습니다.\n수정한 내용은 그대로 "

@@ -13,7 +13,7 @@ namespace quorvic {
 
 // What a window shows while a long read runs for it, and how to stop it.
 inline const QString kReadingNoticeText =
-    QStringLiteral("자료를 읽는 중입니다...\n그만두려면 Esc 키를 누르십시오.");
+    QStringLiteral("자료를 읽는 중입니다...\n그만두려면 Esc 키를 눌러 주세요.");
 
 // A note laid over a window (or over the widget itself, `overWindow` false)
 // for the life of the object, while a long read (data/long_read) fills what

@@ -277,7 +277,7 @@ private slots:
         rs->setValue(QStringLiteral("PDATE"), QStringLiteral("2026-13-45"));
         child<QPushButton>(&w, "bcmdSave")->click();
         QVERIFY(rs->isEditing());
-        QCOMPARE(dialogs::last_message(), QStringLiteral("날짜를 정확히 입력해 주십시오. (예: 2026-01-31)"));
+        QCOMPARE(dialogs::last_message(), QStringLiteral("날짜를 정확히 입력해 주세요. (예: 2026-01-31)"));
         child<QPushButton>(&w, "bcmdUndo")->click();
         QCOMPARE(m_db.value(QStringLiteral("SELECT count(*) FROM visit")), QStringLiteral("1"));
 

@@ -934,8 +934,8 @@ bool MemberList::refuseWhileSearching()
 {
     if (!m_fqrData->isReadingFirstPage())
         return false;
-    show_message(this, QStringLiteral("검색한 자료를 읽는 중입니다. 다 읽은 뒤에 다시 하십시오.\n"
-                                      "검색을 그만두려면 Esc 키를 누르십시오."));
+    show_message(this, QStringLiteral("검색한 자료를 읽는 중입니다. 다 읽은 뒤에 다시 해 주세요.\n"
+                                      "검색을 그만두려면 Esc 키를 눌러 주세요."));
     return true;
 }
 

@@ -36,7 +36,7 @@ namespace quorvic {
 
 namespace {
 
-const QString kBadDate = QStringLiteral("날짜를 정확히 입력해 주십시오. (예: 2026-01-31)");
+const QString kBadDate = QStringLiteral("날짜를 정확히 입력해 주세요. (예: 2026-01-31)");
 constexpr int kCounsellorCategory = 25;
 constexpr int kKindCategory = 26;
 
