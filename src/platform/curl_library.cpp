@@ -7,11 +7,16 @@
 // The functions keep libcurl's names and signatures, so the callers use the
 // library's own header as they would with the library linked. Without the
 // library every call fails as libcurl's own calls fail: no handle, an
-// initialisation error.
+// initialisation error. The library loaded is the system's libcurl.so.4, or
+// the file QUORVIC_CURL_LIBRARY names (the tests' stand-in for a computer
+// without it).
 
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
+#include "platform/curl_library.h"
+
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstdarg>
@@ -41,7 +46,10 @@ const CurlApi &curl_api()
 {
     static const CurlApi api = [] {
         CurlApi a;
-        void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        QByteArray name = qgetenv("QUORVIC_CURL_LIBRARY");
+        if (name.isEmpty())
+            name = "libcurl.so.4";
+        void *library = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             qWarning("libcurl could not be loaded: %s", dlerror());
             return a;
@@ -130,5 +138,14 @@ void curl_easy_cleanup(CURL *curl)
 const char *curl_easy_strerror(CURLcode code)
 {
     const CurlApi &api = curl_api();
-    return api.loaded ? api.easyStrerror(code) : "libcurl could not be loaded";
+    static const QByteArray missing = quorvic::kCurlLibraryMissing.toUtf8();
+    return api.loaded ? api.easyStrerror(code) : missing.constData();
+}
+
+bool quorvic::curl_library_loaded(QString *why)
+{
+    const CurlApi &api = curl_api();
+    if (!api.loaded && why)
+        *why = kCurlLibraryMissing; // the loader's reason went to the log
+    return api.loaded;
 }

@@ -1,5 +1,7 @@
 #include "telephony/recording_ftp.h"
 
+#include "platform/curl_library.h"
+
 #include <QFile>
 #include <QMetaObject>
 #include <QUrl>
@@ -126,6 +128,13 @@ bool FtpFileDownload::start(const FtpAccount &account, const QString &remoteName
     if (isRunning())
         return false;
     m_future.waitForFinished();
+    // Without libcurl nothing is tried: the answer says so in the program's
+    // words, a turn later as every other answer.
+    if (QString why; !curl_library_loaded(&why)) {
+        QMetaObject::invokeMethod(
+            this, [this, why] { emit finished(NoLibrary, why); }, Qt::QueuedConnection);
+        return true;
+    }
     curl_init_once();
     auto job = std::make_shared<Job>();
     job->owner = this;

@@ -31,7 +31,8 @@ public:
     enum Outcome {
         Done,          // the file arrived whole
         ConnectFailed, // no connection, or the login was refused
-        TransferFailed // logged in, but the file could not be fetched or written
+        TransferFailed, // logged in, but the file could not be fetched or written
+        NoLibrary       // libcurl could not be loaded: nothing was tried
     };
     Q_ENUM(Outcome)
 
@@ -52,6 +53,8 @@ signals:
     void workBegin(qint64 size);
     void work(qint64 done);
     void workEnd();
+    // `error`: the program's own words for NoLibrary; the transfer's
+    // (libcurl's, in English) for the others, for the log.
     void finished(quorvic::FtpFileDownload::Outcome outcome, const QString &error);
 
 private:

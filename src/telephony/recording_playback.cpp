@@ -235,7 +235,14 @@ void RecordingPlayback::downloadRecordingFtp(const QString &name, QWidget *paren
 
 void RecordingPlayback::ftpFinished(FtpFileDownload::Outcome outcome, const QString &error)
 {
-    Q_UNUSED(error)
+    // The transfer's own reasons are libcurl's English: the user reads the
+    // program's sentences, and the missing library by its own.
+    if (outcome == FtpFileDownload::NoLibrary) {
+        failed(kDownloadFailed + QLatin1Char('\n') + error);
+        return;
+    }
+    if (outcome != FtpFileDownload::Done)
+        qWarning("a recording's download failed: %s", qPrintable(error));
     if (outcome == FtpFileDownload::ConnectFailed) {
         failed(kFtpConnectFailed);
         return;
