@@ -585,7 +585,8 @@ private slots:
     // A stop that reaches the server before the statement it stops (the
     // statement's bytes still on their way: the relay keeps them until after
     // the stop): the server ends the statement's connection, so the
-    // statement never runs there, the link stays up, and nothing is told.
+    // statement never runs there, the link stays up, and nothing is told
+    // but, in the count's place, that the search was stopped.
     void stopBeforeTheStatementStarts_data()
     {
         QTest::addColumn<bool>("search");
@@ -595,7 +596,7 @@ private slots:
     void stopBeforeTheStatementStarts()
     {
         QFETCH(bool, search);
-        MemberListHost host(QSize(1000, 700), false);
+        MemberListHost host(QSize(1000, 700), true);
         QVERIFY(settled(host));
         MemberList *list = host.list;
         const QString condition = QStringLiteral(" OID = 'big000007' AND %1 = 0 ").arg(kLongSleep);
@@ -609,6 +610,7 @@ private slots:
             QTest::keyClick(list->grid(), Qt::Key_Escape);
             QTRY_VERIFY(!list->isSearching());
             QCOMPARE(list->grid()->model()->rowCount(), 0);
+            QCOMPARE(host.count->text(), QStringLiteral(" 검색 중지 "));
         } else {
             long_read::Request request;
             request.db = m_dm->db();
@@ -642,6 +644,7 @@ private slots:
         // The list opens again as ever.
         QVERIFY(list->openMembers(QString()));
         QTRY_VERIFY_WITH_TIMEOUT(list->grid()->model()->rowCount() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.count->text().endsWith(QStringLiteral(" 건")), 30000);
     }
 
     // A press in the grid before its rows show, held while they come and

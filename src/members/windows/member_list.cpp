@@ -63,6 +63,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace quorvic {
 
@@ -873,6 +874,7 @@ bool MemberList::openMembers(const std::optional<QString> &condition, const std:
     m_lastLines = m_query.build(condition, order, withScope, session_user(), limit, sortMode);
     // A search under way is replaced by this one: it tells nothing.
     m_searchPending = false;
+    m_searchStopped = false;
     m_readingShown->stop();
     m_readingNotice.reset();
     if (read == MemberRead::Aside) {
@@ -905,8 +907,15 @@ bool MemberList::isSearching() const
 
 bool MemberList::stopSearch()
 {
-    // The set closes empty; searchSettled() shows the list without rows.
-    return m_searchPending && m_fqrData->stopReading();
+    // The set closes empty; searchSettled() shows the list without rows
+    // and says that the search was stopped.
+    if (!m_searchPending)
+        return false;
+    m_searchStopped = true;
+    if (m_fqrData->stopReading())
+        return true;
+    m_searchStopped = false;
+    return false;
 }
 
 void MemberList::searchSettled()
@@ -917,8 +926,14 @@ void MemberList::searchSettled()
     m_readingShown->stop();
     m_readingNotice.reset();
     if (!m_fqrData->isOpen()) {
-        // Failed (the grid has told why), or stopped: no rows, no count.
+        // Failed (the grid has told why), or stopped: no rows, no count;
+        // "0 건" alone would read as a search that found nobody.
         showNoMembers();
+        if (std::exchange(m_searchStopped, false)) {
+            QWidget *top = window();
+            if (auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr)
+                label->setText(QStringLiteral(" 검색 중지 "));
+        }
         return;
     }
     // The set stands on its first row since it took the first page. No move

@@ -232,6 +232,7 @@ private:
     bool m_columnMoved = false;
     bool m_searching = false;
     bool m_searchPending = false; // a search read aside has not settled yet
+    bool m_searchStopped = false; // the user stopped it (Esc) before it settled
     bool m_mouseDown = false;
     int m_leftColumn = 1;
     int m_callerCounter = 0;
