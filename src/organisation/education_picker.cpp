@@ -155,7 +155,7 @@ void EducationPicker::openCourses()
     sql += QStringLiteral("ORDER BY EDATE, ETITLE, OID");
     m_fqrSeek->close();
     if (!m_fqrSeek->open(sql, binds))
-        show_message(this, m_fqrSeek->lastError());
+        show_message(this, m_fqrSeek->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     openCourseMembers();
 }
 
@@ -165,7 +165,7 @@ void EducationPicker::openCourseMembers()
     m_fqrMember->close();
     if (!m_fqrMember->open(QStringLiteral(" SELECT * FROM edumembers  WHERE educationoid = ? ORDER BY NAME, OID"),
                            {course}))
-        show_message(this, m_fqrMember->lastError());
+        show_message(this, m_fqrMember->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void EducationPicker::rdgSeekDblClick()

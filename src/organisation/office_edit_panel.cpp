@@ -393,7 +393,7 @@ void OfficeEditPanel::sbMkdateClick()
     QString picked;
     if (pick_date(this, m_office->text(QStringLiteral("MKDATE")), &picked))
         if (!set_field_text(m_office, QStringLiteral("MKDATE"), picked))
-            show_message(this, m_office->lastError());
+            show_message(this, m_office->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void OfficeEditPanel::lookupZipAddress()
@@ -409,7 +409,7 @@ void OfficeEditPanel::lookupZipAddress()
     const std::optional<ZipChoice> choice = lookup(window(), m_dbeAddr->text());
     if (choice && !m_dbeAddr->isReadOnly()) {
         if (!m_office->isEditing() && !(m_office->currentRow() < 0 ? m_office->append() : m_office->edit())) {
-            show_message(this, m_office->lastError());
+            show_message(this, m_office->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         } else {
             m_office->setValue(QStringLiteral("ZIP"), choice->zip);
             m_office->setValue(QStringLiteral("ADDR"), choice->address + QLatin1Char(' '));

@@ -249,7 +249,7 @@ void OfficePicker::bcmdSeekClick()
     sql += QStringLiteral("\r\nORDER BY office, OID");
     m_fqrOffice->close();
     if (!m_fqrOffice->open(sql, binds))
-        show_message(this, m_fqrOffice->lastError());
+        show_message(this, m_fqrOffice->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void OfficePicker::bcmdSelectClick()
@@ -257,7 +257,7 @@ void OfficePicker::bcmdSelectClick()
     if (!m_selectVisible || !m_fqrOffice->isOpen() || m_fqrOffice->isEmpty() || m_fqrOffice->currentRow() < 0)
         return;
     if (m_fqrOffice->isEditing() && !m_fqrOffice->post()) {
-        show_message(this, m_fqrOffice->lastError());
+        show_message(this, m_fqrOffice->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     if (m_target)
@@ -281,7 +281,7 @@ void OfficePicker::sbAppendClick()
         bcmdSeekClick();
     m_panel->findChild<QWidget *>(QStringLiteral("dbeOffice"))->setFocus();
     if (!m_fqrOffice->insert())
-        show_message(this, m_fqrOffice->lastError());
+        show_message(this, m_fqrOffice->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void OfficePicker::sbSaveClick()
@@ -292,7 +292,7 @@ void OfficePicker::sbSaveClick()
         return;
     }
     if (m_fqrOffice->isEditing() && !m_fqrOffice->post())
-        show_message(this, m_fqrOffice->lastError());
+        show_message(this, m_fqrOffice->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 bool OfficePicker::beforePost(RecordSet &office, QString *)

@@ -1101,6 +1101,57 @@ private slots:
         QFile::remove(path);
     }
 
+    // A save that fails is told with the warning sign, never as a notice:
+    // the member changed at another desk meanwhile, and a case added to
+    // another owner's member.
+    void failedSaveWarns_data()
+    {
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("member changed at another desk") << false << QStringLiteral("먼저 수정하여 저장하지 못했습니다");
+        QTest::newRow("case of another owner's member") << true << kOtherOwnersMember;
+    }
+    void failedSaveWarns()
+    {
+        QFETCH(bool, detail);
+        QFETCH(QString, said);
+        const QString member = detail ? QStringLiteral("m02") : QStringLiteral("m01");
+        const QString name = text(QStringLiteral("SELECT NAME FROM addr WHERE OID = '%1'").arg(member));
+        const int cases = count(QStringLiteral("SELECT COUNT(*) FROM precedent"));
+        if (detail)
+            user().AccessMode = AccessOwnRows;
+        RecordSet members(m_dm->db());
+        members.setTable(QStringLiteral("addr"));
+        members.setKeyColumn(QStringLiteral("ID"));
+        set_update_options(&members, user());
+        QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE OID = ?"), {member}));
+        RecordEditor editor;
+        editor.setMemberSet(&members);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        if (detail) {
+            child<QTabWidget>(&editor, "pcMode")->setCurrentIndex(2);
+            editor.bcmdAppendSubClick();
+            if (editor.precedentSet()->isEditing())
+                editor.bcmdSaveSubClick();
+        } else {
+            QVERIFY(members.edit());
+            QVERIFY(members.setValue(QStringLiteral("NAME"), QStringLiteral("고친 이름")));
+            QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET NAME = '다른 책상' WHERE OID = 'm01'")));
+            editor.bcmdSaveClick();
+        }
+        QVERIFY2(dialogs::last_message().contains(said), qPrintable(dialogs::last_message()));
+        QCOMPARE(dialogs::last_icon(), QMessageBox::Warning);
+        if (editor.precedentSet()->isEditing())
+            editor.precedentSet()->cancel();
+        if (members.isEditing())
+            members.cancel();
+        editor.close();
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET NAME = %1 WHERE OID = %2")
+                              .arg(sql_literal(m_db.db(), name), sql_literal(m_db.db(), member))));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM precedent")), cases);
+    }
+
     // A scope check that can't be made (the database does not answer it)
     // says so, and is not taken for another owner's member.
     void failedScopeCheckSaysSo()

@@ -209,7 +209,7 @@ bool MemberCallTab::openCalls(const QString &memberOid)
         m_fqrCti->last();
     QApplication::restoreOverrideCursor();
     if (!ok)
-        show_message(this, m_fqrCti->lastError());
+        show_message(this, m_fqrCti->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     return ok;
 }
 
@@ -256,7 +256,7 @@ void MemberCallTab::label3Click()
     if (!pick_datetime(this, m_fqrCti->text(QStringLiteral("CSTIME")), &picked) || picked.isEmpty())
         return;
     if (m_fqrCti->isEditing() && !m_fqrCti->post()) {
-        show_message(this, m_fqrCti->lastError());
+        show_message(this, m_fqrCti->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     // A call of a member outside the user's scope keeps its time.

@@ -667,7 +667,7 @@ QWidget *MemberList::buildBottom()
         // A pending change of the page left is stored first.
         for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent}) {
             if (detail->isEditing() && !detail->post())
-                show_message(this, detail->lastError());
+                show_message(this, detail->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         }
         openDetailTab();
     });
@@ -1777,7 +1777,7 @@ void MemberList::sbAppendClick()
     editor.setMemberSet(m_fqrData);
     const bool atEnd = m_dm && m_dm->settings().newdata_point != 0;
     if (!(atEnd ? m_fqrData->append() : m_fqrData->insert())) {
-        show_message(this, m_fqrData->lastError());
+        show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     showOfficeSummary();

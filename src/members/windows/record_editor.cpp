@@ -912,7 +912,7 @@ bool RecordEditor::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_dbePictitle) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (m_fqrPic->state() == RecordState::Edit && !m_fqrPic->post())
-                show_message(this, m_fqrPic->lastError());
+                show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
             return true;
         }
         return QDialog::eventFilter(watched, event);
@@ -976,7 +976,7 @@ void RecordEditor::followMember()
     // stored first (it belongs to the member it was made for).
     for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrCti, m_fqrPic})
         if (rs->isEditing() && !rs->post())
-            show_message(this, rs->lastError());
+            show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     showOfficeInfo();
     if (m_pcEdit->currentWidget() == m_tsData)
         openActiveTab();
@@ -995,11 +995,11 @@ void RecordEditor::showCaption()
 bool RecordEditor::saveAll()
 {
     if (m_members && m_members->isEditing() && !m_members->post()) {
-        show_message(this, m_members->lastError());
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
     if (m_fqrEducation->isEditing() && !m_fqrEducation->post()) {
-        show_message(this, m_fqrEducation->lastError());
+        show_message(this, m_fqrEducation->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
     }
     m_changed = 1;
@@ -1042,7 +1042,7 @@ void RecordEditor::bcmdAppendClick()
     cancelAll();
     m_pcEdit->setCurrentWidget(m_tsData);
     if (!m_members->insert()) {
-        show_message(this, m_members->lastError());
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     m_dbeName->setFocus();
@@ -1059,7 +1059,7 @@ void RecordEditor::bcmdDeleteClick()
         return;
     }
     if (!m_members->isEmpty() && m_members->currentRow() >= 0 && !m_members->remove())
-        show_message(this, m_members->lastError());
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void RecordEditor::dbText2Click()
@@ -1069,7 +1069,7 @@ void RecordEditor::dbText2Click()
     QString picked;
     if (pick_date(this, m_members->text(QStringLiteral("WDATE")), &picked)
         && !set_field_text(m_members, QStringLiteral("WDATE"), picked))
-        show_message(this, m_members->lastError());
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void RecordEditor::navigate(int step)
@@ -1135,7 +1135,7 @@ void RecordEditor::sbGetofficeClick()
             if (!set_field_text(m_members, QStringLiteral("OFFICEOID"), record.OID)
                 || !m_members->setValue(QStringLiteral("OFFICE"), record.OFFICE)
                 || !m_members->setValue(QStringLiteral("OFFICEREG"), record.REGNO) || !m_members->post())
-                show_message(this, m_members->lastError());
+                show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         }
     }
     showOfficeInfo();
@@ -1179,10 +1179,10 @@ void RecordEditor::sbEmailClick()
 void RecordEditor::pageChanging(int from)
 {
     if (m_members && m_members->isEditing() && !m_members->post())
-        show_message(this, m_members->lastError());
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     if (m_pcEdit->widget(from) == m_tsPic) {
         if (m_fqrPic->isEditing() && !m_fqrPic->post())
-            show_message(this, m_fqrPic->lastError());
+            show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         m_fqrPic->close();
         clearPreview();
     }
@@ -1211,7 +1211,7 @@ void RecordEditor::detailTabChanging(int from)
                     : from == kTabCalls     ? m_fqrCti
                                             : nullptr;
     if (rs && rs->isEditing() && !rs->post())
-        show_message(this, rs->lastError());
+        show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 QString RecordEditor::detailCondition() const
@@ -1306,7 +1306,7 @@ void RecordEditor::openEducation()
     m_fqrEducation->close();
     if (!m_fqrEducation->open(QStringLiteral("SELECT * FROM edumembers WHERE ADDROID = ? ORDER BY edate, OID"),
                               {m_detailCondition}))
-        show_message(this, m_fqrEducation->lastError());
+        show_message(this, m_fqrEducation->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     else
         m_fqrEducation->last();
     QApplication::restoreOverrideCursor();
@@ -1319,7 +1319,7 @@ void RecordEditor::openPrecedents()
     m_fqrPrecedent->close();
     if (!m_fqrPrecedent->open(QStringLiteral("SELECT * FROM precedent WHERE ADDROID = ? ORDER BY wdate, OID"),
                               {m_detailCondition}))
-        show_message(this, m_fqrPrecedent->lastError());
+        show_message(this, m_fqrPrecedent->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     else
         m_fqrPrecedent->last();
     QApplication::restoreOverrideCursor();
@@ -1401,7 +1401,8 @@ void RecordEditor::recountCourse(const QString &courseOid)
 {
     QString error;
     if (!courseOid.isEmpty() && !recount_course(module_db(), courseOid, QString(), &error))
-        show_message(this, QStringLiteral("교육 신청 인원을 고치지 못했습니다.\n") + error);
+        show_message(this, QStringLiteral("교육 신청 인원을 고치지 못했습니다.\n") + error, {}, QMessageBox::Ok,
+                     QMessageBox::Warning);
 }
 
 void RecordEditor::bcmdAppendSubClick()
@@ -1409,7 +1410,7 @@ void RecordEditor::bcmdAppendSubClick()
     if (!m_members || m_members->isEmpty() || m_members->currentRow() < 0)
         return;
     if (m_members->isEditing() && !m_members->post()) {
-        show_message(this, m_members->lastError());
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     if (session_user().WRITEOK != 1 || !detailsWritable())
@@ -1417,11 +1418,11 @@ void RecordEditor::bcmdAppendSubClick()
     if (m_pcMode->currentIndex() == kTabPrecedent || m_pcMode->currentIndex() == kTabCalls) {
         RecordSet *rs = m_pcMode->currentIndex() == kTabCalls ? m_fqrCti : m_fqrPrecedent;
         if (rs->isEditing() && !rs->post()) {
-            show_message(this, rs->lastError());
+            show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
             return;
         }
         if (!rs->append())
-            show_message(this, rs->lastError());
+            show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     if (m_pcMode->currentIndex() != kTabEducation)
@@ -1430,11 +1431,11 @@ void RecordEditor::bcmdAppendSubClick()
     if (open_education_picker(pick) != 1)
         return;
     if (m_fqrEducation->isEditing() && !m_fqrEducation->post()) {
-        show_message(this, m_fqrEducation->lastError());
+        show_message(this, m_fqrEducation->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     if (!m_fqrEducation->append()) {
-        show_message(this, m_fqrEducation->lastError());
+        show_message(this, m_fqrEducation->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     m_fqrEducation->setValue(QStringLiteral("EDUCATIONOID"), pick.OID);
@@ -1443,7 +1444,7 @@ void RecordEditor::bcmdAppendSubClick()
     m_fqrEducation->setValue(QStringLiteral("EDUDATE"), pick.EDUDATE);
     m_fqrEducation->setValue(QStringLiteral("EDUTIME"), pick.EDUTIMES);
     if (!m_fqrEducation->post()) {
-        show_message(this, m_fqrEducation->lastError());
+        show_message(this, m_fqrEducation->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     showOfficeInfo();
@@ -1460,7 +1461,7 @@ void RecordEditor::bcmdDeleteSubClick()
         return;
     const QString course = rs == m_fqrEducation ? rs->text(QStringLiteral("EDUCATIONOID")) : QString();
     if (!rs->remove()) {
-        show_message(this, rs->lastError());
+        show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     if (rs == m_fqrEducation)
@@ -1472,7 +1473,7 @@ void RecordEditor::bcmdSaveSubClick()
 {
     RecordSet *rs = activeDetailSet();
     if (rs && rs->isEditing() && !rs->post())
-        show_message(this, rs->lastError());
+        show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void RecordEditor::bcmdUndoSubClick()
@@ -1489,7 +1490,7 @@ void RecordEditor::speedButton1Click()
     QString picked;
     if (pick_date(this, m_fqrPrecedent->text(QStringLiteral("WDATE")), &picked)
         && !set_field_text(m_fqrPrecedent, QStringLiteral("WDATE"), picked))
-        show_message(this, m_fqrPrecedent->lastError());
+        show_message(this, m_fqrPrecedent->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 // ---------------------------------------------------------------- duplicate checks
@@ -1605,7 +1606,7 @@ void RecordEditor::openPictures()
     m_fqrPic->close();
     if (!m_fqrPic->open(QStringLiteral("SELECT * FROM pic WHERE addroid = ? ORDER BY oid"),
                         {detailCondition()})) {
-        show_message(this, m_fqrPic->lastError());
+        show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     m_fqrPic->last();
@@ -1689,7 +1690,7 @@ void RecordEditor::bcmdDocappendClick()
     if (!m_fqrPic->isOpen())
         openPictures();
     if (!m_fqrPic->append()) {
-        show_message(this, m_fqrPic->lastError());
+        show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     m_fqrPic->setValue(QStringLiteral("PICNAME"), path);
@@ -1698,7 +1699,7 @@ void RecordEditor::bcmdDocappendClick()
     // The password is kept as a salted hash; only its check needs it.
     m_fqrPic->setValue(QStringLiteral("PASSWD"), password.isEmpty() ? QString() : hash_password(password));
     if (!m_fqrPic->post()) {
-        show_message(this, m_fqrPic->lastError());
+        show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     showPicture();
@@ -1790,7 +1791,7 @@ void RecordEditor::bcmdPicdeleteClick()
     if (ok != 1)
         return;
     if (!m_fqrPic->remove()) {
-        show_message(this, m_fqrPic->lastError());
+        show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     // The row is gone: its file follows, when it is still the one checked.
@@ -1803,7 +1804,7 @@ void RecordEditor::bcmdPicdeleteClick()
 void RecordEditor::bcmdPicsaveClick()
 {
     if (m_fqrPic->isEditing() && !m_fqrPic->post())
-        show_message(this, m_fqrPic->lastError());
+        show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void RecordEditor::sbPhotoPathClick()
@@ -1827,7 +1828,7 @@ void RecordEditor::sbPhotoPathOptionClick()
     if (dialog.okFlag() != 1)
         return;
     if (!set_field_text(m_members, QStringLiteral("PICPATH"), dialog.folder()) || !m_members->post())
-        show_message(this, m_members->lastError());
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 // ---------------------------------------------------------------- outside callers

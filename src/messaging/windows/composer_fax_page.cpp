@@ -242,7 +242,8 @@ bool MessageComposer::collectFaxDocuments()
                              m_edSendTel->text(), &error)) {
             // The user asked for a cover: the fax doesn't go without it.
             m_faxCoverFailed = true;
-            show_message(this, QStringLiteral("팩스 표지 파일을 만들 수 없습니다.\n%1\n%2").arg(path, error));
+            show_message(this, QStringLiteral("팩스 표지 파일을 만들 수 없습니다.\n%1\n%2").arg(path, error), {},
+                         QMessageBox::Ok, QMessageBox::Warning);
             return false;
         }
         if (QFileInfo(path).isFile())

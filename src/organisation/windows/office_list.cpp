@@ -694,7 +694,7 @@ void OfficeList::dbeAddrEnter()
     if (choice) {
         if (!m_fqrOffice->isEditing()
             && !(m_fqrOffice->currentRow() < 0 ? m_fqrOffice->append() : m_fqrOffice->edit())) {
-            show_message(this, m_fqrOffice->lastError());
+            show_message(this, m_fqrOffice->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         } else {
             m_fqrOffice->setValue(QStringLiteral("ZIP"), choice->zip);
             m_fqrOffice->setValue(QStringLiteral("ADDR"), choice->address + QLatin1Char(' '));

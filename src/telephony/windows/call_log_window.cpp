@@ -485,7 +485,7 @@ void CallLogWindow::fillLists()
 void CallLogWindow::closeEvent(QCloseEvent *event)
 {
     if (m_fqrLog->isEditing() && !m_fqrLog->post()) {
-        show_message(this, m_fqrLog->lastError());
+        show_message(this, m_fqrLog->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         event->ignore();
         return;
     }
