@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <climits>
+#include <optional>
 
 namespace quorvic {
 
@@ -220,11 +221,19 @@ bool RecordSet::waitForRead(ReadEnd &end, const QDeadlineTimer &deadline)
 {
     QSqlError down;
     const bool known = link_known_down(m_db.connectionName(), &down);
-    if (end.waitFor(known ? 0 : int(qMax<qint64>(0, deadline.remainingTime()))))
+    const qint64 waitMs = known ? 0 : qMax<qint64>(0, deadline.remainingTime());
+    // The server is checked aside while the wait lasts: when it runs out,
+    // whether the server is busy or down is known without a second wait.
+    std::optional<CheckAhead> ahead;
+    if (waitMs > 0)
+        ahead.emplace(link_params(m_db), check_ahead_ms(waitMs, link_query_timeout(m_db)));
+    if (end.waitFor(int(waitMs)))
         return true;
     if (!known) {
         setError(kStillReading);
-        if (!note_lost_read(m_db.connectionName(), link_params(m_db), server_stalled_error(), false))
+        if (ahead && ahead->answered(QDeadlineTimer(kCheckGraceMs)))
+            return false;
+        if (!note_lost_read(m_db.connectionName(), link_params(m_db), server_stalled_error(), true))
             return false;
         link_known_down(m_db.connectionName(), &down);
         stopAsideReads();
