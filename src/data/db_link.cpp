@@ -718,7 +718,7 @@ struct AsideThreads
 
 // How long the program's quit gives the threads that ask the server to end
 // a statement (on a server that answers, they are done in milliseconds).
-constexpr int kQuitWaitMs = 1000;
+constexpr int kQuitWaitMs = 500;
 
 AsideThreads &aside_threads()
 {
