@@ -1144,9 +1144,11 @@ void AsideLink::stop(const QSqlDatabase &own)
         static QAtomicInt counter;
         const QString name = QStringLiteral("quorvic_kill_%1").arg(counter.fetchAndAddRelaxed(1));
         {
-            // The link's own timeouts: a server frozen for a moment still
-            // gets the KILL once it runs again.
-            QSqlDatabase k = add_link(name, params);
+            // A link's connect timeout: a server frozen for a moment still
+            // gets the KILL once it runs again; one that greets answers it
+            // at once.
+            const int seconds = check_seconds(query_timeout_of(params.options));
+            QSqlDatabase k = add_link(name, params, link_options(seconds));
             if (k.open()) {
                 QSqlQuery q(k);
                 // The server that made the connection, still: after a
