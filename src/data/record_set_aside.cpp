@@ -215,8 +215,9 @@ QDeadlineTimer RecordSet::inPlaceDeadline() const
 // reason in lastError(), when it is not in by then. While the set's link is
 // known down nothing is waited for. A wait that runs out leaves the read
 // going, unless the server does not answer a check on a connection of its
-// own either: then the set's link is down, as after a statement of its own
-// that ran out of time, and the reads aside end.
+// own either (made while the wait lasts): then the set's link is down, as
+// after a statement of its own that ran out of time, and the reads aside
+// end.
 bool RecordSet::waitForRead(ReadEnd &end, const QDeadlineTimer &deadline)
 {
     QSqlError down;
@@ -231,7 +232,9 @@ bool RecordSet::waitForRead(ReadEnd &end, const QDeadlineTimer &deadline)
         return true;
     if (!known) {
         setError(kStillReading);
-        if (ahead && ahead->answered(QDeadlineTimer(kCheckGraceMs)))
+        // No time left to check (an earlier wait took it): the read aside
+        // goes on, and its own watch tells a down server.
+        if (!ahead || ahead->answered(QDeadlineTimer(kCheckGraceMs)))
             return false;
         if (!note_lost_read(m_db.connectionName(), link_params(m_db), server_stalled_error(), true))
             return false;
