@@ -22,8 +22,16 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace quorvic {
@@ -694,6 +702,219 @@ bool server_answers_check(const LinkParams &params)
     return answered;
 }
 
+namespace {
+
+// The threads of run_aside_thread. Never destroyed: a thread may still end
+// while the process's statics go.
+struct AsideThreads
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+    int asking = 0;        // of them, those that ask the server to end a statement
+    int left = 0;          // of them, counted as left to the process's end
+    bool quitting = false; // the program quits: a new one is left at once
+};
+
+// How long the program's quit gives the threads that ask the server to end
+// a statement (on a server that answers, they are done in milliseconds).
+constexpr int kQuitWaitMs = 500;
+
+AsideThreads &aside_threads()
+{
+    static AsideThreads *threads = new AsideThreads;
+    return *threads;
+}
+
+// The program's quit and the application object's end, told once.
+void hook_program_end()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        // When the program quits, what still runs is left to the end of the
+        // process, which then does not wait for it (left_threads).
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+            AsideThreads &t = aside_threads();
+            std::unique_lock lock(t.mutex);
+            t.quitting = true;
+            // A statement the program stopped on its way out is ended on the
+            // server too, unless the server does not answer at once.
+            t.ended.wait_for(lock, std::chrono::milliseconds(kQuitWaitMs), [&t] { return t.asking == 0; });
+            for (; t.left < t.running; ++t.left)
+                add_left_thread();
+        });
+        // Otherwise (a program that ends without quitting, a test) the
+        // threads are given the few seconds of their own timeouts before
+        // what they use goes.
+        qAddPostRoutine([] {
+            AsideThreads &t = aside_threads();
+            std::unique_lock lock(t.mutex);
+            t.ended.wait_for(lock, std::chrono::seconds(3 * kConnectTimeout),
+                             [&t] { return t.running == 0; });
+        });
+    });
+}
+
+} // namespace
+
+void run_aside_thread(std::function<void()> work, bool asksToEnd)
+{
+    hook_program_end();
+    AsideThreads &t = aside_threads();
+    {
+        const std::lock_guard lock(t.mutex);
+        ++t.running;
+        t.asking += asksToEnd ? 1 : 0;
+        if (t.quitting) {
+            ++t.left;
+            add_left_thread();
+        }
+    }
+    std::thread([work = std::move(work), asksToEnd] {
+        work();
+        AsideThreads &t = aside_threads();
+        const std::lock_guard lock(t.mutex);
+        --t.running;
+        t.asking -= asksToEnd ? 1 : 0;
+        if (t.left > t.running) {
+            --t.left;
+            remove_left_thread();
+        }
+        t.ended.notify_all();
+    }).detach();
+}
+
+struct CheckAhead::Check
+{
+    LinkParams params;
+    enum { Running, Answered, Failed } state = Running;
+};
+
+// The clock of the checks ahead: one thread that waits until the first is
+// due and starts it on a thread of its own. A wait that ends sooner (most
+// statements take milliseconds) only takes its check off the list.
+class CheckClock
+{
+public:
+    static CheckClock &instance()
+    {
+        static CheckClock *clock = [] {
+            auto *c = new CheckClock; // never destroyed, as its thread
+            std::thread([c] { c->run(); }).detach();
+            return c;
+        }();
+        return *clock;
+    }
+
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void arm(CheckAhead *ahead)
+    {
+        const std::lock_guard lock(mutex);
+        armed.push_back(ahead);
+        ahead->m_armed = true;
+        // A clock asleep until a later time (or for good) is told.
+        if (ahead->m_due < wakeAt)
+            wake.notify_one();
+    }
+    void disarm(CheckAhead *ahead)
+    {
+        const std::lock_guard lock(mutex);
+        takeOff(ahead);
+    }
+    // Under the lock: the check of `ahead` starts now.
+    void startLocked(CheckAhead *ahead)
+    {
+        takeOff(ahead);
+        auto check = std::make_shared<CheckAhead::Check>();
+        check->params = ahead->m_params;
+        ahead->m_check = check;
+        run_aside_thread([this, check] {
+            const bool ok = server_answers_check(check->params);
+            const std::lock_guard lock(mutex);
+            check->state = ok ? CheckAhead::Check::Answered : CheckAhead::Check::Failed;
+            checked.notify_all();
+        });
+    }
+
+    std::mutex mutex;
+    std::condition_variable checked;
+
+private:
+    void takeOff(CheckAhead *ahead)
+    {
+        if (!ahead->m_armed)
+            return;
+        ahead->m_armed = false;
+        armed.erase(std::find(armed.begin(), armed.end(), ahead));
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            CheckAhead *first = nullptr;
+            for (CheckAhead *a : armed)
+                if (!first || a->m_due < first->m_due)
+                    first = a;
+            if (!first) {
+                wakeAt = std::numeric_limits<qint64>::max();
+                wake.wait(lock);
+                continue;
+            }
+            if (first->m_due > now()) {
+                wakeAt = first->m_due;
+                const std::chrono::steady_clock::time_point at{std::chrono::milliseconds(wakeAt)};
+                wake.wait_until(lock, at);
+                continue;
+            }
+            startLocked(first);
+        }
+    }
+
+    std::condition_variable wake;
+    std::vector<CheckAhead *> armed;
+    qint64 wakeAt = std::numeric_limits<qint64>::max();
+};
+
+CheckAhead::CheckAhead(const LinkParams &params, int startMs) : m_params(params)
+{
+    m_due = CheckClock::now() + qMax(0, startMs);
+    CheckClock::instance().arm(this);
+}
+
+CheckAhead::~CheckAhead()
+{
+    CheckClock::instance().disarm(this);
+}
+
+bool CheckAhead::answered(const QDeadlineTimer &deadline)
+{
+    CheckClock &clock = CheckClock::instance();
+    std::unique_lock lock(clock.mutex);
+    if (!m_check)
+        clock.startLocked(this);
+    const std::shared_ptr<Check> check = m_check;
+    clock.checked.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())),
+                           [&check] { return check->state != Check::Running; });
+    return check->state == Check::Answered;
+}
+
+int check_ahead_ms(qint64 waitMs, int queryTimeoutSeconds)
+{
+    // Half the wait, or the check's own time and a margin, whichever is longer.
+    const qint64 forCheck = qMax(waitMs / 2, qint64(1000) * check_seconds(queryTimeoutSeconds) + 500);
+    return int(qBound(qint64(0), waitMs - forCheck, qint64(INT_MAX)));
+}
+
 QSqlError server_stalled_error()
 {
     return QSqlError(QString(), QStringLiteral("서버가 제한 시간 안에 답하지 않았습니다."), QSqlError::ConnectionError,
@@ -820,6 +1041,13 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         bool sent = true;
         QElapsedTimer clock;
         clock.start();
+        // A read of a watched link that runs long has the server checked on
+        // a connection of its own while it waits: when its time runs out,
+        // whether the server is busy or down is known without a second wait.
+        const int timeoutMs = 1000 * link_query_timeout(db);
+        std::optional<CheckAhead> ahead;
+        if (kind == StatementKind::Read && sentOn.watched && !sentOn.interrupted)
+            ahead.emplace(link_params(db), check_ahead_ms(timeoutMs, timeoutMs / 1000));
         bool ok = false;
         if (!bind) {
             ok = q.exec(sql);
@@ -854,8 +1082,9 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         // link stays up. A write is not tried that way.
         if (clock.elapsed() >= kStalledAfterMs) {
             const LinkInfo now = info_of(name);
-            if (kind == StatementKind::Write || !now.watched || now.interrupted
-                || !server_answers_check(link_params(db)))
+            const QDeadlineTimer until(qMax<qint64>(timeoutMs - clock.elapsed(), 0) + kCheckGraceMs);
+            if (kind == StatementKind::Write || !now.watched || now.interrupted || !ahead
+                || !ahead->answered(until))
                 mark_down(db, e);
             return fail(e);
         }
@@ -901,15 +1130,127 @@ void AsideLink::stop(const QSqlDatabase &own)
         // again on a new link either.
         interrupt_link(connection, socket);
     }
-    if (id <= 0 || !link_usable(own) || link_known_down(own) || link_closed_by_server(own))
+    if (id <= 0 || !link_usable(own) || link_known_down(own))
         return;
     // The start time read off the uptime may differ by a second.
     const qint64 ownStart = info_of(own.connectionName()).serverStart;
     if (ownStart > 0 && qAbs(ownStart - started) > 1)
         return;
-    QSqlQuery q(own);
-    run_statement(own, q, QStringLiteral("KILL CONNECTION %1").arg(id), StatementKind::Write);
+    // Asked from a thread and a connection of its own: a server that does
+    // not answer holds that thread (within the link's timeouts), never the
+    // one that stops.
+    const LinkParams params = link_params(own);
+    run_aside_thread([params, id, started] {
+        static QAtomicInt counter;
+        const QString name = QStringLiteral("quorvic_kill_%1").arg(counter.fetchAndAddRelaxed(1));
+        {
+            // A link's connect timeout: a server frozen for a moment still
+            // gets the KILL once it runs again; one that greets answers it
+            // at once.
+            const int seconds = check_seconds(query_timeout_of(params.options));
+            QSqlDatabase k = add_link(name, params, link_options(seconds));
+            if (k.open()) {
+                QSqlQuery q(k);
+                // The server that made the connection, still: after a
+                // restart the id may be another workstation's.
+                if (q.exec(QStringLiteral("SELECT ") + kServerStart) && q.next()
+                    && qAbs(q.value(0).toLongLong() - started) <= 1)
+                    q.exec(QStringLiteral("KILL CONNECTION %1").arg(id));
+            }
+            k.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }, true);
 }
+
+namespace {
+
+// The end of the lost writes of a link, worked out on a thread of its own.
+struct Settling
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool answered = false; // the server took the connection and answered
+    QList<QPair<qint64, qint64>> ended;
+    QSqlError why;
+};
+
+// Ends the connections `lost` on the server of `params` and waits until the
+// server no longer lists them, until `deadline` at most; what it has seen
+// end is in s.ended.
+void end_lost_connections(const LinkParams &params, const QList<QPair<qint64, qint64>> &lost,
+                          const QDeadlineTimer &deadline, Settling &s)
+{
+    static QAtomicInt counter;
+    const QString killer = QStringLiteral("quorvic_end_%1").arg(counter.fetchAndAddRelaxed(1));
+    const int seconds = qMax(1, int((deadline.remainingTime() + 999) / 1000));
+    QList<QPair<qint64, qint64>> ended;
+    QSqlError why;
+    {
+        QSqlDatabase k = add_link(killer, params, link_options(seconds, qMin(seconds, kConnectTimeout)));
+        if (!k.open()) {
+            why = k.lastError();
+        } else {
+            QSqlQuery q(k);
+            const qint64 started = q.exec(QStringLiteral("SELECT ") + kServerStart) && q.next()
+                                       ? q.value(0).toLongLong()
+                                       : -1;
+            if (started < 0) {
+                why = q.lastError();
+            } else {
+                const std::lock_guard lock(s.mutex);
+                s.answered = true;
+            }
+            for (const auto &one : lost) {
+                if (started < 0)
+                    break;
+                // The server started again since (the start time read off
+                // its uptime may differ by a second): every connection of
+                // the earlier run is gone, and the id may be another's now.
+                if (qAbs(started - one.second) > 1) {
+                    ended << one;
+                    continue;
+                }
+                // KILL only asks: nothing it sent can land any more once the
+                // server no longer knows the connection (a statement rolls
+                // back first), and KILL is how that is asked too (1094: no
+                // such connection). The process list would not do: a write
+                // that runs in a trigger runs as the trigger's definer, and
+                // is neither listed for the user nor ended by him (1095):
+                // it is still running, and is asked for until it ends or the
+                // time is out.
+                bool gone = false;
+                for (;;) {
+                    if (!q.exec(QStringLiteral("KILL CONNECTION %1").arg(one.first))) {
+                        const QString code = q.lastError().nativeErrorCode();
+                        if (code == QLatin1String("1094")) {
+                            gone = true;
+                            break;
+                        }
+                        if (code != QLatin1String("1095")) {
+                            why = q.lastError();
+                            break;
+                        }
+                    }
+                    if (deadline.hasExpired())
+                        break;
+                    QThread::msleep(20);
+                }
+                if (!gone)
+                    break;
+                ended << one;
+            }
+        }
+        k.close();
+    }
+    QSqlDatabase::removeDatabase(killer);
+    const std::lock_guard lock(s.mutex);
+    s.ended = ended;
+    s.why = why;
+}
+
+} // namespace
 
 bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error)
 {
@@ -927,68 +1268,44 @@ bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error)
     // A server known down is not waited for again: the outcome stays open.
     if (info.down)
         return fail(down_error(info.downText));
-    static QAtomicInt counter;
-    const QString killer = QStringLiteral("quorvic_end_%1").arg(counter.fetchAndAddRelaxed(1));
-    QList<QPair<qint64, qint64>> ended;
+    // The connections are ended from a thread of its own, which this one
+    // waits for one read timeout of the link at most: a server that does
+    // not answer, or a write that goes on, leaves the outcome open. What the
+    // thread sees end after that is final all the same, and no longer
+    // asked for by the next settle.
+    const QDeadlineTimer deadline(qint64(1000) * link_query_timeout(db));
+    auto settling = std::make_shared<Settling>();
+    const LinkParams params = link_params(db);
+    const QList<QPair<qint64, qint64>> lost = info.lostWrites;
+    run_aside_thread([name, params, lost, deadline, settling] {
+        end_lost_connections(params, lost, deadline, *settling);
+        {
+            QMutexLocker lock(&g_linksMutex);
+            auto it = links().find(name);
+            if (it != links().end())
+                for (const auto &e : std::as_const(settling->ended))
+                    it->lostWrites.removeAll(e);
+        }
+        const std::lock_guard lock(settling->mutex);
+        settling->finished = true;
+        settling->done.notify_all();
+    });
     QSqlError why;
     {
-        QSqlDatabase k = add_link(killer, link_params(db));
-        if (!k.open()) {
-            why = k.lastError();
-        } else {
-            QSqlQuery q(k);
-            const qint64 started = q.exec(QStringLiteral("SELECT ") + kServerStart) && q.next()
-                                       ? q.value(0).toLongLong()
-                                       : -1;
-            if (started < 0)
-                why = q.lastError();
-            QDeadlineTimer deadline(qint64(1000) * link_query_timeout(db));
-            for (const auto &lost : info.lostWrites) {
-                if (started < 0)
-                    break;
-                // The server started again since (the start time read off
-                // its uptime may differ by a second): every connection of
-                // the earlier run is gone, and the id may be another's now.
-                if (qAbs(started - lost.second) > 1) {
-                    ended << lost;
-                    continue;
-                }
-                // 1094: no such connection, it has ended already.
-                if (!q.exec(QStringLiteral("KILL CONNECTION %1").arg(lost.first))
-                    && q.lastError().nativeErrorCode() != QLatin1String("1094")) {
-                    why = q.lastError();
-                    break;
-                }
-                // KILL only asks: seen gone from the process list, nothing it
-                // sent can land any more (a statement rolls back first).
-                bool gone = false;
-                while (!gone) {
-                    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
-                                    .arg(lost.first))
-                        || !q.next()) {
-                        why = q.lastError();
-                        break;
-                    }
-                    gone = q.value(0).toInt() == 0;
-                    if (!gone && deadline.hasExpired())
-                        break;
-                    if (!gone)
-                        QThread::msleep(10);
-                }
-                if (!gone)
-                    break;
-                ended << lost;
-            }
+        std::unique_lock lock(settling->mutex);
+        const qint64 ms = qMax<qint64>(0, deadline.remainingTime()) + kCheckGraceMs;
+        settling->done.wait_for(lock, std::chrono::milliseconds(ms),
+                                [&settling] { return settling->finished; });
+        if (settling->finished) {
+            why = settling->why;
+        } else if (!settling->answered) {
+            // Not even a new connection answered within a read timeout.
+            why = server_stalled_error();
         }
-        k.close();
     }
-    QSqlDatabase::removeDatabase(killer);
     {
         QMutexLocker lock(&g_linksMutex);
-        QList<QPair<qint64, qint64>> &lost = links()[name].lostWrites;
-        for (const auto &e : std::as_const(ended))
-            lost.removeAll(e);
-        if (lost.isEmpty())
+        if (links().value(name).lostWrites.isEmpty())
             return true;
     }
     if (is_link_lost(why))

@@ -17,7 +17,9 @@ namespace quorvic {
 // a packet before it fails (MYSQL_OPT_READ_TIMEOUT and
 // MYSQL_OPT_WRITE_TIMEOUT): a stalled server gives an error within them.
 // The windows' statements run in place on the GUI thread, so this is the
-// longest the program can stand still for the database.
+// longest the program can stand still for the database: the check whether a
+// read that ran out of time met a busy server or a down one runs aside
+// while the read waits, and a stop asks the server from a thread of its own.
 inline constexpr int kDefaultQueryTimeout = 6;
 // Seconds a connect may take (a server that can't be reached, or one that
 // takes the connection but never greets).
@@ -150,12 +152,17 @@ bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, Sta
 // A write that run_statement sent on `db` and whose answer was lost may
 // still be running on the server (held by a lock, or the server slow): its
 // outcome is final only once its connection is ended there. This ends every
-// such connection of the link from a new connection (KILL) and waits, at
-// most the link's query timeout, until the server no longer lists it.
+// such connection of the link from a new connection (KILL), on a thread of
+// its own, and waits until the server no longer lists it: the calling
+// thread waits the link's query timeout at most, in all. A write still
+// running where the user can't end it (in a trigger, as its definer) is
+// waited for the same way.
 // True when nothing sent on a lost connection of `db` can land any more (so
 // a look at the rows tells the outcome); false, the reason in *error, when
-// the server could not be asked (a link known down is not tried again) or
-// the connection did not end: the outcome is then unknown.
+// the server could not be asked (a link known down is not tried again; one
+// that does not answer within the time is then known down) or the
+// connection did not end in time: the outcome is then unknown. A connection
+// seen ended later is not asked for again.
 bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error = nullptr);
 
 // Opens `db` (closing it first when it is open), in place within the
@@ -249,12 +256,14 @@ struct AsideLink
     void detach();
     // Ends the statement running aside without waiting for it: its socket is
     // shut down, so the thread that waits on it goes on at once, and the
-    // server ends the connection (KILL CONNECTION on the window's link
-    // `own`), which ends its statement whether it runs already or its bytes
-    // are still on their way: one that arrives later finds no connection to
-    // run on. Nothing is asked while that link is known down or closed, nor
-    // of a server that started again since the connection was made (the id
-    // may be another workstation's now).
+    // server is asked to end the connection (KILL CONNECTION, from a thread
+    // and a short-lived connection of its own to the server of the window's
+    // link `own`), which ends its statement whether it runs already or its
+    // bytes are still on their way: one that arrives later finds no
+    // connection to run on. Returns at once, whatever the server does.
+    // Nothing is asked while that link is known down or closed, nor of a
+    // server that started again since the connection was made (the id may
+    // be another workstation's now).
     void stop(const QSqlDatabase &own);
 };
 

@@ -2,8 +2,12 @@
 
 #include "data/db_link.h"
 
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace quorvic {
 
@@ -19,6 +23,53 @@ int check_seconds(int queryTimeoutSeconds);
 // Whether the server of `params` answers a check on a new connection made
 // for it (in place, on the calling thread, within check_seconds).
 bool server_answers_check(const LinkParams &params);
+
+// Runs `work` on a thread of its own, which nothing waits for: a KILL, a
+// check of the server, the end of a lost write. Such work is bounded by the
+// timeouts of its own connection. When the program quits, work that asks
+// the server to end a statement (`asksToEnd`) is given a moment to do so,
+// and a thread still at it then is left to the process's end
+// (left_threads); at the application object's end the others are given the
+// few seconds of their timeouts to end.
+void run_aside_thread(std::function<void()> work, bool asksToEnd = false);
+
+// A check of the server of `params` on a connection of its own that starts
+// by itself on a thread of its own once `startMs` have passed (unless the
+// check is given up first): a wait in place on that server (a statement, a
+// read aside) knows when its time runs out whether the server answered
+// meanwhile, without a check after it. Nothing is started while the wait
+// is shorter; the check is given up with the object.
+class CheckAhead
+{
+public:
+    CheckAhead(const LinkParams &params, int startMs);
+    ~CheckAhead();
+    CheckAhead(const CheckAhead &) = delete;
+    CheckAhead &operator=(const CheckAhead &) = delete;
+
+    // Whether the server answered the check: one not started yet starts
+    // now, and a check under way is waited for until `deadline` at most
+    // (false when it is not in by then).
+    bool answered(const QDeadlineTimer &deadline);
+
+    struct Check;
+
+private:
+    LinkParams m_params;
+    qint64 m_due = 0; // on the steady clock, in ms
+    std::shared_ptr<Check> m_check; // once it has started
+    bool m_armed = false;
+    friend class CheckClock;
+};
+
+// When a check ahead of a wait of `waitMs` on a link whose statements wait
+// `queryTimeoutSeconds` starts: late enough that a short wait starts none,
+// early enough that the check (check_seconds) is over when the wait is.
+int check_ahead_ms(qint64 waitMs, int queryTimeoutSeconds);
+
+// Milliseconds a wait in place gives a check ahead that is still running
+// when the wait's time is out.
+inline constexpr int kCheckGraceMs = 200;
 
 // The error of a read that the server did not answer within its time.
 QSqlError server_stalled_error();

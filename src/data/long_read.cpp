@@ -187,9 +187,13 @@ protected:
             return false;
         }
         // The window of a read closed or hidden: what the read was for won't
-        // be shown there, and the read ends as if stopped.
+        // be shown there, and the read ends as if stopped. A window hidden
+        // while minimised (into the tray) is still the user's: its reads go
+        // on, and what they bring is there when it is shown again.
         if (event->type() == QEvent::Hide && !event->spontaneous()) {
             auto *hidden = qobject_cast<QWidget *>(receiver);
+            if (hidden && hidden->isWindow() && hidden->isMinimized())
+                return false;
             QList<quint64> ending;
             for (const auto &job : jobs) {
                 if (hidden && job->window == hidden)

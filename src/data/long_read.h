@@ -22,7 +22,8 @@ namespace quorvic::long_read {
 //
 // A read belongs to a window (its owner): when the owner goes, the read is
 // stopped and its outcome is never reported; when the owner's window is
-// closed or hidden, the read is stopped (Stopped). Esc in the owner stops the
+// closed or hidden, the read is stopped (Stopped), but not when it is hidden
+// while minimised (into the tray): the read goes on. Esc in the owner stops the
 // read: its connection is ended on the server (KILL CONNECTION), with the
 // statement whether or not it has started yet, and Stopped is
 // reported at once. A later read of the same kind for the same owner
@@ -45,7 +46,7 @@ enum class Outcome {
 enum class Hold {
     // The owner's window takes no clicks or keys (Esc stops the read):
     // nothing can start the same work again. Closing or hiding the window
-    // stops the read. Other windows (a ringing caller's pop-up) stay usable.
+    // (other than into the tray) stops the read. Other windows (a ringing caller's pop-up) stay usable.
     Window,
     // The window stays usable (a new read of the kind replaces this one);
     // Esc in the owner stops the read.

@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <climits>
+#include <optional>
 
 namespace quorvic {
 
@@ -214,17 +215,28 @@ QDeadlineTimer RecordSet::inPlaceDeadline() const
 // reason in lastError(), when it is not in by then. While the set's link is
 // known down nothing is waited for. A wait that runs out leaves the read
 // going, unless the server does not answer a check on a connection of its
-// own either: then the set's link is down, as after a statement of its own
-// that ran out of time, and the reads aside end.
+// own either (made while the wait lasts): then the set's link is down, as
+// after a statement of its own that ran out of time, and the reads aside
+// end.
 bool RecordSet::waitForRead(ReadEnd &end, const QDeadlineTimer &deadline)
 {
     QSqlError down;
     const bool known = link_known_down(m_db.connectionName(), &down);
-    if (end.waitFor(known ? 0 : int(qMax<qint64>(0, deadline.remainingTime()))))
+    const qint64 waitMs = known ? 0 : qMax<qint64>(0, deadline.remainingTime());
+    // The server is checked aside while the wait lasts: when it runs out,
+    // whether the server is busy or down is known without a second wait.
+    std::optional<CheckAhead> ahead;
+    if (waitMs > 0)
+        ahead.emplace(link_params(m_db), check_ahead_ms(waitMs, link_query_timeout(m_db)));
+    if (end.waitFor(int(waitMs)))
         return true;
     if (!known) {
         setError(kStillReading);
-        if (!note_lost_read(m_db.connectionName(), link_params(m_db), server_stalled_error(), false))
+        // No time left to check (an earlier wait took it): the read aside
+        // goes on, and its own watch tells a down server.
+        if (!ahead || ahead->answered(QDeadlineTimer(kCheckGraceMs)))
+            return false;
+        if (!note_lost_read(m_db.connectionName(), link_params(m_db), server_stalled_error(), true))
             return false;
         link_known_down(m_db.connectionName(), &down);
         stopAsideReads();

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -320,8 +321,9 @@ private slots:
         QCOMPARE(summary.NAME, QStringLiteral("김연결"));
     }
 
-    // A frozen server (SIGSTOP) costs one wait of the read timeout; every
-    // statement after it fails at once, and the link comes back on its own
+    // A frozen server (SIGSTOP) costs one wait of the read timeout, the
+    // check whether the server is down included; every statement after it
+    // fails at once, and the link comes back on its own
     // within seconds of the server running again.
     void frozenServerCostsOneWait()
     {
@@ -334,7 +336,7 @@ private slots:
         QString why;
         QVERIFY(!count_rows(m_dm->db(), QStringLiteral("items"), QString(), &why).has_value());
         const qint64 first = clock.elapsed();
-        QVERIFY2(first >= kTimeout * 1000 - 300 && first < kTimeout * 1000 + 2000, qPrintable(QString::number(first)));
+        QVERIFY2(first >= kTimeout * 1000 - 300 && first < kTimeout * 1000 + 500, qPrintable(QString::number(first)));
         QVERIFY(link_known_down(m_dm->db()));
         clock.restart();
         for (int i = 0; i < 50; ++i)
@@ -667,6 +669,104 @@ private slots:
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:1'")), QStringLiteral("느린 저장"));
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:2'")), QStringLiteral("둘째"));
+    }
+
+    // A save whose answer was lost while its insert runs on in a trigger,
+    // which the server runs as the trigger's definer (another account), so
+    // the user can't end that connection. Saved again while it runs on, the
+    // save waits one read timeout at most and says in the program's words
+    // that it is not known whether it was saved; once the insert has ended,
+    // saved again, the save finds its row: the table holds it once.
+    void resaveWhileTheLostInsertRunsInATrigger()
+    {
+        // The trigger sleeps while another desk holds a lock of its name.
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "CREATE USER IF NOT EXISTS 'qdefiner'@'localhost';\n"
+                     "GRANT ALL PRIVILEGES ON qlink.* TO 'qdefiner'@'localhost';\n"
+                     "DELIMITER //\n"
+                     "CREATE DEFINER = 'qdefiner'@'localhost' TRIGGER held_item AFTER INSERT ON items FOR EACH ROW\n"
+                     "BEGIN\n"
+                     "  IF NEW.DOC = '트리거 저장' THEN\n"
+                     "    WHILE IS_USED_LOCK('held_item') IS NOT NULL DO DO SLEEP(0.05); END WHILE;\n"
+                     "  END IF;\n"
+                     "END//\n"
+                     "DELIMITER ;\n")),
+                 qPrintable(m_server.error()));
+        auto dropTrigger = qScopeGuard([this] { m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS held_item")); });
+        QSqlDatabase desk = other(QStringLiteral("lock desk"));
+        auto dropDesk = qScopeGuard([&desk] {
+            desk.close();
+            desk = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("lock desk"));
+        });
+        QSqlQuery lock(desk);
+        QVERIFY(lock.exec(QStringLiteral("SELECT GET_LOCK('held_item', 0)")) && lock.next());
+        QCOMPARE(lock.value(0).toInt(), 1);
+        const auto insertRuns = [this] {
+            return m_server.rows(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                "WHERE USER = 'qdefiner'"));
+        };
+
+        RecordSet rs(m_dm->db());
+        QVERIFY(appendItem(rs, QStringLiteral("definer"), QStringLiteral("트리거 저장"), false));
+        QVERIFY(!rs.post());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        waitForLinkBack();
+        QCOMPARE(insertRuns(), QStringList{QStringLiteral("1")});
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!rs.post());
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms < kTimeout * 1000 + 500, qPrintable(QString::number(ms)));
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        // Nothing of the server's English.
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        QVERIFY2(!rs.lastError().contains(latin), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
+        QCOMPARE(insertRuns(), QStringList{QStringLiteral("1")});
+
+        QVERIFY(lock.exec(QStringLiteral("SELECT RELEASE_LOCK('held_item')")));
+        QTRY_COMPARE_WITH_TIMEOUT(insertRuns(), QStringList{QStringLiteral("0")}, 20000);
+        waitForLinkBack();
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '트리거 저장'")), QStringLiteral("1"));
+        QCOMPARE(rs.text(QStringLiteral("OID")), QStringLiteral("definer:1"));
+    }
+
+    // A save whose answer was lost, saved again while the server is frozen:
+    // the end of the lost insert is waited for one read timeout at most, the
+    // user is told that it is not known whether it was saved, and the link
+    // is known down. Once the server runs again, the save makes one row.
+    void resaveOnAFrozenServer()
+    {
+        QString why;
+        QVERIFY2(slowInserts(&why), qPrintable(why));
+        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
+        RecordSet rs(m_dm->db());
+        QVERIFY(appendItem(rs, QStringLiteral("frozen"), QStringLiteral("느린 저장"), false));
+        QVERIFY(!rs.post());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        waitForLinkBack();
+
+        const pid_t pid = m_server.pid();
+        QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
+        QElapsedTimer clock;
+        clock.start();
+        const bool posted = rs.post();
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(!posted);
+        QVERIFY2(ms < kTimeout * 1000 + 500, qPrintable(QString::number(ms)));
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        QVERIFY(link_known_down(m_dm->db()));
+        QVERIFY(rs.isEditing());
+
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'frozen:1'")),
+                                  QStringLiteral("1"), 20000);
+        waitForLinkBack();
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'frozen:%'")), QStringLiteral("1"));
     }
 
     // Frozen (SIGSTOP): the post fails within the timeout with the message,

@@ -42,6 +42,8 @@ using namespace qtest;
 
 // The reads of frozenServerReadFailsInOneWait.
 enum FrozenRead { Export, Locate, MemberExport, MemberSearch };
+// The stops of stopOnAFrozenServerReturnsAtOnce.
+enum FrozenStop { EscOnARead, CloseItsWindow, Quit, EscOnASearch, NewSearch };
 // The member list's commands of commandsWaitForTheSearch.
 enum ListCommand { Print, Send, Delete, MarkAll, MarkRow, ToExcel, Edit, Add };
 
@@ -174,6 +176,16 @@ class TestLinkOutage : public QObject
         dialogs::reset();
         return list;
     }
+
+    // Keeps the application from quitting for the event that asks it to.
+    class QuitSwallower : public QObject
+    {
+    protected:
+        bool eventFilter(QObject *receiver, QEvent *event) override
+        {
+            return event->type() == QEvent::Quit && receiver == QCoreApplication::instance();
+        }
+    };
 
     // The rows the list holds, as the export file writes them.
     static QList<QStringList> rows_of_list(MemberList *list)
@@ -476,7 +488,8 @@ private slots:
     }
 
     // With the server frozen, each read fails within one wait (the link's
-    // read timeout and a check of the server on a connection of its own):
+    // read timeout and a check of the server on a connection of its own,
+    // made meanwhile where the window waits in place):
     // the export of a long list, a locate in a list still reading its first
     // page, and the member list's export. No export writes a file. The link
     // is then known down, and the same read again fails at once.
@@ -556,7 +569,14 @@ private slots:
         clock.start();
         QVERIFY(!read());
         const qint64 first = clock.elapsed();
-        QVERIFY2(first < 1000 * (timeout + check_seconds(timeout)) + 1500, qPrintable(QString::number(first)));
+        // A wait in place (the locate) holds the window one read timeout in
+        // all, the check whether the server is down included; a read on a
+        // connection of its own (the window goes on meanwhile) is checked
+        // after it.
+        if (what == Locate)
+            QVERIFY2(first < 1000 * timeout + 500, qPrintable(QString::number(first)));
+        else
+            QVERIFY2(first < 1000 * (timeout + check_seconds(timeout)) + 1500, qPrintable(QString::number(first)));
         QVERIFY(link_known_down(m_dm->db()));
         if (what == Export || what == MemberExport)
             QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("엑셀저장이 실패했습니다\n")),
@@ -572,6 +592,143 @@ private slots:
             QCOMPARE(host.total->text(), record_count_text(0));
         }
         m_server.thaw();
+    }
+
+    // A read under way that the user stops while the server is frozen
+    // (SIGSTOP): the window goes on at once, whatever the stop (Esc on a
+    // long read, its window closed, the program's quit, Esc on a member
+    // search, a new search in its place); the server is asked to end the
+    // statement from elsewhere, and once it runs again the statement is
+    // gone from it.
+    void stopOnAFrozenServerReturnsAtOnce_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("Esc on a long read") << int(EscOnARead);
+        QTest::newRow("its window closed") << int(CloseItsWindow);
+        QTest::newRow("the program quits") << int(Quit);
+        QTest::newRow("Esc on a member search") << int(EscOnASearch);
+        QTest::newRow("a new search in its place") << int(NewSearch);
+    }
+    void stopOnAFrozenServerReturnsAtOnce()
+    {
+        QFETCH(int, stop);
+        const bool search = stop == EscOnASearch || stop == NewSearch;
+        MemberList *list = search ? shownMemberList() : nullptr;
+        QVERIFY(!search || list);
+        QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
+        QWidget owner;
+        owner.resize(200, 100);
+        QuitSwallower swallower;
+        qApp->installEventFilter(&swallower); // before the read's own filter: it sees the quit first
+        auto outcomes = std::make_shared<QList<long_read::Outcome>>();
+        if (search) {
+            QVERIFY(list->openMembers(QStringLiteral(" held(60) = 0 ")));
+        } else {
+            owner.show();
+            owner.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&owner));
+            long_read::Request request;
+            request.db = m_dm->db();
+            request.owner = &owner;
+            request.kind = QStringLiteral("frozen stop");
+            long_read::start(
+                request,
+                [](QSqlDatabase &db, QSqlError *error) {
+                    QSqlQuery q(db);
+                    const bool ok = run_statement(db, q, QStringLiteral("SELECT held(60)"), StatementKind::Read);
+                    if (!ok)
+                        *error = q.lastError();
+                    return ok;
+                },
+                [outcomes](long_read::Outcome outcome, const QSqlError &) { outcomes->append(outcome); });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(held_statements(m_server) >= 1, 20000);
+        QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
+        auto thaw = qScopeGuard([this] { m_server.thaw(); });
+
+        QElapsedTimer took;
+        took.start();
+        switch (stop) {
+        case EscOnARead: QTest::keyClick(&owner, Qt::Key_Escape); break;
+        case CloseItsWindow: owner.close(); break;
+        case Quit: {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+            break;
+        }
+        case EscOnASearch: QTest::keyClick(list->grid(), Qt::Key_Escape); break;
+        case NewSearch: QVERIFY(list->openMembers(QString())); break;
+        }
+        const qint64 ms = took.elapsed();
+        QVERIFY2(ms < 100, qPrintable(QStringLiteral("the stop took %1 ms").arg(ms)));
+        if (search) {
+            QTRY_VERIFY(stop == NewSearch || !list->isSearching());
+        } else {
+            // At the program's end no read is told.
+            QCOMPARE(*outcomes, stop == Quit ? QList<long_read::Outcome>()
+                                             : QList<long_read::Outcome>{long_read::Outcome::Stopped});
+            QVERIFY(!long_read::running(&owner));
+        }
+
+        m_server.thaw();
+        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 20000);
+        QVERIFY(!link_known_down(m_dm->db()));
+        if (stop == NewSearch)
+            QTRY_COMPARE(list->grid()->model()->rowCount(), 2);
+        QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));
+    }
+
+    // A long read whose window is minimised and hidden into the tray goes
+    // on and tells its outcome; a window hidden otherwise stops its read.
+    void readWhileHiddenIntoTheTray_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::addColumn<int>("outcome"); // long_read::Outcome
+        QTest::newRow("hidden into the tray") << true << int(long_read::Outcome::Done);
+        QTest::newRow("hidden") << false << int(long_read::Outcome::Stopped);
+    }
+    void readWhileHiddenIntoTheTray()
+    {
+        QFETCH(bool, minimised);
+        QFETCH(int, outcome);
+        QWidget owner;
+        owner.resize(200, 100);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        struct Shared
+        {
+            std::atomic<bool> reading{false};
+            QSemaphore goOn;
+        };
+        auto shared = std::make_shared<Shared>();
+        auto outcomes = std::make_shared<QList<long_read::Outcome>>();
+        auto releaseRead = qScopeGuard([shared] { shared->goOn.release(); });
+        long_read::Request request;
+        request.db = m_dm->db();
+        request.owner = &owner;
+        request.kind = QStringLiteral("tray");
+        long_read::start(
+            request,
+            [shared](QSqlDatabase &db, QSqlError *error) {
+                QSqlQuery q(db);
+                const bool ok = run_statement(db, q, QStringLiteral("SELECT 1"), StatementKind::Read) && q.next();
+                if (!ok)
+                    *error = q.lastError();
+                shared->reading = true;
+                shared->goOn.tryAcquire(1, 60000);
+                return ok;
+            },
+            [outcomes](long_read::Outcome outcome, const QSqlError &) { outcomes->append(outcome); });
+        QTRY_VERIFY(shared->reading);
+        // As the main window goes into the tray: minimised, then hidden.
+        if (minimised)
+            owner.showMinimized();
+        owner.hide();
+        QVERIFY(!owner.isVisible());
+        shared->goOn.release();
+        releaseRead.dismiss();
+        QTRY_COMPARE(*outcomes, QList<long_read::Outcome>{long_read::Outcome(outcome)});
+        QVERIFY(!long_read::running(&owner));
     }
 
     // A member search that the server holds longer than the window's read

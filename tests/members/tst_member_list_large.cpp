@@ -631,12 +631,13 @@ private slots:
             long_read::stop(list);
             QCOMPARE(*outcomes, QList<long_read::Outcome>{long_read::Outcome::Stopped});
         }
-        // The statement reaches the server only now: it finds its connection
-        // ended (and ended, when it had started).
+        // The statement reaches the server only now: its connection is ended
+        // there, with the statement if it has started (the stop asks the
+        // server from a thread of its own, which may come after it).
         m_relay.sendKept();
-        QTRY_VERIFY_WITH_TIMEOUT(m_relay.keptConnectionEnded() || sleepingStatements() > 0, 10000);
-        QVERIFY2(m_relay.keptConnectionEnded(), "the stopped statement's connection was not ended");
-        QCOMPARE(sleepingStatements(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_relay.keptConnectionEnded(), "the stopped statement's connection was not ended",
+                                  10000);
+        QTRY_COMPARE(sleepingStatements(), 0);
         QVERIFY(!link_known_down(m_dm->db()));
         QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
         if (!search)
