@@ -346,7 +346,13 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
 
 CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &text)
 {
-    if (!call_journal::append(entry)) {
+    // A write of the link whose answer was lost (this one, or an earlier
+    // one) may still land: the replay ends its connection on the server,
+    // and sees it gone, before it looks the row up or writes it. Nothing of
+    // that waits here, on the window's thread.
+    call_journal::Entry kept = entry;
+    kept.lostConnections = lost_write_connections(m_db);
+    if (!call_journal::append(kept)) {
         m_lastError = QStringLiteral("통화 기록을 보관할 파일 %1 에 쓰지 못했습니다.\n%2").arg(call_journal::path(), text);
         return Result::Failed;
     }
