@@ -904,7 +904,7 @@ void MainTelephony::reportCallNotLogged(const QString &number, const QString &re
     }
     setSubStateText(QStringLiteral("통화 기록"), QStringLiteral("수신 통화를 기록하지 못했습니다. %1").arg(reason),
                     Qt::yellow);
-    addToNotice(QStringLiteral("msgCallNotLogged"), QStringLiteral("통화 목록에 기록하지 못한 전화:"),
+    addToNotice(QStringLiteral("msgCallNotLogged"), QStringLiteral("다음 걸려 온 전화를 통화 목록에 기록하지 못했습니다."),
                 QStringLiteral("%1: %2").arg(number, QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' '))),
                 QStringLiteral("통화 기록"));
 }
