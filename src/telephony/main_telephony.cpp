@@ -672,7 +672,9 @@ void MainTelephony::showCallOnMain(const CallRecord &record)
     // A caller not looked up is no stranger: the panel says why he has no
     // name.
     set("labName", record.callerNotLookedUp ? kCallerNotLookedUpName : record.NAME);
-    set("labOffice", record.callerNotLookedUp ? kCallerNotLookedUpShort : record.OFFICE);
+    set("labOffice", !record.callerNotLookedUp              ? record.OFFICE
+                     : record.notLookedUpWhy.isEmpty() ? kCallerNotLookedUpShort
+                                                       : kCallerNotReadShort);
     set("labDamdang", record.DDNAME);
     set("labTrunktitle", title);
     set("labDoc", title);

@@ -339,6 +339,7 @@ private slots:
 
         QCOMPARE(text_of(m_w.get(), "labTel"), QStringLiteral("010)2222-3333"));
         QCOMPARE(text_of(m_w.get(), "labName"), kCallerNotLookedUpName);
+        QCOMPARE(text_of(m_w.get(), "labOffice"), kCallerNotReadShort);
         auto *recent = m_w->findChild<QComboBox *>(QStringLiteral("cbTel"));
         QVERIFY(recent && recent->count() >= 2);
         QVERIFY2(recent->itemText(0).contains(QStringLiteral("010)2222-3333"))

@@ -608,7 +608,9 @@ void CallToast::fill(const MemberSummary &, const CallRecord &record)
     findChild<QLabel *>(QStringLiteral("labName"))
         ->setText(record.callerNotLookedUp ? kCallerNotLookedUpName : record.NAME);
     findChild<QLabel *>(QStringLiteral("labOffice"))
-        ->setText(record.callerNotLookedUp ? kCallerNotLookedUpShort : record.OFFICE);
+        ->setText(!record.callerNotLookedUp              ? record.OFFICE
+                  : record.notLookedUpWhy.isEmpty() ? kCallerNotLookedUpShort
+                                                    : kCallerNotReadShort);
     findChild<QLabel *>(QStringLiteral("labAddr"))->setText(record.ADDR);
     findChild<QLabel *>(QStringLiteral("labAge"))->setText(record.AGE);
 }
