@@ -246,9 +246,10 @@ bool rewrite(const QString &file, const QList<Entry> &kept)
 }
 
 // The connection noted by a replay that may have left a write in doubt;
-// nullopt when none is noted. A file that can't be read as one names no
-// connection the replay could end: it is taken as one whose outcome can't
-// be made final (the replay then writes nothing).
+// nullopt when none is noted. The note is replaced whole (renamed over), so
+// a text that names no connection was never one. A file that exists but
+// can't be opened may name one: *unreadable is set, and the replay then
+// writes nothing.
 std::optional<ServerConnection> noted_writer(bool *unreadable)
 {
     *unreadable = false;

@@ -309,8 +309,8 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
         return keep(entry, QStringLiteral("먼저 보관한 통화가 아직 통화 목록에 기록되지 않아 이 통화도 그 뒤에 보관해 "
                                           "두었습니다. 차례대로 통화 목록에 기록합니다."));
     if (!entry.lookupNumber.isEmpty())
-        return keep(entry, QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 데이터베이스에 연결되면 "
-                                          "발신자를 찾아 통화 목록에 기록합니다."));
+        return keep(entry, QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 회원 자료를 읽을 수 "
+                                          "있게 되면 발신자를 찾아 통화 목록에 기록합니다."));
 
     // A link lost since the last call (a restarted server) is made again
     // and the row written on it.
