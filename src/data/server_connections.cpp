@@ -70,35 +70,33 @@ bool end_server_connections(const QSqlDatabase &db, const QList<ServerConnection
             continue;
         ids.append(c.id);
     }
+    // KILL only asks: a connection is gone once the server no longer knows
+    // its id (1094). The same KILL asks again and looks: the process list
+    // hides a connection from this account while it runs a trigger or
+    // routine in its definer's name, and the server refuses to end it then
+    // (1095); it ends with that statement, its client being gone.
     QSqlQuery q(db);
-    for (const qint64 id : std::as_const(ids)) {
-        // 1094: no such connection, it has ended already. 1095: the
-        // connection runs a trigger or routine in its definer's name just
-        // now, which this account may not end: it ends with that statement
-        // (its client is gone), and is waited for like any other.
-        if (!run_statement(db, q, QStringLiteral("KILL CONNECTION %1").arg(id), StatementKind::Write, {}, &e)
-            && e.nativeErrorCode() != QLatin1String("1094") && e.nativeErrorCode() != QLatin1String("1095"))
-            return fail(e);
-    }
-    if (ids.isEmpty())
-        return true;
-    QStringList list;
-    for (const qint64 id : std::as_const(ids))
-        list << QString::number(id);
-    // KILL only asks: a connection is gone once the server no longer lists it.
-    const QString listed =
-        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID IN (%1)").arg(list.join(u','));
     QDeadlineTimer deadline(qMax(0, waitMs));
-    for (;;) {
-        if (!run_statement(db, q, listed, StatementKind::Read, {}, &e) || !q.next())
-            return fail(e.isValid() ? e : q.lastError());
-        if (q.value(0).toInt() == 0)
-            return true;
+    while (!ids.isEmpty()) {
+        QList<qint64> still;
+        for (const qint64 id : std::as_const(ids)) {
+            if (run_statement(db, q, QStringLiteral("KILL CONNECTION %1").arg(id), StatementKind::Write, {}, &e)
+                || e.nativeErrorCode() == QLatin1String("1095")) {
+                still.append(id);
+                continue;
+            }
+            if (e.nativeErrorCode() != QLatin1String("1094"))
+                return fail(e);
+        }
+        ids = still;
+        if (ids.isEmpty())
+            break;
         if (deadline.hasExpired())
             return fail(QSqlError(QStringLiteral("연결이 끊어진 작업이 데이터베이스 서버에서 아직 끝나지 않았습니다."),
                                   QString(), QSqlError::ConnectionError, QStringLiteral("2006")));
         QThread::msleep(10);
     }
+    return true;
 }
 
 } // namespace quorvic

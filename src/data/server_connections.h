@@ -19,7 +19,7 @@ ServerConnection own_server_connection(const QSqlDatabase &db);
 
 // Ends these connections on the server of `db` (KILL CONNECTION; one the
 // server no longer knows has ended already) and waits until the server no
-// longer lists any of them, at most `waitMs` in all: only then can nothing
+// longer knows any of them, at most `waitMs` in all: only then can nothing
 // they sent land any more (a statement that was running rolls back first).
 // A connection of an earlier run of the server is gone with that run, and
 // the link's own connection is never ended. The statements run on `db`, in

@@ -120,11 +120,14 @@ class TestCallJournal : public QObject
     // A trigger that holds every new call row `seconds` while the hold is on.
     // It runs as the program's account, as a site's own triggers do: the
     // statement stays that account's, which may end it.
-    QString heldTrigger(int seconds) const
+    // An administrator's trigger (asRoot) runs in root's name instead: the
+    // program's account may then neither end nor see the statement.
+    QString heldTrigger(int seconds, bool asRoot = false) const
     {
-        return QStringLiteral("CREATE DEFINER = '%1'@'127.0.0.1' TRIGGER cti_held BEFORE INSERT ON cti FOR EACH ROW "
+        return QStringLiteral("CREATE DEFINER = %1 TRIGGER cti_held BEFORE INSERT ON cti FOR EACH ROW "
                               "SET @h = held(%2)")
-            .arg(link_params(m_dm->db()).user)
+            .arg(asRoot ? QStringLiteral("'root'@'localhost'")
+                        : QStringLiteral("'%1'@'127.0.0.1'").arg(link_params(m_dm->db()).user))
             .arg(seconds);
     }
     QStringList callOids() { return m_server.rows(QStringLiteral("SELECT OID FROM cti ORDER BY ID")); }
@@ -492,12 +495,21 @@ private slots:
 
     // A call starts while the server holds its row's INSERT past the read
     // timeout (a trigger that sleeps): the window's thread gives the answer
-    // up and keeps the call. The held INSERT is ended on the server, and seen
-    // gone, before the replay looks for the row: the call is in the log once.
+    // up and keeps the call. The held INSERT is ended on the server (or,
+    // running in an administrator's name, waited for until it ended), and
+    // seen gone, before the replay looks for the row: the call is in the log
+    // once.
+    void callStartHeldPastTheReadTimeoutGivesOneRow_data()
+    {
+        QTest::addColumn<bool>("asRoot");
+        QTest::newRow("trigger of the program's account") << false;
+        QTest::newRow("trigger of the administrator") << true;
+    }
     void callStartHeldPastTheReadTimeoutGivesOneRow()
     {
+        QFETCH(bool, asRoot);
         QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
-        QVERIFY2(m_server.sql(heldTrigger(8)), qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(heldTrigger(8, asRoot)), qPrintable(m_server.error()));
         auto drop = qScopeGuard([this] {
             m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
                                         "DROP FUNCTION IF EXISTS held;"));
