@@ -173,10 +173,10 @@ public:
 // or outside call, lookup, current call, caller panel, call-start row, ring
 // sound, pop-ups, first-ring message. The caller panel shows the number
 // before the lookup (which may wait for the server). A lookup that fails,
-// for whatever reason, goes on with the caller not looked up: the
-// call-start row is kept until the member records can be read
-// (reportCallKept; a reason other than the link is told,
-// reportCallerNotLookedUp), and the call is on the recent calls. The call-start row, with the
+// for whatever reason, goes on with the caller not looked up: the call is
+// on the recent calls and its call-start row is kept until the member
+// records can be read (reportCallKept; a reason other than the link is
+// told, reportCallerNotLookedUp). The call-start row, with the
 // start time the current call already carries, the count of earlier calls
 // and the first-ring message follow the pop-up (afterCallerShown). A
 // call-start row that can't be written is reported to the view and the

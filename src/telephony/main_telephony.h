@@ -161,8 +161,8 @@ public:
     // The state line and the notice "msgCallNotLogged" say so.
     void reportCallNotLogged(const QString &number, const QString &reason) override;
     void reportCallKept(const QString &number, const QString &text) override;
-    // The state line and the notice "msgCallerNotLookedUp", which lists each
-    // such caller while it is open.
+    // The notice "msgCallerNotLookedUp", which lists each such caller while
+    // it is open (the state line says the call was kept).
     void reportCallerNotLookedUp(const QString &number, const QString &why) override;
     // Has the calls kept while the database did not take them written, on a
     // thread of their own; the state line's word on them goes once they are
