@@ -919,8 +919,8 @@ void MainTelephony::reportCallerNotLookedUp(const QString &number, const QString
     }
     const QString reason = QString(why).replace(QLatin1Char('\n'), QLatin1Char(' '));
     addToNotice(QStringLiteral("msgCallerNotLookedUp"),
-                QStringLiteral("다음 전화의 발신자를 조회하지 못했습니다. 통화는 보관해 두었다가 회원 자료를 읽을 수 "
-                               "있게 되면 발신자를 찾아 통화 목록에 기록합니다."),
+                QStringLiteral("다음 전화번호를 회원 자료에서 조회하지 못했습니다. 통화는 보관해 두었다가 회원 자료를 "
+                               "읽을 수 있게 되면 회원을 찾아 통화 목록에 기록합니다."),
                 QStringLiteral("%1: %2").arg(number, reason), QStringLiteral("발신자 조회"));
 }
 
