@@ -930,6 +930,7 @@ void MainTelephony::reportCallKept(const QString &number, const QString &text)
     if (m_goingAway)
         return;
     m_keptText = text;
+    m_keptShown.insert(text);
     setSubStateText(QStringLiteral("통화 기록"), text, Qt::yellow);
 }
 
@@ -1031,6 +1032,7 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
                              .arg(result.remaining)
                              .arg(reason);
         }
+        m_keptShown.insert(m_keptText);
         setSubStateText(QStringLiteral("통화 기록"), m_keptText, Qt::yellow);
         return;
     }
@@ -1038,12 +1040,14 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
         return;
     m_toldWaiting.clear();
     // What the line said before the calls were kept (the box's model) comes
-    // back.
-    if (QLabel *s = label("labState"); s && s->text() == m_keptText) {
+    // back in place of any word on them, also one the line took back when an
+    // outage ended.
+    if (QLabel *s = label("labState"); s && m_keptShown.contains(s->text())) {
         const QString rest = m_restText;
         setStateText(rest, m_restColour.isValid() ? m_restColour : QColor(Qt::white));
     }
     m_keptText.clear();
+    m_keptShown.clear();
 }
 
 void MainTelephony::reportCallSetAside(const QString &text)

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -195,6 +196,7 @@ private:
     // `head` otherwise): no case is told in place of another.
     void addToNotice(const QString &name, const QString &head, const QString &line, const QString &title);
     QString m_keptText; // what the state line says of calls kept
+    QSet<QString> m_keptShown; // every such word since they were last all written
     QString m_toldWaiting; // the reason kept calls wait for, told already
     // What setStateText put on the state line last (the box's model, its
     // state): it comes back when the word on kept calls goes.

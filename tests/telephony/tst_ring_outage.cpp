@@ -373,6 +373,26 @@ private slots:
         QTRY_COMPARE(m_w->labState()->text(), QStringLiteral("SPCID-M2"));
         QVERIFY(m_server.sql(QStringLiteral("DELETE FROM addr WHERE ID = 2")));
     }
+
+    // A member rings while the server is stopped: the state line says the
+    // database is down, then that the call is kept. Once the server is back
+    // and the call written with its member, the box's model is on the state
+    // line again, and the caller panel names the member.
+    void boxModelBackAfterAnOutage()
+    {
+        tel().setStateText(QStringLiteral("SPCID-M2"), Qt::white);
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+        ring(QStringLiteral("01012345678"));
+        QTRY_VERIFY(shown("frmCtiViewNoManinfo"));
+        QTRY_VERIFY(!CallLog::callStartDeferred());
+        QTRY_VERIFY_WITH_TIMEOUT(!call_journal::isEmpty(), 15000);
+        QVERIFY(m_w->labState()->text() != QStringLiteral("SPCID-M2"));
+        serverBack();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QTRY_COMPARE(m_w->labState()->text(), QStringLiteral("SPCID-M2"));
+        QTRY_COMPARE(text_of(m_w.get(), "labName"), QStringLiteral("김철수"));
+        QCOMPARE(text_of(m_w.get(), "labOffice"), QStringLiteral("한빛협동조합"));
+    }
 };
 
 QTEST_MAIN(TestRingOutage)
