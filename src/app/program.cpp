@@ -7,6 +7,7 @@
 #include "platform/instance_lock.h"
 #include "platform/library_preload.h"
 #include "platform/left_threads.h"
+#include "telephony/call_journal.h"
 #include "widgets/qt_translations.h"
 
 #include <QApplication>
@@ -47,6 +48,10 @@ int run_program(int argc, char *argv[])
             main->dispatch(message, 0);
     };
     const int result = run_startup(QApplication::arguments(), lock, hooks);
+    // The call journal's replay ends before the lock goes: a second start
+    // that waited for the lock would otherwise append to the journal, and
+    // replay it, while this one still rewrites it.
+    CallJournalReplay::stopAtEnd();
     // A library call that never came back keeps a thread of this process:
     // everything else has ended, so the process ends now, without tearing
     // down under it what it may still touch, and the next start is free.

@@ -1392,4 +1392,23 @@ void LinkTransaction::rollback()
     }
 }
 
+ServerConnection link_server_connection(const QSqlDatabase &db)
+{
+    if (!db.isValid())
+        return {};
+    const LinkInfo info = info_of(db.connectionName());
+    return {info.serverId, info.serverStart};
+}
+
+QList<ServerConnection> lost_write_connections(const QSqlDatabase &db)
+{
+    QList<ServerConnection> out;
+    if (!db.isValid())
+        return out;
+    const LinkInfo info = info_of(db.connectionName());
+    for (const auto &[id, started] : info.lostWrites)
+        out.append({id, started});
+    return out;
+}
+
 } // namespace quorvic

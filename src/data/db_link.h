@@ -267,4 +267,23 @@ struct AsideLink
     void stop(const QSqlDatabase &own);
 };
 
+// A connection on a server: the server's id of it and when that server
+// started (seconds since the epoch; ids start again from 1 after a restart,
+// so an id names the same connection only on the same run of the server).
+struct ServerConnection
+{
+    qint64 id = 0;
+    qint64 serverStart = 0;
+};
+
+// The connection of the open link `db` as read when it was opened (id 0
+// when unknown).
+ServerConnection link_server_connection(const QSqlDatabase &db);
+
+// The connections of `db` whose write lost its answer and that were not yet
+// seen ended on the server: what they sent may still land. Kept with a write
+// that is to be made again elsewhere (a call kept in the journal), so that
+// whoever makes it ends them first.
+QList<ServerConnection> lost_write_connections(const QSqlDatabase &db);
+
 } // namespace quorvic

@@ -3,6 +3,7 @@
 #include "base/private_file.h"
 #include "data/db_link.h"
 #include "data/member_summary.h"
+#include "data/server_connections.h"
 #include "platform/program_folder.h"
 #include "telephony/call_log.h"
 #include "telephony/incoming_call.h"
@@ -69,6 +70,25 @@ NamedBinds binds_from_json(const QJsonArray &array)
     return out;
 }
 
+QJsonArray connections_to_json(const QList<ServerConnection> &connections)
+{
+    QJsonArray out;
+    for (const ServerConnection &c : connections)
+        out.append(QJsonArray{double(c.id), double(c.serverStart)});
+    return out;
+}
+
+QList<ServerConnection> connections_from_json(const QJsonArray &array)
+{
+    QList<ServerConnection> out;
+    for (const QJsonValue &v : array) {
+        const QJsonArray pair = v.toArray();
+        if (pair.size() == 2 && pair.at(0).toDouble() > 0)
+            out.append({qint64(pair.at(0).toDouble()), qint64(pair.at(1).toDouble())});
+    }
+    return out;
+}
+
 QJsonObject object_of(const Entry &e)
 {
     QJsonObject o;
@@ -80,6 +100,8 @@ QJsonObject object_of(const Entry &e)
     }
     if (!e.lookupNumber.isEmpty())
         o.insert(QStringLiteral("lookup"), e.lookupNumber);
+    if (!e.lostConnections.isEmpty())
+        o.insert(QStringLiteral("lost"), connections_to_json(e.lostConnections));
     return o;
 }
 
@@ -105,6 +127,7 @@ std::optional<Entry> entry_of(const QByteArray &line)
     e.checkSql = o.value(QStringLiteral("check")).toString();
     e.checkBinds = binds_from_json(o.value(QStringLiteral("checkBinds")).toArray());
     e.lookupNumber = o.value(QStringLiteral("lookup")).toString();
+    e.lostConnections = connections_from_json(o.value(QStringLiteral("lost")).toArray());
     return e;
 }
 
@@ -160,25 +183,16 @@ bool append_line(const QString &file, const QByteArray &line)
     return append_private(file, line);
 }
 
-// Replaces `file` whole with these entries (removes it when none are left):
-// a new owner-only file, synced, renamed over the old one.
-bool rewrite(const QString &file, const QList<Entry> &kept)
+// Replaces `file` whole with these bytes: a new owner-only file, synced,
+// renamed over the old one.
+bool replace_file(const QString &file, const QByteArray &bytes)
 {
-    if (kept.isEmpty()) {
-        if (QFile::exists(file) && !QFile::remove(file))
-            return false;
-        sync_folder(file);
-        return true;
-    }
     const QString temp = file + QStringLiteral(".new");
     const QByteArray tempName = QFile::encodeName(temp);
     ::unlink(tempName.constData());
     const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    QByteArray bytes;
-    for (const Entry &e : kept)
-        bytes += line_of(object_of(e));
     bool ok = write_all(fd, bytes) && ::fdatasync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(tempName.constData(), QFile::encodeName(file).constData()) == 0;
@@ -190,6 +204,56 @@ bool rewrite(const QString &file, const QList<Entry> &kept)
     return true;
 }
 
+bool remove_file(const QString &file)
+{
+    if (QFile::exists(file) && !QFile::remove(file))
+        return false;
+    sync_folder(file);
+    return true;
+}
+
+// Replaces `file` whole with these entries (removes it when none are left).
+bool rewrite(const QString &file, const QList<Entry> &kept)
+{
+    if (kept.isEmpty())
+        return remove_file(file);
+    QByteArray bytes;
+    for (const Entry &e : kept)
+        bytes += line_of(object_of(e));
+    return replace_file(file, bytes);
+}
+
+// The connection noted by a replay that may have left a write in doubt;
+// nullopt when none is noted. The note is replaced whole (renamed over), so
+// a text that names no connection was never one. A file that exists but
+// can't be opened may name one: *unreadable is set, and the replay then
+// writes nothing.
+std::optional<ServerConnection> noted_writer(bool *unreadable)
+{
+    *unreadable = false;
+    QFile f(writerPath());
+    if (!f.exists())
+        return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *unreadable = true;
+        return std::nullopt;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    const qint64 id = qint64(o.value(QStringLiteral("id")).toDouble());
+    if (id <= 0)
+        return std::nullopt; // written half (never renamed over): nothing noted
+    return ServerConnection{id, qint64(o.value(QStringLiteral("serverStart")).toDouble())};
+}
+
+bool note_writer(const ServerConnection &c)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), double(c.id));
+    o.insert(QStringLiteral("serverStart"), double(c.serverStart));
+    QDir().mkpath(QFileInfo(writerPath()).absolutePath());
+    return replace_file(writerPath(), QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
 std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
 {
     return [binds](QSqlQuery &q) {
@@ -198,9 +262,33 @@ std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
     };
 }
 
+// The program's words for a refusal of a call row; the server's text is the
+// detail.
 QString reason_text(const QSqlError &error)
 {
-    return error_with_detail(QString(), error);
+    QString head;
+    if (database_error_text(error).isEmpty() && error.isValid()) {
+        switch (error.nativeErrorCode().toInt()) {
+        case 1644: // a trigger's or procedure's SIGNAL
+            head = QStringLiteral("데이터베이스 서버의 트리거(규칙)가 통화 기록을 거절했습니다.");
+            break;
+        case 1267: // a mix of collations
+        case 1270:
+            head = QStringLiteral("데이터베이스 서버의 문자 설정(콜레이션)이 맞지 않아 통화 기록을 받지 않았습니다.");
+            break;
+        case 1142: // no right on the table
+        case 1143:
+        case 1044:
+            head = QStringLiteral("프로그램 계정에 통화 기록이나 회원 자료를 쓰고 읽을 권한이 없습니다.");
+            break;
+        case 1146: // no such table
+            head = QStringLiteral("데이터베이스에 통화 기록이나 회원 자료 테이블이 없습니다.");
+            break;
+        default:
+            break;
+        }
+    }
+    return error_with_detail(head, error);
 }
 
 } // namespace
@@ -208,6 +296,11 @@ QString reason_text(const QSqlError &error)
 QString path()
 {
     return system_path(QStringLiteral("call_journal.jsonl"));
+}
+
+QString writerPath()
+{
+    return system_path(QStringLiteral("call_journal.writer.json"));
 }
 
 QString refusedPath()
@@ -275,6 +368,39 @@ Disposition disposition(const QSqlError &error)
     }
 }
 
+bool knownWait(const QString &nativeCode)
+{
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok);
+    if (!ok)
+        return true; // no answer of the server's: the link, a stop
+    switch (code) {
+    case 1021: // the disk is full
+    case 1044: // no right on the database
+    case 1045: // the account refused
+    case 1047: // a cluster node not ready
+    case 1053: // the server shuts down
+    case 1114: // a table is full
+    case 1142: // no right on the table
+    case 1143: // no right on a column
+    case 1146: // a table missing (being restored)
+    case 1205: // a lock held by another desk
+    case 1213: // a deadlock, a write that lost to another node
+    case 1290: // read-only
+    case 1836: // read-only
+    case 1927: // the connection was killed
+    case 2002:
+    case 2003:
+    case 2006:
+    case 2013:
+    case 2055:
+    case 4031:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ReplayResult replay(const QSqlDatabase &db)
 {
     const QMutexLocker once(&g_replayMutex);
@@ -285,48 +411,136 @@ ReplayResult replay(const QSqlDatabase &db)
         const QMutexLocker lock(&g_fileMutex);
         kept = read_entries(path(), &cutLines);
     }
-    if (kept.isEmpty() && !cutLines)
+    bool unreadable = false;
+    const std::optional<ServerConnection> writer = noted_writer(&unreadable);
+    auto failWith = [&result](const QSqlError &error) {
+        result.error = reason_text(error);
+        result.errorCode = error.nativeErrorCode();
+        result.linkLost = is_link_lost(error);
+    };
+    if (kept.isEmpty() && !cutLines) {
+        // Nothing is kept: no write of an earlier replay is in doubt.
+        if (writer || unreadable)
+            remove_file(writerPath());
         return result;
+    }
+
+    // What an earlier replay (perhaps of a program that died) or the
+    // window's link sent and never heard the answer of is made final first:
+    // its connection ended on the server and seen gone. Only then does a
+    // look at the rows tell whether it landed, and nothing it sent can land
+    // after the rows written now.
+    QList<ServerConnection> lost;
+    if (writer)
+        lost.append(*writer);
+    for (const Entry &e : std::as_const(kept))
+        lost.append(e.lostConnections);
+    QSqlError error;
+    if (unreadable) {
+        result.error = QStringLiteral("통화 기록 보관 파일 %1 을(를) 읽지 못했습니다.").arg(writerPath());
+        result.remaining = int(kept.size());
+        return result;
+    }
+    if (!end_server_connections(db, lost, 1000 * link_query_timeout(db), &error)) {
+        failWith(error);
+        result.remaining = int(kept.size());
+        return result;
+    }
+
+    // The connection this replay writes on, noted before its first write.
+    ServerConnection noted;
+    if (writer)
+        noted = *writer;
+    bool inDoubt = false;
+    auto noteOwn = [&db, &noted]() {
+        const ServerConnection own = own_server_connection(db);
+        if (own.id <= 0)
+            return false;
+        if (own.id == noted.id && own.serverStart == noted.serverStart)
+            return true;
+        if (!note_writer(own))
+            return false;
+        noted = own;
+        return true;
+    };
 
     qsizetype handled = 0;
     for (; handled < kept.size(); ++handled) {
         Entry e = kept.at(handled);
-        QSqlError error;
+        std::optional<LinkedCall> linked;
         if (!e.lookupNumber.isEmpty()) {
             // The caller is looked up now, as at the call.
             MemberSummary summary;
             bool failed = false;
+            bool linkLost = false;
             QString why;
-            const std::optional<QStringList> found = find_caller_rows(db, e.lookupNumber, summary, &failed, &why);
+            const std::optional<QStringList> found =
+                find_caller_rows(db, e.lookupNumber, summary, &failed, &why, &linkLost);
             if (failed) {
                 result.error = why;
+                result.linkLost = linkLost;
                 break;
             }
             if (found)
                 CallLog::takeMember(e.binds, summary);
+            LinkedCall call;
+            for (const auto &[name, value] : std::as_const(e.binds))
+                if (name == QLatin1String(":OID"))
+                    call.oid = value.toString();
+            call.number = e.lookupNumber;
+            call.found = found.has_value();
+            if (found)
+                call.summary = summary;
+            linked = call;
         }
         if (!e.checkSql.isEmpty()) {
             QSqlQuery look(db);
             if (!run_statement(db, look, e.checkSql, StatementKind::Read, binder(e.checkBinds), &error)) {
-                result.error = reason_text(error);
+                failWith(error);
                 break;
             }
             // It reached the server before its answer was lost: nothing
             // more to write, and not counted again.
-            if (look.next())
+            if (look.next()) {
+                if (linked)
+                    result.linked.append(*linked);
                 continue;
+            }
+        }
+        // A link the server closed meanwhile is made again before the
+        // connection is noted: the write goes on the new one.
+        if (link_closed_by_server(db)) {
+            QSqlQuery probe(db);
+            run_statement(db, probe, QStringLiteral("SELECT 1"), StatementKind::Read);
+        }
+        if (!noteOwn()) {
+            result.error = QStringLiteral("통화 기록 보관 파일 %1 을(를) 쓰지 못했습니다.").arg(writerPath());
+            break;
         }
         QSqlQuery q(db);
-        if (run_statement(db, q, e.sql, StatementKind::Write, binder(e.binds), &error)) {
+        bool unknown = false;
+        if (run_statement(db, q, e.sql, StatementKind::Write, binder(e.binds), &error, &unknown)) {
             ++result.written;
+            if (linked)
+                result.linked.append(*linked);
             continue;
         }
+        if (unknown || is_link_lost(error)) {
+            // Sent, and the answer lost (or the replay stopped under it):
+            // the next replay ends this connection before it looks again.
+            inDoubt = true;
+            failWith(error);
+            break;
+        }
         if (disposition(error) == Disposition::Keep || !setAside(e, error)) {
-            result.error = reason_text(error);
+            failWith(error);
             break;
         }
         ++result.setAside;
     }
+    // Every write of this replay was answered: none can land later.
+    if (!inDoubt && noted.id > 0)
+        remove_file(writerPath());
 
     // What was handled leaves the file; what was appended meanwhile stays
     // behind what is still kept.
@@ -361,12 +575,21 @@ CallJournalReplay::~CallJournalReplay()
     stop();
 }
 
+namespace {
+QPointer<CallJournalReplay> g_replay;
+} // namespace
+
 CallJournalReplay *CallJournalReplay::instance()
 {
-    static QPointer<CallJournalReplay> replay;
-    if (!replay)
-        replay = new CallJournalReplay(QCoreApplication::instance());
-    return replay;
+    if (!g_replay)
+        g_replay = new CallJournalReplay(QCoreApplication::instance());
+    return g_replay;
+}
+
+void CallJournalReplay::stopAtEnd()
+{
+    if (g_replay)
+        g_replay->stop();
 }
 
 bool CallJournalReplay::busy() const
@@ -434,7 +657,13 @@ void CallJournalReplay::done(quint64 run, const call_journal::ReplayResult &resu
         m_thread = nullptr;
     }
     m_link.reset();
-    emit finished(result);
+    call_journal::ReplayResult told = result;
+    // How many replays in a row stopped at the same reason.
+    const QString failure = result.remaining > 0 ? result.errorCode + QLatin1Char('|') + result.error : QString();
+    m_failures = failure.isEmpty() ? 0 : (failure == m_lastFailure ? m_failures + 1 : 1);
+    m_lastFailure = failure;
+    told.repeated = m_failures;
+    emit finished(told);
     if (m_again) {
         startThread();
         return;

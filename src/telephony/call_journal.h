@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db_link.h"
+#include "data/member_summary.h"
 
 #include <QList>
 #include <QObject>
@@ -41,10 +42,21 @@ struct Entry
     // not be read: the caller is looked up when the row is written, and the
     // member's key, name and the rest go into the row as at the call.
     QString lookupNumber;
+    // Connections that sent a write of the call log whose answer was lost
+    // (this one, or one before it): they are ended on the server, and seen
+    // gone, before anything kept is looked up or written, so that nothing
+    // they sent lands after it.
+    QList<ServerConnection> lostConnections;
 };
 
 // "<program folder>/system/call_journal.jsonl".
 QString path();
+// The connection that a replay writes the journal on, noted before its first
+// write and dropped when no write of it is in doubt any more: a replay that
+// died (the program killed) or lost an answer leaves it, and the next replay
+// ends that connection on the server before it looks anything up:
+// "<program folder>/system/call_journal.writer.json".
+QString writerPath();
 // Writes the server refused for good (a value no retry changes), set aside
 // with the server's reason: "<program folder>/system/call_journal.refused.jsonl".
 QString refusedPath();
@@ -71,6 +83,22 @@ bool setAside(const Entry &entry, const QSqlError &why);
 enum class Disposition { Keep, SetAside };
 Disposition disposition(const QSqlError &error);
 
+// True for a refusal that the program knows to pass with time (the link, a
+// read-only or cut-off server, a lock, missing rights or a missing table,
+// a full server): the state line says it while it lasts. Any other code
+// (a trigger's SIGNAL, a collation mismatch, ...) is told to the user when
+// it comes again, since the calls behind it wait until someone mends it.
+bool knownWait(const QString &nativeCode);
+
+// A kept call whose caller was looked up when it was written.
+struct LinkedCall
+{
+    QString oid;
+    QString number;
+    bool found = false;      // a member has the number
+    MemberSummary summary;   // the member (when found)
+};
+
 struct ReplayResult
 {
     int written = 0;     // written now (or found written already)
@@ -78,6 +106,10 @@ struct ReplayResult
     int remaining = 0;   // still kept: the first of them failed
     bool fileError = false; // the journal could not be rewritten
     QString error;       // why the first remaining one failed (the program's words)
+    QString errorCode;   // the server's code for it (empty when it gave none)
+    bool linkLost = false; // it failed for the link
+    int repeated = 0;    // replays in a row that failed for this very reason (set aside)
+    QList<LinkedCall> linked; // calls written with their caller looked up
 };
 
 // Writes the kept entries in order on `db`, on the calling thread. Stops at
@@ -107,6 +139,10 @@ public:
     // Stops a replay that runs (its statement is cut off; what it wrote
     // stays written, the rest stays kept) and waits for its thread.
     void stop();
+    // stop() of the replay made, if one was: at the program's end, before
+    // the instance lock goes, so that no second start writes the journal
+    // while this one still does.
+    static void stopAtEnd();
 
 signals:
     void finished(const quorvic::call_journal::ReplayResult &result);
@@ -122,6 +158,8 @@ private:
     QTimer *m_retry = nullptr;
     bool m_again = false;
     quint64 m_run = 0; // the run whose answer is awaited
+    QString m_lastFailure; // the reason the last run stopped at, and how many in a row
+    int m_failures = 0;
 };
 
 } // namespace quorvic

@@ -309,8 +309,8 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
         return keep(entry, QStringLiteral("먼저 보관한 통화가 아직 통화 목록에 기록되지 않아 이 통화도 그 뒤에 보관해 "
                                           "두었습니다. 차례대로 통화 목록에 기록합니다."));
     if (!entry.lookupNumber.isEmpty())
-        return keep(entry, QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 데이터베이스에 연결되면 "
-                                          "발신자를 찾아 통화 목록에 기록합니다."));
+        return keep(entry, QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 회원 자료를 읽을 수 "
+                                          "있게 되면 발신자를 찾아 통화 목록에 기록합니다."));
 
     // A link lost since the last call (a restarted server) is made again
     // and the row written on it.
@@ -346,7 +346,13 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
 
 CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &text)
 {
-    if (!call_journal::append(entry)) {
+    // A write of the link whose answer was lost (this one, or an earlier
+    // one) may still land: the replay ends its connection on the server,
+    // and sees it gone, before it looks the row up or writes it. Nothing of
+    // that waits here, on the window's thread.
+    call_journal::Entry kept = entry;
+    kept.lostConnections = lost_write_connections(m_db);
+    if (!call_journal::append(kept)) {
         m_lastError = QStringLiteral("통화 기록을 보관할 파일 %1 에 쓰지 못했습니다.\n%2").arg(call_journal::path(), text);
         return Result::Failed;
     }

@@ -47,6 +47,8 @@ struct CallRecord
     // read at the call): the row is kept and the caller looked up when it is
     // written, so that it gets the member's key as a row written at the call.
     bool callerNotLookedUp = false;
+    // Why, when the link was not the reason (the program's words).
+    QString notLookedUpWhy;
 
     void clear() { *this = CallRecord(); }
     bool isEmpty() const { return OID.isEmpty() && CSTIME.isEmpty() && TELNO.isEmpty(); }

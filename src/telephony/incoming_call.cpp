@@ -79,6 +79,34 @@ QString block_filter(const QString &number, const std::function<QString(const QS
 
 } // namespace
 
+QString caller_lookup_error(const QSqlError &error)
+{
+    QString sentence;
+    switch (error.nativeErrorCode().toInt()) {
+    case 1142: // no right on the table
+    case 1143: // no right on a column
+    case 1044: // no right on the database
+        sentence = QStringLiteral("프로그램 계정에 회원 자료를 읽을 권한이 없어 발신자를 조회하지 못했습니다. 관리자에게 "
+                                  "알리십시오.");
+        break;
+    case 1146: // no such table
+        sentence = QStringLiteral("데이터베이스에 회원 자료 테이블이 없어 발신자를 조회하지 못했습니다. 관리자에게 "
+                                  "알리십시오.");
+        break;
+    case 1205: // a lock wait, a metadata lock held by a change of the table
+        sentence = QStringLiteral("다른 작업이 회원 자료를 잠그고 있어 발신자를 조회하지 못했습니다.");
+        break;
+    default:
+        break;
+    }
+    if (sentence.isEmpty())
+        return error_with_detail(QString(), error);
+    QString detail = error.databaseText().trimmed();
+    if (detail.isEmpty())
+        detail = error.driverText().trimmed();
+    return detail.isEmpty() ? sentence : sentence + QLatin1Char('\n') + detail;
+}
+
 QString caller_lookup_statement(const QString &number, bool withBlocks,
                                 const std::function<QString(const QString &)> &value)
 {
@@ -114,8 +142,10 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
         return run_statement(db, q, sql, StatementKind::Read, {}, &sqlError);
     };
     bool ok = run(blocks);
-    // 1146: no such table.
-    if (!ok && !blocks.isEmpty() && sqlError.nativeErrorCode() == QStringLiteral("1146")) {
+    // 1146: no such table; only the block table's absence is the older
+    // database's (a missing member table is a refusal like any other).
+    if (!ok && !blocks.isEmpty() && sqlError.nativeErrorCode() == QStringLiteral("1146")
+        && sqlError.databaseText().contains(QStringLiteral("addr_phone_gram"))) {
         g_noBlockTable = true;
         ok = run({});
     }
@@ -125,7 +155,7 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
         if (linkLost)
             *linkLost = is_link_lost(sqlError);
         if (error)
-            *error = error_with_detail(QString(), sqlError);
+            *error = caller_lookup_error(sqlError);
         return std::nullopt;
     }
     if (!q.next())
@@ -153,7 +183,7 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
         if (linkLost)
             *linkLost = is_link_lost(q.lastError());
         if (error)
-            *error = error_with_detail(QString(), q.lastError());
+            *error = caller_lookup_error(q.lastError());
         return std::nullopt;
     }
     return more;
@@ -401,18 +431,16 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
             return answer.further;
         },
         frame, info, event, state.phoneList, user);
-    if (found.failed && !found.linkLost) {
-        // Neither looked up nor logged: the user is told why.
-        view.reportCallNotLogged(number, QStringLiteral("발신자를 찾지 못했습니다. ") + found.error);
-        return false;
-    }
     if (found.failed) {
-        // The member records can't be reached: the caller is no stranger
-        // but one not looked up. The call goes on, and its row is looked up
-        // when it is written.
+        // The member records can't be read, for whatever reason (the link,
+        // a server that doesn't answer, a refused read, a cluster node cut
+        // off): the caller is no stranger but one not looked up. The call
+        // goes on: its row is kept and gets the member's key when it is
+        // written, once the records can be read.
         found.further.reset();
-        // Its row is kept and gets the member's key when it is written.
         found.record.callerNotLookedUp = true;
+        if (!found.linkLost)
+            found.record.notLookedUpWhy = found.error;
         found.recentKind = RecentIncomingUnknown;
         found.recentText = format_caller_line(number, kCallerNotLookedUpName);
         fill_unknown_summary(found.summary, number);
@@ -463,6 +491,10 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     case PopupChoice::None:
         break;
     }
+    // A link that is down is said on the state line and in the pop-up; any
+    // other reason a caller was not looked up is told for each caller.
+    if (found.failed && !found.linkLost)
+        view.reportCallerNotLookedUp(number, found.error);
 
 
     // Then, in this order: the call-start row (a server that did not answer

@@ -5,6 +5,7 @@
 #include "telephony/call_record.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ bool is_extension_number(const QString &trimmedNumber);
 // who could not be looked up, and what the caller pop-up says then.
 inline const QString kCallerNotLookedUpName = QStringLiteral("조회 불가");
 inline const QString kCallerNotLookedUpShort = QStringLiteral("회원 자료에 연결할 수 없습니다");
+// The same when the server answered but refused the read (the reason is told
+// apart).
+inline const QString kCallerNotReadShort = QStringLiteral("회원 자료를 읽지 못했습니다");
 inline const QString kCallerNotLookedUpTitle = QStringLiteral("발신자 조회 불가");
 inline const QString kCallerNotLookedUpText =
     QStringLiteral("회원 자료(데이터베이스)에 연결할 수 없어 발신자를 확인하지 못했습니다.");
@@ -51,6 +55,10 @@ inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
                                             bool *failed = nullptr, QString *error = nullptr,
                                             bool *linkLost = nullptr);
+
+// The program's sentence for a caller lookup that failed (a refused read, a
+// missing table, a lock, ...), the server's text as its detail.
+QString caller_lookup_error(const QSqlError &error);
 
 // The statement find_caller_rows runs for the number, each value given as
 // value(text) makes it (the driver's escaping there), narrowed by the
@@ -141,6 +149,14 @@ public:
     // The database can't be reached: the call-start row is kept and written
     // when it can (what the user is told).
     virtual void reportCallKept(const QString &number, const QString &text) { reportCallNotLogged(number, text); }
+    // The caller of this number could not be looked up for a reason other
+    // than a link that is down (why): the call is kept all the same. Each
+    // such caller is told, none in place of another.
+    virtual void reportCallerNotLookedUp(const QString &number, const QString &why)
+    {
+        Q_UNUSED(number)
+        Q_UNUSED(why)
+    }
     // An automatic message to this number was not sent: whether it called
     // before could not be counted (first_call_unknown).
     virtual void reportAutoMessageWithheld(const QString &number) { Q_UNUSED(number) }
@@ -156,15 +172,16 @@ public:
 // The whole handling of one incoming call after the device's gate: extension
 // or outside call, lookup, current call, caller panel, call-start row, ring
 // sound, pop-ups, first-ring message. The caller panel shows the number
-// before the lookup (which may wait for the server). A lookup that fails
-// because the database can't be reached goes on with the caller unknown:
-// the call-start row is kept until the link is back (reportCallKept); any
-// other failed lookup ends the handling there. The call-start row, with the
+// before the lookup (which may wait for the server). A lookup that fails,
+// for whatever reason, goes on with the caller not looked up: the call is
+// on the recent calls and its call-start row is kept until the member
+// records can be read (reportCallKept; a reason other than the link is
+// told, reportCallerNotLookedUp). The call-start row, with the
 // start time the current call already carries, the count of earlier calls
 // and the first-ring message follow the pop-up (afterCallerShown). A
 // call-start row that can't be written is reported to the view and the
 // call goes on (message): the caller is never lost with the row. Returns
-// false when the lookup failed or the row was neither written nor kept
+// false when the row was neither written nor kept
 // (known only when those steps were made at once).
 bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallView &view, DeviceEventFrame &frame,
                           CallerInfoFrame *info, const ExchangeCallEvent *event);

@@ -33,6 +33,8 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QApplication>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyledItemDelegate>
@@ -587,6 +589,8 @@ bool MainTelephony::openCidDevice()
 
 void MainTelephony::setStateText(const QString &text, const QColor &colour)
 {
+    m_restText = text;
+    m_restColour = colour;
     if (QLabel *sub = label("labSubcmd"))
         sub->clear();
     if (QLabel *s = label("labState")) {
@@ -673,7 +677,9 @@ void MainTelephony::showCallOnMain(const CallRecord &record)
     // A caller not looked up is no stranger: the panel says why he has no
     // name.
     set("labName", record.callerNotLookedUp ? kCallerNotLookedUpName : record.NAME);
-    set("labOffice", record.callerNotLookedUp ? kCallerNotLookedUpShort : record.OFFICE);
+    set("labOffice", !record.callerNotLookedUp              ? record.OFFICE
+                     : record.notLookedUpWhy.isEmpty() ? kCallerNotLookedUpShort
+                                                       : kCallerNotReadShort);
     set("labDamdang", record.DDNAME);
     set("labTrunktitle", title);
     set("labDoc", title);
@@ -888,6 +894,15 @@ bool MainTelephony::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void MainTelephony::addToNotice(const QString &name, const QString &head, const QString &line,
+                                const QString &title)
+{
+    auto *open = m_window.findChild<QMessageBox *>(name, Qt::FindDirectChildrenOnly);
+    const QString text = open && open->isVisible() ? open->text() + QLatin1Char('\n') + line
+                                                   : head + QStringLiteral("\n\n") + line;
+    show_notice(&m_window, name, text, title);
+}
+
 void MainTelephony::reportCallNotLogged(const QString &number, const QString &reason)
 {
     if (m_goingAway) {
@@ -896,9 +911,22 @@ void MainTelephony::reportCallNotLogged(const QString &number, const QString &re
     }
     setSubStateText(QStringLiteral("통화 기록"), QStringLiteral("수신 통화를 기록하지 못했습니다. %1").arg(reason),
                     Qt::yellow);
-    show_notice(&m_window, QStringLiteral("msgCallNotLogged"),
-                QStringLiteral("걸려 온 전화 %1 을(를) 통화 목록에 기록하지 못했습니다.\n%2").arg(number, reason),
+    addToNotice(QStringLiteral("msgCallNotLogged"), QStringLiteral("다음 걸려 온 전화를 통화 목록에 기록하지 못했습니다."),
+                QStringLiteral("%1: %2").arg(number, QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' '))),
                 QStringLiteral("통화 기록"));
+}
+
+void MainTelephony::reportCallerNotLookedUp(const QString &number, const QString &why)
+{
+    if (m_goingAway) {
+        qWarning("caller %s not looked up: %s", qPrintable(number), qPrintable(why));
+        return;
+    }
+    const QString reason = QString(why).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    addToNotice(QStringLiteral("msgCallerNotLookedUp"),
+                QStringLiteral("다음 전화번호를 회원 자료에서 조회하지 못했습니다. 통화는 보관해 두었다가 회원 자료를 "
+                               "읽을 수 있게 되면 회원을 찾아 통화 목록에 기록합니다."),
+                QStringLiteral("%1: %2").arg(number, reason), QStringLiteral("발신자 조회"));
 }
 
 void MainTelephony::reportCallKept(const QString &number, const QString &text)
@@ -907,6 +935,7 @@ void MainTelephony::reportCallKept(const QString &number, const QString &text)
     if (m_goingAway)
         return;
     m_keptText = text;
+    m_keptShown.insert(text);
     setSubStateText(QStringLiteral("통화 기록"), text, Qt::yellow);
 }
 
@@ -918,8 +947,60 @@ void MainTelephony::writeKeptCalls()
     CallJournalReplay::instance()->request(link_params(dm->db()));
 }
 
+void MainTelephony::showLinkedCall(const call_journal::LinkedCall &call)
+{
+    const QString name = call.found ? call.summary.NAME : kNameUnknown;
+    const QString office = call.found ? call.summary.OFFICE : QString();
+    CallRecord &current = m_state->currentCall;
+    if (current.callerNotLookedUp && !call.oid.isEmpty() && current.OID == call.oid) {
+        current.callerNotLookedUp = false;
+        current.notLookedUpWhy.clear();
+        if (call.found)
+            take_member_summary(current, call.summary);
+        else
+            current.NAME = kNameUnknown;
+        showCallOnMain(current);
+    }
+    // A toast of the call still open.
+    const QString number = call.number.trimmed();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != QLatin1String("frmCtiCallmini"))
+            continue;
+        auto *tel = w->findChild<QLabel *>(QStringLiteral("labTel"));
+        auto *labName = w->findChild<QLabel *>(QStringLiteral("labName"));
+        auto *labOffice = w->findChild<QLabel *>(QStringLiteral("labOffice"));
+        if (!tel || !labName || tel->text().trimmed() != number || labName->text() != kCallerNotLookedUpName)
+            continue;
+        labName->setText(name);
+        if (labOffice)
+            labOffice->setText(office);
+    }
+    // The call's line of the recent calls, the oldest such line of the
+    // number first (the calls are written in the order they came).
+    const QString was = QStringLiteral("] ") + format_caller_line(number, kCallerNotLookedUpName);
+    for (int i = m_cbTel->count() - 1; i >= 0; --i) {
+        const QString line = m_cbTel->itemText(i);
+        const qsizetype open = line.indexOf(QStringLiteral(" ["));
+        if (open < 0 || !line.endsWith(was))
+            continue;
+        const QString word = line.left(open);
+        int kind = RecentOther;
+        for (int k = RecentIncomingKnown; k <= RecentOther; ++k)
+            if (recent_call_kind_word(k) == word)
+                kind = k;
+        if (kind == RecentIncomingUnknown && call.found)
+            kind = RecentIncomingKnown;
+        const QString time = line.mid(open + 2, line.size() - open - 2 - was.size());
+        m_cbTel->setItemText(
+            i, recent_call_line(kind, format_caller_line(number, call.found ? name : QString(), office), time));
+        break;
+    }
+}
+
 void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
 {
+    for (const call_journal::LinkedCall &call : result.linked)
+        showLinkedCall(call);
     if (result.setAside > 0)
         reportCallSetAside(QStringLiteral("데이터베이스가 받지 않는 통화 기록 %1건을 %2 에 따로 보관했습니다.")
                                .arg(result.setAside)
@@ -931,18 +1012,47 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
         return;
     }
     if (result.remaining > 0) {
-        // Still kept: the state line says how many and why.
-        m_keptText = QStringLiteral("보관한 통화 %1건을 아직 통화 목록에 기록하지 못했습니다. %2")
-                         .arg(result.remaining)
-                         .arg(QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        const QString reason = QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // A refusal the program knows nothing of passes only when someone
+        // mends its cause: said with where the calls wait, and told once
+        // it came again.
+        const bool unknown = !result.linkLost && !call_journal::knownWait(result.errorCode);
+        if (unknown) {
+            m_keptText = QStringLiteral("보관한 통화 %1건이 %2 에서 통화 목록에 기록되기를 기다립니다. %3")
+                             .arg(result.remaining)
+                             .arg(call_journal::path(), reason);
+            if (result.repeated >= 2 && m_toldWaiting != result.errorCode + reason && !m_goingAway) {
+                m_toldWaiting = result.errorCode + reason;
+                show_notice(&m_window, QStringLiteral("msgCallsWaiting"),
+                            QStringLiteral("데이터베이스가 보관한 통화를 거듭 받지 않아 통화 %1건이 통화 목록에 "
+                                           "기록되지 못하고 %2 에서 기다립니다. 새로 오는 통화도 그 뒤에 보관합니다.\n"
+                                           "이유: %3\n관리자가 원인을 고치면 차례대로 기록합니다.")
+                                .arg(result.remaining)
+                                .arg(call_journal::path(), result.error),
+                            QStringLiteral("통화 기록"));
+            }
+        } else {
+            // Still kept: the state line says how many and why.
+            m_keptText = QStringLiteral("보관한 통화 %1건을 아직 통화 목록에 기록하지 못했습니다. %2")
+                             .arg(result.remaining)
+                             .arg(reason);
+        }
+        m_keptShown.insert(m_keptText);
         setSubStateText(QStringLiteral("통화 기록"), m_keptText, Qt::yellow);
         return;
     }
     if (m_keptText.isEmpty() || !call_journal::isEmpty())
         return;
-    if (QLabel *s = label("labState"); s && s->text() == m_keptText)
-        setStateText(QString(), Qt::white);
+    m_toldWaiting.clear();
+    // What the line said before the calls were kept (the box's model) comes
+    // back in place of any word on them, also one the line took back when an
+    // outage ended.
+    if (QLabel *s = label("labState"); s && m_keptShown.contains(s->text())) {
+        const QString rest = m_restText;
+        setStateText(rest, m_restColour.isValid() ? m_restColour : QColor(Qt::white));
+    }
     m_keptText.clear();
+    m_keptShown.clear();
 }
 
 void MainTelephony::reportCallSetAside(const QString &text)

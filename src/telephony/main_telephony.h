@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -161,6 +162,9 @@ public:
     // The state line and the notice "msgCallNotLogged" say so.
     void reportCallNotLogged(const QString &number, const QString &reason) override;
     void reportCallKept(const QString &number, const QString &text) override;
+    // The notice "msgCallerNotLookedUp", which lists each such caller while
+    // it is open (the state line says the call was kept).
+    void reportCallerNotLookedUp(const QString &number, const QString &why) override;
     // Has the calls kept while the database did not take them written, on a
     // thread of their own; the state line's word on them goes once they are
     // all in the call log.
@@ -184,7 +188,20 @@ protected:
 
 private:
     void keptCallsWritten(const call_journal::ReplayResult &result);
+    // What the screen still shows of a kept call written now with its
+    // caller looked up (the caller panel, a toast, the recent calls) shows
+    // that caller.
+    void showLinkedCall(const call_journal::LinkedCall &call);
+    // Adds a line to the notice `name` while it is open (a new one with
+    // `head` otherwise): no case is told in place of another.
+    void addToNotice(const QString &name, const QString &head, const QString &line, const QString &title);
     QString m_keptText; // what the state line says of calls kept
+    QSet<QString> m_keptShown; // every such word since they were last all written
+    QString m_toldWaiting; // the reason kept calls wait for, told already
+    // What setStateText put on the state line last (the box's model, its
+    // state): it comes back when the word on kept calls goes.
+    QString m_restText;
+    QColor m_restColour;
     void buildPanel();
     QLabel *label(const char *name) const;
     void recentCallMenu(const QPoint &at);

@@ -3,6 +3,7 @@
 #include "base/text_functions.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "data/session_user.h"
 #include "telephony/call_log.h"
 #include "telephony/cti_settings.h"
@@ -37,6 +38,20 @@ MemberSummary unknown_summary()
     MemberSummary s;
     s.NAME = kNameUnknown;
     return s;
+}
+
+// The called party could not be looked up: the call is logged all the same,
+// its row kept and given the member's key when it is written.
+void not_looked_up(IncomingCallView &view, CallRecord &rec, const QString &number, const QString &why, bool linkLost)
+{
+    rec.TELNO = number;
+    rec.NAME.clear();
+    rec.callerNotLookedUp = true;
+    if (!linkLost) {
+        rec.notLookedUpWhy = why;
+        view.reportCallerNotLookedUp(number, why);
+    }
+    view.addRecentCall(RecentOutgoing, format_caller_line(number, kCallerNotLookedUpName));
 }
 
 bool insert_and_show(DataModule &dm, TelephonyState &state, IncomingCallView &view, CallRecord &rec,
@@ -131,12 +146,12 @@ bool start_outgoing_call(DataModule &dm, TelephonyState &state, IncomingCallView
             rec.CALLER = rec.TELNO;
         MemberSummary summary;
         bool failed = false;
+        bool linkLost = false;
         QString lookupError;
-        find_caller_rows(dm.db(), rec.TELNO.trimmed(), summary, &failed, &lookupError);
+        find_caller_rows(dm.db(), rec.TELNO.trimmed(), summary, &failed, &lookupError, &linkLost);
         if (failed) {
-            if (error)
-                *error = lookupError;
-            return false;
+            not_looked_up(view, rec, rec.TELNO.trimmed(), lookupError, linkLost);
+            return insert_and_show(dm, state, view, rec, error);
         }
         if (summary.OID.isEmpty())
             summary = unknown_summary();
@@ -171,18 +186,17 @@ bool log_outgoing_call(DataModule &dm, TelephonyState &state, IncomingCallView &
         const auto found = find_rows_by_field(db, QStringLiteral("addr"), condition, nullptr, MatchCondition, summary,
                                               std::nullopt, &lookupError);
         if (!found && !lookupError.isEmpty()) {
-            if (error)
-                *error = lookupError;
-            return false;
+            not_looked_up(view, record, search, lookupError, link_known_down(db));
+            return insert_and_show(dm, state, view, record, error);
         }
     } else {
         bool failed = false;
+        bool linkLost = false;
         QString lookupError;
-        find_caller_rows(db, search, summary, &failed, &lookupError);
+        find_caller_rows(db, search, summary, &failed, &lookupError, &linkLost);
         if (failed) {
-            if (error)
-                *error = lookupError;
-            return false;
+            not_looked_up(view, record, search, lookupError, linkLost);
+            return insert_and_show(dm, state, view, record, error);
         }
     }
     if (summary.OID.isEmpty())

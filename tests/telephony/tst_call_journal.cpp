@@ -1,3 +1,4 @@
+#include "support/held_read.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/telephony_stubs.h"
@@ -15,7 +16,12 @@
 #include "telephony/telephony_state.h"
 #include "widgets/dialogs.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -23,6 +29,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -36,6 +44,38 @@ namespace {
 QSqlError native_error(const QString &code)
 {
     return QSqlError(QStringLiteral("driver"), QStringLiteral("server text"), QSqlError::StatementError, code);
+}
+
+// A program that replays the journal of the program folder it is given
+// (QUORVIC_HOME) on the server named by its arguments, until nothing is
+// kept: a second program on the same journal, which the test kills.
+int replay_child(const QStringList &args)
+{
+    if (args.size() < 7)
+        return 2;
+    LinkParams params;
+    params.driver = QStringLiteral("QMYSQL");
+    params.host = args.at(2);
+    params.port = args.at(3).toInt();
+    params.database = args.at(4);
+    params.user = args.at(5);
+    params.password = args.at(6);
+    params.options = link_options(20);
+    int code = 1;
+    {
+        QSqlDatabase db = add_link(QStringLiteral("child"), params);
+        if (open_link(db)) {
+            QDeadlineTimer deadline(120000);
+            while (!call_journal::isEmpty() && !deadline.hasExpired()) {
+                call_journal::replay(db);
+                QThread::msleep(50);
+            }
+            code = call_journal::isEmpty() ? 0 : 1;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("child"));
+    return code;
 }
 
 } // namespace
@@ -76,6 +116,19 @@ class TestCallJournal : public QObject
         e.checkSql = QStringLiteral("SELECT 1 FROM cti WHERE OID = :o");
         e.checkBinds = {{QStringLiteral(":o"), oid}};
         return e;
+    }
+    // A trigger that holds every new call row `seconds` while the hold is on.
+    // It runs as the program's account, as a site's own triggers do: the
+    // statement stays that account's, which may end it.
+    // An administrator's trigger (asRoot) runs in root's name instead: the
+    // program's account may then neither end nor see the statement.
+    QString heldTrigger(int seconds, bool asRoot = false) const
+    {
+        return QStringLiteral("CREATE DEFINER = %1 TRIGGER cti_held BEFORE INSERT ON cti FOR EACH ROW "
+                              "SET @h = held(%2)")
+            .arg(asRoot ? QStringLiteral("'root'@'localhost'")
+                        : QStringLiteral("'%1'@'127.0.0.1'").arg(link_params(m_dm->db()).user))
+            .arg(seconds);
     }
     QStringList callOids() { return m_server.rows(QStringLiteral("SELECT OID FROM cti ORDER BY ID")); }
 
@@ -439,7 +492,130 @@ private slots:
                                    .arg(number)),
                  QStringList{QStringLiteral("m-kim\t김철수\t한빛협동조합\t이담당")});
     }
+
+    // A call starts while the server holds its row's INSERT past the read
+    // timeout (a trigger that sleeps): the window's thread gives the answer
+    // up and keeps the call. The held INSERT is ended on the server (or,
+    // running in an administrator's name, waited for until it ended), and
+    // seen gone, before the replay looks for the row: the call is in the log
+    // once.
+    void callStartHeldPastTheReadTimeoutGivesOneRow_data()
+    {
+        QTest::addColumn<bool>("asRoot");
+        QTest::newRow("trigger of the program's account") << false;
+        QTest::newRow("trigger of the administrator") << true;
+    }
+    void callStartHeldPastTheReadTimeoutGivesOneRow()
+    {
+        QFETCH(bool, asRoot);
+        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(heldTrigger(8, asRoot)), qPrintable(m_server.error()));
+        auto drop = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
+                                        "DROP FUNCTION IF EXISTS held;"));
+        });
+        QVERIFY(set_hold(m_server, true));
+        CallRecord rec = newCall(QStringLiteral("02)555-0190"));
+        QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        QVERIFY(set_hold(m_server, false));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        // However the held statement ends, it ended.
+        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(rec.OID)),
+                 QStringList{QStringLiteral("1")});
+    }
+
+    // The program is killed (kill -9) while its replay writes a kept call
+    // whose INSERT the server holds, and starts again at once, three times
+    // over: the new replay ends the dead one's connection, and sees it gone,
+    // before it looks for the row. Every call is in the log once.
+    void killedDuringReplayAndStartedAtOnce()
+    {
+        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(heldTrigger(3)), qPrintable(m_server.error()));
+        // Only the programs started here replay the journal.
+        QTest::qWait(1);
+        CallJournalReplay::instance()->stop();
+        auto drop = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
+                                        "DROP FUNCTION IF EXISTS held;"));
+        });
+        QStringList oids;
+        for (int i = 1; i <= 6; ++i) {
+            oids << QStringLiteral("crash:%1").arg(i);
+            QVERIFY(call_journal::append(keptInsert(oids.last())));
+        }
+        QVERIFY(set_hold(m_server, true));
+        const LinkParams p = link_params(m_dm->db());
+        const QStringList args = {QStringLiteral("--replay-child"), p.host, QString::number(p.port), p.database, p.user,
+                                  p.password};
+        auto start = [&args] {
+            auto child = std::make_unique<QProcess>();
+            child->setProcessChannelMode(QProcess::ForwardedChannels);
+            child->start(QCoreApplication::applicationFilePath(), args);
+            return child;
+        };
+        std::unique_ptr<QProcess> child = start();
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(child->waitForStarted());
+            // Killed while its INSERT is held on the server.
+            QTRY_VERIFY_WITH_TIMEOUT(held_statements(m_server) > 0, 30000);
+            QCOMPARE(::kill(pid_t(child->processId()), SIGKILL), 0);
+            QVERIFY(child->waitForFinished());
+            child = start();
+        }
+        QVERIFY(set_hold(m_server, false));
+        QVERIFY(child->waitForFinished(120000));
+        QCOMPARE(child->exitCode(), 0);
+        QVERIFY(call_journal::isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT CONCAT(OID, ' ', COUNT(*)) FROM cti GROUP BY OID ORDER BY OID")),
+                 (QStringList{QStringLiteral("crash:1 1"), QStringLiteral("crash:2 1"), QStringLiteral("crash:3 1"),
+                              QStringLiteral("crash:4 1"), QStringLiteral("crash:5 1"), QStringLiteral("crash:6 1")}));
+    }
+
+    // The server refuses every call row with a code the journal knows
+    // nothing of (a trigger's SIGNAL during a maintenance): the calls wait
+    // in the journal, and the user is told why, how many wait and where,
+    // once it came again; the state line keeps saying so until they are
+    // written.
+    void refusalOfAnUnknownKindIsTold()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral("CREATE TRIGGER cti_closed BEFORE INSERT ON cti FOR EACH ROW "
+                                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'cti closed for maintenance'")),
+                 qPrintable(m_server.error()));
+        auto drop = qScopeGuard([this] { m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_closed")); });
+        CallRecord a = newCall(QStringLiteral("02)555-0201"));
+        CallRecord b = newCall(QStringLiteral("02)555-0202"));
+        QCOMPARE(log().writeCallLog(a, CallLog::InsertCall), CallLog::Result::Kept);
+        QCOMPARE(log().writeCallLog(b, CallLog::InsertCall), CallLog::Result::Kept);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs::messages().isEmpty(), 30000);
+        const QString told = dialogs::last_message();
+        QVERIFY2(told.contains(QStringLiteral("2건")) && told.contains(call_journal::path())
+                     && told.contains(QStringLiteral("트리거")) && told.contains(QStringLiteral("cti closed for maintenance")),
+                 qPrintable(told));
+        const QLabel *state = m_w->findChild<QLabel *>(QStringLiteral("labState"));
+        QVERIFY(state);
+        QTRY_VERIFY2(state->text().contains(call_journal::path()), qPrintable(state->text()));
+        QCOMPARE(callOids(), QStringList());
+
+        drop.dismiss();
+        QVERIFY(m_server.sql(QStringLiteral("DROP TRIGGER cti_closed")));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(callOids(), (QStringList{a.OID, b.OID}));
+        QTRY_VERIFY(!state->text().contains(call_journal::path()));
+    }
 };
 
-QTEST_MAIN(TestCallJournal)
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--replay-child") {
+        QCoreApplication app(argc, argv);
+        return replay_child(app.arguments());
+    }
+    QApplication app(argc, argv);
+    TestCallJournal test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_call_journal.moc"

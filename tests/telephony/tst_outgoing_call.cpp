@@ -9,7 +9,9 @@
 #include "data/record_set.h"
 #include "members/windows/member_list.h"
 #include "shell/main_window.h"
+#include "telephony/call_journal.h"
 #include "telephony/cti_settings.h"
+#include "telephony/incoming_call.h"
 #include "telephony/devices/device_frames.h"
 #include "telephony/main_telephony.h"
 #include "telephony/outgoing_call.h"
@@ -304,6 +306,47 @@ private slots:
         QCOMPARE(row.value("ADDROID").toString(), addroid);
         QCOMPARE(row.value("OID").toString(), record.OID);
         QVERIFY(firstRecentLine().startsWith(QStringLiteral("걸기 [")));
+    }
+
+    // The member records refuse the read (the table renamed away) as a call
+    // is dialled or logged: the call is logged all the same, its party shown
+    // and listed as not looked up, its row kept; once the table is back the
+    // row is written once, with the member.
+    void callWhosePartyCantBeLookedUpIsKept_data()
+    {
+        QTest::addColumn<bool>("dialled");
+        QTest::newRow("dialled") << true;
+        QTest::newRow("logged from the dial window") << false;
+    }
+    void callWhosePartyCantBeLookedUpIsKept()
+    {
+        QFETCH(bool, dialled);
+        state().cti.cti_prenum.clear();
+        const int before = ctiCount();
+        QSqlQuery q(m_db.db());
+        QVERIFY2(q.exec(QStringLiteral("RENAME TABLE addr TO addr_away")), qPrintable(q.lastError().text()));
+        auto back = qScopeGuard([this] { QSqlQuery(m_db.db()).exec(QStringLiteral("RENAME TABLE addr_away TO addr")); });
+        CallRecord record;
+        new_call_record(record, kDirectionOutgoing, m_dm->settings().user);
+        QVERIFY(dialled ? tel().startOutgoingCall(QStringLiteral("01012345678"))
+                        : tel().logOutgoingCall(QStringLiteral("01012345678"), record));
+        QCOMPARE(panel("labName"), kCallerNotLookedUpName);
+        QVERIFY2(firstRecentLine().startsWith(QStringLiteral("걸기 [")) && firstRecentLine().contains(kCallerNotLookedUpName),
+                 qPrintable(firstRecentLine()));
+        QCOMPARE(call_journal::entries().size(), 1);
+        QCOMPARE(ctiCount(), before);
+
+        back.dismiss();
+        QVERIFY(q.exec(QStringLiteral("RENAME TABLE addr_away TO addr")));
+        tel().writeKeptCalls();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty() && !CallJournalReplay::instance()->busy(), 30000);
+        QCOMPARE(ctiCount(), before + 1);
+        const QVariantMap row = lastRow();
+        QCOMPARE(row.value("ADDROID").toString(), QStringLiteral("m-kim"));
+        QCOMPARE(row.value("NAME").toString(), QStringLiteral("김철수"));
+        QCOMPARE(row.value("OID").toString(), state().currentCall.OID);
+        QTRY_COMPARE(panel("labName"), QStringLiteral("김철수"));
+        QVERIFY2(firstRecentLine().contains(QStringLiteral("김철수")), qPrintable(firstRecentLine()));
     }
 
     void failedInsertShowsOnTheStateLine()

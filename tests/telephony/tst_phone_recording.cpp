@@ -13,6 +13,7 @@
 #include "members/windows/record_editor.h"
 #include "platform/instance_channel.h"
 #include "shell/main_window.h"
+#include "telephony/call_journal.h"
 #include "telephony/main_recording.h"
 #include "telephony/main_telephony.h"
 #include "telephony/netphone/network_phone.h"
@@ -478,6 +479,31 @@ private slots:
         QCOMPARE(column(QStringLiteral("SELECT CONCAT(GUBUN, '|', RECFILE) FROM cti WHERE OID = 'other'")),
                  QStringList{QStringLiteral("통화|")});
         recorder().closePayloadCapture();
+    }
+
+    // The member records refuse the read (the table renamed away) as a
+    // recording starts: its row is kept all the same, and written once with
+    // the member when the table is back.
+    void logRowWhosePartyCantBeLookedUp()
+    {
+        ensureWindow();
+        init();
+        clearVoice();
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti")));
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE addr TO addr_away")));
+        auto back = qScopeGuard([this] { m_db.exec(QStringLiteral("RENAME TABLE addr_away TO addr")); });
+        setCall(1, QStringLiteral("01012345678"), QStringLiteral("id-away"));
+        QVERIFY(recorder().startPayloadCapture());
+        recorder().closePayloadCapture();
+        QCOMPARE(call_journal::entries().size(), 1);
+        QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
+
+        back.dismiss();
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE addr_away TO addr")));
+        main_telephony(*m_w).writeKeptCalls();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty() && !CallJournalReplay::instance()->busy(), 30000);
+        QCOMPARE(column(QStringLiteral("SELECT CONCAT(ADDROID, '|', NAME, '|', CALLERSID) FROM cti")),
+                 QStringList{QStringLiteral("m-kim|김철수|id-away")});
     }
 
     // ------------------------------------------------------------ the record command

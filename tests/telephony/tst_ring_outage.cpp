@@ -12,12 +12,14 @@
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
 #include "telephony/call_journal.h"
+#include "telephony/call_log.h"
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/incoming_call.h"
 #include "telephony/main_telephony.h"
 #include "telephony/telephony_state.h"
 #include "widgets/dialogs.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -299,6 +301,97 @@ private slots:
         QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME FROM cti ORDER BY ID DESC LIMIT 1")),
                  QStringList{QStringLiteral("m-kim\t김철수")});
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore + 1)});
+    }
+
+    // The member records refuse the read (the table renamed away during a
+    // maintenance) while two members ring, one after the other: neither
+    // ring ends at the lookup. Each caller is shown as not looked up (no
+    // stranger to register), each is told in the one notice (the second
+    // never in place of the first), each call is on the recent calls and
+    // kept. Once the table is back both are written once, with their
+    // members; what the screen still shows of them (the caller panel, the
+    // recent calls) names the members, and the box's model is back on the
+    // state line.
+    void ringWhoseLookupIsRefused()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO addr (ID, OID, NAME, OFFICE, HPHONE, DDNAME) VALUES "
+                                             "(2, 'm-lee', '이영희', '새솔협동조합', '010)2222-3333', '박담당')")),
+                 qPrintable(m_server.error()));
+        auto restore = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("RENAME TABLE addr_away TO addr"));
+            m_server.sql(QStringLiteral("DELETE FROM addr WHERE ID = 2"));
+        });
+        tel().setStateText(QStringLiteral("SPCID-M2"), Qt::white);
+        const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
+        QVERIFY2(m_server.sql(QStringLiteral("RENAME TABLE addr TO addr_away")), qPrintable(m_server.error()));
+
+        ring(QStringLiteral("01012345678"));
+        QTRY_VERIFY(shown("frmCtiViewNoManinfo"));
+        QWidget *p = shown("frmCtiViewNoManinfo");
+        QCOMPARE(text_of(p, "labName"), kCallerNotLookedUpTitle);
+        auto *bcmdNew = p->findChild<QPushButton *>(QStringLiteral("bcmdNew"));
+        QVERIFY(bcmdNew && !bcmdNew->isVisibleTo(p));
+        QTRY_VERIFY(!CallLog::callStartDeferred());
+        close_caller_popups();
+        ring(QStringLiteral("01022223333"));
+        QTRY_VERIFY(shown("frmCtiViewNoManinfo"));
+        QTRY_VERIFY(!CallLog::callStartDeferred());
+
+        QCOMPARE(text_of(m_w.get(), "labTel"), QStringLiteral("010)2222-3333"));
+        QCOMPARE(text_of(m_w.get(), "labName"), kCallerNotLookedUpName);
+        QCOMPARE(text_of(m_w.get(), "labOffice"), kCallerNotReadShort);
+        auto *recent = m_w->findChild<QComboBox *>(QStringLiteral("cbTel"));
+        QVERIFY(recent && recent->count() >= 2);
+        QVERIFY2(recent->itemText(0).contains(QStringLiteral("010)2222-3333"))
+                     && recent->itemText(0).contains(kCallerNotLookedUpName),
+                 qPrintable(recent->itemText(0)));
+        QVERIFY2(recent->itemText(1).contains(QStringLiteral("010)1234-5678"))
+                     && recent->itemText(1).contains(kCallerNotLookedUpName),
+                 qPrintable(recent->itemText(1)));
+        // Both callers in the notice, with the program's reason.
+        const QString told = dialogs::last_message();
+        QVERIFY2(told.contains(QStringLiteral("010)1234-5678")) && told.contains(QStringLiteral("010)2222-3333")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("회원 자료 테이블이 없어")), qPrintable(told));
+        QCOMPARE(call_journal::entries().size(), 2);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore)});
+
+        QVERIFY2(m_server.sql(QStringLiteral("RENAME TABLE addr_away TO addr")), qPrintable(m_server.error()));
+        restore.dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT CONCAT_WS('|', TELNO, ADDROID, NAME) FROM cti WHERE ID > "
+                                              "(SELECT MAX(ID) FROM cti) - 2 ORDER BY ID")),
+                 (QStringList{QStringLiteral("010)1234-5678|m-kim|김철수"),
+                              QStringLiteral("010)2222-3333|m-lee|이영희")}));
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore + 2)});
+        QTRY_COMPARE(text_of(m_w.get(), "labName"), QStringLiteral("이영희"));
+        QCOMPARE(text_of(m_w.get(), "labOffice"), QStringLiteral("새솔협동조합"));
+        QVERIFY2(recent->itemText(0).startsWith(QStringLiteral("수신 [")) && recent->itemText(0).contains(QStringLiteral("이영희")),
+                 qPrintable(recent->itemText(0)));
+        QVERIFY2(recent->itemText(1).startsWith(QStringLiteral("수신 [")) && recent->itemText(1).contains(QStringLiteral("김철수")),
+                 qPrintable(recent->itemText(1)));
+        QTRY_COMPARE(m_w->labState()->text(), QStringLiteral("SPCID-M2"));
+        QVERIFY(m_server.sql(QStringLiteral("DELETE FROM addr WHERE ID = 2")));
+    }
+
+    // A member rings while the server is stopped: the state line says the
+    // database is down, then that the call is kept. Once the server is back
+    // and the call written with its member, the box's model is on the state
+    // line again, and the caller panel names the member.
+    void boxModelBackAfterAnOutage()
+    {
+        tel().setStateText(QStringLiteral("SPCID-M2"), Qt::white);
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+        ring(QStringLiteral("01012345678"));
+        QTRY_VERIFY(shown("frmCtiViewNoManinfo"));
+        QTRY_VERIFY(!CallLog::callStartDeferred());
+        QTRY_VERIFY_WITH_TIMEOUT(!call_journal::isEmpty(), 15000);
+        QVERIFY(m_w->labState()->text() != QStringLiteral("SPCID-M2"));
+        serverBack();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QTRY_COMPARE(m_w->labState()->text(), QStringLiteral("SPCID-M2"));
+        QTRY_COMPARE(text_of(m_w.get(), "labName"), QStringLiteral("김철수"));
+        QCOMPARE(text_of(m_w.get(), "labOffice"), QStringLiteral("한빛협동조합"));
     }
 };
 

@@ -451,12 +451,9 @@ PhoneRecorder::LogRow PhoneRecorder::ensureRecordingLogRow(const RecordingPartie
     record.CALLER = number;
     MemberSummary summary;
     bool failed = false;
-    bool lost = false;
-    find_caller_rows(db, number, summary, &failed, nullptr, &lost);
-    // A database that can't be reached keeps the row (the caller unknown)
-    // until it can.
-    if (failed && !lost)
-        return LogRow::Failed;
+    find_caller_rows(db, number, summary, &failed);
+    // Members that can't be read, for whatever reason, keep the row (the
+    // caller not looked up) until they can.
     take_member_summary(record, summary);
     // Looked up again when the kept row is written.
     record.callerNotLookedUp = failed;

@@ -354,8 +354,10 @@ void UnknownCallerPopup::fill(const QString &number, const QString &callee, cons
     // says the records can't be reached and offers no new member, which
     // would register him twice.
     m_labName->setText(call.callerNotLookedUp ? kCallerNotLookedUpTitle : QStringLiteral("미등록 전화번호"));
-    m_labMsg->setText(call.callerNotLookedUp ? kCallerNotLookedUpText
-                                             : QStringLiteral("등록되어 있지 않는 전화 번호 입니다."));
+    // Why, in the program's words, when the link was not the reason.
+    m_labMsg->setText(!call.callerNotLookedUp        ? QStringLiteral("등록되어 있지 않는 전화 번호 입니다.")
+                      : call.notLookedUpWhy.isEmpty() ? kCallerNotLookedUpText
+                                                      : call.notLookedUpWhy.section(QLatin1Char('\n'), 0, 0));
     m_bcmdNew->setVisible(!call.callerNotLookedUp);
     m_summary = summary;
     m_call = call;
@@ -606,7 +608,9 @@ void CallToast::fill(const MemberSummary &, const CallRecord &record)
     findChild<QLabel *>(QStringLiteral("labName"))
         ->setText(record.callerNotLookedUp ? kCallerNotLookedUpName : record.NAME);
     findChild<QLabel *>(QStringLiteral("labOffice"))
-        ->setText(record.callerNotLookedUp ? kCallerNotLookedUpShort : record.OFFICE);
+        ->setText(!record.callerNotLookedUp              ? record.OFFICE
+                  : record.notLookedUpWhy.isEmpty() ? kCallerNotLookedUpShort
+                                                    : kCallerNotReadShort);
     findChild<QLabel *>(QStringLiteral("labAddr"))->setText(record.ADDR);
     findChild<QLabel *>(QStringLiteral("labAge"))->setText(record.AGE);
 }
