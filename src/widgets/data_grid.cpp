@@ -156,7 +156,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_delegate(new GridRow
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
         const RecordSet *records = recordSet();
         const QScrollBar *bar = verticalScrollBar();
-        const bool byMouse = std::exchange(m_thumbDrag, false);
+        const bool byMouse = thumbDraggedByMouse();
+        m_thumbDrag = false;
         m_keptPointer = -1;
         if (!records || !records->isCountPending() || (bar->maximum() <= 0 && !byMouse)) {
             m_keptThumb = -1;
@@ -216,7 +217,7 @@ void DataGrid::setRecordSet(RecordSet *records)
         QScrollBar *bar = verticalScrollBar();
         const double held =
             bar->isSliderDown() && bar->maximum() > 0 ? double(bar->sliderPosition()) / bar->maximum() : -1;
-        const bool byMouse = m_thumbDrag && bar->isSliderDown();
+        const bool byMouse = thumbDraggedByMouse() && bar->isSliderDown();
         executeDelayedItemsLayout();
         if (byMouse || held >= 0) {
             bar->setSliderPosition(byMouse ? position_under(bar, m_pointerY, m_grab)
@@ -289,6 +290,11 @@ void DataGrid::placeKeptThumb()
                                      : int(std::lround(fraction * bar->maximum())));
 }
 
+bool DataGrid::thumbDraggedByMouse() const
+{
+    return m_thumbDrag && m_pointerY != m_pressY;
+}
+
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
     QScrollBar *bar = verticalScrollBar();
@@ -305,7 +311,7 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         const QPoint at = e->position().toPoint();
         if (thumb.height() > 0 && thumb.contains(at)) {
             m_thumbDrag = true;
-            m_pointerY = at.y();
+            m_pressY = m_pointerY = at.y();
             m_grab = double(at.y() - thumb.top()) / thumb.height();
         }
         break;
@@ -318,8 +324,10 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         m_pointerY = int(e->position().y());
         // The bar's own drag keeps the distance from the thumb's top at which
         // it was pressed, measured on the thumb of then: on a track that has
-        // grown since, that would leave the pointer off the thumb.
-        bar->setSliderPosition(position_under(bar, m_pointerY, m_grab));
+        // grown since, that would leave the pointer off the thumb. Where it
+        // was pressed, the thumb stays where it is.
+        if (thumbDraggedByMouse())
+            bar->setSliderPosition(position_under(bar, m_pointerY, m_grab));
         if (event->type() == QEvent::MouseMove)
             return true;
         break; // the bar's release lets the thumb go

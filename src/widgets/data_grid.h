@@ -104,9 +104,13 @@ private:
     // pointer at the place along it where it was grabbed (m_grab), on
     // whatever track it has when the number comes, so that it stays under
     // the pointer.
+    // A thumb pressed and not moved is not dragged anywhere: it keeps its
+    // share of the track as the bar's own.
     bool m_thumbDrag = false;
     double m_grab = 0;
+    int m_pressY = 0;   // on the scroll bar
     int m_pointerY = 0; // on the scroll bar
+    bool thumbDraggedByMouse() const;
     bool m_pressHeld = false;    // the left button is down on the grid
     bool m_pressOnNoRow = false; // ... and was pressed before the rows shown now came
 };

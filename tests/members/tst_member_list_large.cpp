@@ -471,6 +471,8 @@ private slots:
         QTest::newRow("pressed a third down, let go at 73 % before the number") << 1.0 / 3 << 0.73 << false;
         QTest::newRow("pressed near its end, let go at 30 % before the number") << 0.9 << 0.30 << false;
         QTest::newRow("held while the number comes, let go at 60 %") << 1.0 / 3 << 0.60 << true;
+        // Not moved: a press is no drag, the list stays at its first rows.
+        QTest::newRow("let go where pressed") << 0.5 << -1.0 << false;
     }
     void thumbDraggedBeforeTheCountLandsUnderThePointer()
     {
@@ -497,14 +499,14 @@ private slots:
         const QRect early = barPart(bar, QStyle::SC_ScrollBarSlider);
         const QPoint press(early.center().x(), early.top() + int(early.height() * grab));
         grab = double(press.y() - early.top()) / early.height();
-        const QPoint release(press.x(), groove.top() + int(groove.height() * to));
+        const QPoint release = to < 0 ? press : QPoint(press.x(), groove.top() + int(groove.height() * to));
         QWindow *window = host.window.windowHandle();
         auto at = [&](const QPoint &onBar) { return bar->mapTo(&host.window, onBar); };
         QTest::mousePress(window, Qt::LeftButton, {}, at(press));
         // Held while the number comes: half the way before it, the rest after.
         const QPoint halfway = press + (release - press) / 2;
         const QPoint before = heldWhileCounted ? halfway : release;
-        for (int step = 1; step <= 4; ++step)
+        for (int step = 1; step <= 4 && to >= 0; ++step)
             QTest::mouseMove(window, at(press + (before - press) * step / 4));
         QVERIFY(bar->isSliderDown());
         QVERIFY(rs->isCountPending());
@@ -522,6 +524,13 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(rs->rowCount(), kMembers, 30000);
         QVERIFY(!bar->isSliderDown());
+        if (to < 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), 0);
+            QCOMPARE(grid->rowAt(0), 0);
+            return;
+        }
 
         // The thumb under the pointer, the pointer at the place along it
         // where it was pressed (a pixel or two for rounding).
