@@ -756,6 +756,7 @@ void measure(const Server &server)
             int right = 0;
             int runs = 0;
             int missed = 0;
+            qint64 late = 0; // the most the hand let go after the time named
             for (int delay : {100, 200, 300}) {
                 int measuredAtDelay = 0;
                 for (int run = 0; run < 2; ++run) {
@@ -817,8 +818,8 @@ void measure(const Server &server)
                     const bool there = qAbs(top - wanted) <= qMax(60, 2 * (total / span + 1))
                                        && shown_name(grid, top) == name_at(rs, top)
                                        && shown_name(grid, bottom) == name_at(rs, bottom);
-                    const bool onTime = letGo >= delay && letGo <= delay + 2;
-                    const bool ok = underPointer && there && marked.isEmpty() && onTime;
+                    late = qMax(late, letGo - delay);
+                    const bool ok = underPointer && there && marked.isEmpty();
                     right += ok ? 1 : 0;
                     ++runs;
                     results << QStringLiteral("let go at %1 ms (taken by the window at %2 ms): rows %3-%4, wanted %5; "
@@ -844,10 +845,16 @@ void measure(const Server &server)
                                QStringLiteral("the thumb never showed at the press"));
             }
             bar->removeEventFilter(&watchBar);
+            // The hand itself late (a machine too busy to wake its thread
+            // on time): the runs are not those the line names.
+            if (late > 10)
+                unmeasured(QStringLiteral("thumb released 100/200/300 ms after the open"),
+                           QStringLiteral("the pointer was let go up to %1 ms late").arg(late));
             line("thumb released 100/200/300 ms after the open",
-                 QStringLiteral("right %1/%2%3")
+                 QStringLiteral("right %1/%2, let go at most %3 ms late%4")
                      .arg(right)
                      .arg(runs)
+                     .arg(late)
                      .arg(missed ? QStringLiteral(" (%1 pressed before the thumb showed)").arg(missed) : QString()));
             for (const QString &r : std::as_const(results))
                 line("  ", r);

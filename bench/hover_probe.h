@@ -250,9 +250,13 @@ public:
         m_thread = std::thread([this, steps] {
             QList<qint64> sent;
             for (const Step &step : steps) {
-                const qint64 wait = step.at - now_ms();
+                // Asleep until shortly before, then on the clock: a thread
+                // woken on a busy machine may come late by more than that.
+                const qint64 wait = step.at - 2 - now_ms();
                 if (wait > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+                while (now_ms() < step.at) {
+                }
                 m_motion(m_display, -1, step.global.x(), step.global.y(), 0);
                 if (step.act != Act::Move)
                     m_button(m_display, 1, step.act == Act::Press ? 1 : 0, 0);
