@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -103,6 +104,13 @@ bool fill_to(QSqlDatabase &db, int target, const QDateTime &end, QString *error)
         have += n;
     }
     return true;
+}
+
+// The count label shows a number of rows ("읽는 중..." while the first
+// rows are read is none).
+bool counted(const QLabel *label)
+{
+    return label->text().contains(QRegularExpression(QStringLiteral("[0-9]")));
 }
 
 // Runs the events until done() or the time is up; whether it was done.
@@ -201,7 +209,7 @@ int main(int argc, char *argv[])
         if (!wait_until([&] { return watch.at >= 0; }, 600000))
             unmeasured << QStringLiteral("today: no painting with rows");
         const qint64 paintMs = watch.at;
-        if (!wait_until([&] { return !count->text().isEmpty(); }, 600000))
+        if (!wait_until([&] { return counted(count); }, 600000))
             unmeasured << QStringLiteral("today: no count");
         const qint64 countMs = clock.elapsed();
         const QString today = count->text().trimmed();
@@ -225,12 +233,19 @@ int main(int argc, char *argv[])
         ticker.start();
         log->bcmdSeekClick();
         const qint64 shownMs = search.elapsed();
-        if (!wait_until([&] { return !count->text().isEmpty(); }, 600000))
+        if (!wait_until([&] { return counted(count); }, 600000))
             unmeasured << QStringLiteral("month by name: no count");
         const qint64 monthCountMs = search.elapsed();
         RecordSet *rs = log->fqrLog();
         // In ascending order the newest call becomes current once the keys are in.
-        if (!wait_until([&] { return log->descending() || rs->currentRow() == rs->rowCount() - 1; }, 600000))
+        // The newest call current (none when the month found no call).
+        if (!wait_until(
+                [&] {
+                    if (rs->rowCount() == 0)
+                        return counted(count);
+                    return rs->currentRow() == (log->descending() ? 0 : rs->rowCount() - 1);
+                },
+                600000))
             unmeasured << QStringLiteral("month by name: the newest call never became current");
         const qint64 newestMs = search.elapsed();
         ticker.stop();

@@ -51,6 +51,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -404,7 +405,9 @@ void measure(const Server &server)
     QScrollBar *bar = grid->verticalScrollBar();
     const qint64 openStall = stall.worst();
     const double firstScreenMb = current_mb();
-    need("open: count", wait_for([&] { return !count->text().isEmpty(); }), "the record count");
+    // A number: "읽는 중..." while the first rows are read is none.
+    need("open: count", wait_for([&] { return count->text().contains(QRegularExpression(QStringLiteral("[0-9]"))); }),
+         "the record count");
     const qint64 countMs = clock.elapsed();
     need("open: keys in", wait_for([&] { return !rs->areKeysPending(); }), "the keys");
     const qint64 keysMs = clock.elapsed();
