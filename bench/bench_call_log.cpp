@@ -9,7 +9,9 @@
 //
 //   bench_call_log [--sizes 100000,1000000] [--keep]
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
-// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_calls".
+// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_calls",
+// made by the bench (one of that name it did not make is refused; --keep
+// reuses only its own). A figure that can't be measured fails the bench.
 
 #include "base/clock.h"
 #include "data/data_module.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -103,12 +106,21 @@ bool fill_to(QSqlDatabase &db, int target, const QDateTime &end, QString *error)
     return true;
 }
 
-void wait_until(const std::function<bool()> &done, qint64 limitMs)
+// The count label shows a number of rows ("읽는 중..." while the first
+// rows are read is none).
+bool counted(const QLabel *label)
+{
+    return label->text().contains(QRegularExpression(QStringLiteral("[0-9]")));
+}
+
+// Runs the events until done() or the time is up; whether it was done.
+bool wait_until(const std::function<bool()> &done, qint64 limitMs)
 {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 class PaintWatch : public QObject
@@ -140,8 +152,10 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     Server s(QStringLiteral("qvr_bench_calls"));
+    const QString bench = QStringLiteral("bench_call_log");
     QString error;
-    if (!parser.isSet(keepOpt) && !create_database(s, QByteArray(), &error)) {
+    if (parser.isSet(keepOpt) ? !bench::require_own_database(s, bench, &error)
+                              : !create_database(s, bench, QByteArray(), &error)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 2;
     }
@@ -189,9 +203,14 @@ int main(int argc, char *argv[])
         layout->addWidget(count);
         log->rdgLog()->viewport()->installEventFilter(&watch);
         host.show();
-        wait_until([&] { return watch.at >= 0; }, 600000);
+        // A figure whose moment never came is not a figure: the bench fails
+        // and says which.
+        QStringList unmeasured;
+        if (!wait_until([&] { return watch.at >= 0; }, 600000))
+            unmeasured << QStringLiteral("today: no painting with rows");
         const qint64 paintMs = watch.at;
-        wait_until([&] { return !count->text().isEmpty(); }, 600000);
+        if (!wait_until([&] { return counted(count); }, 600000))
+            unmeasured << QStringLiteral("today: no count");
         const qint64 countMs = clock.elapsed();
         const QString today = count->text().trimmed();
 
@@ -214,11 +233,20 @@ int main(int argc, char *argv[])
         ticker.start();
         log->bcmdSeekClick();
         const qint64 shownMs = search.elapsed();
-        wait_until([&] { return !count->text().isEmpty(); }, 600000);
+        if (!wait_until([&] { return counted(count); }, 600000))
+            unmeasured << QStringLiteral("month by name: no count");
         const qint64 monthCountMs = search.elapsed();
         RecordSet *rs = log->fqrLog();
         // In ascending order the newest call becomes current once the keys are in.
-        wait_until([&] { return log->descending() || rs->currentRow() == rs->rowCount() - 1; }, 600000);
+        // The newest call current (none when the month found no call).
+        if (!wait_until(
+                [&] {
+                    if (rs->rowCount() == 0)
+                        return counted(count);
+                    return rs->currentRow() == (log->descending() ? 0 : rs->rowCount() - 1);
+                },
+                600000))
+            unmeasured << QStringLiteral("month by name: the newest call never became current");
         const qint64 newestMs = search.elapsed();
         ticker.stop();
         stallMs = qMax(stallMs, tick.elapsed());
@@ -227,6 +255,11 @@ int main(int argc, char *argv[])
                     countMs, qPrintable(today), shownMs, stallMs, monthCountMs, newestMs, qPrintable(count->text().trimmed()),
                     qPrintable(current), peak_mb());
         std::fflush(stdout);
+        if (!unmeasured.isEmpty()) {
+            std::fprintf(stderr, "bench_call_log: %d rows: could not measure: %s\n", n,
+                         qPrintable(unmeasured.join(QStringLiteral("; "))));
+            return 1;
+        }
     }
     return 0;
 }

@@ -7,7 +7,9 @@
 //
 //   bench_excel_export [--sizes 100000,1000000] [--keep]
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
-// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_export".
+// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_export",
+// made by the bench (one of that name it did not make is refused; --keep
+// reuses only its own).
 
 #include "bench_server.h"
 
@@ -99,7 +101,9 @@ int main(int argc, char *argv[])
     Server s(QStringLiteral("qvr_bench_export"));
     QString error;
     // The member table's phone index is not what is measured: its trigger goes.
-    if (!parser.isSet(keepOpt) && !create_database(s, "DROP TRIGGER addr_phone_gram_ai;", &error)) {
+    const QString bench = QStringLiteral("bench_excel_export");
+    if (parser.isSet(keepOpt) ? !bench::require_own_database(s, bench, &error)
+                              : !create_database(s, bench, "DROP TRIGGER addr_phone_gram_ai;", &error)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 2;
     }

@@ -13,7 +13,8 @@
 // else a virtual display (Xvfb) of the bench's own; QT_QPA_PLATFORM=offscreen
 // measures without one. Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER,
 // _PASSWORD (default the QUORVIC_TEST_DB_* variables of scripts/test),
-// database "qvr_bench_calls". Needs socat. Every number the calls use is
+// database "qvr_bench_incoming" (made by the bench: one of that name it did
+// not make is refused, --keep reuses only its own). Needs socat. Every number the calls use is
 // checked against the plain LIKE over the five telephone columns: the lookup
 // must find the same rows.
 
@@ -243,21 +244,14 @@ int main(int argc, char *argv[])
     const int calls = parser.value(callsOpt).toInt();
     const int gapMs = parser.value(gapOpt).toInt();
 
-    Server s(QStringLiteral("qvr_bench_calls"));
+    // A database of its own: the call log bench's is another.
+    Server s(QStringLiteral("qvr_bench_incoming"));
+    const QString bench = QStringLiteral("bench_incoming_call");
     QString error;
-    if (!parser.isSet(keepOpt)) {
-        QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
-        if (!schema.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "no schema.sql\n");
-            return 2;
-        }
-        const QByteArray create =
-            QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4;").arg(s.database).toUtf8();
-        if (!run_client(s, QString(), create, &error) || !run_client(s, s.database, schema.readAll(), &error)
-            || !run_client(s, s.database, "DROP TRIGGER addr_phone_gram_ai;", &error)) {
-            std::fprintf(stderr, "database: %s\n", qPrintable(error));
-            return 2;
-        }
+    if (parser.isSet(keepOpt) ? !bench::require_own_database(s, bench, &error)
+                              : !bench::create_database(s, bench, "DROP TRIGGER addr_phone_gram_ai;", &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 2;
     }
     QTemporaryDir home;
     qputenv("QUORVIC_HOME", home.path().toUtf8());
@@ -339,6 +333,10 @@ int main(int argc, char *argv[])
                 QSqlQuery q(dm.db());
                 q.exec(QStringLiteral("SELECT HPHONE FROM addr WHERE ID = %1").arg(1 + rng.bounded(size)));
                 number = q.next() ? q.value(0).toString() : QString();
+                if (number.isEmpty()) {
+                    std::fprintf(stderr, "no member's mobile number to ring with: %s\n", qPrintable(q.lastError().text()));
+                    return 2;
+                }
             } else {
                 number = QStringLiteral("019)%1-%2").arg(rng.bounded(1000, 9999)).arg(rng.bounded(1000, 9999));
             }
@@ -381,6 +379,11 @@ int main(int argc, char *argv[])
         }
 
         const QList<double> plainMs = plain_client_ms(s, statements);
+        if (plainMs.size() != statements.size()) {
+            std::fprintf(stderr, "same statements, plain client: %lld times for %lld statements (the client failed)\n",
+                         qlonglong(plainMs.size()), qlonglong(statements.size()));
+            return 2;
+        }
         // The same text statements straight through the driver on the
         // lookup's connection: what the lookup costs with nothing around it.
         QList<double> bareMs;

@@ -12,8 +12,9 @@
 // after a click on "전체자료" and Enter in the quick searches, with the
 // longest a mouse moving over the rows waited for the window meanwhile (the
 // pointer moved every 4 ms through XTest, see hover_probe.h), the thumb
-// dragged with the mouse and released 100, 200 and 300 ms after the click
-// (the rows and marks checked), and the program's memory (RSS) after its
+// dragged with the display's pointer and let go 100, 200 and 300 ms after the
+// click (the thumb checked against the pointer, the rows and marks), and the
+// program's memory (RSS) after its
 // first screen and after each of five reopens. "stall" elsewhere is the
 // longest time the window's thread did not run its timers. The window
 // opens on a display: the one DISPLAY names, else a virtual display (Xvfb)
@@ -21,7 +22,10 @@
 //
 //   bench_member_list [--sizes 10000,100000,1000000] [--keep]
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
-// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_members".
+// QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_members",
+// made by the bench (a database of that name it did not make is refused;
+// --keep reuses only one it made). A line that cannot measure what it names
+// says so, and the bench then ends with status 1.
 
 #include "app/program_parts.h"
 #include "data/data_module.h"
@@ -35,6 +39,7 @@
 #include "shell/maintenance/update_check.h"
 #include "widgets/data_grid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -46,6 +51,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -346,6 +352,26 @@ void line(const char *what, const QString &figures)
     std::fflush(stdout);
 }
 
+// The lines that could not measure what they name: the bench fails with
+// them (exit status 1), and says which.
+QStringList g_unmeasured;
+
+void unmeasured(const QString &what, const QString &why)
+{
+    const QString text = what + QStringLiteral(": ") + why;
+    g_unmeasured << text;
+    std::printf("  CANNOT MEASURE %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// A time that a wait gave (-1: what it waited for never came).
+qint64 need(const char *what, qint64 ms, const char *waitedFor)
+{
+    if (ms < 0)
+        unmeasured(QString::fromUtf8(what), QStringLiteral("%1 never came").arg(QString::fromUtf8(waitedFor)));
+    return ms;
+}
+
 void measure(const Server &server)
 {
     StallWatch stall;
@@ -370,25 +396,27 @@ void measure(const Server &server)
     stall.reset();
     window.show();
     if (!list || !count) {
-        std::fprintf(stderr, "the main window opened no member list\n");
+        unmeasured(QStringLiteral("every line"), QStringLiteral("the main window opened no member list"));
         return;
     }
-    wait_for([&] { return watch.at >= 0; });
+    need("open: first screen", wait_for([&] { return watch.at >= 0; }), "a painting with rows");
     RecordSet *rs = list->records();
     DataGrid *grid = list->grid();
     QScrollBar *bar = grid->verticalScrollBar();
     const qint64 openStall = stall.worst();
     const double firstScreenMb = current_mb();
-    wait_for([&] { return !count->text().isEmpty(); });
+    // A number: "읽는 중..." while the first rows are read is none.
+    need("open: count", wait_for([&] { return count->text().contains(QRegularExpression(QStringLiteral("[0-9]"))); }),
+         "the record count");
     const qint64 countMs = clock.elapsed();
-    wait_for([&] { return !rs->areKeysPending(); });
+    need("open: keys in", wait_for([&] { return !rs->areKeysPending(); }), "the keys");
     const qint64 keysMs = clock.elapsed();
     line("open: first screen / count / keys in (ms)",
          QStringLiteral("%1 / %2 (%3) / %4").arg(watch.at).arg(countMs).arg(count->text().trimmed()).arg(keysMs));
     line("open: worst GUI stall (ms)", QString::number(openStall));
     line("RSS at the first screen / keys in (MB)",
          QStringLiteral("%1 / %2").arg(firstScreenMb, 0, 'f', 0).arg(current_mb(), 0, 'f', 0));
-    const qint64 plain = plain_client_ms(server);
+    const qint64 plain = need("key read: plain client", plain_client_ms(server), "the plain client's end");
     line("key read: plain client / record set (ms)", QStringLiteral("%1 / %2").arg(plain).arg(keysMs));
 
     const int rows = rs->rowCount();
@@ -402,11 +430,12 @@ void measure(const Server &server)
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         // The last member at the bottom of the screen, then at its place
         // in the whole list (the rows before it counted).
-        const qint64 shown = wait_for([&] { return shown_name(grid, last_shown_row(grid)) == lastName; }, 60000);
-        const qint64 ms = wait_for([&] {
+        const qint64 shown = need(what, wait_for([&] { return shown_name(grid, last_shown_row(grid)) == lastName; }, 60000),
+                                  "the last member on screen");
+        const qint64 ms = need(what, wait_for([&] {
             const int row = last_shown_row(grid);
             return row == rs->rowCount() - 1 && rs->rowCount() >= rows && !shown_name(grid, row).isEmpty();
-        }, 60000);
+        }, 60000), "the last row at its place");
         const int row = last_shown_row(grid);
         line(what, QStringLiteral("last member shown %1 ms, at its place %2 ms, stall %3 ms, last row shown %4 (%5), "
                                   "end: %6")
@@ -428,10 +457,10 @@ void measure(const Server &server)
         wait_for([&] { return bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
         stall.reset();
         dragThumbTo73();
-        const qint64 ms = wait_for([&] {
+        const qint64 ms = need(what, wait_for([&] {
             const int top = grid->rowAt(0);
             return top >= 0 && !shown_name(grid, top).isEmpty();
-        }, 60000);
+        }, 60000), "rows on screen");
         const int top = grid->rowAt(0);
         const bool near = qAbs(top - at73) <= 60;
         line(what, QStringLiteral("%1 ms, stall %2 ms, first row shown %3 (%4), middle: %5")
@@ -453,7 +482,7 @@ void measure(const Server &server)
     t.start();
     rs->refresh();
     const qint64 call = t.elapsed();
-    const qint64 placed = wait_for([&] { return !rs->areKeysPending(); });
+    const qint64 placed = need("refresh() on the middle row", wait_for([&] { return !rs->areKeysPending(); }), "the new keys");
     line("refresh() on the middle row",
          QStringLiteral("call %1 ms, new keys in %2 ms, stall %3 ms, same member: %4")
              .arg(call)
@@ -508,8 +537,17 @@ void measure(const Server &server)
     wait_for([&] { return rs->rowCount() >= rows && bar->maximum() >= (rows - 60) * grid->rowHeight(0); });
     thumb73(rs->areKeysPending() ? "reopen, thumb to 73 % (keys pending)" : "reopen, thumb to 73 % (keys in)");
 
-    // "등록" on a list just opened: the stall until the editor shows.
+    // "등록" on a list just opened, clicked as soon as it is taken (it is
+    // refused while the first rows are read): how long that was, and the
+    // stall until the editor shows.
+    auto *appendButton = list->findChild<QAbstractButton *>(QStringLiteral("sbAppend"));
+    if (!appendButton) {
+        unmeasured(QStringLiteral("등록 and every line after it"), QStringLiteral("the member list has no button sbAppend"));
+        return;
+    }
     list->openMembers();
+    const qint64 addable = need("등록", wait_for([&] { return !rs->isReadingFirstPage(); }, 60000),
+                                "the end of the first rows' read");
     const bool pendingAtAdd = rs->areKeysPending();
     qint64 editorAt = -1;
     QTimer closer;
@@ -528,11 +566,14 @@ void measure(const Server &server)
     });
     closer.start();
     stall.reset();
-    addClock.start();
-    list->sbAppendClick();
+    addClock.restart();
+    QTest::mouseClick(appendButton, Qt::LeftButton);
     closer.stop();
-    line(pendingAtAdd ? "등록 (keys pending): editor shown after, stall" : "등록 (keys in): editor shown after, stall",
-         QStringLiteral("%1 ms, %2 ms").arg(editorAt).arg(stall.worst()));
+    const char *addLine = pendingAtAdd ? "등록 (keys pending): taken after, editor shown after, stall"
+                                       : "등록 (keys in): taken after, editor shown after, stall";
+    if (editorAt < 0)
+        unmeasured(QString::fromUtf8(addLine), QStringLiteral("the record editor did not open"));
+    line(addLine, QStringLiteral("%1 ms, %2 ms, %3 ms").arg(addable).arg(editorAt).arg(stall.worst()));
     wait_for([&] { return !rs->areKeysPending(); });
 
     // The editor's duplicate checks: the statements it runs on leaving the
@@ -544,19 +585,35 @@ void measure(const Server &server)
         int kind;
         QString value;
     };
+    // The values of a member in the middle of the table, as the server
+    // holds them (each is found at least once: that member).
+    QStringList member;
+    {
+        QSqlQuery q(rs->database());
+        if (q.exec(QStringLiteral("SELECT NAME, HPHONE, EMAIL FROM addr ORDER BY ID LIMIT 1 OFFSET %1").arg(rows / 3))
+            && q.next())
+            member = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    }
     const Check checks[] = {
-        {"duplicate check NAME =", "NAME", MatchEquals, rs->value(rows / 3, QStringLiteral("NAME")).toString()},
-        {"duplicate check HPHONE ends with", "HPHONE", MatchEndsWith,
-         rs->value(rows / 3, QStringLiteral("HPHONE")).toString()},
-        {"duplicate check EMAIL =", "EMAIL", MatchEquals, QStringLiteral("m%1@example.kr").arg(rows / 3)},
+        {"duplicate check NAME =", "NAME", MatchEquals, member.value(0)},
+        {"duplicate check HPHONE ends with", "HPHONE", MatchEndsWith, member.value(1)},
+        {"duplicate check EMAIL =", "EMAIL", MatchEquals, member.value(2)},
     };
     for (const Check &c : checks) {
         MemberSummary summary;
         QString statement;
+        QString error;
         t.restart();
         const auto found = find_rows_by_field(rs->database(), QStringLiteral("addr"), QString::fromLatin1(c.field),
-                                              &statement, c.kind, summary, c.value);
-        line(c.what, QStringLiteral("%1 ms (%2 found)").arg(t.elapsed()).arg(found ? found->size() + 1 : 0));
+                                              &statement, c.kind, summary, c.value, &error);
+        const qint64 ms = t.elapsed();
+        const int matched = found ? int(found->size()) + 1 : 0;
+        if (c.value.trimmed().isEmpty())
+            unmeasured(QString::fromUtf8(c.what), QStringLiteral("no value to look for"));
+        else if (matched == 0)
+            unmeasured(QString::fromUtf8(c.what), QStringLiteral("\"%1\", a member's own value, not found %2")
+                                                      .arg(c.value, error));
+        line(c.what, QStringLiteral("%1 ms (\"%2\": %3 found)").arg(ms).arg(c.value).arg(matched));
     }
 
     // What the user sees after a click: the first rows of "전체자료" (the
@@ -569,7 +626,8 @@ void measure(const Server &server)
         auto *edName = list->findChild<QLineEdit *>(QStringLiteral("edName"));
         auto *cbGu = list->findChild<QComboBox *>(QStringLiteral("cbGu"));
         if (!tabs || !edName || !cbGu) {
-            std::fprintf(stderr, "the member list lacks its tabs or quick-search boxes\n");
+            unmeasured(QStringLiteral("first rows after a click"),
+                       QStringLiteral("the member list lacks its tabs or quick-search boxes"));
             return;
         }
         ScreenLog log;
@@ -638,110 +696,172 @@ void measure(const Server &server)
         hover.stop();
         if (probing)
             line("pointer moved over the rows, idle: worst wait (ms)", median_range(idle));
+        else
+            unmeasured(QStringLiteral("pointer's worst wait"), QStringLiteral("no display with XTest"));
         for (const Trial &trial : trials) {
             line(trial.what, median_range(trial.firstRows));
+            if (trial.firstRows.contains(-1))
+                unmeasured(QString::fromUtf8(trial.what), QStringLiteral("the first rows never painted right"));
             line(probing ? "  pointer's worst wait to the keys in (ms)" : "  pointer's worst wait: no XTest display",
                  median_range(trial.stalls));
         }
 
-        // The thumb pressed, dragged to 73 % of its track with the mouse and
-        // released 100, 200 and 300 ms after the click on "전체자료", as a
-        // user would (where the thumb shows, or would show while the grid
-        // has no rows); once the keys are in the viewport should show the
-        // rows at that place, and no row should be marked.
+        // The thumb pressed, dragged to 73 % of the track with the mouse and
+        // let go 100, 200 and 300 ms after the click on "전체자료", as a
+        // user's hand does it: the display's pointer moved, pressed and let
+        // go at those times from a thread of its own (XTest), whatever the
+        // window's thread is doing then. Pressed 5 px below the top of the
+        // thumb (at the top of its track: the list opens at its first row).
+        // Once the keys are in, the thumb should be under the pointer where
+        // it was let go (at the place along the thumb where it was pressed),
+        // the viewport should show the rows of that place of the whole list,
+        // and no row should be marked.
         allRows();
         settle();
         grid->scrollToTop();
         QCoreApplication::processEvents();
-        QWindow *win = window.windowHandle();
-        const QRect groove = bar_part(bar, QStyle::SC_ScrollBarGroove);
-        const QRect fullThumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
-        const QPoint fullGrip = bar->mapTo(&window, fullThumb.center());
-        const int total = rs->rowCount();
-        const int visible = grid->viewport()->height() / qMax(1, grid->rowHeight(0));
-        QStringList results;
-        int right = 0;
-        int runs = 0;
-        for (int delay : {100, 200, 300}) {
-            for (int run = 0; run < 2; ++run) {
-                settle();
-                QElapsedTimer since;
-                allRows();
-                since.start();
-                wait_for([&] { return since.elapsed() >= delay - 40; });
-                // Pressed on the thumb where it is now (or would be) and
-                // taken to 73 % of the track it can travel. The place the
-                // user asks for is that share of the track (the number of
-                // rows may come while the thumb is held and shrink it: then
-                // the thumb under the pointer in the whole list's track is
-                // right too).
-                QPoint grip = fullGrip;
-                int travel = int((groove.height() - fullThumb.height()) * 0.73);
-                int thumbTop = fullThumb.top();
-                int thumbHeight = fullThumb.height();
-                if (bar->isVisible() && bar->maximum() > 0) {
-                    const QRect thumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
-                    grip = bar->mapTo(&window, thumb.center());
-                    travel = int((groove.height() - thumb.height()) * 0.73);
-                    thumbTop = thumb.top();
-                    thumbHeight = thumb.height();
+        bench::PointerScript hand;
+        if (!hand.open()) {
+            unmeasured(QStringLiteral("thumb released 100/200/300 ms after the open"),
+                       QStringLiteral("no display with XTest to move the pointer"));
+        } else {
+            const QRect groove = bar_part(bar, QStyle::SC_ScrollBarGroove);
+            const QRect fullThumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
+            const QPoint press(fullThumb.center().x(), groove.top() + 5);
+            const QPoint release(press.x(), groove.top() + int(groove.height() * 0.73));
+            const int total = rs->rowCount();
+            // What the scroll bar met: the press (on the thumb or not, and
+            // where along it) and the release.
+            struct BarWatch : QObject
+            {
+                QScrollBar *bar = nullptr;
+                bool pressed = false, onThumb = false, released = false;
+                double grab = 0;
+                qint64 releasedAt = 0; // steady-clock ms
+                bool eventFilter(QObject *o, QEvent *e) override
+                {
+                    if (o == bar && e->type() == QEvent::MouseButtonPress) {
+                        const QRect thumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
+                        const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
+                        pressed = true;
+                        onThumb = bar->maximum() > 0 && thumb.contains(at);
+                        grab = thumb.height() > 0 ? double(at.y() - thumb.top()) / thumb.height() : 0;
+                    } else if (o == bar && e->type() == QEvent::MouseButtonRelease) {
+                        released = true;
+                        releasedAt = bench::PointerScript::now_ms();
+                    }
+                    return QObject::eventFilter(o, e);
                 }
-                const double share =
-                    double(thumbTop - groove.top() + travel) / qMax(1, groove.height() - thumbHeight);
-                const double underPointer =
-                    double(thumbTop - groove.top() + travel) / qMax(1, groove.height() - fullThumb.height());
-                QTest::mousePress(win, Qt::LeftButton, {}, grip);
-                QCoreApplication::processEvents();
-                for (int step = 1; step <= 4; ++step) {
-                    QTest::mouseMove(win, grip + QPoint(0, travel * step / 4));
+            } watchBar;
+            watchBar.bar = bar;
+            bar->installEventFilter(&watchBar);
+            QStringList results;
+            int right = 0;
+            int runs = 0;
+            int missed = 0;
+            qint64 late = 0; // the most the hand let go after the time named
+            for (int delay : {100, 200, 300}) {
+                int measuredAtDelay = 0;
+                for (int run = 0; run < 2; ++run) {
+                    settle();
+                    grid->scrollToTop();
                     QCoreApplication::processEvents();
-                }
-                wait_for([&] { return since.elapsed() >= delay; });
-                const qint64 releasedAt = since.elapsed();
-                // The thumb's place as the user lets it go.
-                const double place = bar->isVisible() && bar->maximum() > 0
-                                         ? double(bar->sliderPosition()) / bar->maximum()
-                                         : share;
-                QTest::mouseRelease(win, Qt::LeftButton, {}, grip + QPoint(0, travel));
-                QCoreApplication::processEvents();
-                settle();
-                wait_for([&] {
+                    watchBar.pressed = watchBar.onThumb = watchBar.released = false;
+                    // The plan, on the clock of the click.
+                    const qint64 click = bench::PointerScript::now_ms();
+                    QList<bench::PointerScript::Step> steps;
+                    const QPoint from = bar->mapToGlobal(press);
+                    const QPoint to = bar->mapToGlobal(release);
+                    steps.append({click + delay - 60, from, bench::PointerScript::Act::Move});
+                    steps.append({click + delay - 50, from, bench::PointerScript::Act::Press});
+                    for (int step = 1; step <= 4; ++step)
+                        steps.append({click + delay - 50 + step * 10, from + (to - from) * step / 4,
+                                      bench::PointerScript::Act::Move});
+                    steps.append({click + delay, to, bench::PointerScript::Act::Release});
+                    hand.play(steps);
+                    allRows();
+                    wait_for([&] { return hand.done(); }, 10000);
+                    hand.wait();
+                    const qint64 letGo = hand.sent().isEmpty() ? -1 : hand.sent().last() - click;
+                    wait_for([&] { return watchBar.released || !watchBar.pressed; }, 10000);
+                    QCoreApplication::processEvents();
+                    settle();
+                    wait_for([&] {
+                        const int top = grid->rowAt(0);
+                        return top >= 0 && !shown_name(grid, top).isEmpty();
+                    }, 10000);
+                    QList<int> marked = rs->markedRows();
+                    marked.removeAll(rs->currentRow());
+                    if (!watchBar.pressed || !watchBar.onThumb) {
+                        // Pressed before the thumb showed: the user pressed
+                        // on something else; nothing to judge the thumb by.
+                        ++missed;
+                        results << QStringLiteral("let go at %1 ms: pressed before the thumb showed (not counted)%2")
+                                       .arg(letGo)
+                                       .arg(marked.isEmpty() ? QString()
+                                                             : QStringLiteral(", %1 rows marked WRONG").arg(marked.size()));
+                        if (!marked.isEmpty())
+                            grid->clearSelection();
+                        continue;
+                    }
+                    ++measuredAtDelay;
+                    const QRect thumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
+                    const int span = qMax(1, groove.height() - thumb.height());
+                    // The thumb's place that puts the pointer where it was
+                    // pressed along it, and the rows there.
+                    const double share = qBound(0.0,
+                                                (release.y() - watchBar.grab * thumb.height() - groove.top()) / span,
+                                                1.0);
+                    const int visible = last_shown_row(grid) - grid->rowAt(0) + 1;
+                    const int wanted = int(std::lround(share * (total - visible)));
                     const int top = grid->rowAt(0);
-                    return top >= 0 && !shown_name(grid, top).isEmpty();
-                }, 10000);
-                const int top = grid->rowAt(0);
-                const int bottom = last_shown_row(grid);
-                const int wanted = int((total - visible) * place);
-                // The thumb where the pointer took it, and the rows at the
-                // thumb's place, within a few pixels of the track (1 %).
-                const bool held = qAbs(place - share) <= 0.01 || qAbs(place - underPointer) <= 0.01;
-                const bool there = held && qAbs(top - wanted) <= qMax(60, total / 100)
-                                   && shown_name(grid, top) == name_at(rs, top)
-                                   && shown_name(grid, bottom) == name_at(rs, bottom);
-                QList<int> marked = rs->markedRows();
-                marked.removeAll(rs->currentRow());
-                const bool ok = there && marked.isEmpty();
-                right += ok ? 1 : 0;
-                ++runs;
-                results << QStringLiteral("%1 ms: rows %2-%3 (thumb let go at %4 %, pointer at %5 % of the track, "
-                                          "wanted %6)%7%8")
-                               .arg(releasedAt)
-                               .arg(top)
-                               .arg(bottom)
-                               .arg(place * 100, 0, 'f', 1)
-                               .arg(share * 100, 0, 'f', 1)
-                               .arg(wanted)
-                               .arg(marked.isEmpty() ? QString()
-                                                     : QStringLiteral(", %1 rows marked").arg(marked.size()))
-                               .arg(ok ? QString() : QStringLiteral(" WRONG"));
-                // Marks left by a drag go before the next run.
-                if (!marked.isEmpty())
-                    grid->clearSelection();
+                    const int bottom = last_shown_row(grid);
+                    const double off = thumb.top() + watchBar.grab * thumb.height() - release.y();
+                    const bool underPointer = thumb.contains(release) && qAbs(off) <= 2;
+                    const bool there = qAbs(top - wanted) <= qMax(60, 2 * (total / span + 1))
+                                       && shown_name(grid, top) == name_at(rs, top)
+                                       && shown_name(grid, bottom) == name_at(rs, bottom);
+                    late = qMax(late, letGo - delay);
+                    const bool ok = underPointer && there && marked.isEmpty();
+                    right += ok ? 1 : 0;
+                    ++runs;
+                    results << QStringLiteral("let go at %1 ms (taken by the window at %2 ms): rows %3-%4, wanted %5; "
+                                              "pointer at %6 % of the track, thumb at %7 % (%8 px from the pointer's "
+                                              "place on it)%9%10")
+                                   .arg(letGo)
+                                   .arg(watchBar.releasedAt - click)
+                                   .arg(top)
+                                   .arg(bottom)
+                                   .arg(wanted)
+                                   .arg(share * 100, 0, 'f', 1)
+                                   .arg(100.0 * (thumb.top() - groove.top()) / span, 0, 'f', 1)
+                                   .arg(off, 0, 'f', 0)
+                                   .arg(marked.isEmpty() ? QString()
+                                                         : QStringLiteral(", %1 rows marked").arg(marked.size()))
+                                   .arg(ok ? QString() : QStringLiteral(" WRONG"));
+                    // Marks left by a drag go before the next run.
+                    if (!marked.isEmpty())
+                        grid->clearSelection();
+                }
+                if (measuredAtDelay == 0)
+                    unmeasured(QStringLiteral("thumb released %1 ms after the open").arg(delay),
+                               QStringLiteral("the thumb never showed at the press"));
             }
+            bar->removeEventFilter(&watchBar);
+            // The hand itself late (a machine too busy to wake its thread
+            // on time): the runs are not those the line names.
+            if (late > 10)
+                unmeasured(QStringLiteral("thumb released 100/200/300 ms after the open"),
+                           QStringLiteral("the pointer was let go up to %1 ms late").arg(late));
+            line("thumb released 100/200/300 ms after the open",
+                 QStringLiteral("right %1/%2, let go at most %3 ms late%4")
+                     .arg(right)
+                     .arg(runs)
+                     .arg(late)
+                     .arg(missed ? QStringLiteral(" (%1 pressed before the thumb showed)").arg(missed) : QString()));
+            for (const QString &r : std::as_const(results))
+                line("  ", r);
         }
-        line("thumb released 100/200/300 ms after the open", QStringLiteral("right %1/%2").arg(right).arg(runs));
-        for (const QString &r : std::as_const(results))
-            line("  ", r);
         grid->viewport()->removeEventFilter(&log);
     }
 
@@ -780,7 +900,9 @@ int main(int argc, char *argv[])
 
     Server s(QStringLiteral("qvr_bench_members"));
     QString error;
-    if (!parser.isSet(keepOpt) && !create_database(s, QByteArray(), &error)) {
+    const QString bench = QStringLiteral("bench_member_list");
+    if (parser.isSet(keepOpt) ? !bench::require_own_database(s, bench, &error)
+                              : !create_database(s, bench, QByteArray(), &error)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 2;
     }
@@ -820,6 +942,11 @@ int main(int argc, char *argv[])
                     load.readAll().constData());
         std::fflush(stdout);
         measure(s);
+    }
+    if (!g_unmeasured.isEmpty()) {
+        std::fprintf(stderr, "bench_member_list: %lld lines could not measure what they name:\n  %s\n",
+                     qlonglong(g_unmeasured.size()), qPrintable(g_unmeasured.join(QStringLiteral("\n  "))));
+        return 1;
     }
     return 0;
 }

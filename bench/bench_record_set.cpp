@@ -7,7 +7,8 @@
 //   bench_record_set [--rows N] [--screen ROWS] [--keep]
 // The server is taken from QUORVIC_BENCH_DB_HOST/PORT/USER/PASSWORD, else from
 // the test variables (QUORVIC_TEST_DB_*). The database quorvic_bench_N is
-// reused when it holds N members already; --drop removes it at the end.
+// made by the bench and reused when it holds N members already (one of that
+// name that the bench did not make is refused); --drop removes it at the end.
 
 #include "data/record_set.h"
 
@@ -21,6 +22,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+#include "bench_server.h"
 
 using quorvic::RecordSet;
 
@@ -100,29 +103,6 @@ struct Server
     QString host, user, password;
     int port = 0;
 };
-
-bool load_schema(const Server &s, const QString &database)
-{
-    QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly))
-        return false;
-    QProcess client;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("MYSQL_PWD"), s.password); // not on the command line
-    client.setProcessEnvironment(e);
-    client.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=tcp"),
-                                             QStringLiteral("-h"), s.host, QStringLiteral("-P"),
-                                             QString::number(s.port), QStringLiteral("-u"), s.user,
-                                             QStringLiteral("--default-character-set=utf8mb4"), database});
-    if (!client.waitForStarted())
-        return false;
-    client.write(schema.readAll());
-    client.closeWriteChannel();
-    client.waitForFinished(120000);
-    if (client.exitCode() != 0)
-        std::fprintf(stderr, "%s\n", client.readAllStandardError().constData());
-    return client.exitCode() == 0;
-}
 
 // Reads the cells of `screen` rows from `top` as a grid would paint them.
 void show_rows(RecordSet &rs, int top, int screen)
@@ -211,45 +191,58 @@ int main(int argc, char **argv)
     s.password = env("QUORVIC_BENCH_DB_PASSWORD", "QUORVIC_TEST_DB_PASSWORD", QString());
     const QString database = QStringLiteral("quorvic_bench_%1").arg(rows);
 
+    // Only a database of the bench's own making is filled, emptied or
+    // dropped: one of that name that it did not make is refused.
+    const bench::Server own(database);
+    const QString bench = QStringLiteral("bench_record_set");
+    QString error;
+    const bench::Owner owner = bench::owner_of(own, bench, &error);
+    if (owner == bench::Owner::NotAsked) {
+        std::fprintf(stderr, "no server: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (owner == bench::Owner::Other) {
+        std::fprintf(stderr, "%s\n", qPrintable(bench::refusal(own, bench)));
+        return 2;
+    }
+    const int have = owner == bench::Owner::ThisBench
+                         ? bench::client_value(own, database, QStringLiteral("SELECT COUNT(*) FROM addr")).toInt()
+                         : -1;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("bench"));
     db.setHostName(s.host);
     db.setPort(s.port);
     db.setUserName(s.user);
     db.setPassword(s.password);
-    if (!db.open()) {
-        std::fprintf(stderr, "no server: %s\n", qPrintable(db.lastError().text()));
-        return 2;
-    }
-    exec(db, QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4").arg(database));
-    db.close();
     db.setDatabaseName(database);
-    if (!db.open())
-        return 2;
-    int have = -1;
-    {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM addr")) && q.next())
-            have = q.value(0).toInt();
-    }
     if (have != rows) {
         QElapsedTimer t;
         t.start();
         std::printf("generating %d members in %s ...\n", rows, qPrintable(database));
         std::fflush(stdout);
-        if (have >= 0)
-            exec(db, QStringLiteral("DROP TABLE addr"));
-        if (!load_schema(s, database))
+        if (!bench::create_database(own, bench, QByteArray(), &error)) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(error));
             return 2;
+        }
+        if (!db.open()) {
+            std::fprintf(stderr, "no server: %s\n", qPrintable(db.lastError().text()));
+            return 2;
+        }
         for (int first = 1; first <= rows; first += 100000)
             if (!exec(db, member_rows(first, qMin(rows, first + 99999))))
                 return 2;
         exec(db, QStringLiteral("ANALYZE TABLE addr"));
         std::printf("generated in %.1f s\n", t.elapsed() / 1000.0);
+    } else if (!db.open()) {
+        std::fprintf(stderr, "no server: %s\n", qPrintable(db.lastError().text()));
+        return 2;
     }
     measure(db, QStringLiteral("ORDER BY NAME, ID"), QStringLiteral("SELECT * FROM addr ORDER BY NAME, ID"), screen);
     measure(db, QStringLiteral("ORDER BY NAME DESC"), QStringLiteral("SELECT * FROM addr ORDER BY NAME DESC"), screen);
     measure(db, QStringLiteral("ORDER BY MEMO (no index)"), QStringLiteral("SELECT * FROM addr ORDER BY MEMO"), screen);
-    if (drop)
-        exec(db, QStringLiteral("DROP DATABASE %1").arg(database));
+    db.close();
+    if (drop && !bench::drop_own_database(own, bench, &error)) {
+        std::fprintf(stderr, "the database was not dropped: %s\n", qPrintable(error));
+        return 2;
+    }
     return 0;
 }

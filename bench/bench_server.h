@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -76,18 +77,126 @@ inline QString client_value(const Server &s, const QString &database, const QStr
     return QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).section(QLatin1Char('\t'), 0, 0);
 }
 
-// Makes the benchmark's database anew from the program's schema, then runs
-// `after` in it (when given); false with the client's error text.
-inline bool create_database(const Server &s, const QByteArray &after, QString *error)
+// The first row a query gives through the mariadb client, its values
+// split; false with the client's error text when it fails.
+inline bool client_row(const Server &s, const QString &sql, QStringList *row, QString *error)
+{
+    QProcess p;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("-h"),
+                     s.host, QStringLiteral("-P"), s.port, QStringLiteral("-u"), s.user};
+    if (!s.password.isEmpty())
+        args << QStringLiteral("-p") + s.password;
+    args << QStringLiteral("-e") << sql;
+    p.start(QStringLiteral("mariadb"), args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        if (error->isEmpty())
+            *error = QStringLiteral("the mariadb client failed");
+        return false;
+    }
+    *row = QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t'));
+    return true;
+}
+
+// A bench writes only into a database it made itself. Making one, it first
+// writes its own name into the table quorvic_bench_made there; a database of
+// the same name without that row (someone's data, another bench's) is
+// refused before anything in it is written, changed or dropped.
+enum class Owner { NoDatabase, ThisBench, Other, NotAsked };
+
+inline Owner owner_of(const Server &s, const QString &bench, QString *error)
+{
+    // Names of the benches' own making: letters, digits and _ only.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!plain.match(s.database).hasMatch() || !plain.match(bench).hasMatch()) {
+        *error = QStringLiteral("unexpected database or bench name");
+        return Owner::NotAsked;
+    }
+    QStringList row;
+    if (!client_row(s,
+                    QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'), "
+                                   "(SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' "
+                                   "AND TABLE_NAME = 'quorvic_bench_made')")
+                        .arg(s.database),
+                    &row, error))
+        return Owner::NotAsked;
+    if (row.value(0) == QLatin1String("0"))
+        return Owner::NoDatabase;
+    if (row.value(1) != QLatin1String("1"))
+        return Owner::Other;
+    if (!client_row(s, QStringLiteral("SELECT COUNT(*) FROM `%1`.quorvic_bench_made WHERE bench = '%2'").arg(s.database, bench),
+                    &row, error))
+        return Owner::NotAsked;
+    return row.value(0) == QLatin1String("1") ? Owner::ThisBench : Owner::Other;
+}
+
+inline QString refusal(const Server &s, const QString &bench)
+{
+    return QStringLiteral("the database %1 on %2:%3 was not made by %4: refused, nothing in it was touched "
+                          "(drop it, or run the bench on a server of its own)")
+        .arg(s.database, s.host, s.port, bench);
+}
+
+// The database is this bench's own (made by an earlier run, for --keep);
+// false with the reason otherwise.
+inline bool require_own_database(const Server &s, const QString &bench, QString *error)
+{
+    switch (owner_of(s, bench, error)) {
+    case Owner::ThisBench:
+        return true;
+    case Owner::NoDatabase:
+        *error = QStringLiteral("there is no database %1 of an earlier run to keep").arg(s.database);
+        return false;
+    case Owner::Other:
+        *error = refusal(s, bench);
+        return false;
+    case Owner::NotAsked:
+        return false;
+    }
+    return false;
+}
+
+// Drops the bench's database, only when the bench made it.
+inline bool drop_own_database(const Server &s, const QString &bench, QString *error)
+{
+    return require_own_database(s, bench, error)
+           && run_client(s, QString(), QStringLiteral("DROP DATABASE `%1`;").arg(s.database).toUtf8(), error);
+}
+
+// Makes the bench's database anew from the program's schema (one it made
+// before is dropped first; any other of that name is refused), then runs
+// `after` in it (when given); false with the reason.
+inline bool create_database(const Server &s, const QString &bench, const QByteArray &after, QString *error,
+                            const QByteArray &extra = QByteArray())
 {
     QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
     if (!schema.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("no schema.sql");
         return false;
     }
-    const QByteArray create =
-        QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4;").arg(s.database).toUtf8();
-    return run_client(s, QString(), create, error) && run_client(s, s.database, schema.readAll(), error)
+    switch (owner_of(s, bench, error)) {
+    case Owner::NotAsked:
+        return false;
+    case Owner::Other:
+        *error = refusal(s, bench);
+        return false;
+    case Owner::ThisBench:
+        if (!drop_own_database(s, bench, error))
+            return false;
+        break;
+    case Owner::NoDatabase:
+        break;
+    }
+    // CREATE DATABASE without IF NOT EXISTS: one made meanwhile by someone
+    // else fails it. The mark comes before anything else.
+    const QByteArray create = QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4; USE `%1`; "
+                                             "CREATE TABLE quorvic_bench_made (bench VARCHAR(64) PRIMARY KEY, "
+                                             "made DATETIME NOT NULL); "
+                                             "INSERT INTO quorvic_bench_made VALUES ('%2', NOW());")
+                                  .arg(s.database, bench)
+                                  .toUtf8();
+    return run_client(s, QString(), create, error)
+           && run_client(s, s.database, schema.readAll() + "\n" + extra, error)
            && (after.isEmpty() || run_client(s, s.database, after, error));
 }
 

@@ -9,6 +9,9 @@
 //
 // --keep keeps the database afterwards, and a later run with --keep starts
 // on it: members already there in the number asked for are not made again.
+// The bench writes only into a database it made (it marks it so when it
+// makes it): a database of its name that it did not make is refused, and
+// nothing in it is touched.
 //
 // The program reports its first painting with QUORVIC_REPORT_SHOWN set (one
 // line on its standard output); the time is taken here, around the whole
@@ -210,19 +213,23 @@ int main(int argc, char *argv[])
         programs << QFileInfo(parser.value(baselineOpt)).absoluteFilePath();
 
     const Server server(QStringLiteral("qvr_bench_startup"));
+    const QString bench = QStringLiteral("bench_startup");
     QString error;
-    const QByteArray create = QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4;")
-                                  .arg(server.database)
-                                  .toUtf8();
-    QFile schema(QStringLiteral(QUORVIC_SOURCE_DIR "/db/schema.sql"));
+    // Only a database of the bench's own making is written to, kept or
+    // dropped: any other of that name is refused before anything is done.
+    const bench::Owner owner = bench::owner_of(server, bench, &error);
+    if (owner == bench::Owner::NotAsked) {
+        std::fprintf(stderr, "bench_startup: the server was not reached: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (owner == bench::Owner::Other) {
+        std::fprintf(stderr, "bench_startup: %s\n", qPrintable(bench::refusal(server, bench)));
+        return 1;
+    }
     QFile seed(QStringLiteral(QUORVIC_SOURCE_DIR "/db/seed.sql"));
-    const bool reuse = parser.isSet(keepOpt)
-                       && !bench::client_value(server, server.database, QStringLiteral("SELECT COUNT(*) FROM addr"))
-                               .isEmpty();
+    const bool reuse = parser.isSet(keepOpt) && owner == bench::Owner::ThisBench;
     if (!reuse
-        && (!schema.open(QIODevice::ReadOnly) || !seed.open(QIODevice::ReadOnly)
-            || !run_client(server, QString(), create, &error)
-            || !run_client(server, server.database, schema.readAll() + "\n" + seed.readAll(), &error))) {
+        && (!seed.open(QIODevice::ReadOnly) || !bench::create_database(server, bench, QByteArray(), &error, seed.readAll()))) {
         std::fprintf(stderr, "bench_startup: could not create the database: %s\n", qPrintable(error));
         return 1;
     }
@@ -321,8 +328,9 @@ int main(int argc, char *argv[])
         }
         std::fflush(stdout);
     }
-    if (!parser.isSet(keepOpt))
-        run_client(server, QString(), QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(server.database).toUtf8(),
-                   &error);
+    if (!parser.isSet(keepOpt) && !bench::drop_own_database(server, bench, &error)) {
+        std::fprintf(stderr, "bench_startup: the database was not dropped: %s\n", qPrintable(error));
+        return 1;
+    }
     return failures == 0 ? 0 : 1;
 }

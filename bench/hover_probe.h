@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QList>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -185,6 +187,112 @@ private:
     CloseFn m_close = nullptr;
     FlushFn m_flush = nullptr;
     MotionFn m_motion = nullptr;
+};
+
+// A hand on the mouse: moves, presses and lets go of the display's pointer
+// at set times from a thread of its own (XTest), on time whatever the
+// window's thread is doing, as a user's hand is. Times are milliseconds of
+// the steady clock (now_ms()).
+class PointerScript
+{
+public:
+    enum class Act { Move, Press, Release };
+    struct Step
+    {
+        qint64 at; // steady-clock ms
+        QPoint global;
+        Act act;
+    };
+
+    PointerScript() = default;
+    PointerScript(const PointerScript &) = delete;
+    PointerScript &operator=(const PointerScript &) = delete;
+    ~PointerScript()
+    {
+        wait();
+        if (m_display && m_close)
+            m_close(m_display);
+    }
+
+    static qint64 now_ms()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // Whether XTest could be loaded and the display opened.
+    bool open()
+    {
+        if (m_display)
+            return true;
+        void *x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        void *xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!x11 || !xtst)
+            return false;
+        m_open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+        m_flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+        m_motion = reinterpret_cast<MotionFn>(dlsym(xtst, "XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<ButtonFn>(dlsym(xtst, "XTestFakeButtonEvent"));
+        if (!m_open || !m_close || !m_flush || !m_motion || !m_button)
+            return false;
+        m_display = m_open(qgetenv("DISPLAY").constData());
+        return m_display != nullptr;
+    }
+
+    // Plays the steps in their order, each at its time (at once when it is
+    // past); returns at once.
+    void play(const QList<Step> &steps)
+    {
+        wait();
+        m_sent.clear();
+        m_done.store(false);
+        m_thread = std::thread([this, steps] {
+            QList<qint64> sent;
+            for (const Step &step : steps) {
+                // Asleep until shortly before, then on the clock: a thread
+                // woken on a busy machine may come late by more than that.
+                const qint64 wait = step.at - 2 - now_ms();
+                if (wait > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+                while (now_ms() < step.at) {
+                }
+                m_motion(m_display, -1, step.global.x(), step.global.y(), 0);
+                if (step.act != Act::Move)
+                    m_button(m_display, 1, step.act == Act::Press ? 1 : 0, 0);
+                m_flush(m_display);
+                sent << now_ms();
+            }
+            m_sent = sent;
+            m_done.store(true);
+        });
+    }
+    bool done() const { return m_done.load(); }
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // When each step was sent (steady-clock ms), once done.
+    QList<qint64> sent() const { return m_sent; }
+
+private:
+    using Display = void;
+    using OpenFn = Display *(*)(const char *);
+    using CloseFn = int (*)(Display *);
+    using FlushFn = int (*)(Display *);
+    using MotionFn = int (*)(Display *, int, int, int, unsigned long);
+    using ButtonFn = int (*)(Display *, unsigned int, int, unsigned long);
+
+    Display *m_display = nullptr;
+    OpenFn m_open = nullptr;
+    CloseFn m_close = nullptr;
+    FlushFn m_flush = nullptr;
+    MotionFn m_motion = nullptr;
+    ButtonFn m_button = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_done{true};
+    QList<qint64> m_sent;
 };
 
 } // namespace bench

@@ -79,6 +79,46 @@ void wait_events(int ms)
 
 } // namespace
 
+qint64 buffer_pool_bytes(qint64 tableBytes, qint64 memoryBytes)
+{
+    constexpr qint64 chunk = 128LL << 20;
+    constexpr qint64 least = 256LL << 20;
+    if (memoryBytes <= 0)
+        return least;
+    const qint64 wanted = qMax<qint64>(0, tableBytes) + qMax<qint64>(0, tableBytes) / 4 + chunk;
+    const qint64 roundedUp = (wanted + chunk - 1) / chunk * chunk;
+    const qint64 cap = memoryBytes / 4 / chunk * chunk;
+    return qMax(least, qMin(roundedUp, cap));
+}
+
+qint64 database_table_bytes(const QString &dataDir)
+{
+    qint64 bytes = 0;
+    const QDir data(dataDir);
+    for (const QString &database : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (database == QLatin1String("mysql"))
+            continue;
+        const QDir folder(data.filePath(database));
+        for (const QFileInfo &table : folder.entryInfoList({QStringLiteral("*.ibd")}, QDir::Files))
+            bytes += table.size();
+    }
+    return bytes;
+}
+
+qint64 machine_memory_bytes()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : meminfo.readAll().split('\n')) {
+        if (!line.startsWith("MemTotal:"))
+            continue;
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        return parts.size() >= 2 ? parts.at(1).toLongLong() * 1024 : 0;
+    }
+    return 0;
+}
+
 std::optional<LocalServerPlace> own_database_server(const ConnectionParameters &params)
 {
     if (!is_server_address(parameter(params, "Server")))
@@ -156,7 +196,8 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
     QDir().mkpath(tmp);
     QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
                                    | QFile::WriteUser | QFile::ExeUser);
-    // The options of scripts/db, which prepares the folder.
+    // The options of scripts/db, which prepares the folder; the buffer pool
+    // is sized there by the same rule, for the tables as they are now.
     QStringList args{QStringLiteral("--no-defaults")};
     if (::geteuid() == 0)
         args << QStringLiteral("--user=root");
@@ -166,7 +207,9 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
          << QStringLiteral("--port=%1").arg(m_place.port) << QStringLiteral("--bind-address=127.0.0.1")
          << QStringLiteral("--skip-name-resolve") << QStringLiteral("--skip-log-bin")
          << QStringLiteral("--character-set-server=utf8mb4") << QStringLiteral("--collation-server=utf8mb4_general_ci")
-         << QStringLiteral("--max-connections=500") << QStringLiteral("--innodb-buffer-pool-size=256M")
+         << QStringLiteral("--max-connections=500")
+         << QStringLiteral("--innodb-buffer-pool-size=%1")
+                .arg(buffer_pool_bytes(database_table_bytes(d), machine_memory_bytes()))
          << QStringLiteral("--innodb-flush-log-at-trx-commit=2") << QStringLiteral("--log-error=") + d
                 + QStringLiteral("/error.log");
 

@@ -27,6 +27,19 @@ struct LocalServerPlace
 // data folder. Otherwise (another machine's server, a test server) nothing.
 std::optional<LocalServerPlace> own_database_server(const ConnectionParameters &params);
 
+// The InnoDB buffer pool the folder's server starts with, in bytes: its
+// tables (tableBytes, on disk) with a quarter more and 128 MiB besides, so
+// that a search reads no table from the disk once it was read, but at most a
+// quarter of the machine's memory (memoryBytes; the desk runs the program
+// and more beside it), in whole 128 MiB chunks, and never less than the
+// 256 MiB a server for a small office has. Unknown memory (0) gives 256 MiB.
+qint64 buffer_pool_bytes(qint64 tableBytes, qint64 memoryBytes);
+// The bytes of the InnoDB tables of the data folder's databases (the server's
+// own in "mysql" aside), as their files hold them.
+qint64 database_table_bytes(const QString &dataDir);
+// The machine's memory (MemTotal), 0 when it can't be read.
+qint64 machine_memory_bytes();
+
 // True when the server of that data folder answers on its socket within
 // timeoutMs (it sends its greeting).
 bool local_server_answers(const QString &dataDir, int timeoutMs = 1000);

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QPainter>
+#include <QStyleOptionSlider>
 
 #include <cmath>
 #include <utility>
@@ -108,23 +109,70 @@ void GridRowDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, c
 
 // ---------------------------------------------------------------- grid
 
+namespace {
+
+// A part of a vertical scroll bar as its style lays it out (the option a
+// QScrollBar paints with).
+QRect bar_part(const QScrollBar *bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_None;
+    opt.activeSubControls = QStyle::SC_None;
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.upsideDown = bar->invertedAppearance();
+    if (bar->orientation() == Qt::Horizontal)
+        opt.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+}
+
+// The position of a vertical bar that puts the thumb's point at `grab`
+// (0..1 of its length) at `y`, as the bar's own drag reckons it.
+int position_under(const QScrollBar *bar, int y, double grab)
+{
+    const QRect groove = bar_part(bar, QStyle::SC_ScrollBarGroove);
+    const int length = bar_part(bar, QStyle::SC_ScrollBarSlider).height();
+    const int top = y - int(std::lround(grab * length));
+    return QStyle::sliderValueFromPosition(bar->minimum(), bar->maximum(), top - groove.top(),
+                                           groove.height() - length, bar->invertedAppearance());
+}
+
+} // namespace
+
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_delegate(new GridRowDelegate(this))
 {
     // A thumb released while the number of rows is still being read: its
     // place on the track is kept and taken to the whole result when the
     // number comes, unless the view was moved meanwhile.
+    // Let go with the mouse, the place is where the pointer let it go: the
+    // thumb the user moved stood for the rows read so far and was larger
+    // than the whole list's, so its share of its track is not the pointer's.
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
         const RecordSet *records = recordSet();
         const QScrollBar *bar = verticalScrollBar();
-        if (!records || !records->isCountPending() || bar->maximum() <= 0) {
+        const bool byMouse = thumbDraggedByMouse();
+        m_thumbDrag = false;
+        m_keptPointer = -1;
+        if (!records || !records->isCountPending() || (bar->maximum() <= 0 && !byMouse)) {
             m_keptThumb = -1;
             return;
         }
         // The position, not the value: a slider without tracking takes it
         // as its value only after this signal.
-        m_keptThumb = double(bar->sliderPosition()) / double(bar->maximum());
+        m_keptThumb = bar->maximum() > 0 ? double(bar->sliderPosition()) / double(bar->maximum()) : 0;
         m_keptThumbValue = bar->sliderPosition();
+        if (byMouse) {
+            m_keptPointer = m_pointerY;
+            m_keptGrab = m_grab;
+        }
     });
+    verticalScrollBar()->installEventFilter(this);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -165,12 +213,15 @@ void DataGrid::setRecordSet(RecordSet *records)
         // grows under it (that place is what the user holds, not a row), and
         // the rows at that place show from now on: they were held back while
         // the track stood for a number not known.
+        // Held with the mouse, the thumb stays under the pointer.
         QScrollBar *bar = verticalScrollBar();
         const double held =
             bar->isSliderDown() && bar->maximum() > 0 ? double(bar->sliderPosition()) / bar->maximum() : -1;
+        const bool byMouse = thumbDraggedByMouse() && bar->isSliderDown();
         executeDelayedItemsLayout();
-        if (held >= 0) {
-            bar->setSliderPosition(int(std::lround(held * bar->maximum())));
+        if (byMouse || held >= 0) {
+            bar->setSliderPosition(byMouse ? position_under(bar, m_pointerY, m_grab)
+                                           : int(std::lround(held * bar->maximum())));
             QTableView::verticalScrollbarValueChanged(bar->value());
         }
         if (records->markCount() > 0)
@@ -235,7 +286,56 @@ void DataGrid::placeKeptThumb()
     // Moved since (a key, the wheel, another drag): the user is elsewhere.
     if (bar->value() != m_keptThumbValue || bar->isSliderDown())
         return;
-    bar->setValue(int(std::lround(fraction * bar->maximum())));
+    bar->setValue(m_keptPointer >= 0 ? position_under(bar, m_keptPointer, m_keptGrab)
+                                     : int(std::lround(fraction * bar->maximum())));
+}
+
+bool DataGrid::thumbDraggedByMouse() const
+{
+    return m_thumbDrag && m_pointerY != m_pressY;
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (watched != bar)
+        return QTableView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *e = static_cast<QMouseEvent *>(event);
+        const RecordSet *records = recordSet();
+        m_thumbDrag = false;
+        if (e->button() != Qt::LeftButton || !records || !records->isCountPending())
+            break;
+        const QRect thumb = bar_part(bar, QStyle::SC_ScrollBarSlider);
+        const QPoint at = e->position().toPoint();
+        if (thumb.height() > 0 && thumb.contains(at)) {
+            m_thumbDrag = true;
+            m_pressY = m_pointerY = at.y();
+            m_grab = double(at.y() - thumb.top()) / thumb.height();
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        if (!m_thumbDrag || !bar->isSliderDown())
+            break;
+        const auto *e = static_cast<QMouseEvent *>(event);
+        m_pointerY = int(e->position().y());
+        // The bar's own drag keeps the distance from the thumb's top at which
+        // it was pressed, measured on the thumb of then: on a track that has
+        // grown since, that would leave the pointer off the thumb. Where it
+        // was pressed, the thumb stays where it is.
+        if (thumbDraggedByMouse())
+            bar->setSliderPosition(position_under(bar, m_pointerY, m_grab));
+        if (event->type() == QEvent::MouseMove)
+            return true;
+        break; // the bar's release lets the thumb go
+    }
+    default:
+        break;
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void DataGrid::verticalScrollbarValueChanged(int value)

@@ -67,6 +67,9 @@ public:
     int columnOfField(const QString &field) const;
 
 protected:
+    // Follows a drag of the vertical thumb begun while the number of rows
+    // was still to come (see m_thumbDrag).
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // The selection is the record set's marks (held by key there).
@@ -91,6 +94,23 @@ private:
     bool m_syncing = false;
     double m_keptThumb = -1; // place of the thumb on its track (0..1), -1 none
     int m_keptThumbValue = 0;
+    // ... and where the pointer let it go: its y on the scroll bar and its
+    // place along the thumb (0..1), -1 when it was not let go by the mouse.
+    int m_keptPointer = -1;
+    double m_keptGrab = 0;
+    // A drag of the vertical thumb with the mouse, begun while the number
+    // of rows was still to come: the thumb then stood for the rows read so
+    // far and was larger than the whole list's. The thumb follows the
+    // pointer at the place along it where it was grabbed (m_grab), on
+    // whatever track it has when the number comes, so that it stays under
+    // the pointer.
+    // A thumb pressed and not moved is not dragged anywhere: it keeps its
+    // share of the track as the bar's own.
+    bool m_thumbDrag = false;
+    double m_grab = 0;
+    int m_pressY = 0;   // on the scroll bar
+    int m_pointerY = 0; // on the scroll bar
+    bool thumbDraggedByMouse() const;
     bool m_pressHeld = false;    // the left button is down on the grid
     bool m_pressOnNoRow = false; // ... and was pressed before the rows shown now came
 };

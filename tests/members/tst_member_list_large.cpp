@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QElapsedTimer>
+#include <QStyleOptionSlider>
+#include <QWindow>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -208,6 +210,22 @@ class TestMemberListLarge : public QObject
         return QTest::qWaitForWindowExposed(&host.window)
                && QTest::qWaitFor([&host] { return !host.list->isSearching(); }, 30000)
                && QTest::qWaitFor([&host] { return !host.list->records()->areKeysPending(); }, 60000);
+    }
+
+    // A part of a vertical scroll bar where its style paints it.
+    static QRect barPart(const QScrollBar *bar, QStyle::SubControl part)
+    {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = Qt::Vertical;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        opt.upsideDown = bar->invertedAppearance();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
     }
 
     static QString shownName(const DataGrid *grid, int row)
@@ -434,6 +452,120 @@ private slots:
         const int top = grid->rowAt(0);
         QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, top), nameAt(rs, top), 60000);
         QCOMPARE(grid->rowAt(0), top);
+        QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+        QCOMPARE(grid->rowAt(0), top);
+    }
+
+    // The thumb pressed and dragged with the mouse while the number of rows
+    // is still to come (the answers to the count and to the key statement
+    // held back): it then stands for the rows read so far and is larger than
+    // the whole list's. Let go before the number comes, or held while it
+    // comes and dragged on: once the number is in, the thumb is under the
+    // pointer where it let go, at the place along the thumb where it was
+    // pressed, and the list shows the rows of that place of the whole list.
+    void thumbDraggedBeforeTheCountLandsUnderThePointer_data()
+    {
+        QTest::addColumn<double>("grab"); // where along the thumb it is pressed
+        QTest::addColumn<double>("to");   // the pointer's place on the groove when let go
+        QTest::addColumn<bool>("heldWhileCounted");
+        QTest::newRow("pressed a third down, let go at 73 % before the number") << 1.0 / 3 << 0.73 << false;
+        QTest::newRow("pressed near its end, let go at 30 % before the number") << 0.9 << 0.30 << false;
+        QTest::newRow("held while the number comes, let go at 60 %") << 1.0 / 3 << 0.60 << true;
+        // Not moved: a press is no drag, the list stays at its first rows.
+        QTest::newRow("let go where pressed") << 0.5 << -1.0 << false;
+    }
+    void thumbDraggedBeforeTheCountLandsUnderThePointer()
+    {
+        QFETCH(double, grab);
+        QFETCH(double, to);
+        QFETCH(bool, heldWhileCounted);
+        // Tall: the thumb over the first rows read is large.
+        MemberListHost host(QSize(1000, 1000), false);
+        QVERIFY(settled(host));
+        MemberList *list = host.list;
+        RecordSet *rs = list->records();
+        DataGrid *grid = list->grid();
+        m_relay.hold(QRegularExpression(QStringLiteral("SELECT COUNT\\(\\*\\) FROM|SELECT `?(addr`?\\.`?)?ID`? FROM"),
+                                        QRegularExpression::CaseInsensitiveOption));
+        QVERIFY(list->openMembers(QString(), std::nullopt, true));
+        QTRY_VERIFY_WITH_TIMEOUT(m_relay.holding(), 30000);
+        QTRY_VERIFY(grid->model()->rowCount() > 0);
+        QScrollBar *bar = grid->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QVERIFY(rs->isCountPending());
+
+        // Pressed on the thumb, dragged in steps.
+        const QRect groove = barPart(bar, QStyle::SC_ScrollBarGroove);
+        const QRect early = barPart(bar, QStyle::SC_ScrollBarSlider);
+        const QPoint press(early.center().x(), early.top() + int(early.height() * grab));
+        grab = double(press.y() - early.top()) / early.height();
+        const QPoint release = to < 0 ? press : QPoint(press.x(), groove.top() + int(groove.height() * to));
+        QWindow *window = host.window.windowHandle();
+        auto at = [&](const QPoint &onBar) { return bar->mapTo(&host.window, onBar); };
+        QTest::mousePress(window, Qt::LeftButton, {}, at(press));
+        // Held while the number comes: half the way before it, the rest after.
+        const QPoint halfway = press + (release - press) / 2;
+        const QPoint before = heldWhileCounted ? halfway : release;
+        for (int step = 1; step <= 4 && to >= 0; ++step)
+            QTest::mouseMove(window, at(press + (before - press) * step / 4));
+        QVERIFY(bar->isSliderDown());
+        QVERIFY(rs->isCountPending());
+        if (heldWhileCounted) {
+            m_relay.release();
+            QTRY_COMPARE_WITH_TIMEOUT(rs->rowCount(), kMembers, 30000);
+            QVERIFY(bar->isSliderDown());
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(window, at(halfway + (release - halfway) * step / 4));
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(release));
+        if (!heldWhileCounted) {
+            QVERIFY(rs->isCountPending());
+            m_relay.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rs->rowCount(), kMembers, 30000);
+        QVERIFY(!bar->isSliderDown());
+        if (to < 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), 0);
+            QCOMPARE(grid->rowAt(0), 0);
+            return;
+        }
+
+        // The thumb under the pointer, the pointer at the place along it
+        // where it was pressed (a pixel or two for rounding).
+        auto thumbText = [&] {
+            const QRect thumb = barPart(bar, QStyle::SC_ScrollBarSlider);
+            return QStringLiteral("pointer let go at y %1, thumb at y %2-%3, pressed %4 of the way down")
+                .arg(release.y())
+                .arg(thumb.top())
+                .arg(thumb.bottom())
+                .arg(grab, 0, 'f', 2);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&] {
+                const QRect thumb = barPart(bar, QStyle::SC_ScrollBarSlider);
+                return thumb.contains(release) && qAbs(thumb.top() + grab * thumb.height() - release.y()) <= 2;
+            }(),
+            qPrintable(thumbText()), 30000);
+        // The rows of that place of the whole list: the share of the track
+        // the thumb's top stands at, a pixel's worth of rows either way.
+        const QRect thumb = barPart(bar, QStyle::SC_ScrollBarSlider);
+        const int span = groove.height() - thumb.height();
+        const double share = (release.y() - grab * thumb.height() - groove.top()) / span;
+        const int visible = lastShownRow(grid) - grid->rowAt(0) + 1;
+        const int wanted = int(share * (kMembers - visible));
+        const int perPixel = kMembers / span + 1;
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(grid->rowAt(0) - wanted) <= 2 * perPixel,
+                                  qPrintable(QStringLiteral("row %1 at the top, not %2 (%3)")
+                                                 .arg(grid->rowAt(0))
+                                                 .arg(wanted)
+                                                 .arg(thumbText())),
+                                  30000);
+        const int top = grid->rowAt(0);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(grid, top), nameAt(rs, top), 60000);
+        QCOMPARE(grid->rowAt(0), top);
+        QVERIFY(rs->markedRows().size() <= 1);
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
         QCOMPARE(grid->rowAt(0), top);
     }

@@ -630,6 +630,68 @@ private slots:
         QVERIFY(databaseServes());
     }
 
+    // The buffer pool of the folder's server: its tables with room to
+    // spare, at most a quarter of the machine's memory, never below 256 MiB.
+    void bufferPoolForTheTables_data()
+    {
+        QTest::addColumn<qint64>("tablesMiB");
+        QTest::addColumn<qint64>("memoryMiB");
+        QTest::addColumn<qint64>("poolMiB");
+        QTest::newRow("a new folder") << qint64(0) << qint64(16384) << qint64(256);
+        QTest::newRow("a small office") << qint64(100) << qint64(16384) << qint64(256);
+        QTest::newRow("just past the default") << qint64(120) << qint64(16384) << qint64(384);
+        QTest::newRow("a million members") << qint64(750) << qint64(16384) << qint64(1152);
+        QTest::newRow("a quarter of the memory at most") << qint64(750) << qint64(2048) << qint64(512);
+        QTest::newRow("a small machine keeps the default") << qint64(750) << qint64(512) << qint64(256);
+        QTest::newRow("memory not known") << qint64(750) << qint64(0) << qint64(256);
+        QTest::newRow("large tables, large machine") << qint64(20000) << qint64(65536) << qint64(16384);
+    }
+    void bufferPoolForTheTables()
+    {
+        QFETCH(qint64, tablesMiB);
+        QFETCH(qint64, memoryMiB);
+        QFETCH(qint64, poolMiB);
+        QCOMPARE(buffer_pool_bytes(tablesMiB << 20, memoryMiB << 20), poolMiB << 20);
+    }
+
+    // The server the program starts for its folder, and the one scripts/db
+    // starts on the same data, have the pool of the folder's tables as they
+    // are on this machine: the least one for a folder just prepared, a
+    // larger one once the tables have grown past it.
+    void startedServerHoldsItsTables()
+    {
+        const qint64 memory = machine_memory_bytes();
+        QVERIFY(memory > 0);
+        const LocalServerPlace place{m_dataDir, port()};
+        auto pool = [this] { return programValue(QStringLiteral("SELECT @@innodb_buffer_pool_size")).toLongLong(); };
+        {
+            LocalDatabaseServer server(place);
+            QCOMPARE(server.start(), LocalDatabaseServer::Outcome::Started);
+            QCOMPARE(pool(), qint64(256) << 20);
+            // About 200 MB of member rows.
+            QVERIFY(adminSql(QStringLiteral(
+                "USE qvr; CREATE TABLE pool_probe (ID INT PRIMARY KEY, T VARCHAR(400)) ENGINE=InnoDB; "
+                "INSERT INTO pool_probe SELECT seq, REPEAT('가', 300) FROM seq_1_to_200000;")));
+            server.stop();
+        }
+        const qint64 tables = database_table_bytes(m_dataDir);
+        QVERIFY2(tables > (qint64(180) << 20), qPrintable(QString::number(tables)));
+        const qint64 wanted = buffer_pool_bytes(tables, memory);
+        QVERIFY2(wanted >= tables || wanted == memory / 4 / (qint64(128) << 20) * (qint64(128) << 20),
+                 qPrintable(QString::number(wanted)));
+        if (memory / 4 > (qint64(512) << 20))
+            QVERIFY2(wanted > (qint64(256) << 20), qPrintable(QString::number(wanted)));
+        {
+            LocalDatabaseServer server(place);
+            QCOMPARE(server.start(), LocalDatabaseServer::Outcome::Started);
+            QCOMPARE(pool(), wanted);
+            server.stop();
+        }
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        QCOMPARE(pool(), wanted);
+        QVERIFY(adminSql(QStringLiteral("DROP TABLE qvr.pool_probe")));
+    }
+
     // Which connections are the folder's own server's. A program folder that
     // points at another server (the tests' own, a central one) starts nothing.
     void ownServerOnlyForTheFolders_data()
