@@ -14,6 +14,13 @@ namespace quorvic {
 
 namespace {
 
+QString reason(const QString &path, int err)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+} // namespace
+
 bool write_all(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -30,13 +37,6 @@ bool write_all(int fd, const QByteArray &bytes)
     }
     return true;
 }
-
-QString reason(const QString &path, int err)
-{
-    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
-}
-
-} // namespace
 
 bool append_private(const QString &path, const QByteArray &bytes, QString *error)
 {

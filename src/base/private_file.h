@@ -19,6 +19,10 @@ namespace quorvic {
 // folder. False with the reason in *error.
 bool append_private(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// Writes every byte to the open file `fd`, going on after a write that a
+// signal cut short. False (errno set) when the file takes no more.
+bool write_all(int fd, const QByteArray &bytes);
+
 // Takes every right of others and of the group from an existing file.
 // True when the file is owner-only now or is not there.
 bool make_owner_only(const QString &path);

@@ -152,20 +152,6 @@ QList<Entry> read_entries(const QString &file, bool *cutLines = nullptr)
     return out;
 }
 
-bool write_all(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // The folder's own entry of a file made or renamed in it reaches the disk.
 void sync_folder(const QString &file)
 {
