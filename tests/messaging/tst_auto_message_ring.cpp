@@ -20,11 +20,13 @@
 #include "telephony/telephony_state.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -183,12 +185,23 @@ private slots:
         QVERIFY(box.command(QStringLiteral("cid 01023456789")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_folder->filePath(QStringLiteral("standin_waiting.log"))), 20000);
 
+        // The composer reads the account from the settings file.
+        QVERIFY(m_folder->writeFile(QStringLiteral("system/smsclient.ini"),
+                                    QStringLiteral("[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=1\r\nXID_SUREM=coop01\r\n"
+                                                   "XPWD_SUREM=비밀1\r\nRTEL1=02-123-4567\r\n")
+                                        .toUtf8()));
+        auto settings
+            = qScopeGuard([this] { QFile::remove(m_folder->filePath(QStringLiteral("system/smsclient.ini"))); });
         auto c = qtest::open_composer(ComposerPage::Sms);
         qtest::add_numbered_recipients(*c, 1);
         c->findChild<QPlainTextEdit *>(QStringLiteral("mmData"))->setPlainText(QStringLiteral("총회 안내입니다"));
+        // The send rules confirmed; the totals (the send goes once the
+        // automatic message has ended) closed.
         qtest::ModalAnswerer answer([](QWidget *w) {
             if (w->objectName() == QLatin1String("frmSms_mms_check"))
                 w->findChild<QPushButton *>(QStringLiteral("bcmdSend"))->click();
+            else if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject();
         });
         QPointer<MessageComposer> composer(c.get());
         QTimer::singleShot(0, c.get(), [composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
