@@ -33,11 +33,12 @@
 //                   gap), then the program is closed (<how>: "sigterm" the
 //                   signal, "close" the window's close with the exit
 //                   question confirmed) ("close asked").
-//   sendquestion <which>
+//   sendquestion <which> <where>
 //                   once the main window shows: a text is sent from the
-//                   hosted composer and, with the question <which> on
-//                   screen ("caution" the send rules, "totals" the send's
-//                   totals) unanswered, SIGTERM comes ("close asked").
+//                   composer (<where> as above) and, with the question
+//                   <which> on screen ("caution" the send rules, "totals"
+//                   the send's totals) unanswered, SIGTERM comes ("close
+//                   asked").
 //   shown           once the main window shows: "shown", then it is closed
 //                   by the close message.
 //   longread        once the main window shows: a long read for it that the
@@ -296,28 +297,31 @@ void raise_termination()
     ::kill(::getpid(), SIGTERM);
 }
 
+// Opens the composer (`where`: "hosted" in the main window, "free" the
+// modal composer the member list opens with its recipients, running until
+// it closes) and hands it to `then`.
+void with_composer(const QString &where, std::function<void(MessageComposer *)> then)
+{
+    if (where == QLatin1String("hosted")) {
+        if (MessageComposer *composer = hosted_composer())
+            then(composer);
+        else
+            say(QStringLiteral("no composer"));
+        return;
+    }
+    later([] { open_free_composer(MainWindow::instance(), ComposerPage::Sms, {}); });
+    when([] { return MainWindow::instance()->findChild<MessageComposer *>() != nullptr; },
+         [then] { then(MainWindow::instance()->findChild<MessageComposer *>()); });
+}
+
 void surem_scenario(const QString &where, const QString &how)
 {
     when(main_window_shown, [where, how] {
         keep_answering(QStringLiteral("frmSms_mms_check"), QStringLiteral("bcmdSend"));
-        const auto send = [](MessageComposer *composer) {
+        with_composer(where, [](MessageComposer *composer) {
             fill_composer(composer);
             later([composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
-        };
-        if (where == QLatin1String("hosted")) {
-            MessageComposer *composer = hosted_composer();
-            if (!composer) {
-                say(QStringLiteral("no composer"));
-                return;
-            }
-            send(composer);
-        } else {
-            // The member list's composer: a free modal window with the
-            // recipients it found, running until it closes.
-            later([] { open_free_composer(MainWindow::instance(), ComposerPage::Sms, {}); });
-            when([] { return MainWindow::instance()->findChild<MessageComposer *>() != nullptr; },
-                 [send] { send(MainWindow::instance()->findChild<MessageComposer *>()); });
-        }
+        });
         when([] { return QFileInfo::exists(program_path(QStringLiteral("standin_waiting.log"))); }, [how] {
             say(QStringLiteral("in library"));
             // The window's thread while the send goes on: each gap between
@@ -347,15 +351,9 @@ void surem_scenario(const QString &where, const QString &how)
     });
 }
 
-void send_question_scenario(const QString &which)
+void send_question_scenario(const QString &which, const QString &where)
 {
-    when(main_window_shown, [which] {
-        MessageComposer *composer = hosted_composer();
-        if (!composer) {
-            say(QStringLiteral("no composer"));
-            return;
-        }
-        fill_composer(composer);
+    when(main_window_shown, [which, where] {
         const QString question = which == QLatin1String("caution") ? QStringLiteral("frmSms_mms_check")
                                                                    : QStringLiteral("frmSmsSendResult");
         if (which != QLatin1String("caution"))
@@ -366,7 +364,10 @@ void send_question_scenario(const QString &which)
                 return modal && modal->objectName() == question && modal->isVisible();
             },
             [] { later(raise_termination); });
-        later([composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
+        with_composer(where, [](MessageComposer *composer) {
+            fill_composer(composer);
+            later([composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
+        });
     });
 }
 
@@ -571,7 +572,7 @@ void arm_probe()
         else if (name == QLatin1String("surem"))
             surem_scenario(scenario.value(1), scenario.value(2));
         else if (name == QLatin1String("sendquestion"))
-            send_question_scenario(scenario.value(1));
+            send_question_scenario(scenario.value(1), scenario.value(2));
         else if (name == QLatin1String("shown"))
             shown_scenario();
         else if (name == QLatin1String("longread"))

@@ -280,20 +280,25 @@ private slots:
     }
 
     // SIGTERM while a send asks the user something: the send rules before
-    // it, its totals after it. Nobody answers; the process ends all the same.
+    // it, its totals after it, from either composer. Nobody answers; the
+    // process ends all the same.
     void sigtermWithASendQuestionUp_data()
     {
         QTest::addColumn<QString>("question");
-        QTest::newRow("send rules") << QStringLiteral("caution");
-        QTest::newRow("totals") << QStringLiteral("totals");
+        QTest::addColumn<QString>("where");
+        for (const char *where : {"hosted", "free"}) {
+            QTest::addRow("send rules, %s", where) << QStringLiteral("caution") << QString::fromLatin1(where);
+            QTest::addRow("totals, %s", where) << QStringLiteral("totals") << QString::fromLatin1(where);
+        }
     }
     void sigtermWithASendQuestionUp()
     {
         QFETCH(QString, question);
+        QFETCH(QString, where);
         QVERIFY(writeSuremSettings());
         auto settings = qScopeGuard([this] { QFile::remove(m_home->filePath(QStringLiteral("system/smsclient.ini"))); });
         QVERIFY(m_home->setScript("surem", suremScript(0)));
-        std::unique_ptr<Run> first = startAndClose(QStringLiteral("sendquestion %1").arg(question));
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("sendquestion %1 %2").arg(question, where));
         QVERIFY(first);
         QElapsedTimer sinceClose;
         sinceClose.start();
