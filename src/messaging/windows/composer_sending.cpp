@@ -185,19 +185,9 @@ void MessageComposer::sendViaXroshot()
     if (page == ComposerPage::Fax ? !validateFax() : !validateMessage())
         return;
 
-    XroshotClient client;
-    XroshotResult login{};
-    const int rc = client.login(settings.XID, settings.XPWD, login);
-    if (rc != 0 && login.code != xroshot::LoggedInAlready) {
-        // The service's own words, shown as plain text.
-        show_message(this, xroshot_text(login.text));
-        return;
-    }
-    client.ignoreResults();
     const bool voiceFile = !m_labWav->text().isEmpty();
     if (page == ComposerPage::Voice && voiceFile && !QFileInfo(m_labWav->text()).isFile()) {
         show_message(this, QStringLiteral("전송할 음성 파일을 찾을 수 없습니다. "));
-        client.logout();
         return;
     }
     const ComposerPage choicePage = page == ComposerPage::Voice ? ComposerPage::Voice
@@ -207,7 +197,7 @@ void MessageComposer::sendViaXroshot()
     m_xroshotChoice = choose_xroshot_request(int(choicePage), m_message.kind, voiceFile,
                                              p.mmData ? p.mmData->toPlainText() : QString(),
                                              settings.XROSHOT_ONETIME_SENDDING);
-    // The engine logs out when it ends.
+    // The engine logs in on its thread, and out when it ends.
     sendXroshotRequests(m_xroshotChoice);
 }
 
