@@ -768,6 +768,12 @@ void MainWindow::handleTerminationSignal()
 {
     dispatch(22, 1);
     m_closeWithoutAsking = 1;
+    // The close is asking its question now: the question ends, answered as
+    // exit, and that close goes on (a close asked inside it would be lost).
+    if (m_exitQuestion) {
+        m_exitQuestion->reject();
+        return;
+    }
     close();
 }
 
@@ -817,8 +823,11 @@ void MainWindow::changeEvent(QEvent *event)
 bool MainWindow::askExit()
 {
     ExitQuestion dialog(this);
+    m_exitQuestion = &dialog;
     dialog.exec();
-    return dialog.result();
+    m_exitQuestion = nullptr;
+    // SIGTERM while it was asked: exit, whatever was answered.
+    return dialog.result() || m_closeWithoutAsking == 1;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

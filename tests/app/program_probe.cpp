@@ -38,7 +38,8 @@
 //                   composer (<where> as above) and, with the question
 //                   <which> on screen ("caution" the send rules, "totals"
 //                   the send's totals) unanswered, SIGTERM comes ("close
-//                   asked").
+//                   asked"). <which> "exit": no send; the main window's
+//                   close asks its exit question, and SIGTERM comes then.
 //   shown           once the main window shows: "shown", then it is closed
 //                   by the close message.
 //   longread        once the main window shows: a long read for it that the
@@ -354,6 +355,16 @@ void surem_scenario(const QString &where, const QString &how)
 void send_question_scenario(const QString &which, const QString &where)
 {
     when(main_window_shown, [which, where] {
+        if (which == QLatin1String("exit")) {
+            when(
+                [] {
+                    QWidget *modal = QApplication::activeModalWidget();
+                    return modal && modal->objectName() == QLatin1String("frmExit_program") && modal->isVisible();
+                },
+                [] { later(raise_termination); });
+            later([] { MainWindow::instance()->close(); });
+            return;
+        }
         const QString question = which == QLatin1String("caution") ? QStringLiteral("frmSms_mms_check")
                                                                    : QStringLiteral("frmSmsSendResult");
         if (which != QLatin1String("caution"))

@@ -280,9 +280,9 @@ private slots:
     }
 
     // SIGTERM while a send asks the user something: the send rules before
-    // it, its totals after it, from either composer. Nobody answers; the
-    // process ends all the same.
-    void sigtermWithASendQuestionUp_data()
+    // it, its totals after it, from either composer; or while the close asks
+    // its exit question. Nobody answers; the process ends all the same.
+    void sigtermWithAQuestionUp_data()
     {
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("where");
@@ -290,8 +290,9 @@ private slots:
             QTest::addRow("send rules, %s", where) << QStringLiteral("caution") << QString::fromLatin1(where);
             QTest::addRow("totals, %s", where) << QStringLiteral("totals") << QString::fromLatin1(where);
         }
+        QTest::newRow("exit question") << QStringLiteral("exit") << QString();
     }
-    void sigtermWithASendQuestionUp()
+    void sigtermWithAQuestionUp()
     {
         QFETCH(QString, question);
         QFETCH(QString, where);
