@@ -2,7 +2,8 @@
 // doing, with the program as its main runs it (the probe of program_probe.cpp
 // acts inside it) and the services' stand-in libraries in its folder: an
 // automatic message whose library call does not come back, an Xroshot
-// request whose answer never comes. The instance lock is free at the end, a
+// request whose answer never comes, a composer's Surem send in a slow or
+// stuck library call; and SIGTERM ends it whatever question is on screen. The instance lock is free at the end, a
 // start during the close waits for it and shows its window, and the send log
 // file names what was not sent.
 #include "messaging/standin_folder.h"
