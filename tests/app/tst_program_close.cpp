@@ -267,6 +267,7 @@ private slots:
         const QStringList stalls = first->lines.filter(QRegularExpression(QStringLiteral("^stall \\d+$")));
         QCOMPARE(stalls.size(), 1);
         const int stall = stalls.first().mid(6).toInt();
+        qInfo("the window's thread stood still at most %d ms during the send", stall);
         QVERIFY2(stall <= 200, qPrintable(QStringLiteral("the window's thread stood still %1 ms").arg(stall)));
 
         quorvic::InstanceLock lock;
