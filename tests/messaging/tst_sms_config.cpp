@@ -573,6 +573,26 @@ private slots:
         QTRY_COMPARE(dialogs::messages(), QStringList{message});
     }
 
+    // A slow service: the balance button returns at once, the controls that
+    // reach the service stay off until the answer comes, and it is shown then.
+    void balanceAnsweredAside()
+    {
+        writeAccounts(1, "xr01", kPassword, "coop01");
+        QVERIFY(m_folder->setScript(
+            "surem", QJsonObject{{"accounts", QJsonObject{{"coop01", QJsonObject{{"password", "x"}, {"balance", 10000}}}}},
+                                 {"delay_ms", 2000}}));
+        auto c = composer(ComposerPage::Config);
+        QElapsedTimer took;
+        took.start();
+        button(c.get(), "sbGetJangum")->click();
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(dialogs::messages().isEmpty());
+        QVERIFY(!button(c.get(), "sbSeekcharge")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs::messages().size(), 1, 20000);
+        QVERIFY2(!dialogs::messages().first().startsWith(QStringLiteral("전송 실패")), qPrintable(dialogs::messages().first()));
+        QVERIFY(button(c.get(), "sbSeekcharge")->isEnabled());
+    }
+
     // ------------------------------------------------------------ send road
 
     // A Surem id without a password asks; Yes opens the dialog, and the send
