@@ -4,11 +4,11 @@
 
 namespace quorvic {
 
-// Whether a message send is running anywhere in the program. A send runs on
-// the GUI thread (the Surem engines let window messages run between their
-// recipients; the Xroshot engine waits for its answers on a thread of its
-// own); while it runs nothing else may reach a messaging service (a log-out,
-// another log-in or a new result callback would break it). Every send holds
+// Whether a message send (or another call of a service's library) is
+// running anywhere in the program. Every send makes its library calls on a
+// thread of its own (SuremSendTask, XroshotSendTask, ServiceCall); while it
+// runs nothing else may reach a messaging service (a log-out, another log-in
+// or a new result callback would break it). Every send holds
 // this for its whole length (SendActivity::Hold); the windows with controls
 // that reach a service follow sendingChanged and keep them off meanwhile, and
 // their handlers ask isSending() before they act.

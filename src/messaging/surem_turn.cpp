@@ -1,5 +1,6 @@
 #include "messaging/surem_turn.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -23,11 +24,19 @@ Turns &turns()
 
 } // namespace
 
-ComposerSuremTurn::ComposerSuremTurn(std::chrono::milliseconds timeout)
+ComposerSuremTurn::ComposerSuremTurn(std::chrono::milliseconds timeout, const std::atomic<bool> *stop)
 {
     Turns &t = turns();
+    const auto until = std::chrono::steady_clock::now() + timeout;
     std::unique_lock<std::mutex> guard(t.lock);
-    m_taken = t.changed.wait_for(guard, timeout, [&t] { return !t.automatic && !t.composer; });
+    const auto free = [&t] { return !t.automatic && !t.composer; };
+    // The stop is looked at every 50 ms: nobody notifies the turns of it.
+    while (!free() && std::chrono::steady_clock::now() < until && !(stop && stop->load())) {
+        const auto slice = std::min<std::chrono::steady_clock::time_point>(
+            until, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+        t.changed.wait_until(guard, slice, free);
+    }
+    m_taken = free() && !(stop && stop->load());
     if (m_taken)
         t.composer = true;
 }

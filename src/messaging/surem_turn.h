@@ -1,21 +1,23 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 namespace quorvic {
 
-// One session of the Surem account at a time. The composer's sends (GUI
-// thread) and the automatic messages after calls (their own thread) log in
-// to the same account; two sessions that send at once would interleave. Each
-// side takes the turn for a whole send and gives it back at its end.
+// One session of the Surem account at a time. The composer's sends and the
+// automatic messages after calls (each on a thread of its own) log in to the
+// same account; two sessions that send at once would interleave. Each side
+// takes the turn for a whole send and gives it back at its end.
 
-// The composer's turn: waits, without an event loop, at most `timeout` for
-// an automatic message being sent; taken() is false when it didn't end in
-// time. Automatic messages asked for meanwhile wait for the turn's end.
+// The composer's turn, taken on its send's thread: waits at most `timeout`
+// for an automatic message being sent, and no longer once `*stop` is set;
+// taken() is false when it didn't end in time. Automatic messages asked for
+// meanwhile wait for the turn's end.
 class ComposerSuremTurn
 {
 public:
-    explicit ComposerSuremTurn(std::chrono::milliseconds timeout);
+    explicit ComposerSuremTurn(std::chrono::milliseconds timeout, const std::atomic<bool> *stop = nullptr);
     ~ComposerSuremTurn();
     ComposerSuremTurn(const ComposerSuremTurn &) = delete;
     ComposerSuremTurn &operator=(const ComposerSuremTurn &) = delete;

@@ -324,6 +324,7 @@ struct XroshotSendTask::Shared
     bool left = false;     // the task's end did not wait for the thread
     OutgoingMessage message;
     bool callbackRefused = false;
+    QString loginRefusal;
     int taken = 0;
     int successes = 0;
     int failures = 0;
@@ -442,9 +443,19 @@ void XroshotSendTask::start(const OutgoingMessage &message)
         view.endRequested = [&s] { return s.end.load(); };
         OutgoingMessage counted = message;
         XroshotClient client;
-        const bool refused = send_xroshot_batches(client, s.job, counted, view, s.wait);
+        // "Logged in already" goes on as a log-in; the send logs out at its end.
+        XroshotResult login{};
+        const int rc = client.login(s.job.loginId, s.job.loginPassword, login);
+        const bool loggedIn = rc == 0 || login.code == xroshot::LoggedInAlready;
+        bool refused = false;
+        if (loggedIn) {
+            client.ignoreResults();
+            refused = send_xroshot_batches(client, s.job, counted, view, s.wait);
+        }
         {
             const std::lock_guard<std::mutex> guard(s.lock);
+            if (!loggedIn)
+                s.loginRefusal = xroshot_text(login.text);
             s.message = counted;
             s.callbackRefused = refused;
             s.finished = true;
@@ -483,6 +494,7 @@ void XroshotSendTask::finish()
         const std::lock_guard<std::mutex> guard(s.lock);
         m_message = s.message;
         m_callbackRefused = s.callbackRefused;
+        m_loginRefusal = s.loginRefusal;
         m_stopped = s.stop.load() && !s.callbackRefused && (s.unknownFrom >= 0 || s.notSentFrom >= 0);
     }
     // The services are free before anyone hears of the end (the totals may

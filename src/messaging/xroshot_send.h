@@ -48,6 +48,9 @@ struct XroshotSendJob
     QString wavPath;       // kind 4
     int answerKeys = 0;    // kinds 3 and 4
     QStringList documents; // kind 5, the cover first
+    // The account the task logs in with before it sends.
+    QString loginId;
+    QString loginPassword;
 };
 
 // What the engine shows while it runs; every member may be empty.
@@ -91,8 +94,9 @@ struct XroshotSendView
 bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, OutgoingMessage &message,
                           const XroshotSendView &view, std::chrono::milliseconds wait);
 
-// One send of send_xroshot_batches on a thread of its own, so that the
-// windows go on while it waits for each answer. What the engine shows comes
+// One send of send_xroshot_batches on a thread of its own, the log-in
+// before it included, so that the windows go on while it waits for each
+// answer. What the engine shows comes
 // as signals on the thread that made the task; a stop is taken before the
 // next request, the answer being awaited still counted for its request; an
 // end (requestEnd, the task's destruction) also cuts the wait for that answer
@@ -122,6 +126,9 @@ public:
     // the service refused the callback number.
     const OutgoingMessage &message() const { return m_message; }
     bool callbackRefused() const { return m_callbackRefused; }
+    // After finished(): the service refused the log-in (its text, shown as
+    // plain text); nothing was sent. Empty when the send went.
+    QString loginRefusal() const { return m_loginRefusal; }
     // After finished(): the send ended by a stop or the close, and the lines
     // for the send log file that say what was not sent (empty otherwise).
     bool stopped() const { return m_stopped; }
@@ -144,6 +151,7 @@ private:
     OutgoingMessage m_message;
     bool m_callbackRefused = false;
     bool m_stopped = false;
+    QString m_loginRefusal;
     std::thread m_thread;
     std::optional<SendActivity::Hold> m_hold;
     std::optional<SendActivity::Run> m_run;

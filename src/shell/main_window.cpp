@@ -774,6 +774,12 @@ void MainWindow::handleTerminationSignal()
 {
     dispatch(22, 1);
     m_closeWithoutAsking = 1;
+    // The close is asking its question now: the question ends, answered as
+    // exit, and that close goes on (a close asked inside it would be lost).
+    if (m_exitQuestion) {
+        m_exitQuestion->reject();
+        return;
+    }
     close();
 }
 
@@ -823,8 +829,11 @@ void MainWindow::changeEvent(QEvent *event)
 bool MainWindow::askExit()
 {
     ExitQuestion dialog(this);
+    m_exitQuestion = &dialog;
     dialog.exec();
-    return dialog.result();
+    m_exitQuestion = nullptr;
+    // SIGTERM while it was asked: exit, whatever was answered.
+    return dialog.result() || m_closeWithoutAsking == 1;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -851,12 +860,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
         // not ended by then ends with the program, counted and logged by
         // its owner, whatever a library call it waits for does.
         event->ignore();
-        if (!m_closeWaitsForWork) {
-            m_closeWaitsForWork = true;
+        // SIGTERM during a close that waits for the user's answer (the
+        // totals): the work is asked again, to end without questions.
+        const bool quiet = m_closeWithoutAsking == 1;
+        if (!m_closeWaitsForWork || (quiet && !m_closeStoppedQuietly)) {
+            m_closeStoppedQuietly = quiet;
             for (const CloseHold &h : std::as_const(close_holds())) {
                 if (h.running && h.running() && h.stop)
-                    h.stop(m_closeWithoutAsking == 1);
+                    h.stop(quiet);
             }
+        }
+        if (!m_closeWaitsForWork) {
+            m_closeWaitsForWork = true;
             armCloseGrace();
         }
         return;
@@ -864,8 +879,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_closing = true;
     formClose();
     event->accept();
+    // Ended, not asked to quit: a quit asks every window to close, and one
+    // window that refuses (a composer while it sends, a dialog of another
+    // window) would drop it and leave the process without a window. The
+    // event loops that run now (a modal window's, a question's) end with it,
+    // and none starts after it.
     if (m_quitOnClose)
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 void MainWindow::armCloseGrace()
@@ -874,7 +894,10 @@ void MainWindow::armCloseGrace()
         if (!m_closeWaitsForWork)
             return;
         const QList<CloseHold> &holds = close_holds();
-        if (std::any_of(holds.cbegin(), holds.cend(), [](const CloseHold &h) { return h.asking && h.asking(); })) {
+        // A close that asks no one (SIGTERM, the close message) doesn't wait
+        // for an answer either: the question on screen ends with the program.
+        if (m_closeWithoutAsking != 1
+            && std::any_of(holds.cbegin(), holds.cend(), [](const CloseHold &h) { return h.asking && h.asking(); })) {
             armCloseGrace();
             return;
         }

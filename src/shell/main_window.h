@@ -200,6 +200,10 @@ private:
     // The close was confirmed (or needed no question) and waits for work.
     bool m_closeConfirmed = false;
     bool m_closeWaitsForWork = false;
+    // The exit question while it is asked.
+    QPointer<QDialog> m_exitQuestion;
+    // The work was asked to end without questions (a close that asks no one).
+    bool m_closeStoppedQuietly = false;
     // The work had its time: the close goes on without it.
     bool m_closeGraceOver = false;
     bool m_wasMaximized = true;

@@ -207,7 +207,7 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                              QStringLiteral("이전에 실행한 프로그램이 아직 종료되지 않았습니다.\n"
                                             "잠시 후 다시 실행해 주세요."),
                              {}, QMessageBox::Ok, QMessageBox::Warning);
-                return 0;
+                return 1;
             }
         }
         if (locked == InstanceLock::Result::HeldElsewhere) {
@@ -215,8 +215,15 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
             // would not reach it, and the user must know it was not made.
             if (start_option(arguments).contains(QLatin1String("RESETPWD")))
                 show_message(nullptr, kResetWhileRunning, {}, QMessageBox::Ok, QMessageBox::Warning);
-            send_window_message(kMainWindowClass, MessageRestore);
-            return 0;
+            if (send_window_message(kMainWindowClass, MessageRestore))
+                return 0;
+            // Nobody answered for the running program (it is still starting,
+            // or stands still): the start ends, and says so.
+            show_message(nullptr,
+                         QStringLiteral("프로그램이 이미 실행 중이지만 응답하지 않습니다.\n"
+                                        "실행 중인 프로그램을 확인하거나 잠시 후 다시 실행해 주세요."),
+                         {}, QMessageBox::Ok, QMessageBox::Warning);
+            return 1;
         }
         // Without the lock nothing would keep a second instance from
         // starting beside this one: the start ends and says why.

@@ -28,8 +28,10 @@ struct StartupHooks
 // single instance per user, splash, data module, restructure marker, start
 // options, login, the once-a-day finder, the connection, the main window
 // and the event loop. `arguments` are the program's arguments (the program
-// name first). Returns the process result: 1 when the single-instance lock
-// could not be used (the user was told), else 0.
+// name first). Returns the process result: 1 when the start ended because
+// another instance holds the single-instance lock and did not answer (it
+// neither took the restore message nor ended while closing) or the lock could
+// not be used (the user was told each), else 0.
 int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupHooks &hooks = {});
 
 // The steps, also run on their own by tests (they use DataModule::instance()).

@@ -23,6 +23,23 @@
 //                   is sent from the hosted composer through Xroshot; once
 //                   the request is handed over ("awaiting"), the program is
 //                   closed by the close message ("close asked").
+//   surem <where> <how>
+//                   once the main window shows: a text to three recipients
+//                   is sent through Surem from the composer (<where>:
+//                   "hosted" in the main window, "free" the modal composer
+//                   the member list opens with its recipients); once the
+//                   service library is in its call, a 100 ms timer runs on
+//                   the window's thread for 2 s ("stall <ms>", its longest
+//                   gap), then the program is closed (<how>: "sigterm" the
+//                   signal, "close" the window's close with the exit
+//                   question confirmed) ("close asked").
+//   sendquestion <which> <where>
+//                   once the main window shows: a text is sent from the
+//                   composer (<where> as above) and, with the question
+//                   <which> on screen ("caution" the send rules, "totals"
+//                   the send's totals) unanswered, SIGTERM comes ("close
+//                   asked"). <which> "exit": no send; the main window's
+//                   close asks its exit question, and SIGTERM comes then.
 //   shown           once the main window shows: "shown", then it is closed
 //                   by the close message.
 //   longread        once the main window shows: a long read for it that the
@@ -63,6 +80,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -82,8 +100,11 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
+
+#include <unistd.h>
 
 using namespace quorvic;
 
@@ -242,6 +263,125 @@ void xroshot_scenario()
                 say(QStringLiteral("awaiting"));
                 close_by_message();
             });
+    });
+}
+
+// The hosted composer (the text view of the main window), or null.
+MessageComposer *hosted_composer()
+{
+    MainWindow *main = MainWindow::instance();
+    main->openHostedForm(ViewSms);
+    return main->viewPanel()->findChild<MessageComposer *>();
+}
+
+void fill_composer(MessageComposer *composer)
+{
+    for (int i = 1; i <= 3; ++i)
+        composer->addRecipient(QStringLiteral("회원%1").arg(i), QStringLiteral("010-1000-000%1").arg(i), true);
+    composer->findChild<QPlainTextEdit *>(QStringLiteral("mmData"))->setPlainText(QStringLiteral("총회 안내입니다"));
+}
+
+// Answers every modal window of `name` by clicking its `button`, as a user
+// does, from now on.
+void keep_answering(const QString &name, const QString &button)
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [name, button] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == name)
+            if (auto *b = modal->findChild<QPushButton *>(button))
+                b->click();
+    });
+    timer->start(20);
+}
+
+void raise_termination()
+{
+    say(QStringLiteral("close asked"));
+    ::kill(::getpid(), SIGTERM);
+}
+
+// Opens the composer (`where`: "hosted" in the main window, "free" the
+// modal composer the member list opens with its recipients, running until
+// it closes) and hands it to `then`.
+void with_composer(const QString &where, std::function<void(MessageComposer *)> then)
+{
+    if (where == QLatin1String("hosted")) {
+        if (MessageComposer *composer = hosted_composer())
+            then(composer);
+        else
+            say(QStringLiteral("no composer"));
+        return;
+    }
+    later([] { open_free_composer(MainWindow::instance(), ComposerPage::Sms, {}); });
+    when([] { return MainWindow::instance()->findChild<MessageComposer *>() != nullptr; },
+         [then] { then(MainWindow::instance()->findChild<MessageComposer *>()); });
+}
+
+void surem_scenario(const QString &where, const QString &how)
+{
+    when(main_window_shown, [where, how] {
+        keep_answering(QStringLiteral("frmSms_mms_check"), QStringLiteral("bcmdSend"));
+        with_composer(where, [](MessageComposer *composer) {
+            fill_composer(composer);
+            later([composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
+        });
+        when([] { return QFileInfo::exists(program_path(QStringLiteral("standin_waiting.log"))); }, [how] {
+            say(QStringLiteral("in library"));
+            // The window's thread while the send goes on: each gap between
+            // two ticks of a 100 ms timer.
+            auto *beat = new QTimer(qApp);
+            auto *since = new QElapsedTimer;
+            auto *clock = new QElapsedTimer;
+            auto *longest = new qint64(0);
+            since->start();
+            clock->start();
+            QObject::connect(beat, &QTimer::timeout, [=] {
+                *longest = qMax(*longest, since->restart());
+                if (clock->elapsed() < 2000)
+                    return;
+                beat->stop();
+                say(QStringLiteral("stall"), QString::number(*longest));
+                if (how == QLatin1String("close")) {
+                    keep_answering(QStringLiteral("frmExit_program"), QStringLiteral("bcmdExit"));
+                    say(QStringLiteral("close asked"));
+                    MainWindow::instance()->close();
+                } else {
+                    raise_termination();
+                }
+            });
+            beat->start(100);
+        });
+    });
+}
+
+void send_question_scenario(const QString &which, const QString &where)
+{
+    when(main_window_shown, [which, where] {
+        if (which == QLatin1String("exit")) {
+            when(
+                [] {
+                    QWidget *modal = QApplication::activeModalWidget();
+                    return modal && modal->objectName() == QLatin1String("frmExit_program") && modal->isVisible();
+                },
+                [] { later(raise_termination); });
+            later([] { MainWindow::instance()->close(); });
+            return;
+        }
+        const QString question = which == QLatin1String("caution") ? QStringLiteral("frmSms_mms_check")
+                                                                   : QStringLiteral("frmSmsSendResult");
+        if (which != QLatin1String("caution"))
+            keep_answering(QStringLiteral("frmSms_mms_check"), QStringLiteral("bcmdSend"));
+        when(
+            [question] {
+                QWidget *modal = QApplication::activeModalWidget();
+                return modal && modal->objectName() == question && modal->isVisible();
+            },
+            [] { later(raise_termination); });
+        with_composer(where, [](MessageComposer *composer) {
+            fill_composer(composer);
+            later([composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
+        });
     });
 }
 
@@ -450,6 +590,10 @@ void arm_probe()
             automessage_scenario();
         else if (name == QLatin1String("xroshot"))
             xroshot_scenario();
+        else if (name == QLatin1String("surem"))
+            surem_scenario(scenario.value(1), scenario.value(2));
+        else if (name == QLatin1String("sendquestion"))
+            send_question_scenario(scenario.value(1), scenario.value(2));
         else if (name == QLatin1String("shown"))
             shown_scenario();
         else if (name == QLatin1String("longread"))

@@ -2,7 +2,8 @@
 // doing, with the program as its main runs it (the probe of program_probe.cpp
 // acts inside it) and the services' stand-in libraries in its folder: an
 // automatic message whose library call does not come back, an Xroshot
-// request whose answer never comes. The instance lock is free at the end, a
+// request whose answer never comes, a composer's Surem send in a slow or
+// stuck library call; and SIGTERM ends it whatever question is on screen. The instance lock is free at the end, a
 // start during the close waits for it and shows its window, and the send log
 // file names what was not sent.
 #include "messaging/standin_folder.h"
@@ -13,11 +14,14 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -107,6 +111,19 @@ class TestProgramClose : public QObject
         const QJsonObject account{{"password", "비밀1"}, {"balance", 10000}};
         return m_home->setScript("surem", QJsonObject{{"accounts", QJsonObject{{"coop01", account}}},
                                                       {"delay_ms", 30000}});
+    }
+
+    // The composer sends text through Surem.
+    bool writeSuremSettings() const
+    {
+        return m_home->writeFile(QStringLiteral("system/smsclient.ini"),
+                                 "[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=1\r\nXID_SUREM=coop01\r\n"
+                                 "XPWD_SUREM=pw1\r\nRTEL1=02-123-4567\r\n");
+    }
+    static QJsonObject suremScript(int delayMs)
+    {
+        const QJsonObject account{{"password", "pw1"}, {"balance", 100000}};
+        return QJsonObject{{"accounts", QJsonObject{{"coop01", account}}}, {"delay_ms", delayMs}};
     }
 
     QString sendLog() const
@@ -212,6 +229,89 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("결과 모름 (전송실패) : 회원2")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("보내지 않음 (전송실패) : 회원3")), qPrintable(log));
         QFile::remove(m_home->filePath(QStringLiteral("system/smsclient.ini")));
+    }
+
+    // A Surem send whose library takes 30 s a call, or never comes back:
+    // SIGTERM or a confirmed close 2 s into it ends the process within
+    // seconds, from the hosted composer as from the member list's modal one;
+    // the window's thread went on meanwhile; the lock is free and the send
+    // log names every recipient not sent.
+    void closeDuringASuremSend_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("delay");
+        for (const char *where : {"hosted", "free"}) {
+            for (const char *how : {"sigterm", "close"}) {
+                QTest::addRow("%s, %s, 30 s calls", where, how) << where << how << 30000;
+                QTest::addRow("%s, %s, a call that never returns", where, how)
+                    << where << how << std::numeric_limits<int>::max();
+            }
+        }
+    }
+    void closeDuringASuremSend()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, how);
+        QFETCH(int, delay);
+        QVERIFY(writeSuremSettings());
+        auto settings = qScopeGuard([this] { QFile::remove(m_home->filePath(QStringLiteral("system/smsclient.ini"))); });
+        QVERIFY(m_home->setScript("surem", suremScript(delay)));
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("surem %1 %2").arg(where, how));
+        QVERIFY(first);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        endsInTime(*first, sinceClose);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList stalls = first->lines.filter(QRegularExpression(QStringLiteral("^stall \\d+$")));
+        QCOMPARE(stalls.size(), 1);
+        const int stall = stalls.first().mid(6).toInt();
+        qInfo("the window's thread stood still at most %d ms during the send", stall);
+        QVERIFY2(stall <= 200, qPrintable(QStringLiteral("the window's thread stood still %1 ms").arg(stall)));
+
+        quorvic::InstanceLock lock;
+        QCOMPARE(lock.tryLock(), quorvic::InstanceLock::Result::Acquired);
+        lock.unlock();
+
+        const QString log = sendLog();
+        QVERIFY2(log.contains(QStringLiteral("프로그램 종료로 발송 중지")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("총 3 명 : 성공 0 / 실패 3")), qPrintable(log));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY2(log.contains(QStringLiteral("보내지 않음 (전송실패) : 회원%1").arg(i)), qPrintable(log));
+    }
+
+    // SIGTERM while a send asks the user something: the send rules before
+    // it, its totals after it, from either composer; or while the close asks
+    // its exit question. Nobody answers; the process ends all the same.
+    void sigtermWithAQuestionUp_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("where");
+        for (const char *where : {"hosted", "free"}) {
+            QTest::addRow("send rules, %s", where) << QStringLiteral("caution") << QString::fromLatin1(where);
+            QTest::addRow("totals, %s", where) << QStringLiteral("totals") << QString::fromLatin1(where);
+        }
+        QTest::newRow("exit question") << QStringLiteral("exit") << QString();
+    }
+    void sigtermWithAQuestionUp()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, where);
+        QVERIFY(writeSuremSettings());
+        auto settings = qScopeGuard([this] { QFile::remove(m_home->filePath(QStringLiteral("system/smsclient.ini"))); });
+        QVERIFY(m_home->setScript("surem", suremScript(0)));
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("sendquestion %1 %2").arg(question, where));
+        QVERIFY(first);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        endsInTime(*first, sinceClose);
+        if (QTest::currentTestFailed())
+            return;
+        quorvic::InstanceLock lock;
+        QCOMPARE(lock.tryLock(), quorvic::InstanceLock::Result::Acquired);
+        lock.unlock();
+        QCOMPARE(m_home->calls("surem", QStringLiteral("SMSSend")).size(), question == QLatin1String("totals") ? 3 : 0);
     }
 
     // A long read the server holds for minutes: the close stops it (on the

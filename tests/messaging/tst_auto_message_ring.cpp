@@ -1,7 +1,9 @@
 // The first-ring message end to end: a caller-ID box on a pty rings the
 // main window, the caller is looked up in MariaDB, the pop-up shows, and the
 // message goes to the Surem stand-in off the GUI thread; smspay.ini keeps
-// the outcome.
+// the outcome. A ring is shown while a composer's send waits for the
+// account's turn.
+#include "composer_fixture.h"
 #include "standin_folder.h"
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
@@ -11,14 +13,20 @@
 
 #include "base/profile_file.h"
 #include "data/data_module.h"
+#include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
 #include "shell/main_window.h"
 #include "telephony/main_telephony.h"
 #include "telephony/telephony_state.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -155,6 +163,61 @@ private slots:
         QCOMPARE(storedDoc(), QStringLiteral("전송 성공"));
         // The data module's record keeps its own values.
         QCOMPARE(messaging_settings(*m_dm).autosend_last_result, 1);
+        tel().stopTelephony();
+    }
+
+    // A ring while a composer's send waits for the account's turn (an
+    // automatic message is in the service's library): its pop-up shows at
+    // once, while the send still waits.
+    void ringShownWhileTheComposerWaitsItsTurn()
+    {
+        QVERIFY(m_folder->setScript(
+            "surem", QJsonObject{{"accounts", QJsonObject{{"coop01", QJsonObject{{"password", "비밀1"},
+                                                                                {"balance", 10000}}}}},
+                                 {"delay_ms", 3000}}));
+        QFile::remove(m_folder->filePath(QStringLiteral("standin_waiting.log")));
+        qtest::SerialBoxPeer box({QStringLiteral("--model"), QStringLiteral("큐비 발신자표시")});
+        QVERIFY(box.ok());
+        state().cti.com_port = box.programEnd();
+        m_w->show();
+        tel().layoutCallerPanel();
+        QVERIFY(tel().openCidDevice());
+        QVERIFY(box.command(QStringLiteral("cid 01023456789")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_folder->filePath(QStringLiteral("standin_waiting.log"))), 20000);
+
+        // The composer reads the account from the settings file.
+        QVERIFY(m_folder->writeFile(QStringLiteral("system/smsclient.ini"),
+                                    QStringLiteral("[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=1\r\nXID_SUREM=coop01\r\n"
+                                                   "XPWD_SUREM=비밀1\r\nRTEL1=02-123-4567\r\n")
+                                        .toUtf8()));
+        auto settings
+            = qScopeGuard([this] { QFile::remove(m_folder->filePath(QStringLiteral("system/smsclient.ini"))); });
+        auto c = qtest::open_composer(ComposerPage::Sms);
+        qtest::add_numbered_recipients(*c, 1);
+        c->findChild<QPlainTextEdit *>(QStringLiteral("mmData"))->setPlainText(QStringLiteral("총회 안내입니다"));
+        // The send rules confirmed; the totals (the send goes once the
+        // automatic message has ended) closed.
+        qtest::ModalAnswerer answer([](QWidget *w) {
+            if (w->objectName() == QLatin1String("frmSms_mms_check"))
+                w->findChild<QPushButton *>(QStringLiteral("bcmdSend"))->click();
+            else if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject();
+        });
+        QPointer<MessageComposer> composer(c.get());
+        QTimer::singleShot(0, c.get(), [composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
+        QTRY_VERIFY(c->isSending());
+
+        QVERIFY(box.command(QStringLiteral("cid 0255501010")));
+        QTRY_VERIFY_WITH_TIMEOUT(state().currentCall.TELNO.contains(QStringLiteral("5550"))
+                                     && visible_popup("frmCtiViewNoManinfo"),
+                                 3000);
+        // The send is still waiting for its turn: the composer has made no
+        // call of its own yet.
+        QVERIFY(c->isSending());
+        QCOMPARE(calls("UserCashCheck"), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isSending(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(AutoMessageQueue::instance()->pending(), 0, 60000);
         tel().stopTelephony();
     }
 };

@@ -1273,8 +1273,8 @@ private slots:
         dialogs::set_next_answer(QMessageBox::Ok);
         send(*c, "sbSend1");
         QCOMPARE(dialogs::messages(), QStringList{QStringLiteral("전송할 음성 파일을 찾을 수 없습니다. ")});
-        // Logged out again whatever happened.
-        QCOMPARE(fns("xroshot"), (QStringList{QStringLiteral("login"), QStringLiteral("set_callback"), QStringLiteral("logout")}));
+        // Found missing before the service is reached.
+        QVERIFY(fns("xroshot").isEmpty());
     }
 
     // Mode 0 on the result button asks for the settings; Yes shows them.

@@ -443,7 +443,8 @@ private slots:
         writeAccounts(3, "xr01", "wrong");
         auto c = composer(ComposerPage::Sms);
         button(c.get(), "sbFax")->click();
-        QCOMPARE(dialogs::messages(), QStringList{QStringLiteral("아이디 또는 비밀번호가 틀립니다. (\"xr01\")")});
+        // The service answers on a thread of its own.
+        QTRY_COMPARE(dialogs::messages(), QStringList{QStringLiteral("아이디 또는 비밀번호가 틀립니다. (\"xr01\")")});
         QCOMPARE(fns("xroshot"), (QStringList{"set_callback", "login", "logout"}));
 
         dialogs::reset();
@@ -509,6 +510,8 @@ private slots:
                     button(w, "bcmdSeek")->click();
             });
             button(c.get(), "sbSend")->click();
+            // The send goes on on a thread of its own; its end is awaited.
+            QTRY_VERIFY_WITH_TIMEOUT(!c->isSending(), 30000);
         }
         QVERIFY(fns("surem").join(u',').contains(QStringLiteral("MMS")));
         QVERIFY(waitForViewer(1));
@@ -557,7 +560,8 @@ private slots:
                                  {"price", price}}));
         auto c = composer(ComposerPage::Config);
         button(c.get(), "sbGetJangum")->click();
-        QCOMPARE(dialogs::messages(), QStringList{message});
+        // The service answers on a thread of its own.
+        QTRY_COMPARE(dialogs::messages(), QStringList{message});
         const QList<QJsonObject> calls = m_folder->calls("surem", QStringLiteral("UserCashCheck"));
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().value(QStringLiteral("service")).toInt(), 83);
@@ -566,7 +570,27 @@ private slots:
         dialogs::reset();
         c->setActivePage(ComposerPage::Sms);
         button(c.get(), "sbSeekcharge")->click();
-        QCOMPARE(dialogs::messages(), QStringList{message});
+        QTRY_COMPARE(dialogs::messages(), QStringList{message});
+    }
+
+    // A slow service: the balance button returns at once, the controls that
+    // reach the service stay off until the answer comes, and it is shown then.
+    void balanceAnsweredAside()
+    {
+        writeAccounts(1, "xr01", kPassword, "coop01");
+        QVERIFY(m_folder->setScript(
+            "surem", QJsonObject{{"accounts", QJsonObject{{"coop01", QJsonObject{{"password", "x"}, {"balance", 10000}}}}},
+                                 {"delay_ms", 2000}}));
+        auto c = composer(ComposerPage::Config);
+        QElapsedTimer took;
+        took.start();
+        button(c.get(), "sbGetJangum")->click();
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(dialogs::messages().isEmpty());
+        QVERIFY(!button(c.get(), "sbSeekcharge")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs::messages().size(), 1, 20000);
+        QVERIFY2(!dialogs::messages().first().startsWith(QStringLiteral("전송 실패")), qPrintable(dialogs::messages().first()));
+        QVERIFY(button(c.get(), "sbSeekcharge")->isEnabled());
     }
 
     // ------------------------------------------------------------ send road
@@ -597,6 +621,8 @@ private slots:
                 }
             });
             button(c.get(), "sbSend")->click();
+            // The send goes on on a thread of its own; its end is awaited.
+            QTRY_VERIFY_WITH_TIMEOUT(!c->isSending(), 30000);
         }
         QVERIFY(dialogShown);
         QVERIFY(dialogs::messages().first().startsWith(QStringLiteral("환경설정이 완료 되지 않았습니다.\n (1) 문자 발송을 위한 회원가입")));
@@ -621,6 +647,8 @@ private slots:
                     button(w, "bcmdSend")->click();
             });
             button(c.get(), "sbSend")->click();
+            // The send goes on on a thread of its own; its end is awaited.
+            QTRY_VERIFY_WITH_TIMEOUT(!c->isSending(), 30000);
         }
         QCOMPARE(fns("surem"), (QStringList{"UserCashCheck", "UserLogin"}));
 
@@ -642,6 +670,8 @@ private slots:
                 }
             });
             button(c.get(), "sbSend")->click();
+            // The send goes on on a thread of its own; its end is awaited.
+            QTRY_VERIFY_WITH_TIMEOUT(!c->isSending(), 30000);
         }
         QVERIFY(fns("surem").isEmpty());
     }

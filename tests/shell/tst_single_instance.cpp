@@ -26,7 +26,8 @@ class TestSingleInstance : public QObject
     QString m_program;
     QList<QProcess *> m_started;
 
-    QProcess *startProgram(const QStringList &args = {})
+    // `readErrors`: its standard error is kept for the test to read.
+    QProcess *startProgram(const QStringList &args = {}, bool readErrors = false)
     {
         auto *p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -34,7 +35,7 @@ class TestSingleInstance : public QObject
         env.insert(QStringLiteral("QUORVIC_HOME"), m_home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(readErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         p->start(m_program, args);
         m_started << p;
         return p;
@@ -181,15 +182,19 @@ private slots:
     }
 
     // A real first instance (waiting in its connection-error dialog, with no
-    // main window yet) holds the lock; the second start ends without effect.
+    // main window yet) holds the lock and answers nobody: the second start
+    // ends without effect, and says why instead of ending silently.
     void secondStartWhileFirstHasNoWindow()
     {
         QProcess *first = startProgram();
         QTRY_COMPARE_WITH_TIMEOUT(lockHolderPid(), first->processId(), 60000);
         QCOMPARE(quorvic::InstanceLock().tryLock(), quorvic::InstanceLock::Result::HeldElsewhere);
-        QProcess *second = startProgram();
+        QProcess *second = startProgram({}, true);
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 30000);
-        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 1);
+        const QString said = QString::fromUtf8(second->readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("프로그램이 이미 실행 중이지만 응답하지 않습니다.")), qPrintable(said));
         QCOMPARE(first->state(), QProcess::Running);
 
         // The first one's end frees the lock, even when it is killed.

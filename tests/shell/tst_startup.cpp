@@ -174,13 +174,17 @@ private slots:
     }
 
     // A start while the program runs hands over to the running one; with
-    // RESETPWD it says that the password was not reset, without it nothing.
+    // RESETPWD it says that the password was not reset. Here the running one
+    // holds the lock but takes no message (it is still starting, or stands
+    // still): the start says so too, rather than ending without a word.
     void resetWhileRunningIsTold_data()
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("RESETPWD") << QStringLiteral("resetpwd") << QStringList{kResetWhileRunning};
-        QTest::newRow("no option") << QString() << QStringList{};
+        const QString notAnswering = QStringLiteral("프로그램이 이미 실행 중이지만 응답하지 않습니다.\n"
+                                                    "실행 중인 프로그램을 확인하거나 잠시 후 다시 실행해 주세요.");
+        QTest::newRow("RESETPWD") << QStringLiteral("resetpwd") << QStringList{kResetWhileRunning, notAnswering};
+        QTest::newRow("no option") << QString() << QStringList{notAnswering};
     }
     void resetWhileRunningIsTold()
     {

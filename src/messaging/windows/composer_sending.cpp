@@ -1,7 +1,8 @@
-// The composer's send road and the Surem send engines. The Surem engines run
-// on the GUI thread; library calls block, and window messages run between
-// recipients so that the window repaints and the progress window moves on.
-// The Xroshot engine runs on a thread of its own (composer_xroshot.cpp).
+// The composer's send road and its side of the Surem send engines: the
+// page read into a job, the progress window, the log and the end of the
+// send. The engines make their library calls on a thread of their own
+// (SuremSendTask), as the Xroshot engine does (composer_xroshot.cpp): the
+// windows go on while a call takes its time.
 #include "messaging/windows/message_composer.h"
 
 #include "data/data_module.h"
@@ -13,7 +14,7 @@
 #include "messaging/send_log_file.h"
 #include "messaging/surem_client.h"
 #include "messaging/surem_send.h"
-#include "messaging/surem_turn.h"
+#include "messaging/surem_send_task.h"
 #include "messaging/xroshot_client.h"
 #include "messaging/windows/balance_dialog.h"
 #include "messaging/windows/byte_limited_memo.h"
@@ -59,25 +60,6 @@ QString memo_text(const ByteLimitedMemo *memo)
 // The longest the composer waits for an automatic message that is being
 // sent through the same Surem account.
 constexpr std::chrono::seconds kAutomaticMessageWait{10};
-
-// Shows which of the n recipients goes next and lets window messages run;
-// false when the user has asked to stop the send.
-bool next_recipient(SendProgressHold &progress, int n, int index)
-{
-    progress.setState(
-        QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(n).arg(index + 1));
-    QCoreApplication::processEvents();
-    return !progress.stopRequested();
-}
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 
@@ -147,9 +129,8 @@ void MessageComposer::sbSendClick()
     } else {
         sendViaXroshot();
     }
-    // An Xroshot send goes on, its answers awaited on a thread; it finishes
-    // when it ends.
-    if (!m_xroshotTask)
+    // A send goes on on a thread of its own; it finishes when it ends.
+    if (!m_xroshotTask && !m_suremTask)
         finishSend();
 }
 
@@ -204,19 +185,9 @@ void MessageComposer::sendViaXroshot()
     if (page == ComposerPage::Fax ? !validateFax() : !validateMessage())
         return;
 
-    XroshotClient client;
-    XroshotResult login{};
-    const int rc = client.login(settings.XID, settings.XPWD, login);
-    if (rc != 0 && login.code != xroshot::LoggedInAlready) {
-        // The service's own words, shown as plain text.
-        show_message(this, xroshot_text(login.text));
-        return;
-    }
-    client.ignoreResults();
     const bool voiceFile = !m_labWav->text().isEmpty();
     if (page == ComposerPage::Voice && voiceFile && !QFileInfo(m_labWav->text()).isFile()) {
         show_message(this, QStringLiteral("전송할 음성 파일을 찾을 수 없습니다. "));
-        client.logout();
         return;
     }
     const ComposerPage choicePage = page == ComposerPage::Voice ? ComposerPage::Voice
@@ -226,7 +197,7 @@ void MessageComposer::sendViaXroshot()
     m_xroshotChoice = choose_xroshot_request(int(choicePage), m_message.kind, voiceFile,
                                              p.mmData ? p.mmData->toPlainText() : QString(),
                                              settings.XROSHOT_ONETIME_SENDDING);
-    // The engine logs out when it ends.
+    // The engine logs in on its thread, and out when it ends.
     sendXroshotRequests(m_xroshotChoice);
 }
 
@@ -245,18 +216,8 @@ void MessageComposer::sendViaSurem()
     }
     if (!validateMessage())
         return;
-    // One session of the account at a time: an automatic message being sent
-    // through it ends first, and those asked for meanwhile wait for this send.
-    std::optional<ComposerSuremTurn> turn;
-    {
-        const WaitCursor wait;
-        turn.emplace(kAutomaticMessageWait);
-    }
-    if (!turn->taken()) {
-        show_message(this, QStringLiteral("자동 알림 문자를 보내는 중입니다.\n잠시 후 다시 보내 주세요."));
-        return;
-    }
-    // The engines show the hourglass while they send.
+    // The engines send on a thread of their own, after the turn of the
+    // account (SuremSendTask).
     if (m_message.kind == LongMessageKind)
         sendSuremMms();
     else
@@ -345,135 +306,20 @@ void MessageComposer::endSend(bool callbackRefused, int total, bool xroshot)
 void MessageComposer::sendSuremSms()
 {
     const QList<Recipient> recipients = this->recipients(ComposerPage::Sms);
-    const int n = int(recipients.size());
-    if (n == 0) {
+    if (recipients.isEmpty()) {
         show_message(this, QStringLiteral("전송할 대상이 없습니다. 자료를 확인해 주세요"));
         return;
     }
-    SuremSmsClient sms;
-    if (!sms.usable()) {
-        show_message(this, sms.errorString());
-        return;
-    }
-    const MessagingSettings settings = send_settings();
-    const int parts = qMax(1, m_message.partCount);
-    int balance = 0;
-    int price = 0;
-    int rc = sms.userCashCheck(settings.XID_SUREM, settings.SUREM_ACCESS_CODE, &balance, &price);
-    if (rc != surem::Success) {
-        show_message(
-            this, QStringLiteral("사용자의 잔액조회에 실패했습니다. \n환경을 확인 후 다시 시도해 주세요.\n%1")
-                      .arg(sms.resultText(rc)));
-        return;
-    }
-    if (qint64(n) * price * parts > balance) {
-        showBalanceDialog(balance, n, price, false);
-        return;
-    }
-    SuremLogin login;
-    rc = sms.userLogin(settings.XID_SUREM, settings.XPWD_SUREM, login);
-    if (rc != surem::Success) {
-        show_message(this,
-                     QStringLiteral(
-                         "서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요.\n아이디 / 비밀번호 확인\n%1")
-                         .arg(sms.resultText(rc)));
-        return;
-    }
-    int handle = surem::InvalidHandle;
-    rc = sms.smsConnect(&handle);
-    if (handle == surem::InvalidHandle) {
-        show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요.\n%1")
-                               .arg(sms.resultText(rc)));
-        return;
-    }
-    const SuremReservation when = reservation();
-    const int total = n * parts;
-
-    const QString callbackBox = m_pages[0].cbSendtel->currentText().trimmed();
-    const std::array<QString, 3> callback
-        = callbackBox.size() > 7 ? split_callback_number(callbackBox) : login.callbackGroups;
-
-    SuremShortMessage message;
-    message.messages = total;
-    message.id = settings.XID_SUREM;
-    message.loginValue = login.loginValue;
-    message.accessCode = settings.SUREM_ACCESS_CODE;
-    message.companyCode = settings.SUREM_COMPANY_CODE;
-    message.callbackGroups = callback;
-    message.date = when.date;
-    message.time = when.time;
-
-    int sequence = 0;
-    int sends = 0;
-    int tried = 0; // sent or refused before sending
-    bool callbackRefused = false;
-    bool stopped = false;
-    int stoppedAt = n; // the first recipient not (wholly) sent after a stop
-    QString lastSent;
-    {
-        SendProgressHold progress(this, QStringLiteral("휴대폰 문자 발송 중 입니다."), total);
-        const WaitCursor wait;
-        for (int j = 0; j < n && !callbackRefused && !stopped; ++j) {
-            for (int part = 0; part < parts && !callbackRefused; ++part) {
-                if (!next_recipient(progress, n, j)) {
-                    stopped = true;
-                    stoppedAt = j;
-                    break;
-                }
-                const SuremRecipient r = prepare_recipient(m_message.text, recipients.at(j));
-                ++tried;
-                if (!r.number.fits) {
-                    ++m_message.failures;
-                    appendLog(surem_number_refused_line(m_message.failures, recipients.at(j).item));
-                    progress.setValue(tried);
-                    continue;
-                }
-                ++sequence;
-                message.index = sequence;
-                message.sequence = sequence;
-                message.numberGroups = r.number.groups;
-                message.name = r.name;
-                message.text = r.text;
-                int left = 0;
-                int each = 0;
-                rc = sms.smsSend(handle, message, &left, &each);
-                ++sends;
-                ++m_message.done;
-                if (rc == surem::Success) {
-                    ++m_message.successes;
-                } else {
-                    ++m_message.failures;
-                    appendLog(surem_sms_fail_line(m_message.failures, rc));
-                    if (rc == surem::CallbackNotRegistered) {
-                        callbackRefused = true;
-                        break;
-                    }
-                }
-                lastSent = surem_last_sent_line(r.number.groups, r.name);
-                progress.setRecipientLine(lastSent);
-                progress.setValue(tried);
-            }
-        }
-        sms.smsClose(handle);
-    }
-    // Every recipient not sent counts as failed: after a stop, or after the
-    // service refused the callback number.
-    if (stopped) {
-        m_message.failures += total - tried;
-        appendLog(send_stopped_line(total - tried));
-    } else if (callbackRefused && total > tried) {
-        m_message.failures += total - tried;
-        appendLog(send_callback_refused_line(total - tried));
-    }
-
-    appendLog(surem_rule_line(QLatin1Char('=')));
-    appendLog(surem_sms_done_line(m_message.successes, m_message.failures, lastSent));
-    appendLog(surem_rule_line(QLatin1Char('-')));
-    if (stopped)
-        writeSendLogFile(send_cut_lines(recipients, m_message.successes, m_message.failures, -1, stoppedAt));
-    // Every recipient is in the totals: sent, failed, refused before sending
-    // or not sent after a stop or a refused callback number.
-    endSend(callbackRefused, total);
+    SuremSendJob job;
+    job.longMessage = false;
+    job.recipients = recipients;
+    job.settings = send_settings();
+    job.parts = qMax(1, m_message.partCount);
+    job.turnWait = kAutomaticMessageWait;
+    job.text = m_message.text;
+    job.when = reservation();
+    job.callbackBox = m_pages[0].cbSendtel->currentText().trimmed();
+    startSuremTask(std::move(job));
 }
 
 void MessageComposer::sendSuremMms()
@@ -508,126 +354,73 @@ void MessageComposer::sendSuremMms()
         }
     }
     const QList<Recipient> recipients = this->recipients(ComposerPage::Sms);
-    const int n = int(recipients.size());
-    if (n == 0) {
+    if (recipients.isEmpty()) {
         show_message(this, QStringLiteral("전송할 대상이 없습니다. 자료를 확인해 주세요"));
         return;
     }
-    // The log-in is in the short-message library, the sends in the other.
-    SuremSmsClient sms;
-    SuremMmsClient mms;
-    if (!sms.usable() || !mms.usable()) {
-        show_message(this, sms.usable() ? mms.errorString() : sms.errorString());
-        return;
-    }
-    const MessagingSettings settings = send_settings();
-    SuremLogin login;
-    int rc = sms.userLogin(settings.XID_SUREM, settings.XPWD_SUREM, login);
-    if (rc != surem::Success) {
-        show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요\n%1")
-                               .arg(sms.resultText(rc)));
-        return;
-    }
-    const int parts = qMax(1, m_message.partCount);
-    const int price = m_labJpg->text().isEmpty() ? settings.SUREM_LMS_PAY : settings.SUREM_MMS_PAY;
-    if (qint64(n) * price * parts > login.balance) {
-        showBalanceDialog(login.balance, n, price, true);
-        return;
-    }
+    SuremSendJob job;
+    job.longMessage = true;
+    job.recipients = recipients;
+    job.settings = send_settings();
+    job.parts = qMax(1, m_message.partCount);
+    job.turnWait = kAutomaticMessageWait;
+    job.dateTime = reservation().joined();
+    job.title = page.edTitle->text();
+    job.callback = extract_digits(page.cbSendtel->currentText());
+    job.picture = m_labJpg->text();
+    job.typed = memo_text(page.mmData);
+    startSuremTask(std::move(job));
+}
 
-    SuremLongMessage message;
-    message.id = settings.XID_SUREM;
-    message.accessCode = settings.SUREM_ACCESS_CODE;
-    message.dateTime = reservation().joined();
-    message.title = page.edTitle->text().isEmpty() ? QStringLiteral("제목없음") : page.edTitle->text();
-    message.callback = extract_digits(page.cbSendtel->currentText());
-    message.picture = m_labJpg->text();
-    const QString typed = memo_text(page.mmData);
-
-    // Each recipient as the service takes it; the first and last flags of a
-    // connection go on the first and last recipient actually sent.
-    QList<SuremRecipient> prepared;
-    int firstSent = -1;
-    int lastSent = -1;
-    for (int i = 0; i < n; ++i) {
-        prepared.append(prepare_recipient(typed, recipients.at(i)));
-        if (prepared.last().number.fits) {
-            if (firstSent < 0)
-                firstSent = i;
-            lastSent = i;
+void MessageComposer::startSuremTask(SuremSendJob job)
+{
+    const bool longMessage = job.longMessage;
+    const QList<Recipient> recipients = job.recipients;
+    const int n = int(recipients.size());
+    const int maximum = longMessage ? n : n * qMax(1, job.parts);
+    auto *task = new SuremSendTask(std::move(job), this);
+    m_suremTask = task;
+    m_suremProgress = std::make_unique<SendProgressHold>(
+        this,
+        longMessage ? QStringLiteral("휴대폰 컬러문자(이미지) 발송 중 입니다.")
+                    : QStringLiteral("휴대폰 문자 발송 중 입니다."),
+        maximum);
+    SendProgressHold *progress = m_suremProgress.get();
+    connect(task, &SuremSendTask::stateChanged, this, [progress](const QString &text) { progress->setState(text); });
+    connect(task, &SuremSendTask::recipientLineChanged, this,
+            [progress](const QString &text) { progress->setRecipientLine(text); });
+    connect(task, &SuremSendTask::progressChanged, this, [progress](int value) { progress->setValue(value); });
+    connect(task, &SuremSendTask::logLine, this, &MessageComposer::appendLog);
+    // A stop from the progress window or from the program's close.
+    if (SendProgress *window = progress->window())
+        connect(window, &SendProgress::stopAsked, task, &SuremSendTask::requestStop);
+    connect(&SendActivity::instance(), &SendActivity::stopRequested, task, &SuremSendTask::requestStop);
+    connect(task, &SuremSendTask::finished, this, [this, task, recipients, n, longMessage] {
+        m_message = task->message();
+        const SuremSendEnd end = task->end();
+        m_suremProgress.reset();
+        m_suremTask = nullptr;
+        task->deleteLater();
+        if (!end.refusal.isEmpty()) {
+            // Nothing went; a close that asks no one hears nothing of it.
+            if (!SendActivity::endQuietly())
+                show_message(this, end.refusal);
+        } else if (end.balanceShort) {
+            if (!SendActivity::endQuietly())
+                showBalanceDialog(end.balance, n, end.price, longMessage);
+        } else {
+            if (end.stopped)
+                writeSendLogFile(
+                    send_cut_lines(recipients, m_message.successes, m_message.failures, -1, end.stoppedAt));
+            // Every recipient is in the totals: sent, failed, refused before
+            // sending or not sent after a stop or a refused callback number.
+            endSend(end.callbackRefused, end.total);
         }
-    }
-
-    int handle = surem::InvalidHandle;
-    int counter = 0;
-    bool callbackRefused = false;
-    bool stopped = false;
-    int stoppedAt = n;
-    {
-        SendProgressHold progress(this, QStringLiteral("휴대폰 컬러문자(이미지) 발송 중 입니다."), n);
-        if (n >= 2) {
-            rc = mms.mmsConnect(&handle);
-            if (handle == surem::InvalidHandle) {
-                show_message(this, QStringLiteral("서버 접속에 실패 했습니다.\n환경 설정을 확인해 주세요\n%1")
-                                       .arg(mms.resultText(rc)));
-                return;
-            }
-        }
-        const WaitCursor wait;
-        for (int i = 0; i < n; ++i) {
-            if (!next_recipient(progress, n, i)) {
-                stopped = true;
-                stoppedAt = i;
-                break;
-            }
-            message.sequence = QString::number(counter);
-            ++counter;
-            const SuremRecipient &r = prepared.at(i);
-            if (!r.number.fits) {
-                ++m_message.failures;
-                appendLog(surem_number_refused_line(m_message.failures, recipients.at(i).item));
-                progress.setValue(i + 1);
-                continue;
-            }
-            message.recipient = r.digits();
-            message.text = r.text;
-            if (n == 1)
-                rc = mms.mmsSend(message);
-            else
-                rc = mms.mmsSendDongbo(handle, i == firstSent, i == lastSent, message);
-            ++m_message.done;
-            if (rc == surem::Success) {
-                ++m_message.successes;
-                appendLog(surem_mms_sent_line(counter, r.number.groups, r.name));
-            } else {
-                ++m_message.failures;
-                appendLog(surem_mms_fail_line(counter, m_message.failures, rc));
-                if (rc == surem::CallbackNotRegistered) {
-                    callbackRefused = true;
-                    break;
-                }
-            }
-            progress.setValue(i + 1);
-        }
-        if (n >= 2)
-            mms.mmsClose(handle);
-    }
-    // Every recipient not sent counts as failed: after a stop, or after the
-    // service refused the callback number.
-    if (stopped) {
-        m_message.failures += n - counter;
-        appendLog(send_stopped_line(n - counter));
-    } else if (callbackRefused && n > counter) {
-        m_message.failures += n - counter;
-        appendLog(send_callback_refused_line(n - counter));
-    }
-
-    appendLog(surem_rule_line(QLatin1Char('=')));
-    appendLog(surem_mms_done_line(m_message.successes, m_message.failures));
-    appendLog(surem_rule_line(QLatin1Char('-')));
-    if (stopped)
-        writeSendLogFile(send_cut_lines(recipients, m_message.successes, m_message.failures, -1, stoppedAt));
-    endSend(callbackRefused, n);
+        finishSend();
+    });
+    if (SendActivity::stopAsked())
+        task->requestStop();
+    task->start(m_message);
 }
 
 // ---------------------------------------------------------------- steps of other pages

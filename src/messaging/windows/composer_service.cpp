@@ -3,6 +3,7 @@
 
 #include "messaging/messaging_state.h"
 #include "messaging/send_activity.h"
+#include "messaging/service_call.h"
 #include "messaging/service_pages.h"
 #include "messaging/surem_client.h"
 #include "messaging/surem_send.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <memory>
 
 namespace quorvic {
 
@@ -67,29 +70,43 @@ void MessageComposer::openXroshotPage(const QString &url, bool login)
     if (SendActivity::isSending())
         return;
     const MessagingSettings &settings = page_settings();
-    XroshotClient client;
-    // An earlier send's responses that still arrive are dropped from now on.
-    client.ignoreResults();
-    // The session with the service ends here whichever way this goes.
-    struct LogOut
-    {
-        XroshotClient &client;
-        ~LogOut() { client.logout(); }
-    } logOut{client};
-
-    if (login) {
-        if (settings.XID.isEmpty() || settings.XPWD.isEmpty()) {
-            showSettingsIncomplete();
-            return;
-        }
-        XroshotResult result{};
-        const int rc = client.login(settings.XID, settings.XPWD, result);
-        if (rc != 0 && result.code != xroshot::LoggedInAlready) {
-            show_message(this, xroshot_text(result.text));
-            return;
-        }
+    if (login && (settings.XID.isEmpty() || settings.XPWD.isEmpty())) {
+        showSettingsIncomplete();
+        return;
     }
-    showXroshotPage(url, login);
+    // The log-in and out on a thread of their own; the page opens once the
+    // service has answered.
+    struct Answer
+    {
+        bool refused = false;
+        QString text;
+    };
+    auto answer = std::make_shared<Answer>();
+    const QString id = settings.XID;
+    const QString password = settings.XPWD;
+    ServiceCall::start(
+        this,
+        [answer, login, id, password] {
+            XroshotClient client;
+            // An earlier send's responses that still arrive are dropped from now on.
+            client.ignoreResults();
+            if (login) {
+                XroshotResult result{};
+                const int rc = client.login(id, password, result);
+                if (rc != 0 && result.code != xroshot::LoggedInAlready) {
+                    answer->refused = true;
+                    answer->text = xroshot_text(result.text);
+                }
+            }
+            // The session with the service ends here whichever way this went.
+            client.logout();
+        },
+        [this, answer, url, login] {
+            if (answer->refused)
+                show_message(this, answer->text);
+            else
+                showXroshotPage(url, login);
+        });
 }
 
 void MessageComposer::showSettingsIncomplete()
@@ -138,13 +155,32 @@ void MessageComposer::sbGetJangumClick()
         return;
     }
     read_sms_prices(settings);
-    int balance = 0;
-    int price = 0;
-    const int rc = sms.userCashCheck(settings.XID_SUREM, settings.SUREM_ACCESS_CODE, &balance, &price);
-    if (rc == surem::Success)
-        show_message(this, balance_message(balance, price, settings.SUREM_LMS_PAY, settings.SUREM_MMS_PAY));
-    else
-        show_message(this, QStringLiteral("전송 실패\n%1").arg(sms.resultText(rc)));
+    // The library's answer comes on a thread of its own.
+    struct Answer
+    {
+        int rc = 0;
+        int balance = 0;
+        int price = 0;
+        QString text;
+    };
+    auto answer = std::make_shared<Answer>();
+    const QString id = settings.XID_SUREM;
+    const QString accessCode = settings.SUREM_ACCESS_CODE;
+    ServiceCall::start(
+        this,
+        [answer, id, accessCode] {
+            SuremSmsClient client;
+            answer->rc = client.userCashCheck(id, accessCode, &answer->balance, &answer->price);
+            answer->text = client.resultText(answer->rc);
+        },
+        [this, answer] {
+            const MessagingSettings &current = page_settings();
+            if (answer->rc == surem::Success)
+                show_message(this, balance_message(answer->balance, answer->price, current.SUREM_LMS_PAY,
+                                                   current.SUREM_MMS_PAY));
+            else
+                show_message(this, QStringLiteral("전송 실패\n%1").arg(answer->text));
+        });
 }
 
 // ---------------------------------------------------------------- Xroshot pages

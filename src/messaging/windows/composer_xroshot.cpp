@@ -1,8 +1,8 @@
 // The composer's side of the Xroshot send engine: the page's settings read
 // into a job when the send starts, the progress window, the log and the end
-// of the send. The loop itself is send_xroshot_batches, run by an
+// of the send. The log-in and the loop (send_xroshot_batches) run in an
 // XroshotSendTask on a thread of its own: the windows go on while it waits
-// for the service's answers, and a stop is answered at once.
+// for the service, and a stop is answered at once.
 #include "messaging/windows/message_composer.h"
 
 #include "messaging/messaging_state.h"
@@ -11,6 +11,7 @@
 #include "messaging/xroshot_send.h"
 #include "messaging/windows/byte_limited_memo.h"
 #include "messaging/windows/send_progress.h"
+#include "widgets/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,6 +95,9 @@ XroshotSendJob MessageComposer::xroshotJob(const XroshotChoice &choice) const
 void MessageComposer::sendXroshotRequests(const XroshotChoice &choice)
 {
     XroshotSendJob job = xroshotJob(choice);
+    const MessagingSettings &settings = session_messaging_settings();
+    job.loginId = settings.XID;
+    job.loginPassword = settings.XPWD;
     const int total = int(job.recipients.size());
     const int seconds = session_messaging_settings().XROSHOT_WAIT_SECONDS;
     auto *task = new XroshotSendTask(std::move(job), std::chrono::seconds(qMax(1, seconds)), this);
@@ -117,14 +121,22 @@ void MessageComposer::sendXroshotRequests(const XroshotChoice &choice)
         // The page's message with the send's counters.
         m_message = task->message();
         const bool callbackRefused = task->callbackRefused();
+        const QString loginRefusal = task->loginRefusal();
         if (task->stopped())
             writeSendLogFile(task->notSentLines());
         m_xroshotProgress.reset();
         m_xroshotTask = nullptr;
         task->deleteLater();
-        // Every recipient of the page is in the totals: sent, failed, or not
-        // sent after a stop or a refused callback number (counted failed).
-        endSend(callbackRefused, total, true);
+        if (!loginRefusal.isEmpty()) {
+            // Nothing went: the service's own words, shown as plain text.
+            if (!SendActivity::endQuietly())
+                show_message(this, loginRefusal);
+        } else {
+            // Every recipient of the page is in the totals: sent, failed, or
+            // not sent after a stop or a refused callback number (counted
+            // failed).
+            endSend(callbackRefused, total, true);
+        }
         finishSend();
     });
     if (SendActivity::stopAsked())

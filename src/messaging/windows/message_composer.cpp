@@ -171,6 +171,7 @@ MessageComposer::~MessageComposer()
     // tell no part of this window, which is half gone.
     disconnect(&SendActivity::instance(), nullptr, this, nullptr);
     delete m_xroshotTask.data();
+    delete m_suremTask.data();
 }
 
 void MessageComposer::buildWindow()
@@ -879,8 +880,9 @@ void MessageComposer::showEvent(QShowEvent *event)
 
 void MessageComposer::closeEvent(QCloseEvent *event)
 {
-    // A running send reads the window's lists and message between
-    // recipients: the window stays until it ends.
+    // A running send tells its progress, log and totals to this window: it
+    // stays until the send ends. The program's close does not wait for it
+    // (the send stops, and a window still here goes with the program).
     if (m_sending) {
         event->ignore();
         return;

@@ -5,6 +5,7 @@
 #include "messaging/recipient_items.h"
 #include "messaging/send_activity.h"
 #include "messaging/send_road.h"
+#include "messaging/surem_send_task.h"
 #include "messaging/xroshot_send.h"
 
 #include <QDateTime>
@@ -268,12 +269,12 @@ public:
     bool prepareXroshotText(OutgoingMessage &message);
     void sendViaSurem();
     void sendViaXroshot();
-    // The Surem engines: short messages, long and picture messages.
+    // The Surem engines: short messages, long and picture messages. The
+    // page is checked and read here; the send goes on on a thread of its own.
     void sendSuremSms();
     void sendSuremMms();
-    // A send of this composer is running: the window doesn't close (window
-    // messages run between recipients, or the answers are awaited on a
-    // thread).
+    // A send of this composer is running (on a thread of its own): the
+    // window doesn't close; the program's close stops the send instead.
     bool isSending() const { return m_sending; }
     // While a send runs in any composer (SendActivity), the controls that
     // reach a service are off in every composer: the send and result
@@ -360,6 +361,9 @@ private:
     void updateMemberCount();
     bool addListItem(QListWidget *list, const Recipient &recipient, bool bulk);
     void setSending(bool on);
+    // Starts the Surem send of the job with its progress window; the send
+    // ends in finishSend.
+    void startSuremTask(SuremSendJob job);
     // The send has ended: the services free, the totals shown, the run over.
     void finishSend();
     void showBalanceDialog(qint64 balance, int n, int price, bool longMessage);
@@ -399,6 +403,9 @@ private:
     // From the send button to the totals, and while the services are used.
     std::optional<SendActivity::Run> m_sendRun;
     std::optional<SendActivity::Hold> m_serviceHold;
+    // The Surem send going on, with its progress window.
+    QPointer<SuremSendTask> m_suremTask;
+    std::unique_ptr<SendProgressHold> m_suremProgress;
     // The Xroshot send going on, with its progress window.
     QPointer<XroshotSendTask> m_xroshotTask;
     std::unique_ptr<SendProgressHold> m_xroshotProgress;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "messaging/send_activity.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace quorvic {
+
+// One call of a messaging service's library (a balance check, the log-in
+// before a service page) made on a thread of its own, so that the window's
+// thread never waits on the library. While it runs the services are held
+// (SendActivity::Hold): no send or other call starts beside it. `work` runs
+// on the call's thread and touches only what it owns; `then` runs afterwards
+// on the thread that started the call, only while `owner` is there.
+//
+// Destroyed before the call has come back (its window or the program ends),
+// it waits for nothing: the thread is left to the process's end
+// (left_threads.h) and `then` never runs.
+class ServiceCall : public QObject
+{
+    Q_OBJECT
+public:
+    static void start(QObject *owner, std::function<void()> work, std::function<void()> then);
+    ~ServiceCall() override;
+
+signals:
+    void threadDone(QPrivateSignal);
+
+private:
+    struct Shared;
+    ServiceCall(QObject *owner, std::function<void()> then);
+    void finish();
+
+    std::shared_ptr<Shared> m_shared;
+    std::function<void()> m_then;
+    std::thread m_thread;
+    std::optional<SendActivity::Hold> m_hold;
+};
+
+} // namespace quorvic
