@@ -20,7 +20,6 @@
 
 #include <sodium.h>
 
-#include "platform/huge_page_maps.h"
 #include "platform/left_threads.h"
 
 #include <memory>
@@ -351,7 +350,6 @@ QString hash_password(const QString &password)
         return {};
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    const LargeMapsOnHugePages workArea;
     if (crypto_pwhash_str_alg(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
         != 0)
@@ -373,7 +371,6 @@ bool verify_password(const QString &password, const QString &stored)
             return false;
         const QByteArray h = stored.toLatin1();
         const QByteArray pw = password.toUtf8();
-        const LargeMapsOnHugePages workArea;
         return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
     }
     // A row from before passwords were hashed.

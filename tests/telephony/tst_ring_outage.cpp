@@ -16,11 +16,13 @@
 #include "telephony/devices/device_dispatch.h"
 #include "telephony/incoming_call.h"
 #include "telephony/main_telephony.h"
+#include "telephony/ring_lookup.h"
 #include "telephony/telephony_state.h"
 #include "widgets/dialogs.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -40,32 +42,40 @@ using namespace qtest;
 
 namespace {
 
-// The first painting of a caller pop-up or toast, on the test's clock.
+// The first painting of a caller pop-up or toast, on the test's clock: the
+// first of all, and each kind's own.
 class PaintWatch : public QObject
 {
 public:
     QElapsedTimer clock;
     qint64 paintedMs = -1;
     QPointer<QWidget> window;
+    // objectName -> when the first window of that name painted.
+    QHash<QString, qint64> firstPaint;
 
     void start()
     {
         clock.start();
         paintedMs = -1;
         window = nullptr;
+        firstPaint.clear();
     }
+    bool painted(const char *form) const { return firstPaint.contains(QLatin1String(form)); }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() != QEvent::Paint || window || !o->isWidgetType() || !clock.isValid())
+        if (e->type() != QEvent::Paint || !o->isWidgetType() || !clock.isValid())
             return false;
         // The window or, where its children cover it whole, a child.
         QWidget *w = static_cast<QWidget *>(o)->window();
-        if (!w->objectName().startsWith(QLatin1String("frmCti")))
+        if (!w->objectName().startsWith(QLatin1String("frmCti")) || firstPaint.contains(w->objectName()))
             return false;
-        window = w;
-        paintedMs = clock.elapsed();
+        firstPaint.insert(w->objectName(), clock.elapsed());
+        if (!window) {
+            window = w;
+            paintedMs = clock.elapsed();
+        }
         return false;
     }
 };
@@ -186,6 +196,10 @@ private slots:
         m_list.reset();
         serverBack();
         QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 30000);
+        // Calls a failed case left kept are written before the next case
+        // counts the call log's rows.
+        tel().writeKeptCalls();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
     }
 
     // A known member rings while the server is stopped or frozen: within a
@@ -205,9 +219,14 @@ private slots:
     {
         QFETCH(bool, frozen);
         QFETCH(bool, tray);
-        // The member is found while the server answers.
+        // The member is found while the server answers, however slowly a
+        // busy machine lets it (the lookup's connection is made again after
+        // the last case's outage).
+        set_ring_lookup_wait(30000);
+        auto defaultWait = qScopeGuard([] { set_ring_lookup_wait(0); });
         ring(QStringLiteral("01012345678"));
         QTRY_VERIFY(shown("frmCtiViewManinfo"));
+        set_ring_lookup_wait(0);
         QCOMPARE(text_of(shown("frmCtiViewManinfo"), "labName"), QStringLiteral("김철수"));
         // Its row written (after the pop-up painted) before the server goes.
         QTRY_VERIFY(!CallLog::callStartDeferred());
@@ -222,18 +241,24 @@ private slots:
             QVERIFY(m_w->trayActive());
         }
         const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
+        // Frozen: SIGSTOP takes the server's threads only once the one that
+        // received it runs, which on a busy machine can be after the ring's
+        // lookup was answered: the ring comes once the server is seen stopped.
         if (frozen)
-            QCOMPARE(::kill(m_server.pid(), SIGSTOP), 0);
+            QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
         else
             QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
 
         ring(QStringLiteral("01012345678"));
         const char *form = tray ? "frmCtiCallmini" : "frmCtiViewNoManinfo";
-        QTRY_VERIFY_WITH_TIMEOUT(m_paints.window && m_paints.window->objectName() == QLatin1String(form), 15000);
-        const qint64 paintedMs = m_paints.paintedMs;
+        QTRY_VERIFY2_WITH_TIMEOUT(m_paints.painted(form),
+                                  qPrintable(QStringLiteral("painted: %1").arg(m_paints.firstPaint.keys().join(u' '))),
+                                  15000);
+        const qint64 paintedMs = m_paints.firstPaint.value(QLatin1String(form));
         QWidget *p = shown(form);
         QVERIFY(p);
         QVERIFY(!shown("frmCtiViewManinfo"));
+        QVERIFY(!m_paints.painted("frmCtiViewManinfo"));
         qInfo("painted %lld ms after the frame", paintedMs);
         QVERIFY2(paintedMs < 1000, qPrintable(QStringLiteral("painted after %1 ms").arg(paintedMs)));
         if (tray) {
