@@ -107,7 +107,10 @@ void read_keys(QSqlDatabase db, const QString &sql, const QString &wideSql, cons
 {
     QSqlQuery q(db);
     out->ok = run_on_link(db, q, sql, binds, StatementKind::Read, &out->error);
-    if (!out->ok && !wideSql.isEmpty() && !is_link_lost(out->error))
+    // The wide statement is for an ORDER BY that names an alias of the select
+    // list (unknown column 1054 without it); any other failure (a table gone,
+    // a right refused) is the one the user is told, not the wide one's.
+    if (!out->ok && !wideSql.isEmpty() && out->error.nativeErrorCode() == QLatin1String("1054"))
         out->ok = run_on_link(db, q, wideSql, binds, StatementKind::Read, &out->error);
     if (!out->ok)
         return;

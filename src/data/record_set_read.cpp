@@ -370,7 +370,11 @@ void RecordSet::finishOpen(bool wasOpen)
         const QString tail = (parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where)
                              + (parts.order.isEmpty() ? QString() : QLatin1Char(' ') + parts.order);
         m_keySql = QStringLiteral("SELECT %1 FROM %2%3").arg(m_keyExpr, parts.from, tail);
-        m_keySqlWide = QStringLiteral("SELECT %1, %2 FROM %3%4").arg(m_keyExpr, parts.list, parts.from, tail);
+        // A bare "*" has no aliases to order by, and "key, *" is no
+        // statement the server takes.
+        m_keySqlWide = parts.list.trimmed() == QLatin1String("*")
+                           ? QString()
+                           : QStringLiteral("SELECT %1, %2 FROM %3%4").arg(m_keyExpr, parts.list, parts.from, tail);
         m_rowSqlHead = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 IN (")
                            .arg(parts.list, parts.from,
                                 parts.where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(parts.where),

@@ -482,6 +482,9 @@ private slots:
         d.setTempFolder(folder);
         bool ok = true;
         if (tableGone) {
+            // The list's own keys are read before the table goes: what fails
+            // here is the export's read, not the list's.
+            QTRY_VERIFY_WITH_TIMEOUT(!g->recordSet()->areKeysPending(), 30000);
             QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE export_fail TO export_fail_away")));
             ok = exportNow(d);
             QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE export_fail_away TO export_fail")));
