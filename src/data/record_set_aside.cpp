@@ -319,10 +319,10 @@ void RecordSet::startKeyRead()
             },
             &result.error);
         // The driver held the whole result while the keys were taken from
-        // it (tens of MiB at a million rows), also when the read was ended
-        // half-way; freed by now, that memory stays with this pool thread's
-        // heap unless it is handed back, and every reopen of a long list
-        // would leave the program that much larger.
+        // it (tens of MiB at a million rows); freed by now, that memory
+        // stays with this pool thread's heap unless it is handed back, and
+        // every reopen of a long list would leave the program that much
+        // larger.
         if (served >= kKeysWorthATrim)
             give_back_memory();
         promise.addResult(std::move(result));
