@@ -30,6 +30,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -403,11 +404,14 @@ int main(int argc, char *argv[])
         QList<double> roadMs;
         QList<double> paintedMs;
         for (int i = 0; i < calls; ++i) {
-            // The desk idle between rings, its events handled.
-            QElapsedTimer idle;
-            idle.start();
-            while (idle.elapsed() < gapMs)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // The desk idle between rings, its events handled; the bench
+            // sleeps in the event loop as the program does (a loop that
+            // polls takes a core from the server and the lookup's thread).
+            if (gapMs > 0) {
+                QEventLoop idle;
+                QTimer::singleShot(gapMs, &idle, &QEventLoop::quit);
+                idle.exec();
+            }
             const QByteArray frame = QByteArray(1, kStx) + "1I" + digits.at(i).toLatin1().leftJustified(18, ' ')
                                      + QByteArray(1, kEtx);
             char drain[256];
@@ -422,8 +426,12 @@ int main(int argc, char *argv[])
             paints.reset(&timer);
             QWidget *p = nullptr;
             qint64 shownNs = -1;
+            // Woken by the events of the road itself (the pty, the window
+            // system); the timer only bounds a wait for one that never comes.
+            QTimer tick;
+            tick.start(50);
             while (timer.elapsed() < 10000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 if (shownNs < 0) {
                     QWidget *candidate = shown_popup();
                     auto *tel = candidate ? candidate->findChild<QLabel *>(QStringLiteral("mmledTel")) : nullptr;

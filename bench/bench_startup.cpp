@@ -5,7 +5,7 @@
 // start is ended with SIGTERM (the end of a session: no exit question).
 //
 //   bench_startup [--runs 9] [--members 0,10000] [--program PATH]
-//                 [--baseline PATH] [--keep]
+//                 [--baseline PATH] [--keep] [--reopens 5]
 //
 // --keep keeps the database afterwards, and a later run with --keep starts
 // on it: members already there in the number asked for are not made again.
@@ -21,6 +21,14 @@
 // else a virtual display (Xvfb) that the bench starts and stops itself.
 // QT_QPA_PLATFORM=offscreen measures without one (faster: no window
 // system, no GL driver).
+// --reopens N: in the first (uncounted) start of each size, once the
+// server is quiet, the member list is opened again N times as a user does,
+// by clicking its two index tabs "전체자료" by turns (a click on the tab
+// already chosen does nothing), and the program's memory (VmRSS) is read
+// after each reopen once the server is quiet again (its keys read). The
+// clicks go through XTest to the places the tabs have on the bench's own
+// 1920x1080 virtual display (--tab-points to give others); a click after
+// which the program ran no statement fails the line.
 // --baseline names a second program (an older build) started in turn with
 // the first on the same data, so that both see the same load.
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
@@ -33,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -41,6 +50,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+
+#include <dlfcn.h>
 
 #include "bench_display.h"
 #include "bench_server.h"
@@ -95,11 +106,123 @@ void wait_for_quiet_server(const Server &server)
         QThread::msleep(100);
 }
 
+// Mouse clicks on the display of DISPLAY through XTest, on a connection of
+// the bench's own (libX11 and libXtst loaded at run time, as the hover
+// probe of the other benches does).
+class Clicker
+{
+public:
+    Clicker()
+    {
+        void *x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        void *xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!x11 || !xtst)
+            return;
+        auto open = reinterpret_cast<void *(*)(const char *)>(dlsym(x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<int (*)(void *)>(dlsym(x11, "XCloseDisplay"));
+        m_flush = reinterpret_cast<int (*)(void *)>(dlsym(x11, "XFlush"));
+        m_motion = reinterpret_cast<int (*)(void *, int, int, int, unsigned long)>(dlsym(xtst, "XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<int (*)(void *, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
+        if (open && m_close && m_flush && m_motion && m_button)
+            m_display = open(qgetenv("DISPLAY").constData());
+    }
+    ~Clicker()
+    {
+        if (m_display)
+            m_close(m_display);
+    }
+    Clicker(const Clicker &) = delete;
+    Clicker &operator=(const Clicker &) = delete;
+
+    bool ok() const { return m_display != nullptr; }
+
+    void click(int x, int y)
+    {
+        m_motion(m_display, -1, x, y, 0);
+        m_flush(m_display);
+        QThread::msleep(50);
+        m_button(m_display, 1, 1, 0);
+        m_flush(m_display);
+        QThread::msleep(30);
+        m_button(m_display, 1, 0, 0);
+        m_flush(m_display);
+    }
+
+private:
+    void *m_display = nullptr;
+    int (*m_close)(void *) = nullptr;
+    int (*m_flush)(void *) = nullptr;
+    int (*m_motion)(void *, int, int, int, unsigned long) = nullptr;
+    int (*m_button)(void *, unsigned, int, unsigned long) = nullptr;
+};
+
+struct Reopens
+{
+    QList<double> rssMb; // after each reopen
+    double beforeMb = 0;  // keys of the first open in
+    double peakMb = 0;
+    QString failure;      // why the line measured nothing
+};
+
+// SELECT statements the server has run so far, this one included.
+qint64 statements_run(const Server &server)
+{
+    return bench::client_value(server, server.database,
+                               QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                              "WHERE VARIABLE_NAME = 'COM_SELECT'"))
+        .toLongLong();
+}
+
+// The member list of the running program opened again `count` times by
+// clicking its two "전체자료" index tabs by turns; the memory after each.
+Reopens reopen_members(qint64 pid, const Server &server, int count, const QList<QPoint> &tabs)
+{
+    Reopens r;
+    double peak = 0;
+    QThread::msleep(300); // see below
+    read_memory(pid, &r.beforeMb, &peak);
+    Clicker clicker;
+    if (!clicker.ok()) {
+        r.failure = QStringLiteral("XTest or the display could not be had");
+        return r;
+    }
+    for (int i = 0; i < count; ++i) {
+        // Each look counts itself: more than one more is the program's.
+        qint64 last = statements_run(server);
+        const QPoint at = tabs.at(i % tabs.size());
+        clicker.click(at.x(), at.y());
+        QElapsedTimer waited;
+        waited.start();
+        bool opened = false;
+        while (!opened && waited.elapsed() < 5000) {
+            QThread::msleep(20);
+            const qint64 now = statements_run(server);
+            opened = now - last > 1;
+            last = now;
+        }
+        if (!opened) {
+            r.failure = QStringLiteral("a click at %1,%2 opened nothing (the tabs are elsewhere: --tab-points)")
+                            .arg(at.x())
+                            .arg(at.y());
+            return r;
+        }
+        wait_for_quiet_server(server);
+        // The driver's memory of the keys is given back on a thread of the
+        // program's own, right after the read.
+        QThread::msleep(300);
+        double rss = 0;
+        read_memory(pid, &rss, &r.peakMb);
+        r.rssMb << rss;
+    }
+    return r;
+}
+
 // One start; with `linger` the program runs on after its first painting
 // until the server is quiet (its checks at start-up done), as a session of
-// a user would.
+// a user would, and is then opened again `reopens` times (reopen_members).
 Start run_once(const QString &program, const QProcessEnvironment &env, const QString &home,
-               const Server *linger = nullptr)
+               const Server *linger = nullptr, int reopens = 0, const QList<QPoint> &tabs = {},
+               Reopens *reopened = nullptr)
 {
     Start s;
     QProcess p;
@@ -126,6 +249,8 @@ Start run_once(const QString &program, const QProcessEnvironment &env, const QSt
         read_memory(p.processId(), &s.rssMb, &s.peakMb);
     if (s.ok && linger)
         wait_for_quiet_server(*linger);
+    if (s.ok && linger && reopens > 0 && reopened)
+        *reopened = reopen_members(p.processId(), *linger, reopens, tabs);
     QElapsedTimer e;
     e.start();
     if (p.state() == QProcess::Running) {
@@ -204,9 +329,26 @@ int main(int argc, char *argv[])
                                    QStringLiteral("path"));
     QCommandLineOption keepOpt(QStringLiteral("keep"),
                                QStringLiteral("Keep the database afterwards; start on a kept one."));
-    parser.addOptions({runsOpt, membersOpt, programOpt, baselineOpt, keepOpt});
+    QCommandLineOption reopensOpt(QStringLiteral("reopens"),
+                                  QStringLiteral("Reopens of the member list in the first start (memory after each)."),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+    QCommandLineOption tabsOpt(QStringLiteral("tab-points"),
+                               QStringLiteral("Screen points of the two 전체자료 tabs, clicked by turns."),
+                               QStringLiteral("x,y;x,y"), QStringLiteral("111,989;182,989"));
+    parser.addOptions({runsOpt, membersOpt, programOpt, baselineOpt, keepOpt, reopensOpt, tabsOpt});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOpt).toInt());
+    const int reopens = std::max(0, parser.value(reopensOpt).toInt());
+    QList<QPoint> tabs;
+    for (const QString &point : parser.value(tabsOpt).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList xy = point.split(QLatin1Char(','));
+        if (xy.size() == 2)
+            tabs << QPoint(xy.at(0).toInt(), xy.at(1).toInt());
+    }
+    if (reopens > 0 && tabs.isEmpty()) {
+        std::fprintf(stderr, "bench_startup: --tab-points names no point\n");
+        return 2;
+    }
     // The program starts in its program folder: a relative path is made whole first.
     QStringList programs{QFileInfo(parser.value(programOpt)).absoluteFilePath()};
     if (parser.isSet(baselineOpt))
@@ -286,14 +428,31 @@ int main(int argc, char *argv[])
         // One start of each first, not counted, that runs until the server
         // is quiet: the password row gets its hash, the files and the
         // server are warm, the start-up checks have run once.
-        for (const QString &program : std::as_const(programs)) {
+        for (int p = 0; p < programs.size(); ++p) {
+            const QString &program = programs.at(p);
             wait_for_quiet_server(server);
-            const Start warm = run_once(program, env, home.path(), &server);
+            Reopens reopened;
+            const Start warm = run_once(program, env, home.path(), &server, reopens, tabs, &reopened);
             if (!warm.ok) {
                 std::fprintf(stderr, "bench_startup: %s did not show its window:\n%s\n", qPrintable(program),
                              warm.output.constData());
                 return 1;
             }
+            if (reopens == 0)
+                continue;
+            if (!reopened.failure.isEmpty()) {
+                ++failures;
+                std::printf("%8d  %-8s  program RSS after %d reopens: not measured: %s\n", members,
+                            p == 0 ? "program" : "baseline", reopens, qPrintable(reopened.failure));
+                continue;
+            }
+            QStringList after;
+            for (double mb : std::as_const(reopened.rssMb))
+                after << QString::number(mb, 'f', 0);
+            std::printf("%8d  %-8s  program RSS (MiB), keys in: %.0f, after each of %d reopens: %s, peak %.0f\n",
+                        members, p == 0 ? "program" : "baseline", reopened.beforeMb, reopens,
+                        qPrintable(after.join(QStringLiteral(", "))), reopened.peakMb);
+            std::fflush(stdout);
         }
         struct Figures
         {

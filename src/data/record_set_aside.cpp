@@ -98,6 +98,10 @@ using namespace detail;
 
 namespace {
 
+// Keys of a result from which on the memory of its read is handed back to
+// the system (a smaller one leaves little behind).
+constexpr int kKeysWorthATrim = 50000;
+
 // The keys of a result in its order, a whole number key as a number; with
 // checkRepeats, whether a key comes twice (a join that repeats rows of the
 // keyed table). `counted` learns the number of keys as soon as the server
@@ -301,10 +305,13 @@ void RecordSet::startKeyRead()
     m_keyJob->future = QtConcurrent::run([owner, params, link, sql, wide, binds, checkRepeats, counted,
                                           end](QPromise<KeyList> &promise) {
         KeyList result;
+        int served = 0;
         run_aside(
             owner, params, *link,
             [&](QSqlDatabase &db) {
-                read_keys(db, sql, wide, binds, checkRepeats, &result, [&promise, &counted, checkRepeats](int rows) {
+                read_keys(db, sql, wide, binds, checkRepeats, &result,
+                          [&promise, &counted, &served, checkRepeats](int rows) {
+                    served = rows;
                     // A count that may hold a key twice is no row count.
                     if (checkRepeats)
                         return;
@@ -314,6 +321,13 @@ void RecordSet::startKeyRead()
                 });
             },
             &result.error);
+        // The driver held the whole result while the keys were taken from
+        // it (tens of MiB at a million rows); freed by now, that memory
+        // stays with this pool thread's heap unless it is handed back, and
+        // every reopen of a long list would leave the program that much
+        // larger.
+        if (served >= kKeysWorthATrim)
+            give_back_memory();
         promise.addResult(std::move(result));
         end->finish();
     });
