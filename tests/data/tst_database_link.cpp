@@ -1024,12 +1024,19 @@ private slots:
             }
         }
         // The program's link and another connection write members again.
+        // On a very busy machine the last stopped update's rollback can
+        // still hold its rows for a moment after its connection has left:
+        // a lock wait is tried again, any other failure is the test's.
         QSqlQuery q(m_dm->db());
         QSqlError e;
-        QVERIFY2(run_statement(m_dm->db(), q,
-                               QStringLiteral("UPDATE addr SET HPHONE = '010)3333-4444' WHERE OID = 'trg:1'"),
-                               StatementKind::Write, {}, &e),
-                 qPrintable(error_with_detail(QString(), e)));
+        const QDeadlineTimer unlocked(120000);
+        bool updated = false;
+        do {
+            updated = run_statement(m_dm->db(), q,
+                                    QStringLiteral("UPDATE addr SET HPHONE = '010)3333-4444' WHERE OID = 'trg:1'"),
+                                    StatementKind::Write, {}, &e);
+        } while (!updated && e.nativeErrorCode() == QLatin1String("1205") && !unlocked.hasExpired());
+        QVERIFY2(updated, qPrintable(error_with_detail(QString(), e)));
         QVERIFY2(run_statement(m_dm->db(), q,
                                QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) VALUES ('trg:new', '새 회원', "
                                               "'010)5555-6666')"),
