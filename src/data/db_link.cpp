@@ -1,6 +1,7 @@
 #include "data/db_link.h"
 #include "data/link_check.h"
 #include "data/link_text.h"
+#include "data/server_connections.h"
 
 #include "platform/left_threads.h"
 
@@ -51,8 +52,7 @@ const QString kGoneCode = QStringLiteral("2006");
 // When the server started, in seconds since the epoch: connection ids
 // start again from 1 after a restart, so an id is only the same
 // connection's on the same run of the server.
-const QString kServerStart = QStringLiteral(
-    "UNIX_TIMESTAMP() - (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME')");
+const QString kServerStart = server_start_sql();
 
 } // namespace
 
@@ -202,9 +202,14 @@ struct LinkInfo
     // (seconds since the epoch), read at connect.
     qint64 serverId = 0;
     qint64 serverStart = 0;
+    // Who that server is and the connection's client there (ServerConnection).
+    QString serverName;
+    QString clientName;
     // Connections whose write was sent and whose answer was lost, not yet
     // seen ended on the server: what they sent may still land.
-    QList<QPair<qint64, qint64>> lostWrites; // id, server start
+    QList<ServerConnection> lostWrites;
+
+    ServerConnection connection() const { return {serverId, serverStart, serverName, clientName}; }
 };
 
 QMutex g_linksMutex;
@@ -352,33 +357,70 @@ bool open_in_place(QSqlDatabase &db)
         return false;
     }
     // Who the connection is on the server, so that a write whose answer is
-    // lost can be ended there before its outcome is looked up.
-    qint64 id = 0;
-    qint64 started = 0;
-    if (q.exec(QStringLiteral("SELECT CONNECTION_ID(), ") + kServerStart) && q.next()) {
-        id = q.value(0).toLongLong();
-        started = q.value(1).toLongLong();
+    // lost can be ended there, and only there, before its outcome is looked
+    // up.
+    ServerConnection self;
+    if (q.exec(QStringLiteral("SELECT ") + connection_columns_sql()) && q.next()) {
+        self = connection_of_row(q);
     } else if (is_link_lost(q.lastError())) {
         db.close();
         return false;
     }
     QMutexLocker lock(&g_linksMutex);
     LinkInfo &info = links()[db.connectionName()];
-    info.serverId = id;
-    info.serverStart = started;
+    info.serverId = self.id;
+    info.serverStart = self.serverStart;
+    info.serverName = self.server;
+    info.clientName = self.client;
     return true;
 }
 
 // Notes that the write just sent on the link `name` lost its answer: its
 // connection is to be ended on the server before anything is looked up.
-void note_lost_write(const QString &name, qint64 id, qint64 started)
+void note_lost_write(const QString &name, const ServerConnection &sentOn)
 {
-    if (id <= 0)
+    if (sentOn.id <= 0)
         return;
     QMutexLocker lock(&g_linksMutex);
-    QList<QPair<qint64, qint64>> &lost = links()[name].lostWrites;
-    if (!lost.contains(qMakePair(id, started)))
-        lost.append(qMakePair(id, started));
+    QList<ServerConnection> &lost = links()[name].lostWrites;
+    if (!lost.contains(sentOn))
+        lost.append(sentOn);
+}
+
+// Which connection each link's statements went out on last, and what is to
+// be done before a write goes out (set_before_write). Apart from LinkInfo:
+// the hook is copied out only for writes.
+struct Sending
+{
+    ServerConnection last;
+    BeforeWrite beforeWrite;
+};
+QMutex g_sendingMutex;
+QHash<QString, Sending> &sendings()
+{
+    static QHash<QString, Sending> map;
+    return map;
+}
+
+QSqlError not_sent_error()
+{
+    return QSqlError(QStringLiteral("쓰기 전에 할 일을 하지 못해 보내지 않았습니다."), QString(),
+                     QSqlError::StatementError);
+}
+
+// The statement about to go out on the link `name` goes on `sentOn`: noted,
+// and for a write the hook is asked first (false: it does not go out).
+bool note_sending(const QString &name, const ServerConnection &sentOn, StatementKind kind)
+{
+    BeforeWrite hook;
+    {
+        QMutexLocker lock(&g_sendingMutex);
+        Sending &s = sendings()[name];
+        s.last = sentOn;
+        if (kind == StatementKind::Write)
+            hook = s.beforeWrite;
+    }
+    return !hook || hook(sentOn);
 }
 
 } // namespace
@@ -975,6 +1017,10 @@ void watch_link(const QSqlDatabase &db)
 
 void unwatch_link(const QSqlDatabase &db)
 {
+    {
+        QMutexLocker lock(&g_sendingMutex);
+        sendings().remove(db.connectionName());
+    }
     std::shared_ptr<LinkWatch> watch;
     {
         QMutexLocker lock(&g_linksMutex);
@@ -1038,6 +1084,8 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         q = QSqlQuery(db);
         q.setForwardOnly(forwardOnly);
         const LinkInfo sentOn = info_of(name);
+        if (!note_sending(name, sentOn.connection(), kind))
+            return fail(not_sent_error());
         bool sent = true;
         QElapsedTimer clock;
         clock.start();
@@ -1067,7 +1115,7 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         if (e.nativeErrorCode() == kGoneCode)
             sent = false;
         if (kind == StatementKind::Write && sent)
-            note_lost_write(name, sentOn.serverId, sentOn.serverStart);
+            note_lost_write(name, sentOn.connection());
         set_lost(name, true);
         db.close();
         if (info.inTransaction) {
@@ -1172,82 +1220,39 @@ struct Settling
     std::condition_variable done;
     bool finished = false;
     bool answered = false; // the server took the connection and answered
-    QList<QPair<qint64, qint64>> ended;
+    QList<ServerConnection> ended;
     QSqlError why;
 };
 
 // Ends the connections `lost` on the server of `params` and waits until the
 // server no longer lists them, until `deadline` at most; what it has seen
-// end is in s.ended.
-void end_lost_connections(const LinkParams &params, const QList<QPair<qint64, qint64>> &lost,
+// end, and what it could not tell as the connection noted (left as it is:
+// the rows tell what its write did), is in s.ended.
+void end_lost_connections(const LinkParams &params, const QList<ServerConnection> &lost,
                           const QDeadlineTimer &deadline, Settling &s)
 {
     static QAtomicInt counter;
     const QString killer = QStringLiteral("quorvic_end_%1").arg(counter.fetchAndAddRelaxed(1));
     const int seconds = qMax(1, int((deadline.remainingTime() + 999) / 1000));
-    QList<QPair<qint64, qint64>> ended;
-    QSqlError why;
+    EndedConnections result;
     {
         QSqlDatabase k = add_link(killer, params, link_options(seconds, qMin(seconds, kConnectTimeout)));
         if (!k.open()) {
-            why = k.lastError();
+            result.error = k.lastError();
         } else {
-            QSqlQuery q(k);
-            const qint64 started = q.exec(QStringLiteral("SELECT ") + kServerStart) && q.next()
-                                       ? q.value(0).toLongLong()
-                                       : -1;
-            if (started < 0) {
-                why = q.lastError();
-            } else {
+            result = end_server_connections(k, lost, deadline);
+            if (result.asked) {
                 const std::lock_guard lock(s.mutex);
                 s.answered = true;
             }
-            for (const auto &one : lost) {
-                if (started < 0)
-                    break;
-                // The server started again since (the start time read off
-                // its uptime may differ by a second): every connection of
-                // the earlier run is gone, and the id may be another's now.
-                if (qAbs(started - one.second) > 1) {
-                    ended << one;
-                    continue;
-                }
-                // KILL only asks: nothing it sent can land any more once the
-                // server no longer knows the connection (a statement rolls
-                // back first), and KILL is how that is asked too (1094: no
-                // such connection). The process list would not do: a write
-                // that runs in a trigger runs as the trigger's definer, and
-                // is neither listed for the user nor ended by him (1095):
-                // it is still running, and is asked for until it ends or the
-                // time is out.
-                bool gone = false;
-                for (;;) {
-                    if (!q.exec(QStringLiteral("KILL CONNECTION %1").arg(one.first))) {
-                        const QString code = q.lastError().nativeErrorCode();
-                        if (code == QLatin1String("1094")) {
-                            gone = true;
-                            break;
-                        }
-                        if (code != QLatin1String("1095")) {
-                            why = q.lastError();
-                            break;
-                        }
-                    }
-                    if (deadline.hasExpired())
-                        break;
-                    QThread::msleep(20);
-                }
-                if (!gone)
-                    break;
-                ended << one;
-            }
         }
+        unwatch_link(k);
         k.close();
     }
     QSqlDatabase::removeDatabase(killer);
     const std::lock_guard lock(s.mutex);
-    s.ended = ended;
-    s.why = why;
+    s.ended = result.ended + result.leftAlone;
+    s.why = result.error;
 }
 
 } // namespace
@@ -1276,7 +1281,7 @@ bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error)
     const QDeadlineTimer deadline(qint64(1000) * link_query_timeout(db));
     auto settling = std::make_shared<Settling>();
     const LinkParams params = link_params(db);
-    const QList<QPair<qint64, qint64>> lost = info.lostWrites;
+    const QList<ServerConnection> lost = info.lostWrites;
     run_aside_thread([name, params, lost, deadline, settling] {
         end_lost_connections(params, lost, deadline, *settling);
         {
@@ -1396,19 +1401,30 @@ ServerConnection link_server_connection(const QSqlDatabase &db)
 {
     if (!db.isValid())
         return {};
-    const LinkInfo info = info_of(db.connectionName());
-    return {info.serverId, info.serverStart};
+    return info_of(db.connectionName()).connection();
 }
 
 QList<ServerConnection> lost_write_connections(const QSqlDatabase &db)
 {
-    QList<ServerConnection> out;
     if (!db.isValid())
-        return out;
-    const LinkInfo info = info_of(db.connectionName());
-    for (const auto &[id, started] : info.lostWrites)
-        out.append({id, started});
-    return out;
+        return {};
+    return info_of(db.connectionName()).lostWrites;
+}
+
+ServerConnection last_sent_connection(const QSqlDatabase &db)
+{
+    if (!db.isValid())
+        return {};
+    QMutexLocker lock(&g_sendingMutex);
+    return sendings().value(db.connectionName()).last;
+}
+
+void set_before_write(const QSqlDatabase &db, BeforeWrite note)
+{
+    if (!db.isValid())
+        return;
+    QMutexLocker lock(&g_sendingMutex);
+    sendings()[db.connectionName()].beforeWrite = std::move(note);
 }
 
 } // namespace quorvic

@@ -269,21 +269,43 @@ struct AsideLink
 
 // A connection on a server: the server's id of it and when that server
 // started (seconds since the epoch; ids start again from 1 after a restart,
-// so an id names the same connection only on the same run of the server).
+// so an id names the same connection only on the same run of the server),
+// who the server is (its host name, port, data folder, server id and
+// cluster node name: two servers started in the same second tell apart by
+// it), and the client's address and port that the server's process list
+// shows beside the id ("127.0.0.1:53422"; "localhost" through the socket).
+// The texts are empty when unknown (read from a file of an earlier version).
 struct ServerConnection
 {
     qint64 id = 0;
     qint64 serverStart = 0;
+    QString server;
+    QString client;
+
+    bool operator==(const ServerConnection &other) const = default;
 };
 
 // The connection of the open link `db` as read when it was opened (id 0
 // when unknown).
 ServerConnection link_server_connection(const QSqlDatabase &db);
 
+// The connection that the last statement run on `db` went out on, whatever
+// links were made again on the way: a write whose answer was lost is that
+// connection's (id 0 before the first statement, or when its link was made
+// without being told who it is).
+ServerConnection last_sent_connection(const QSqlDatabase &db);
+
+// Called by run_statement on the thread of `db` just before a write goes out
+// on its link, with the connection it goes out on (after any link made
+// again; also once more for a write sent again on a new link): a write
+// whose answer may be lost is noted as that connection's before any of it
+// reaches the server. False keeps the write from going out: it fails as
+// never sent. An empty function ends the watch.
+using BeforeWrite = std::function<bool(const ServerConnection &)>;
+void set_before_write(const QSqlDatabase &db, BeforeWrite note);
+
 // The connections of `db` whose write lost its answer and that were not yet
-// seen ended on the server: what they sent may still land. Kept with a write
-// that is to be made again elsewhere (a call kept in the journal), so that
-// whoever makes it ends them first.
+// seen ended on the server: what they sent may still land.
 QList<ServerConnection> lost_write_connections(const QSqlDatabase &db);
 
 } // namespace quorvic

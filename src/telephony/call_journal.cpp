@@ -4,12 +4,14 @@
 #include "data/db_link.h"
 #include "data/member_summary.h"
 #include "data/server_connections.h"
+#include "platform/left_threads.h"
 #include "platform/program_folder.h"
 #include "telephony/call_log.h"
 #include "telephony/incoming_call.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,11 +22,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,21 +74,43 @@ NamedBinds binds_from_json(const QJsonArray &array)
     return out;
 }
 
+QJsonObject connection_to_json(const ServerConnection &c)
+{
+    return QJsonObject{{QStringLiteral("id"), double(c.id)},
+                       {QStringLiteral("serverStart"), double(c.serverStart)},
+                       {QStringLiteral("server"), c.server},
+                       {QStringLiteral("client"), c.client}};
+}
+
+ServerConnection connection_from_json(const QJsonObject &o)
+{
+    return {qint64(o.value(QStringLiteral("id")).toDouble()), qint64(o.value(QStringLiteral("serverStart")).toDouble()),
+            o.value(QStringLiteral("server")).toString(), o.value(QStringLiteral("client")).toString()};
+}
+
 QJsonArray connections_to_json(const QList<ServerConnection> &connections)
 {
     QJsonArray out;
     for (const ServerConnection &c : connections)
-        out.append(QJsonArray{double(c.id), double(c.serverStart)});
+        out.append(connection_to_json(c));
     return out;
 }
 
+// Each connection as an object; a pair [id, start] (written before the
+// server and the client were noted) names neither.
 QList<ServerConnection> connections_from_json(const QJsonArray &array)
 {
     QList<ServerConnection> out;
     for (const QJsonValue &v : array) {
-        const QJsonArray pair = v.toArray();
-        if (pair.size() == 2 && pair.at(0).toDouble() > 0)
-            out.append({qint64(pair.at(0).toDouble()), qint64(pair.at(1).toDouble())});
+        ServerConnection c;
+        if (v.isObject()) {
+            c = connection_from_json(v.toObject());
+        } else if (const QJsonArray pair = v.toArray(); pair.size() == 2) {
+            c.id = qint64(pair.at(0).toDouble());
+            c.serverStart = qint64(pair.at(1).toDouble());
+        }
+        if (c.id > 0)
+            out.append(c);
     }
     return out;
 }
@@ -100,8 +126,12 @@ QJsonObject object_of(const Entry &e)
     }
     if (!e.lookupNumber.isEmpty())
         o.insert(QStringLiteral("lookup"), e.lookupNumber);
-    if (!e.lostConnections.isEmpty())
+    if (!e.lookupKey.isEmpty())
+        o.insert(QStringLiteral("lookupKey"), e.lookupKey);
+    if (!e.lostConnections.isEmpty()) {
         o.insert(QStringLiteral("lost"), connections_to_json(e.lostConnections));
+        o.insert(QStringLiteral("owner"), e.owner.toJson());
+    }
     return o;
 }
 
@@ -127,7 +157,9 @@ std::optional<Entry> entry_of(const QByteArray &line)
     e.checkSql = o.value(QStringLiteral("check")).toString();
     e.checkBinds = binds_from_json(o.value(QStringLiteral("checkBinds")).toArray());
     e.lookupNumber = o.value(QStringLiteral("lookup")).toString();
+    e.lookupKey = o.value(QStringLiteral("lookupKey")).toString();
     e.lostConnections = connections_from_json(o.value(QStringLiteral("lost")).toArray());
+    e.owner = ProgramRun::fromJson(o.value(QStringLiteral("owner")).toObject());
     return e;
 }
 
@@ -209,12 +241,19 @@ bool rewrite(const QString &file, const QList<Entry> &kept)
     return replace_file(file, bytes);
 }
 
+// A replay's connection and the run of the program that noted it.
+struct NotedWriter
+{
+    ServerConnection connection;
+    ProgramRun run;
+};
+
 // The connection noted by a replay that may have left a write in doubt;
 // nullopt when none is noted. The note is replaced whole (renamed over), so
 // a text that names no connection was never one. A file that exists but
 // can't be opened may name one: *unreadable is set, and the replay then
 // writes nothing.
-std::optional<ServerConnection> noted_writer(bool *unreadable)
+std::optional<NotedWriter> noted_writer(bool *unreadable)
 {
     *unreadable = false;
     QFile f(writerPath());
@@ -225,20 +264,25 @@ std::optional<ServerConnection> noted_writer(bool *unreadable)
         return std::nullopt;
     }
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-    const qint64 id = qint64(o.value(QStringLiteral("id")).toDouble());
-    if (id <= 0)
+    NotedWriter noted{connection_from_json(o), ProgramRun::fromJson(o.value(QStringLiteral("run")).toObject())};
+    if (noted.connection.id <= 0)
         return std::nullopt; // written half (never renamed over): nothing noted
-    return ServerConnection{id, qint64(o.value(QStringLiteral("serverStart")).toDouble())};
+    return noted;
 }
 
-bool note_writer(const ServerConnection &c)
+bool note_writer(const ServerConnection &c, const ProgramRun &run)
 {
-    QJsonObject o;
-    o.insert(QStringLiteral("id"), double(c.id));
-    o.insert(QStringLiteral("serverStart"), double(c.serverStart));
+    QJsonObject o = connection_to_json(c);
+    o.insert(QStringLiteral("run"), run.toJson());
     QDir().mkpath(QFileInfo(writerPath()).absolutePath());
     return replace_file(writerPath(), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
+
+// Connections of this program folder's own that ran out a whole wait for
+// their end (a write held in a trigger in its definer's name): the next
+// replays ask for them once instead of waiting that long each time.
+QMutex g_waitedMutex;
+QList<ServerConnection> g_waitedOut;
 
 std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
 {
@@ -246,35 +290,6 @@ std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
         for (const auto &[name, value] : binds)
             q.bindValue(name, value);
     };
-}
-
-// The program's words for a refusal of a call row; the server's text is the
-// detail.
-QString reason_text(const QSqlError &error)
-{
-    QString head;
-    if (database_error_text(error).isEmpty() && error.isValid()) {
-        switch (error.nativeErrorCode().toInt()) {
-        case 1644: // a trigger's or procedure's SIGNAL
-            head = QStringLiteral("데이터베이스 서버의 트리거(규칙)가 통화 기록을 거절했습니다.");
-            break;
-        case 1267: // a mix of collations
-        case 1270:
-            head = QStringLiteral("데이터베이스 서버의 문자 설정(콜레이션)이 맞지 않아 통화 기록을 받지 않았습니다.");
-            break;
-        case 1142: // no right on the table
-        case 1143:
-        case 1044:
-            head = QStringLiteral("프로그램 계정에 통화 기록이나 회원 자료를 쓰고 읽을 권한이 없습니다.");
-            break;
-        case 1146: // no such table
-            head = QStringLiteral("데이터베이스에 통화 기록이나 회원 자료 테이블이 없습니다.");
-            break;
-        default:
-            break;
-        }
-    }
-    return error_with_detail(head, error);
 }
 
 } // namespace
@@ -315,7 +330,7 @@ bool append(const Entry &entry)
 bool setAside(const Entry &entry, const QSqlError &why)
 {
     QJsonObject o = object_of(entry);
-    o.insert(QStringLiteral("refused"), reason_text(why));
+    o.insert(QStringLiteral("refused"), reasonText(why));
     o.insert(QStringLiteral("code"), why.nativeErrorCode());
     o.insert(QStringLiteral("at"), QDateTime::currentDateTime().toString(Qt::ISODate));
     const QMutexLocker lock(&g_fileMutex);
@@ -387,6 +402,121 @@ bool knownWait(const QString &nativeCode)
     }
 }
 
+QString withDetail(const QString &sentence, const QSqlError &error)
+{
+    QString detail = error.databaseText().trimmed();
+    if (detail.isEmpty())
+        detail = error.driverText().trimmed();
+    if (detail.isEmpty() || detail == sentence)
+        return sentence;
+    return sentence.isEmpty() ? detail : sentence + QLatin1Char('\n') + detail;
+}
+
+QString reasonText(const QSqlError &error)
+{
+    QString sentence;
+    switch (error.nativeErrorCode().toInt()) {
+    case 1205: // a lock wait, a row lock or a metadata lock
+        sentence = QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어 데이터베이스가 통화 기록을 기다리다가 "
+                                  "그만두었습니다.");
+        break;
+    case 1213: // a deadlock, a write that lost to another node's
+        sentence = QStringLiteral("다른 사용자의 작업과 겹쳐 데이터베이스가 통화 기록을 받지 않았습니다.");
+        break;
+    case 1047: // a cluster node cut off from the others
+        sentence = QStringLiteral("데이터베이스 서버(클러스터의 한 서버)가 다른 서버들과 연결되지 않아 요청을 받지 "
+                                  "않습니다.");
+        break;
+    case 1290: // read-only
+    case 1836:
+        sentence = QStringLiteral("데이터베이스 서버가 읽기 전용으로 설정되어 있어 통화 기록을 받지 않습니다. "
+                                  "관리자에게 알려 주세요.");
+        break;
+    case 1142: // no right on the table
+    case 1143:
+    case 1044:
+        sentence = QStringLiteral("프로그램 계정에 통화 기록이나 회원 자료를 쓰고 읽을 권한이 없습니다. 관리자에게 "
+                                  "알려 주세요.");
+        break;
+    case 1045: // the account refused when the link was made again
+        sentence = QStringLiteral("데이터베이스 서버가 프로그램 계정의 접속을 거절했습니다. 관리자에게 알려 주세요.");
+        break;
+    case 1146: // no such table
+        sentence = QStringLiteral("데이터베이스에 통화 기록이나 회원 자료 테이블이 없습니다. 관리자에게 알려 주세요.");
+        break;
+    case 1021: // the disk or a table is full
+    case 1114:
+        sentence = QStringLiteral("데이터베이스 서버의 저장 공간이 모자랍니다. 관리자에게 알려 주세요.");
+        break;
+    case 1644: // a trigger's or procedure's SIGNAL
+        sentence = QStringLiteral("데이터베이스 서버의 트리거(규칙)가 통화 기록을 거절했습니다.");
+        break;
+    case 1267: // a mix of collations
+    case 1270:
+        sentence = QStringLiteral("데이터베이스 서버의 문자 설정(콜레이션)이 맞지 않아 통화 기록을 받지 않았습니다.");
+        break;
+    case 1710: // a trigger the server can't use
+        sentence = QStringLiteral("데이터베이스 서버가 통화 목록의 트리거를 쓰지 못합니다. 서버 관리자에게 테이블 "
+                                  "캐시를 비우도록(FLUSH TABLES) 알려 주세요.");
+        break;
+    case 1062: // a key that exists
+        sentence = QStringLiteral("같은 키의 통화 기록이 이미 있습니다.");
+        break;
+    default:
+        // The link and the program's own errors have their sentence; any
+        // other refusal is the server's, told with its words as the detail.
+        sentence = database_error_text(error);
+        // An error the program made itself carries its own sentence.
+        if (sentence.isEmpty() && error.nativeErrorCode().isEmpty())
+            sentence = error.driverText().trimmed();
+        if (sentence.isEmpty())
+            sentence = QStringLiteral("데이터베이스 서버가 통화 기록을 받지 않았습니다.");
+        break;
+    }
+    return withDetail(sentence, error);
+}
+
+namespace {
+
+// The member of a kept call, looked up now: by the key of the member dialled
+// when there is one, else by the caller's number. False, with why, when the
+// member records could not be read.
+bool look_member_up(const QSqlDatabase &db, const Entry &e, LinkedCall &call, QString *why, bool *linkLost)
+{
+    bool failed = false;
+    const std::optional<QStringList> found =
+        e.lookupKey.isEmpty() ? find_caller_rows(db, e.lookupNumber, call.summary, &failed, why, linkLost)
+                              : find_member_by_key(db, e.lookupKey, call.summary, &failed, why, linkLost);
+    if (failed)
+        return false;
+    for (const auto &[name, value] : e.binds)
+        if (name == QLatin1String(":OID"))
+            call.oid = value.toString();
+    call.number = e.lookupNumber;
+    call.found = found.has_value();
+    if (!call.found)
+        call.summary = MemberSummary();
+    return true;
+}
+
+// The connections of kept writes whose answer was lost that this program
+// folder can tell its own: noted by this run, or by one of it that has
+// ended. Any other (a run that still goes on, another machine's or folder's,
+// or one noted by an earlier version without its run) is left: the rows
+// tell what its write did.
+QList<ServerConnection> own_lost_connections(const std::optional<NotedWriter> &writer, const QList<Entry> &kept)
+{
+    QList<ServerConnection> lost;
+    if (writer && run_owner(writer->run) != RunOwner::Other)
+        lost.append(writer->connection);
+    for (const Entry &e : kept)
+        if (!e.lostConnections.isEmpty() && run_owner(e.owner) != RunOwner::Other)
+            lost.append(e.lostConnections);
+    return lost;
+}
+
+} // namespace
+
 ReplayResult replay(const QSqlDatabase &db)
 {
     const QMutexLocker once(&g_replayMutex);
@@ -398,9 +528,9 @@ ReplayResult replay(const QSqlDatabase &db)
         kept = read_entries(path(), &cutLines);
     }
     bool unreadable = false;
-    const std::optional<ServerConnection> writer = noted_writer(&unreadable);
+    const std::optional<NotedWriter> writer = noted_writer(&unreadable);
     auto failWith = [&result](const QSqlError &error) {
-        result.error = reason_text(error);
+        result.error = reasonText(error);
         result.errorCode = error.nativeErrorCode();
         result.linkLost = is_link_lost(error);
     };
@@ -410,73 +540,100 @@ ReplayResult replay(const QSqlDatabase &db)
             remove_file(writerPath());
         return result;
     }
-
-    // What an earlier replay (perhaps of a program that died) or the
-    // window's link sent and never heard the answer of is made final first:
-    // its connection ended on the server and seen gone. Only then does a
-    // look at the rows tell whether it landed, and nothing it sent can land
-    // after the rows written now.
-    QList<ServerConnection> lost;
-    if (writer)
-        lost.append(*writer);
-    for (const Entry &e : std::as_const(kept))
-        lost.append(e.lostConnections);
-    QSqlError error;
     if (unreadable) {
         result.error = QStringLiteral("통화 기록 보관 파일 %1 을(를) 읽지 못했습니다.").arg(writerPath());
         result.remaining = int(kept.size());
         return result;
     }
-    if (!end_server_connections(db, lost, 1000 * link_query_timeout(db), &error)) {
-        failWith(error);
-        result.remaining = int(kept.size());
-        return result;
+
+    // What an earlier replay (perhaps of a program that died) or the
+    // window's link sent and never heard the answer of is made final first:
+    // its connection ended on the server and seen gone. Only then does a
+    // look at the rows tell whether it landed, and nothing it sent can land
+    // after the rows written now. A connection that already ran out a whole
+    // wait is asked once: the replays that follow each other while it runs
+    // do not wait for it each time.
+    const QList<ServerConnection> lost = own_lost_connections(writer, kept);
+    if (!lost.isEmpty()) {
+        bool waitedBefore = true;
+        {
+            const QMutexLocker lock(&g_waitedMutex);
+            for (const ServerConnection &c : lost)
+                waitedBefore = waitedBefore && g_waitedOut.contains(c);
+        }
+        const QDeadlineTimer deadline(waitedBefore ? 0 : qint64(1000) * link_query_timeout(db));
+        const EndedConnections ended = end_server_connections(db, lost, deadline);
+        {
+            const QMutexLocker lock(&g_waitedMutex);
+            for (const ServerConnection &c : ended.ended + ended.leftAlone)
+                g_waitedOut.removeAll(c);
+            for (const ServerConnection &c : ended.running)
+                if (!g_waitedOut.contains(c))
+                    g_waitedOut.append(c);
+        }
+        if (!ended.done()) {
+            if (ended.error.isValid()) {
+                failWith(ended.error);
+            } else {
+                result.stuck = true;
+                result.error = QStringLiteral("이 프로그램이 먼저 보낸 통화 기록(데이터베이스 서버의 연결 %1)이 서버에서 "
+                                              "아직 끝나지 않았습니다. 그 작업이 끝나면 보관한 통화를 차례대로 "
+                                              "기록합니다.")
+                                   .arg(ended.running.first().id);
+            }
+            result.remaining = int(kept.size());
+            return result;
+        }
     }
 
-    // The connection this replay writes on, noted before its first write.
+    // The connection each write goes out on is noted, with this run, before
+    // any of it reaches the server: also a write sent again on a link made
+    // again on the way.
+    const ProgramRun self = this_program_run();
     ServerConnection noted;
-    if (writer)
-        noted = *writer;
     bool inDoubt = false;
-    auto noteOwn = [&db, &noted]() {
-        const ServerConnection own = own_server_connection(db);
-        if (own.id <= 0)
+    QString noteFailure;
+    set_before_write(db, [&noted, &noteFailure, &self](const ServerConnection &c) {
+        if (c.id <= 0 || c.server.isEmpty() || c.client.isEmpty()) {
+            noteFailure = QStringLiteral("데이터베이스 서버가 이 연결이 어느 것인지 알려 주지 않아 보관한 통화를 "
+                                         "기록하지 않았습니다.");
             return false;
-        if (own.id == noted.id && own.serverStart == noted.serverStart)
+        }
+        if (c == noted)
             return true;
-        if (!note_writer(own))
+        if (!note_writer(c, self)) {
+            noteFailure = QStringLiteral("통화 기록 보관 파일 %1 을(를) 쓰지 못했습니다.").arg(writerPath());
             return false;
-        noted = own;
+        }
+        noted = c;
         return true;
-    };
+    });
+    const auto unwatch = qScopeGuard([&db] { set_before_write(db, {}); });
 
+    QSqlError error;
     qsizetype handled = 0;
     for (; handled < kept.size(); ++handled) {
         Entry e = kept.at(handled);
         std::optional<LinkedCall> linked;
-        if (!e.lookupNumber.isEmpty()) {
+        if (!e.lookupNumber.isEmpty() || !e.lookupKey.isEmpty()) {
             // The caller is looked up now, as at the call.
-            MemberSummary summary;
-            bool failed = false;
-            bool linkLost = false;
+            LinkedCall call;
             QString why;
-            const std::optional<QStringList> found =
-                find_caller_rows(db, e.lookupNumber, summary, &failed, &why, &linkLost);
-            if (failed) {
+            bool linkLost = false;
+            if (!look_member_up(db, e, call, &why, &linkLost)) {
                 result.error = why;
                 result.linkLost = linkLost;
                 break;
             }
-            if (found)
-                CallLog::takeMember(e.binds, summary);
-            LinkedCall call;
-            for (const auto &[name, value] : std::as_const(e.binds))
-                if (name == QLatin1String(":OID"))
-                    call.oid = value.toString();
-            call.number = e.lookupNumber;
-            call.found = found.has_value();
-            if (found)
-                call.summary = summary;
+            if (call.found) {
+                CallLog::takeMember(e.binds, call.summary);
+            } else if (!e.lookupKey.isEmpty()) {
+                // The member dialled is no more: the call is to an unknown
+                // number, as when it is dialled so.
+                MemberSummary unknown;
+                unknown.NAME = kNameUnknown;
+                CallLog::takeMember(e.binds, unknown);
+            }
             linked = call;
         }
         if (!e.checkSql.isEmpty()) {
@@ -493,23 +650,18 @@ ReplayResult replay(const QSqlDatabase &db)
                 continue;
             }
         }
-        // A link the server closed meanwhile is made again before the
-        // connection is noted: the write goes on the new one.
-        if (link_closed_by_server(db)) {
-            QSqlQuery probe(db);
-            run_statement(db, probe, QStringLiteral("SELECT 1"), StatementKind::Read);
-        }
-        if (!noteOwn()) {
-            result.error = QStringLiteral("통화 기록 보관 파일 %1 을(를) 쓰지 못했습니다.").arg(writerPath());
-            break;
-        }
         QSqlQuery q(db);
         bool unknown = false;
+        noteFailure.clear();
         if (run_statement(db, q, e.sql, StatementKind::Write, binder(e.binds), &error, &unknown)) {
             ++result.written;
             if (linked)
                 result.linked.append(*linked);
             continue;
+        }
+        if (!noteFailure.isEmpty()) {
+            result.error = noteFailure;
+            break;
         }
         if (unknown || is_link_lost(error)) {
             // Sent, and the answer lost (or the replay stopped under it):
@@ -524,8 +676,9 @@ ReplayResult replay(const QSqlDatabase &db)
         }
         ++result.setAside;
     }
-    // Every write of this replay was answered: none can land later.
-    if (!inDoubt && noted.id > 0)
+    // Every write of this replay was answered, and what was noted before it
+    // is ended: none can land later.
+    if (!inDoubt && (noted.id > 0 || writer))
         remove_file(writerPath());
 
     // What was handled leaves the file; what was appended meanwhile stays
@@ -575,7 +728,7 @@ CallJournalReplay *CallJournalReplay::instance()
 void CallJournalReplay::stopAtEnd()
 {
     if (g_replay)
-        g_replay->stop();
+        g_replay->stopWithin(kStopAtEndMs);
 }
 
 bool CallJournalReplay::busy() const
@@ -661,17 +814,40 @@ void CallJournalReplay::done(quint64 run, const call_journal::ReplayResult &resu
 
 void CallJournalReplay::stop()
 {
+    stopWithin(-1);
+}
+
+bool CallJournalReplay::stopWithin(int waitMs)
+{
     m_retry->stop();
     m_again = false;
     ++m_run;
     if (!m_thread)
-        return;
+        return true;
+    // Its statement fails at once; a link not attached yet (still
+    // connecting) replays nothing once it is.
     if (m_link)
         m_link->stop(QSqlDatabase());
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    QThread *thread = std::exchange(m_thread, nullptr);
     m_link.reset();
+    if (thread->wait(waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs))) {
+        delete thread;
+        return true;
+    }
+    // Left to the end of the process, which then does not wait for it
+    // (left_threads); freed when it ends after all.
+    add_left_thread();
+    auto once = std::make_shared<std::once_flag>();
+    const auto release = [thread, once] {
+        std::call_once(*once, [thread] {
+            remove_left_thread();
+            thread->deleteLater();
+        });
+    };
+    connect(thread, &QThread::finished, thread, release);
+    if (thread->isFinished())
+        release();
+    return false;
 }
 
 } // namespace quorvic

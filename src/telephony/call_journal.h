@@ -2,6 +2,7 @@
 
 #include "data/db_link.h"
 #include "data/member_summary.h"
+#include "platform/program_run.h"
 
 #include <QList>
 #include <QObject>
@@ -42,19 +43,27 @@ struct Entry
     // not be read: the caller is looked up when the row is written, and the
     // member's key, name and the rest go into the row as at the call.
     QString lookupNumber;
-    // Connections that sent a write of the call log whose answer was lost
-    // (this one, or one before it): they are ended on the server, and seen
-    // gone, before anything kept is looked up or written, so that nothing
-    // they sent lands after it.
+    // The key of the member dialled, for such a call to a chosen member: the
+    // member is looked up by it, not by the number (others may share it).
+    QString lookupKey;
+    // The connection that sent this very write when its answer was lost: it
+    // is ended on the server, and seen gone, before anything kept is looked
+    // up or written, so that nothing it sent lands after it. Only by a run
+    // of this program folder that can tell it its own (`owner`, or a run of
+    // it that has ended); one it can't tell is left, and the row is looked
+    // up by the values it wrote.
     QList<ServerConnection> lostConnections;
+    ProgramRun owner;
 };
 
 // "<program folder>/system/call_journal.jsonl".
 QString path();
-// The connection that a replay writes the journal on, noted before its first
-// write and dropped when no write of it is in doubt any more: a replay that
-// died (the program killed) or lost an answer leaves it, and the next replay
-// ends that connection on the server before it looks anything up:
+// The connection that a replay writes the journal on, with the run of the
+// program that replays, noted before each write goes out on it (on the
+// connection it goes out on, whatever links were made again) and dropped
+// when no write of it is in doubt any more: a replay that died (the program
+// killed) or lost an answer leaves it, and the next replay of this program
+// folder ends that connection on the server before it looks anything up:
 // "<program folder>/system/call_journal.writer.json".
 QString writerPath();
 // Writes the server refused for good (a value no retry changes), set aside
@@ -90,6 +99,15 @@ Disposition disposition(const QSqlError &error);
 // it comes again, since the calls behind it wait until someone mends it.
 bool knownWait(const QString &nativeCode);
 
+// The program's words for why the database did not take a call's row (kept
+// to be written later, or set aside), the server's text as the detail: what
+// the user can make of it. A kept call is written by itself once the server
+// takes it: nothing here asks to do it again or says it was not saved.
+QString reasonText(const QSqlError &error);
+// `sentence`, and the server's or driver's text of `error` as its detail on
+// a line of its own (left out when there is none, or it is the sentence).
+QString withDetail(const QString &sentence, const QSqlError &error);
+
 // A kept call whose caller was looked up when it was written.
 struct LinkedCall
 {
@@ -109,6 +127,10 @@ struct ReplayResult
     QString errorCode;   // the server's code for it (empty when it gave none)
     bool linkLost = false; // it failed for the link
     int repeated = 0;    // replays in a row that failed for this very reason (set aside)
+    // It waits for a write of this program folder's own that still runs on
+    // the server in a name the program can't end it in: the calls wait
+    // behind it until it ends.
+    bool stuck = false;
     QList<LinkedCall> linked; // calls written with their caller looked up
 };
 
@@ -139,10 +161,14 @@ public:
     // Stops a replay that runs (its statement is cut off; what it wrote
     // stays written, the rest stays kept) and waits for its thread.
     void stop();
-    // stop() of the replay made, if one was: at the program's end, before
-    // the instance lock goes, so that no second start writes the journal
-    // while this one still does.
+    // At the program's end, before the instance lock goes: the replay made,
+    // if one was, is stopped as stop() does, but waited for kStopAtEndMs at
+    // most (a connect to a server that does not answer can't be cut off): a
+    // replay that has not ended by then is left to the process's end, and
+    // writes nothing more. What it had not written stays kept for the next
+    // start.
     static void stopAtEnd();
+    static constexpr int kStopAtEndMs = 300;
 
 signals:
     void finished(const quorvic::call_journal::ReplayResult &result);
@@ -151,6 +177,9 @@ private:
     explicit CallJournalReplay(QObject *parent = nullptr);
     void startThread();
     void done(quint64 run, const call_journal::ReplayResult &result);
+    // Stops the replay and waits for its thread `waitMs` at most (-1: until
+    // it ends); false when it was left running.
+    bool stopWithin(int waitMs);
 
     LinkParams m_params;
     QThread *m_thread = nullptr;

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "data/db_link.h"
 #include "data/member_summary.h"
+#include "platform/program_run.h"
 #include "telephony/call_journal.h"
 
 #include <QCoreApplication>
@@ -253,8 +254,10 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateT
 
     // A caller who could not be looked up is looked up when the row is
     // written: the row waits in the journal for the replay that does so.
-    if (record.callerNotLookedUp && mode != CloseCall)
+    if (record.callerNotLookedUp && mode != CloseCall) {
         entry.lookupNumber = record.TELNO.trimmed();
+        entry.lookupKey = record.ADDROID;
+    }
     return writeOrKeep(entry);
 }
 
@@ -296,6 +299,29 @@ bool CallLog::callStartDeferred()
     return on_window_thread() && bool(deferred_call_start());
 }
 
+QString kept_call_text(const QSqlError &error)
+{
+    const QString head =
+        is_link_lost(error)
+            ? QStringLiteral("데이터베이스에 연결할 수 없어 통화를 보관해 두었습니다. 연결이 돌아오면 통화 목록에 "
+                             "기록합니다.")
+            : QStringLiteral("데이터베이스가 통화 기록을 지금 받지 않아 통화를 보관해 두었습니다. 받을 수 있게 되면 "
+                             "차례대로 통화 목록에 기록합니다.");
+    return head + QLatin1Char('\n') + call_journal::reasonText(error);
+}
+
+QString kept_behind_text()
+{
+    return QStringLiteral("먼저 보관한 통화가 아직 통화 목록에 기록되지 않아 이 통화도 그 뒤에 보관해 두었습니다. "
+                          "차례대로 통화 목록에 기록합니다.");
+}
+
+QString kept_for_lookup_text()
+{
+    return QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 회원 자료를 읽을 수 있게 되면 발신자를 "
+                          "찾아 통화 목록에 기록합니다.");
+}
+
 CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
 {
     runDeferredCallStart();
@@ -306,16 +332,16 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
     // calls came, so a new row waits behind them while they are kept or
     // being written.
     if (!call_journal::isEmpty() || CallJournalReplay::instance()->busy())
-        return keep(entry, QStringLiteral("먼저 보관한 통화가 아직 통화 목록에 기록되지 않아 이 통화도 그 뒤에 보관해 "
-                                          "두었습니다. 차례대로 통화 목록에 기록합니다."));
+        return keep(entry, kept_behind_text(),
+                    QStringLiteral("먼저 보관한 통화가 아직 통화 목록에 기록되지 않았습니다."));
     if (!entry.lookupNumber.isEmpty())
-        return keep(entry, QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 회원 자료를 읽을 수 "
-                                          "있게 되면 발신자를 찾아 통화 목록에 기록합니다."));
+        return keep(entry, kept_for_lookup_text(), QStringLiteral("발신자를 찾아볼 수 없습니다."));
 
     // A link lost since the last call (a restarted server) is made again
     // and the row written on it.
     QSqlQuery q(m_db);
     QSqlError e;
+    bool unknown = false;
     const NamedBinds binds = entry.binds;
     if (run_statement(
             m_db, q, entry.sql, StatementKind::Write,
@@ -323,37 +349,42 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
                 for (const auto &[name, value] : binds)
                     query.bindValue(name, value);
             },
-            &e))
+            &e, &unknown))
         return Result::Written;
     if (call_journal::disposition(e) == call_journal::Disposition::Keep) {
-        if (is_link_lost(e) || link_known_down(m_db))
-            return keep(entry, error_with_detail(QStringLiteral("데이터베이스에 연결할 수 없어 통화를 보관해 두었습니다. "
-                                                                "연결이 돌아오면 통화 목록에 기록합니다."),
-                                                 e));
-        return keep(entry, error_with_detail(QStringLiteral("데이터베이스가 통화 기록을 지금 받지 않아 통화를 보관해 "
-                                                            "두었습니다. 받을 수 있게 되면 차례대로 통화 목록에 "
-                                                            "기록합니다."),
-                                             e));
+        // Its answer lost, this very write may still land: the replay ends
+        // the connection it went out on, and sees it gone, before it looks
+        // the row up or writes it. Only that one: other writes of the link
+        // are none of this call's.
+        const QList<ServerConnection> lost =
+            unknown ? QList<ServerConnection>{last_sent_connection(m_db)} : QList<ServerConnection>{};
+        return keep(entry, kept_call_text(e), call_journal::reasonText(e), lost);
     }
     // The server refuses this very row: it is set aside, never lost.
     const bool aside = call_journal::setAside(entry, e);
-    m_lastError = error_with_detail(
+    m_lastError = call_journal::withDetail(
         aside ? QStringLiteral("데이터베이스가 통화 기록을 받지 않아 %1 에 따로 보관했습니다.").arg(call_journal::refusedPath())
-              : QStringLiteral("데이터베이스가 통화 기록을 받지 않았습니다."),
+              : QStringLiteral("데이터베이스가 통화 기록을 받지 않았고, 따로 보관할 파일 %1 에도 쓰지 못했습니다.")
+                    .arg(call_journal::refusedPath()),
         e);
     return Result::Failed;
 }
 
-CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &text)
+CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &text, const QString &why,
+                              const QList<ServerConnection> &lost)
 {
-    // A write of the link whose answer was lost (this one, or an earlier
-    // one) may still land: the replay ends its connection on the server,
-    // and sees it gone, before it looks the row up or writes it. Nothing of
-    // that waits here, on the window's thread.
+    // Nothing of the end of a lost write waits here, on the window's
+    // thread: the replay does it.
     call_journal::Entry kept = entry;
-    kept.lostConnections = lost_write_connections(m_db);
+    kept.lostConnections.clear();
+    for (const ServerConnection &c : lost)
+        if (c.id > 0)
+            kept.lostConnections.append(c);
+    if (!kept.lostConnections.isEmpty())
+        kept.owner = this_program_run();
     if (!call_journal::append(kept)) {
-        m_lastError = QStringLiteral("통화 기록을 보관할 파일 %1 에 쓰지 못했습니다.\n%2").arg(call_journal::path(), text);
+        m_lastError = QStringLiteral("통화 기록을 보관할 파일 %1 에 쓰지 못해 이 통화를 통화 목록에 남기지 못했습니다.\n%2")
+                          .arg(call_journal::path(), why);
         return Result::Failed;
     }
     m_lastError = text;

@@ -13,6 +13,16 @@
 
 namespace quorvic {
 
+// What the state line says of a call kept because the database did not take
+// its row (`error`: why, an invalid one while the link is known down): that
+// it is kept, that it will be written by itself, and why; never that it was
+// not saved or that the call is to be made again.
+QString kept_call_text(const QSqlError &error);
+// The same of a call kept behind calls kept earlier, and of one kept until
+// its caller can be looked up.
+QString kept_behind_text();
+QString kept_for_lookup_text();
+
 // The columns of one call-log row that must survive an edit of the row.
 struct CallLogSnapshot
 {
@@ -117,7 +127,12 @@ public:
 
 private:
     bool connected() const;
-    Result keep(const call_journal::Entry &entry, const QString &text);
+    // Keeps the write in the journal, with the connection of this very write
+    // when its answer was lost, and has it replayed; `text` is what the user
+    // is told, `why` why it was not written now (told should the journal
+    // itself fail).
+    Result keep(const call_journal::Entry &entry, const QString &text, const QString &why,
+                const QList<ServerConnection> &lost = {});
 
     QSqlDatabase m_db;
     QString m_userId;

@@ -87,24 +87,48 @@ QString caller_lookup_error(const QSqlError &error)
     case 1143: // no right on a column
     case 1044: // no right on the database
         sentence = QStringLiteral("프로그램 계정에 회원 자료를 읽을 권한이 없어 발신자를 조회하지 못했습니다. 관리자에게 "
-                                  "알리십시오.");
+                                  "알려 주세요.");
         break;
+    case 1045: // the account refused (a link made again, the lookup's own)
+    case 1129: // this computer blocked
+    case 1130: // this computer not let in
+        sentence = QStringLiteral("데이터베이스 서버가 프로그램의 접속을 받지 않아 발신자를 조회하지 못했습니다. "
+                                  "관리자에게 알려 주세요.");
+        break;
+    case 1049: // no such database
     case 1146: // no such table
         sentence = QStringLiteral("데이터베이스에 회원 자료 테이블이 없어 발신자를 조회하지 못했습니다. 관리자에게 "
-                                  "알리십시오.");
+                                  "알려 주세요.");
         break;
     case 1205: // a lock wait, a metadata lock held by a change of the table
         sentence = QStringLiteral("다른 작업이 회원 자료를 잠그고 있어 발신자를 조회하지 못했습니다.");
         break;
-    default:
+    case 1047: // a cluster node cut off from the others
+        sentence = QStringLiteral("데이터베이스 서버(클러스터의 한 서버)가 다른 서버들과 연결되지 않아 발신자를 조회하지 "
+                                  "못했습니다.");
+        break;
+    case 1040: // too many connections
+    case 1203: // too many of the account's
+    case 1226: // a limit of the account's
+        sentence = QStringLiteral("데이터베이스 서버의 연결 수가 한도에 이르러 발신자를 조회하지 못했습니다.");
+        break;
+    case 1317: // interrupted
+    case 1969: // the server's time limit for a statement
+    case 3024:
+        sentence = QStringLiteral("데이터베이스 서버가 회원 자료 조회를 도중에 그만두어 발신자를 조회하지 못했습니다.");
+        break;
+    default: {
+        // The link, and the program's own errors, have a sentence of their
+        // own, which says why.
+        const QString why = is_link_lost(error) || error.nativeErrorCode().isEmpty() ? database_error_text(error)
+                                                                                   : QString();
+        sentence = why.isEmpty()
+                       ? QStringLiteral("데이터베이스 서버가 회원 자료 조회를 처리하지 못해 발신자를 조회하지 못했습니다.")
+                       : QStringLiteral("발신자를 조회하지 못했습니다. ") + why;
         break;
     }
-    if (sentence.isEmpty())
-        return error_with_detail(QString(), error);
-    QString detail = error.databaseText().trimmed();
-    if (detail.isEmpty())
-        detail = error.driverText().trimmed();
-    return detail.isEmpty() ? sentence : sentence + QLatin1Char('\n') + detail;
+    }
+    return call_journal::withDetail(sentence, error);
 }
 
 QString caller_lookup_statement(const QString &number, bool withBlocks,
@@ -119,6 +143,54 @@ QString caller_lookup_statement(const QString &number, bool withBlocks,
                .arg(pattern);
     return sql;
 }
+
+namespace {
+
+// A lookup that failed with `e`: the flags and the program's words set.
+std::optional<QStringList> lookup_failed(const QSqlError &e, bool *failed, QString *error, bool *linkLost)
+{
+    if (failed)
+        *failed = true;
+    if (linkLost)
+        *linkLost = is_link_lost(e);
+    if (error)
+        *error = caller_lookup_error(e);
+    return std::nullopt;
+}
+
+// The first member row of the query `q` (run, before its first row) into
+// `summary` (kMemberColumns), and each further row as a line of the pop-up's
+// list; nullopt when there is none, or when reading them failed (*failed
+// and the rest then set).
+std::optional<QStringList> member_rows(QSqlQuery &q, MemberSummary &summary, bool *failed, QString *error,
+                                       bool *linkLost)
+{
+    if (!q.next())
+        return std::nullopt;
+    auto text = [&q](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); };
+    summary.OID = cut(text(0), MemberSummary::OidSize);
+    summary.DDNAME = cut(text(1), MemberSummary::DdnameSize);
+    summary.SOSOCK = cut(text(2), MemberSummary::SosockSize);
+    summary.NAME = cut(text(3), MemberSummary::NameSize);
+    summary.OFFICE = cut(text(4), MemberSummary::OfficeSize);
+    summary.HPHONE = cut(text(5), MemberSummary::PhoneSize);
+    summary.TEL1 = cut(text(6), MemberSummary::PhoneSize);
+    summary.TEL2 = cut(text(7), MemberSummary::PhoneSize);
+    summary.TEL3 = cut(text(8), MemberSummary::PhoneSize);
+    summary.EMAIL = cut(text(9), MemberSummary::EmailSize);
+    summary.ADDR = cut(text(10), MemberSummary::AddrSize);
+    summary.AGE = cut(text(11), MemberSummary::AgeSize);
+    QStringList more;
+    while (q.next())
+        more << pad_cp949(text(3), 20, true, true) + QStringLiteral("  ") + pad_cp949(text(4), 26, true, true)
+                    + QStringLiteral("  ") + pad_cp949(text(5), 13, false, false);
+    if (q.lastError().isValid()) {
+        return lookup_failed(q.lastError(), failed, error, linkLost);
+    }
+    return more;
+}
+
+} // namespace
 
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
                                             bool *failed, QString *error, bool *linkLost)
@@ -150,43 +222,29 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
         ok = run({});
     }
     if (!ok) {
-        if (failed)
-            *failed = true;
-        if (linkLost)
-            *linkLost = is_link_lost(sqlError);
-        if (error)
-            *error = caller_lookup_error(sqlError);
-        return std::nullopt;
+        return lookup_failed(sqlError, failed, error, linkLost);
     }
-    if (!q.next())
-        return std::nullopt;
-    auto text = [&q](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); };
-    summary.OID = cut(text(0), MemberSummary::OidSize);
-    summary.DDNAME = cut(text(1), MemberSummary::DdnameSize);
-    summary.SOSOCK = cut(text(2), MemberSummary::SosockSize);
-    summary.NAME = cut(text(3), MemberSummary::NameSize);
-    summary.OFFICE = cut(text(4), MemberSummary::OfficeSize);
-    summary.HPHONE = cut(text(5), MemberSummary::PhoneSize);
-    summary.TEL1 = cut(text(6), MemberSummary::PhoneSize);
-    summary.TEL2 = cut(text(7), MemberSummary::PhoneSize);
-    summary.TEL3 = cut(text(8), MemberSummary::PhoneSize);
-    summary.EMAIL = cut(text(9), MemberSummary::EmailSize);
-    summary.ADDR = cut(text(10), MemberSummary::AddrSize);
-    summary.AGE = cut(text(11), MemberSummary::AgeSize);
-    QStringList more;
-    while (q.next())
-        more << pad_cp949(text(3), 20, true, true) + QStringLiteral("  ") + pad_cp949(text(4), 26, true, true)
-                    + QStringLiteral("  ") + pad_cp949(text(5), 13, false, false);
-    if (q.lastError().isValid()) {
-        if (failed)
-            *failed = true;
-        if (linkLost)
-            *linkLost = is_link_lost(q.lastError());
-        if (error)
-            *error = caller_lookup_error(q.lastError());
-        return std::nullopt;
+    return member_rows(q, summary, failed, error, linkLost);
+}
+
+std::optional<QStringList> find_member_by_key(const QSqlDatabase &db, const QString &key, MemberSummary &summary,
+                                              bool *failed, QString *error, bool *linkLost)
+{
+    if (failed)
+        *failed = false;
+    if (linkLost)
+        *linkLost = false;
+    summary.clear();
+    summary.NAME = kNameUnknown;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QSqlError sqlError;
+    const QString sql = QStringLiteral("SELECT %1 FROM addr WHERE OID = %2 ORDER BY addr.ID")
+                            .arg(QLatin1String(kMemberColumns), sql_literal(db, key));
+    if (!run_statement(db, q, sql, StatementKind::Read, {}, &sqlError)) {
+        return lookup_failed(sqlError, failed, error, linkLost);
     }
-    return more;
+    return member_rows(q, summary, failed, error, linkLost);
 }
 
 CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame, const CallerInfoFrame *info,
@@ -494,7 +552,7 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     // A link that is down is said on the state line and in the pop-up; any
     // other reason a caller was not looked up is told for each caller.
     if (found.failed && !found.linkLost)
-        view.reportCallerNotLookedUp(number, found.error);
+        view.reportCallerNotLookedUp(number, found.error, logRow);
 
 
     // Then, in this order: the call-start row (a server that did not answer

@@ -56,8 +56,17 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
                                             bool *failed = nullptr, QString *error = nullptr,
                                             bool *linkLost = nullptr);
 
-// The program's sentence for a caller lookup that failed (a refused read, a
-// missing table, a lock, ...), the server's text as its detail.
+// The member with this key (a member dialled from the records), as
+// find_caller_rows fills and tells it.
+std::optional<QStringList> find_member_by_key(const QSqlDatabase &db, const QString &key, MemberSummary &summary,
+                                              bool *failed = nullptr, QString *error = nullptr,
+                                              bool *linkLost = nullptr);
+
+// The program's sentence for a caller lookup that failed, whatever the
+// server or the link said (a refused read, a missing table, a lock, a
+// cluster node cut off, a lost link, ...): that the caller was not looked
+// up and why, the server's text as its detail. The call itself goes on:
+// nothing here asks to do it again.
 QString caller_lookup_error(const QSqlError &error);
 
 // The statement find_caller_rows runs for the number, each value given as
@@ -150,12 +159,15 @@ public:
     // when it can (what the user is told).
     virtual void reportCallKept(const QString &number, const QString &text) { reportCallNotLogged(number, text); }
     // The caller of this number could not be looked up for a reason other
-    // than a link that is down (why): the call is kept all the same. Each
-    // such caller is told, none in place of another.
-    virtual void reportCallerNotLookedUp(const QString &number, const QString &why)
+    // than a link that is down (why). `kept`: the call's row is kept, and
+    // written with the member once the records can be read; false when no
+    // row is written for the call (caller saving off). Each such caller is
+    // told, none in place of another.
+    virtual void reportCallerNotLookedUp(const QString &number, const QString &why, bool kept)
     {
         Q_UNUSED(number)
         Q_UNUSED(why)
+        Q_UNUSED(kept)
     }
     // An automatic message to this number was not sent: whether it called
     // before could not be counted (first_call_unknown).

@@ -43,6 +43,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace quorvic {
 
 namespace {
@@ -916,17 +918,55 @@ void MainTelephony::reportCallNotLogged(const QString &number, const QString &re
                 QStringLiteral("통화 기록"));
 }
 
-void MainTelephony::reportCallerNotLookedUp(const QString &number, const QString &why)
+void MainTelephony::reportCallerNotLookedUp(const QString &number, const QString &why, bool kept)
 {
     if (m_goingAway) {
         qWarning("caller %s not looked up: %s", qPrintable(number), qPrintable(why));
         return;
     }
-    const QString reason = QString(why).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    addToNotice(QStringLiteral("msgCallerNotLookedUp"),
-                QStringLiteral("다음 전화번호를 회원 자료에서 조회하지 못했습니다. 통화는 보관해 두었다가 회원 자료를 "
-                               "읽을 수 있게 되면 회원을 찾아 통화 목록에 기록합니다."),
-                QStringLiteral("%1: %2").arg(number, reason), QStringLiteral("발신자 조회"));
+    // A notice the user closed is done with: a new one lists the callers
+    // from now on.
+    auto *open = m_window.findChild<QMessageBox *>(QStringLiteral("msgCallerNotLookedUp"), Qt::FindDirectChildrenOnly);
+    if (!open || !open->isVisible())
+        m_notLookedUp.clear();
+    m_notLookedUp.append({number, QString(why).replace(QLatin1Char('\n'), QLatin1Char(' ')), kept});
+    show_notice(&m_window, QStringLiteral("msgCallerNotLookedUp"), notLookedUpText(), QStringLiteral("발신자 조회"));
+}
+
+QString MainTelephony::notLookedUpText() const
+{
+    const bool anyKept = std::any_of(m_notLookedUp.cbegin(), m_notLookedUp.cend(),
+                                     [](const NotLookedUp &n) { return n.kept; });
+    const bool allKept = std::all_of(m_notLookedUp.cbegin(), m_notLookedUp.cend(),
+                                     [](const NotLookedUp &n) { return n.kept; });
+    QString text = QStringLiteral("다음 전화번호를 회원 자료에서 조회하지 못했습니다.");
+    if (anyKept)
+        text += QStringLiteral(" 통화는 보관해 두었다가 회원 자료를 읽을 수 있게 되면 회원을 찾아 통화 목록에 기록합니다.");
+    text += QStringLiteral("\n");
+    for (const NotLookedUp &n : m_notLookedUp) {
+        text += QStringLiteral("\n%1: %2").arg(n.number, n.reason);
+        // Caller saving is off: no row is written for such a call.
+        if (!allKept && !n.kept)
+            text += QStringLiteral(" (통화 목록에 기록하지 않는 통화)");
+    }
+    return text;
+}
+
+void MainTelephony::takeBackNotLookedUp(const QString &number)
+{
+    const auto it = std::find_if(m_notLookedUp.begin(), m_notLookedUp.end(), [&number](const NotLookedUp &n) {
+        return n.kept && n.number.trimmed() == number;
+    });
+    if (it == m_notLookedUp.end())
+        return;
+    m_notLookedUp.erase(it);
+    auto *open = m_window.findChild<QMessageBox *>(QStringLiteral("msgCallerNotLookedUp"), Qt::FindDirectChildrenOnly);
+    if (!open)
+        return;
+    if (m_notLookedUp.isEmpty())
+        open->close();
+    else
+        open->setText(notLookedUpText());
 }
 
 void MainTelephony::reportCallKept(const QString &number, const QString &text)
@@ -963,6 +1003,7 @@ void MainTelephony::showLinkedCall(const call_journal::LinkedCall &call)
     }
     // A toast of the call still open.
     const QString number = call.number.trimmed();
+    takeBackNotLookedUp(number);
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->objectName() != QLatin1String("frmCtiCallmini"))
             continue;
@@ -1014,9 +1055,10 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
     if (result.remaining > 0) {
         const QString reason = QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' '));
         // A refusal the program knows nothing of passes only when someone
-        // mends its cause: said with where the calls wait, and told once
-        // it came again.
-        const bool unknown = !result.linkLost && !call_journal::knownWait(result.errorCode);
+        // mends its cause, and a write of its own that the server does not
+        // let it end only when that write ends: said with where the calls
+        // wait, and told once it came again.
+        const bool unknown = result.stuck || (!result.linkLost && !call_journal::knownWait(result.errorCode));
         if (unknown) {
             m_keptText = QStringLiteral("보관한 통화 %1건이 %2 에서 통화 목록에 기록되기를 기다립니다. %3")
                              .arg(result.remaining)

@@ -163,8 +163,11 @@ public:
     void reportCallNotLogged(const QString &number, const QString &reason) override;
     void reportCallKept(const QString &number, const QString &text) override;
     // The notice "msgCallerNotLookedUp", which lists each such caller while
-    // it is open (the state line says the call was kept).
-    void reportCallerNotLookedUp(const QString &number, const QString &why) override;
+    // it is open (the state line says the call was kept): it says that the
+    // calls will be written with their member only of calls that are kept,
+    // and a caller's line goes once the call is written with the member
+    // looked up (the notice with its last line).
+    void reportCallerNotLookedUp(const QString &number, const QString &why, bool kept) override;
     // Has the calls kept while the database did not take them written, on a
     // thread of their own; the state line's word on them goes once they are
     // all in the call log.
@@ -195,6 +198,19 @@ private:
     // Adds a line to the notice `name` while it is open (a new one with
     // `head` otherwise): no case is told in place of another.
     void addToNotice(const QString &name, const QString &head, const QString &line, const QString &title);
+    // The callers the notice "msgCallerNotLookedUp" lists now, oldest first.
+    struct NotLookedUp
+    {
+        QString number;
+        QString reason;
+        bool kept = false;
+    };
+    QList<NotLookedUp> m_notLookedUp;
+    // The notice's text for m_notLookedUp.
+    QString notLookedUpText() const;
+    // A kept call of `number` was written with its member looked up: its
+    // line leaves the notice.
+    void takeBackNotLookedUp(const QString &number);
     QString m_keptText; // what the state line says of calls kept
     QSet<QString> m_keptShown; // every such word since they were last all written
     QString m_toldWaiting; // the reason kept calls wait for, told already

@@ -41,15 +41,18 @@ MemberSummary unknown_summary()
 }
 
 // The called party could not be looked up: the call is logged all the same,
-// its row kept and given the member's key when it is written.
-void not_looked_up(IncomingCallView &view, CallRecord &rec, const QString &number, const QString &why, bool linkLost)
+// its row kept and given the member's key when it is written: the key of the
+// member dialled (`key`) when one was, else the number's member.
+void not_looked_up(IncomingCallView &view, CallRecord &rec, const QString &number, const QString &why, bool linkLost,
+                   const QString &key = QString())
 {
     rec.TELNO = number;
     rec.NAME.clear();
+    rec.ADDROID = key;
     rec.callerNotLookedUp = true;
     if (!linkLost) {
         rec.notLookedUpWhy = why;
-        view.reportCallerNotLookedUp(number, why);
+        view.reportCallerNotLookedUp(number, why, true);
     }
     view.addRecentCall(RecentOutgoing, format_caller_line(number, kCallerNotLookedUpName));
 }
@@ -181,12 +184,12 @@ bool log_outgoing_call(DataModule &dm, TelephonyState &state, IncomingCallView &
     const CallRecord &target = state.dialTarget;
     const QSqlDatabase &db = dm.db();
     if (search == target.TELNO && target.ADDROID.size() > 10) {
+        bool failed = false;
+        bool linkLost = false;
         QString lookupError;
-        const QString condition = QStringLiteral(" OID = %1 ").arg(sql_literal(db, target.ADDROID));
-        const auto found = find_rows_by_field(db, QStringLiteral("addr"), condition, nullptr, MatchCondition, summary,
-                                              std::nullopt, &lookupError);
-        if (!found && !lookupError.isEmpty()) {
-            not_looked_up(view, record, search, lookupError, link_known_down(db));
+        find_member_by_key(db, target.ADDROID, summary, &failed, &lookupError, &linkLost);
+        if (failed) {
+            not_looked_up(view, record, search, lookupError, linkLost, target.ADDROID);
             return insert_and_show(dm, state, view, record, error);
         }
     } else {

@@ -156,9 +156,13 @@ private:
                     m_socket = link_socket(db);
                     m_cut = false;
                 } else {
+                    // A server that can't be reached, or one that refuses
+                    // the connection (the account, too many connections):
+                    // told apart, as a refused read is.
+                    const QSqlError refused = db.lastError();
                     job->failed = true;
-                    job->linkLost = true;
-                    job->error = error_with_detail(QString(), db.lastError());
+                    job->linkLost = is_link_lost(refused) || refused.nativeErrorCode().isEmpty();
+                    job->error = caller_lookup_error(refused);
                     db = QSqlDatabase();
                     drop();
                 }

@@ -54,6 +54,14 @@
 //                   it plays it twice more, then "told <n>": how many
 //                   messages said the sound module is missing; then it is
 //                   closed by the close message.
+//   replayfrozen <pid> <port>
+//                   once the main window shows: a call is kept in the call
+//                   journal, the database server (process <pid>, listening
+//                   on <port>) is frozen (SIGSTOP) and the kept calls are
+//                   replayed; once the replay's connection to the server is
+//                   made (the server answers nothing on it), the program is
+//                   closed by the close message ("closing <ms>", the
+//                   monotonic clock's milliseconds just before).
 //   translations    in the login dialog: the program's locale, the texts of
 //                   Qt's own buttons and dialogs ("text <what> <text>") and
 //                   the file dialog's date as the locale writes it ("expect
@@ -73,6 +81,7 @@
 #include "shell/sound_output.h"
 #include "shell/main_window.h"
 #include "support/screenshots.h"
+#include "telephony/call_journal.h"
 #include "telephony/windows/unregistered_number_dialog.h"
 #include "widgets/dialogs.h"
 
@@ -80,6 +89,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -93,6 +103,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSqlError>
@@ -104,6 +115,7 @@
 #include <cstdio>
 #include <functional>
 
+#include <time.h>
 #include <unistd.h>
 
 using namespace quorvic;
@@ -385,6 +397,62 @@ void send_question_scenario(const QString &which, const QString &where)
     });
 }
 
+// The TCP connections of this process established with the port `port`.
+int connections_to(int port)
+{
+    QSet<QByteArray> own;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[256] = {};
+        const QByteArray path = QFile::encodeName(fds.filePath(fd));
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+        const QByteArray link(target, n > 0 ? int(n) : 0);
+        if (link.startsWith("socket:["))
+            own.insert(link.mid(8, link.size() - 9));
+    }
+    int count = 0;
+    for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the heading
+        while (!f.atEnd()) {
+            const QList<QByteArray> fields = f.readLine().simplified().split(' ');
+            if (fields.size() < 10)
+                continue;
+            const QByteArray remote = fields.at(2);
+            bool ok = false;
+            const int remotePort = remote.mid(remote.lastIndexOf(':') + 1).toInt(&ok, 16);
+            if (ok && remotePort == port && fields.at(3) == "01" && own.contains(fields.at(9)))
+                ++count;
+        }
+    }
+    return count;
+}
+
+void replay_frozen_scenario(qint64 serverPid, int port)
+{
+    when(main_window_shown, [serverPid, port] {
+        call_journal::Entry e;
+        e.sql = QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES (:o, :t, :s)");
+        e.binds = {{QStringLiteral(":o"), QStringLiteral("frozen:1")},
+                   {QStringLiteral(":t"), QStringLiteral("02)555-0301")},
+                   {QStringLiteral(":s"), QStringLiteral("2026-12-14 10:00:00")}};
+        e.checkSql = QStringLiteral("SELECT 1 FROM cti WHERE OID = :o");
+        e.checkBinds = {{QStringLiteral(":o"), QStringLiteral("frozen:1")}};
+        call_journal::append(e);
+        const int before = connections_to(port);
+        ::kill(pid_t(serverPid), SIGSTOP);
+        CallJournalReplay::instance()->request(link_params(DataModule::instance()->db()));
+        when([before, port] { return connections_to(port) > before; }, [] {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            say(QStringLiteral("closing"), QString::number(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000));
+            close_by_message();
+        });
+    });
+}
+
 void shown_scenario()
 {
     when(main_window_shown, [] {
@@ -600,6 +668,8 @@ void arm_probe()
             longread_scenario();
         else if (name == QLatin1String("sound"))
             sound_scenario(scenario.value(1));
+        else if (name == QLatin1String("replayfrozen"))
+            replay_frozen_scenario(scenario.value(1).toLongLong(), scenario.value(2).toInt());
     });
 }
 

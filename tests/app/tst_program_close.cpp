@@ -9,6 +9,7 @@
 #include "messaging/standin_folder.h"
 #include "platform/instance_lock.h"
 #include "support/dm_fixture.h"
+#include "support/private_server.h"
 #include "support/test_db.h"
 
 #include <QElapsedTimer>
@@ -24,10 +25,19 @@
 #include <limits>
 #include <memory>
 
+#include <time.h>
+
 namespace {
 
 // The longest a close may take from the close message to the process's end.
 constexpr qint64 kCloseLimitMs = 5000;
+
+qint64 monotonic_ms()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 } // namespace
 
@@ -333,6 +343,45 @@ private slots:
                    !q.next() || q.value(0).toInt() != 0;
         };
         QTRY_VERIFY_WITH_TIMEOUT(!stillRuns(), 10000);
+    }
+
+    // The program is closed while its replay of kept calls connects to a
+    // database server that has frozen (it takes the connection and answers
+    // nothing): the process ends within a second of the close, the instance
+    // lock is free, and the kept call is in the journal as it was, for the
+    // next start; nothing of it reached the server.
+    void closeWhileAReplayConnectsToAFrozenServer()
+    {
+        qtest::PrivateServer server;
+        QVERIFY2(server.create(QStringLiteral("qfrozen"), QStringLiteral("qfrozen"), QStringLiteral("qfrozen pw")),
+                 qPrintable(server.error()));
+        QVERIFY(server.pointAt(m_home->folder()));
+        const QString journal = QStringLiteral("system/call_journal.jsonl");
+        QFile::remove(m_home->filePath(journal));
+        auto cleanJournal = qScopeGuard([this, journal] { QFile::remove(m_home->filePath(journal)); });
+        std::unique_ptr<Run> run = startAndClose(QStringLiteral("replayfrozen %1 %2").arg(server.pid()).arg(server.port()));
+        QVERIFY(run);
+        auto thaw = qScopeGuard([&server] { server.thaw(); });
+        QVERIFY(run->process->waitForFinished(90000));
+        const qint64 ended = monotonic_ms();
+        qint64 closing = -1;
+        for (const QString &line : std::as_const(run->lines))
+            if (line.startsWith(QStringLiteral("closing ")))
+                closing = line.mid(8).toLongLong();
+        QVERIFY2(closing > 0, qPrintable(run->lines.join(u'\n')));
+        qInfo("the process ended %lld ms after the close", ended - closing);
+        QVERIFY2(ended - closing < 1000, qPrintable(QStringLiteral("ended %1 ms after the close").arg(ended - closing)));
+        QCOMPARE(run->process->exitStatus(), QProcess::NormalExit);
+        quorvic::InstanceLock lock;
+        QCOMPARE(lock.tryLock(), quorvic::InstanceLock::Result::Acquired);
+        lock.unlock();
+
+        const QByteArray kept = m_home->readFile(journal);
+        QCOMPARE(kept.count('\n'), 1);
+        QVERIFY2(kept.contains("frozen:1"), kept.constData());
+        thaw.dismiss();
+        server.thaw();
+        QCOMPARE(server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
     }
 };
 

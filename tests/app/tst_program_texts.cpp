@@ -2,6 +2,9 @@
 #include "data/db_link.h"
 #include "data/member_scope.h"
 #include "data/record_set_internal.h"
+#include "telephony/call_journal.h"
+#include "telephony/call_log.h"
+#include "telephony/incoming_call.h"
 #include "widgets/reading_notice.h"
 
 #include <QSqlError>
@@ -45,6 +48,51 @@ private slots:
         QVERIFY2(sentence.contains(QStringLiteral("주세요")), qPrintable(sentence));
         QVERIFY2(!sentence.contains(QStringLiteral("십시오")), qPrintable(sentence));
         QVERIFY2(!sentence.contains(QStringLiteral("목록")), qPrintable(sentence));
+    }
+
+    // Every sentence a call can show when the server refuses or loses it:
+    // the caller's line of the notice on callers not looked up, the state
+    // line of a call kept, and the reason a replay of kept calls stopped at.
+    // Each says what happens (the caller was not looked up; the call is kept
+    // and written by itself), never asks to make the call again or tells it
+    // as not saved, and asks only in the one form.
+    void callPathSaysWhatHappens_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("says");
+        const QList<QPair<const char *, const char *>> codes = {
+            {"1044", "no right on the database"}, {"1142", "no right on the table"},
+            {"1143", "no right on a column"},     {"1146", "no such table"},
+            {"1205", "lock wait"},                {"1047", "cluster node cut off"},
+            {"1290", "read-only server"},         {"2013", "lost link"},
+            {"1969", "statement time limit"},     {"1064", "a refusal of no kind of its own"},
+        };
+        for (const auto &[code, what] : codes) {
+            const QSqlError error(QStringLiteral("QMYSQL: Unable to execute query"), QStringLiteral("server words"),
+                                  QSqlError::StatementError, QString::fromLatin1(code));
+            QTest::newRow(qPrintable(QStringLiteral("caller not looked up, %1").arg(QLatin1String(what))))
+                << caller_lookup_error(error) << QStringLiteral("발신자를 조회하지 못했습니다");
+            QTest::newRow(qPrintable(QStringLiteral("call kept, %1").arg(QLatin1String(what))))
+                << kept_call_text(error) << QStringLiteral("보관해 두었습니다");
+            QTest::newRow(qPrintable(QStringLiteral("kept calls wait, %1").arg(QLatin1String(what))))
+                << call_journal::reasonText(error) << QString();
+        }
+        QTest::newRow("call kept behind others") << kept_behind_text() << QStringLiteral("보관해 두었습니다");
+        QTest::newRow("call kept for its caller") << kept_for_lookup_text() << QStringLiteral("보관해 두었습니다");
+    }
+    void callPathSaysWhatHappens()
+    {
+        QFETCH(QString, sentence);
+        QFETCH(QString, says);
+        QVERIFY2(sentence.contains(says), qPrintable(sentence));
+        // The server's words are the detail, never the message.
+        QVERIFY2(!sentence.startsWith(QStringLiteral("server words")), qPrintable(sentence));
+        for (const char *never : {"십시오", "하세요", "바랍니다", "다시 해 주세요", "다시 하시거나", "저장되지 않았",
+                                  "저장하지 못했", "아무것도 바뀌지 않았"})
+            QVERIFY2(!sentence.contains(QString::fromUtf8(never)), qPrintable(sentence));
+        // A kept call is written by itself: its line says so.
+        if (says == QLatin1String("보관해 두었습니다"))
+            QVERIFY2(sentence.contains(QStringLiteral("기록합니다")), qPrintable(sentence));
     }
 };
 

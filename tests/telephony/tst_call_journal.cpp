@@ -1,18 +1,22 @@
 #include "support/held_read.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
+#include "support/statement_relay.h"
 #include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 
 #include "base/clock.h"
+#include "base/text_functions.h"
 #include "data/data_module.h"
 #include "data/db_link.h"
+#include "platform/program_run.h"
 #include "shell/main_window.h"
 #include "telephony/call_journal.h"
 #include "telephony/call_log.h"
 #include "telephony/devices/device_frames.h"
 #include "telephony/incoming_call.h"
 #include "telephony/main_telephony.h"
+#include "telephony/outgoing_call.h"
 #include "telephony/telephony_state.h"
 #include "widgets/dialogs.h"
 
@@ -21,14 +25,20 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <csignal>
 
@@ -604,6 +614,538 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
         QCOMPARE(callOids(), (QStringList{a.OID, b.OID}));
         QTRY_VERIFY(!state->text().contains(call_journal::path()));
+    }
+
+private:
+    // ------------------------------------------------ what the replay may end
+    // Stops this test's server and `second` and starts both at once, again
+    // until they started in the same second (as servers started together
+    // do); false when that did not come within five tries.
+    bool startTogether(PrivateServer &second)
+    {
+        const QString started = QStringLiteral(
+            "SELECT CAST(UNIX_TIMESTAMP() AS SIGNED) - VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+            "WHERE VARIABLE_NAME = 'UPTIME'");
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!m_server.stop() || !second.stop())
+                return false;
+            bool secondUp = false;
+            std::thread other([&second, &secondUp] { secondUp = second.start(); });
+            const bool firstUp = m_server.start();
+            other.join();
+            if (!firstUp || !secondUp)
+                return false;
+            const QStringList a = m_server.rows(started);
+            const QStringList b = second.rows(started);
+            if (a.size() == 1 && b.size() == 1 && qAbs(a.first().toLongLong() - b.first().toLongLong()) <= 1)
+                return true;
+        }
+        return false;
+    }
+    // The id a new connection to the data module's server (or to `port`)
+    // gets: each call takes one.
+    qint64 nextConnectionId(int port) const
+    {
+        const QString name = QStringLiteral("id_probe");
+        qint64 id = -1;
+        {
+            LinkParams p = link_params(m_dm->db());
+            if (port > 0)
+                p.port = port;
+            QSqlDatabase db = add_link(name, p);
+            QSqlQuery q(db);
+            if (db.open() && q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next())
+                id = q.value(0).toLongLong();
+            q = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return id;
+    }
+    // The id of the connection a writer note, or the first kept call's list
+    // of lost writes, names (in either form of the file).
+    static qint64 notedConnectionId(const QByteArray &file, bool note)
+    {
+        if (note)
+            return qint64(QJsonDocument::fromJson(file).object().value(QStringLiteral("id")).toDouble());
+        const QJsonValue first = QJsonDocument::fromJson(file.split('\n').first())
+                                     .object()
+                                     .value(QStringLiteral("lost"))
+                                     .toArray()
+                                     .first();
+        return qint64(first.isObject() ? first.toObject().value(QStringLiteral("id")).toDouble()
+                                       : first.toArray().first().toDouble());
+    }
+
+    // A link of its own to the data module's server (or to `port`), as
+    // another desk, a relay or another server has one, with the program's
+    // options (or `options`); opened as the program opens its links.
+    QSqlDatabase openOther(const QString &name, int port = -1, const QString &options = QString(),
+                           const QString &user = QString(), const QString &password = QString()) const
+    {
+        LinkParams p = link_params(m_dm->db());
+        if (port > 0)
+            p.port = port;
+        if (!user.isEmpty()) {
+            p.user = user;
+            p.password = password;
+        }
+        QSqlDatabase db = add_link(name, p, options);
+        open_link(db);
+        return db;
+    }
+    static void dropOther(const QString &name)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            unwatch_link(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    // The journal holds one kept insert of `oid`, with the lost writes given
+    // in the form the file has (the connection's fields, or [id, start] as
+    // an earlier version wrote them) and the run that noted them.
+    bool keepOne(const QString &oid, const QJsonArray &lost = {}, const QJsonObject &owner = {})
+    {
+        const call_journal::Entry e = keptInsert(oid);
+        QJsonArray binds;
+        for (const auto &[name, value] : e.binds)
+            binds.append(QJsonObject{{QStringLiteral("n"), name}, {QStringLiteral("v"), value.toString()}});
+        QJsonObject line{{QStringLiteral("sql"), e.sql},
+                         {QStringLiteral("binds"), binds},
+                         {QStringLiteral("check"), e.checkSql},
+                         {QStringLiteral("checkBinds"), QJsonArray{QJsonObject{{QStringLiteral("n"), QStringLiteral(":o")},
+                                                                               {QStringLiteral("v"), oid}}}}};
+        if (!lost.isEmpty())
+            line.insert(QStringLiteral("lost"), lost);
+        if (!owner.isEmpty())
+            line.insert(QStringLiteral("owner"), owner);
+        return m_home.writeFile(QStringLiteral("system/call_journal.jsonl"),
+                                QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    }
+    static QJsonObject connectionJson(const ServerConnection &c)
+    {
+        return QJsonObject{{QStringLiteral("id"), double(c.id)},
+                           {QStringLiteral("serverStart"), double(c.serverStart)},
+                           {QStringLiteral("server"), c.server},
+                           {QStringLiteral("client"), c.client}};
+    }
+    bool noteWriter(const QJsonObject &note)
+    {
+        return m_home.writeFile(QStringLiteral("system/call_journal.writer.json"),
+                                QJsonDocument(note).toJson(QJsonDocument::Compact));
+    }
+    // The results of the replays the window's program made, as they come.
+    static call_journal::ReplayResult resultOf(const QList<QVariant> &signal)
+    {
+        return signal.first().value<call_journal::ReplayResult>();
+    }
+
+private slots:
+    // Another desk's live connection (of the program's account, or of
+    // another) is named by the replay's writer note or by a kept call's list
+    // of lost writes that the replay can't tell its own: noted by an earlier
+    // version (neither server nor client), by a program that still runs, or
+    // by this run with a client that is not the one the server lists beside
+    // the id. The replay leaves that connection working, waits for nothing,
+    // and writes the call once.
+    void replayLeavesAnotherDesksConnection_data()
+    {
+        QTest::addColumn<bool>("inNote");
+        QTest::addColumn<QString>("noted");
+        QTest::addColumn<bool>("otherAccount");
+        for (const bool inNote : {true, false}) {
+            const QString where = inNote ? QStringLiteral("writer note") : QStringLiteral("kept call");
+            for (const char *noted : {"earlier version", "running program", "other client"})
+                QTest::newRow(qPrintable(where + QStringLiteral(", ") + QLatin1String(noted)))
+                    << inNote << QString::fromLatin1(noted) << false;
+            QTest::newRow(qPrintable(where + QStringLiteral(", earlier version, another account")))
+                << inNote << QStringLiteral("earlier version") << true;
+        }
+    }
+    void replayLeavesAnotherDesksConnection()
+    {
+        QFETCH(bool, inNote);
+        QFETCH(QString, noted);
+        QFETCH(bool, otherAccount);
+        if (otherAccount)
+            QVERIFY2(m_server.sql(QStringLiteral("CREATE USER IF NOT EXISTS 'deskb'@'127.0.0.1' IDENTIFIED BY 'deskb pw'; "
+                                                 "GRANT SELECT ON qjournal.* TO 'deskb'@'127.0.0.1';")),
+                     qPrintable(m_server.error()));
+        QSqlDatabase desk = otherAccount ? openOther(QStringLiteral("desk_b"), -1, QString(), QStringLiteral("deskb"),
+                                                     QStringLiteral("deskb pw"))
+                                         : openOther(QStringLiteral("desk_b"));
+        auto closeDesk = qScopeGuard([&desk] {
+            desk = QSqlDatabase();
+            dropOther(QStringLiteral("desk_b"));
+        });
+        QVERIFY2(desk.isOpen(), qPrintable(desk.lastError().text()));
+        const ServerConnection other = link_server_connection(desk);
+        QVERIFY(other.id > 0 && !other.server.isEmpty() && !other.client.isEmpty());
+
+        // A program that still runs, on this machine and this folder.
+        QProcess running;
+        running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(running.waitForStarted());
+        auto endRunning = qScopeGuard([&running] {
+            running.kill();
+            running.waitForFinished();
+        });
+
+        QJsonObject connection = connectionJson(other);
+        QJsonObject run;
+        if (noted == QLatin1String("earlier version")) {
+            connection = QJsonObject{{QStringLiteral("id"), double(other.id)},
+                                     {QStringLiteral("serverStart"), double(other.serverStart)}};
+        } else if (noted == QLatin1String("running program")) {
+            run = program_run_of(running.processId()).toJson();
+        } else {
+            connection.insert(QStringLiteral("client"), QStringLiteral("127.0.0.1:1"));
+            run = this_program_run().toJson();
+        }
+        if (inNote) {
+            if (!run.isEmpty())
+                connection.insert(QStringLiteral("run"), run);
+            QVERIFY(noteWriter(connection));
+            QVERIFY(keepOne(QStringLiteral("desk:1")));
+        } else {
+            QJsonArray lost{connection};
+            if (noted == QLatin1String("earlier version"))
+                lost = QJsonArray{QJsonArray{double(other.id), double(other.serverStart)}};
+            QVERIFY(keepOne(QStringLiteral("desk:1"), lost, run));
+        }
+
+        QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+        QElapsedTimer took;
+        took.start();
+        main_telephony(*m_w).writeKeptCalls();
+        QVERIFY(replays.wait(30000));
+        QVERIFY2(resultOf(replays.first()).remaining == 0, qPrintable(resultOf(replays.first()).error));
+        // Nothing was waited for: the connection was not asked to end.
+        QVERIFY2(took.elapsed() < 1000 * link_query_timeout(m_dm->db()),
+                 qPrintable(QString::number(took.elapsed())));
+        QVERIFY(call_journal::isEmpty());
+        QCOMPARE(callOids(), QStringList{QStringLiteral("desk:1")});
+        // The other desk goes on on its connection (no link made again).
+        QSqlQuery q(desk);
+        QVERIFY2(q.exec(QStringLiteral("SELECT COUNT(*) FROM cti")) && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(link_server_connection(desk).id, other.id);
+    }
+
+    // A call's write lost its answer on one server; the program (or a copy
+    // of its folder) then replays on another server, started in the same
+    // second as the first, where another desk's connection has the very id
+    // noted. The replay ends nothing there, and writes the call there once.
+    void replayOnAnotherServerStartedInTheSameSecond_data()
+    {
+        QTest::addColumn<bool>("inNote");
+        QTest::newRow("writer note of a replay") << true;
+        QTest::newRow("kept call of the window") << false;
+    }
+    void replayOnAnotherServerStartedInTheSameSecond()
+    {
+        QFETCH(bool, inNote);
+        PrivateServer second;
+        QVERIFY2(second.create(QStringLiteral("qjournal"), QStringLiteral("qjournal"), QStringLiteral("qjournal pw")),
+                 qPrintable(second.error()));
+        QVERIFY2(startTogether(second), "the two servers did not start in the same second");
+        // Calls kept from here on are replayed here, not by the window's
+        // program (whose server goes away below).
+        CallJournalReplay::instance()->stop();
+
+        auto drop = qScopeGuard([this] {
+            if (!m_server.pid())
+                m_server.start();
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
+                                        "DROP FUNCTION IF EXISTS held;"));
+        });
+        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(heldTrigger(30)), qPrintable(m_server.error()));
+        QVERIFY(set_hold(m_server, true));
+        // The ids of the first server run ahead of the second's, so that the
+        // second's next connections reach the one noted; the window's link
+        // is made anew after them.
+        const qint64 secondNext = nextConnectionId(second.port().toInt());
+        QVERIFY(secondNext > 0);
+        for (int i = 0; i < 5000 && nextConnectionId(-1) <= secondNext + 2; ++i)
+            ;
+        QSqlDatabase window = m_dm->db();
+        close_link(window);
+        QVERIFY(open_link(window));
+        QString oid;
+        if (inNote) {
+            oid = QStringLiteral("same:1");
+            QVERIFY(keepOne(oid));
+            QSqlDatabase replayer = openOther(QStringLiteral("replayer"), -1, link_options(2));
+            const call_journal::ReplayResult r = call_journal::replay(replayer);
+            replayer = QSqlDatabase();
+            dropOther(QStringLiteral("replayer"));
+            QCOMPARE(r.remaining, 1);
+        } else {
+            CallRecord rec = newCall(QStringLiteral("02)555-0240"));
+            QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+            CallJournalReplay::instance()->stop();
+            oid = rec.OID;
+        }
+        const QByteArray kept = inNote ? m_home.readFile(QStringLiteral("system/call_journal.writer.json"))
+                                       : m_home.readFile(QStringLiteral("system/call_journal.jsonl"));
+        const qint64 notedId = notedConnectionId(kept, inNote);
+        QVERIFY2(notedId > 0, kept.constData());
+        // The first server goes; the office goes on with the second.
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+
+        // Another desk on the second server, on the very id noted.
+        QSqlDatabase desk;
+        for (int i = 0; i < 2000; ++i) {
+            desk = QSqlDatabase();
+            dropOther(QStringLiteral("desk_b"));
+            desk = openOther(QStringLiteral("desk_b"), second.port().toInt());
+            if (link_server_connection(desk).id >= notedId)
+                break;
+        }
+        auto closeDesk = qScopeGuard([&desk] {
+            desk = QSqlDatabase();
+            dropOther(QStringLiteral("desk_b"));
+        });
+        QCOMPARE(link_server_connection(desk).id, notedId);
+
+        QSqlDatabase replayer = openOther(QStringLiteral("replayer"), second.port().toInt());
+        const call_journal::ReplayResult r = call_journal::replay(replayer);
+        replayer = QSqlDatabase();
+        dropOther(QStringLiteral("replayer"));
+        QVERIFY2(r.remaining == 0, qPrintable(r.error));
+        QSqlQuery q(desk);
+        QVERIFY2(q.exec(QStringLiteral("SELECT 1")), qPrintable(q.lastError().text()));
+        QCOMPARE(second.rows(QStringLiteral("SELECT OID FROM cti")), QStringList{oid});
+    }
+
+    // The replay's write is cut off with its link before the server got it
+    // (its statement never reached the server) and sent again on a link made
+    // again on the way; the answer to that is lost while the server holds
+    // the write. The next replay ends the connection the write went out on,
+    // not the one the replay had before: the call is in the log once.
+    void writeSentAgainAfterAReconnectGivesOneRow()
+    {
+        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(heldTrigger(8)), qPrintable(m_server.error()));
+        auto drop = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
+                                        "DROP FUNCTION IF EXISTS held;"));
+        });
+        std::atomic<bool> armed{false};
+        std::atomic<int> cut{0};
+        // Cuts the link that sends the first statement of a call row off
+        // before the server gets it.
+        StatementRelay relay{[](QTcpSocket *, const QByteArray &) {},
+                             [](QTcpSocket *client, QTcpSocket *, const QByteArray &bytes) { client->write(bytes); },
+                             [](QTcpSocket *) {},
+                             [&armed, &cut](QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes) {
+                                 if (!armed || !bytes.contains("INSERT INTO cti"))
+                                     return true;
+                                 armed = false;
+                                 ++cut;
+                                 server->abort();
+                                 client->abort();
+                                 return false;
+                             }};
+        const LinkParams p = link_params(m_dm->db());
+        const quint16 port = relay.listen(p.host, quint16(p.port));
+        QVERIFY(port > 0);
+        QVERIFY(keepOne(QStringLiteral("resent:1")));
+        QSqlDatabase relayed = openOther(QStringLiteral("relayed"), port, link_options(2));
+        auto closeRelayed = qScopeGuard([&relayed] {
+            relayed = QSqlDatabase();
+            dropOther(QStringLiteral("relayed"));
+        });
+        QVERIFY2(relayed.isOpen(), qPrintable(relayed.lastError().text()));
+
+        QVERIFY(set_hold(m_server, true));
+        armed = true;
+        const call_journal::ReplayResult first = call_journal::replay(relayed);
+        QCOMPARE(cut.load(), 1);
+        QCOMPARE(first.remaining, 1);
+        QCOMPARE(held_statements(m_server), 1);
+        QVERIFY(set_hold(m_server, false));
+        const call_journal::ReplayResult second = call_journal::replay(relayed);
+        QVERIFY2(second.remaining == 0, qPrintable(second.error));
+        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'resent:1'")),
+                 QStringList{QStringLiteral("1")});
+    }
+
+    // The server's clock, as the program's sessions read it, is behind the
+    // moment the server started (set back after the start). A call whose
+    // write lost its answer is kept; the replay ends that write's
+    // connection and writes the call, and a replay that stops meanwhile
+    // always says why.
+    void serverClockBehindItsStart()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL init_connect = 'SET TIMESTAMP = UNIX_TIMESTAMP() - 86400'")),
+                 qPrintable(m_server.error()));
+        auto clock = qScopeGuard([this] { m_server.sql(QStringLiteral("SET GLOBAL init_connect = ''")); });
+        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(heldTrigger(8)), qPrintable(m_server.error()));
+        auto drop = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
+                                        "DROP FUNCTION IF EXISTS held;"));
+        });
+        QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+        QVERIFY(set_hold(m_server, true));
+        CallRecord rec = newCall(QStringLiteral("02)555-0250"));
+        QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        QVERIFY(set_hold(m_server, false));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        for (const QList<QVariant> &signal : std::as_const(replays))
+            QVERIFY2(resultOf(signal).remaining == 0 || !resultOf(signal).error.trimmed().isEmpty(),
+                     "a replay stopped without a reason");
+        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(rec.OID)),
+                 QStringList{QStringLiteral("1")});
+    }
+
+    // The call's write is held in an administrator's trigger, which the
+    // program's account can neither see nor end, for as long as another
+    // session holds a user lock (the trigger waits in short turns, so the
+    // server does not see its client gone meanwhile). The replay waits one
+    // read timeout for it, then asks once at each try instead, and tells the
+    // user why the calls wait once it came again; when the write has
+    // landed, nothing is written twice.
+    void replayBehindItsOwnWriteInAnAdministratorsTrigger()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "DELIMITER //\n"
+                     "CREATE FUNCTION held_in_turns(secs DOUBLE) RETURNS INT NOT DETERMINISTIC NO SQL "
+                     "SQL SECURITY INVOKER BEGIN DECLARE waited DOUBLE DEFAULT 0; "
+                     "WHILE waited < secs AND IS_USED_LOCK('cti_turns') IS NOT NULL DO DO SLEEP(0.1); "
+                     "SET waited = waited + 0.1; END WHILE; RETURN 0; END //\n"
+                     "DELIMITER ;\n"
+                     "CREATE DEFINER = 'root'@'localhost' TRIGGER cti_held BEFORE INSERT ON cti FOR EACH ROW "
+                     "SET @h = held_in_turns(60);")),
+                 qPrintable(m_server.error()));
+        auto drop = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP FUNCTION IF EXISTS held_in_turns;"));
+        });
+        QSqlDatabase holder = openOther(QStringLiteral("holder"));
+        auto closeHolder = qScopeGuard([&holder] {
+            holder = QSqlDatabase();
+            dropOther(QStringLiteral("holder"));
+        });
+        QSqlQuery hold(holder);
+        QVERIFY2(hold.exec(QStringLiteral("SELECT GET_LOCK('cti_turns', 0)")) && hold.next() && hold.value(0).toInt() == 1,
+                 qPrintable(hold.lastError().text()));
+
+        QList<qint64> stuckAt;
+        QElapsedTimer clock;
+        clock.start();
+        QObject watching;
+        connect(CallJournalReplay::instance(), &CallJournalReplay::finished, &watching,
+                [&stuckAt, &clock](const call_journal::ReplayResult &r) {
+                    if (r.remaining > 0)
+                        stuckAt << clock.elapsed();
+                });
+        CallRecord rec = newCall(QStringLiteral("02)555-0260"));
+        QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        QTRY_VERIFY_WITH_TIMEOUT(stuckAt.size() >= 4, 40000);
+        // After the first wait, a try costs no read timeout.
+        for (int i = 1; i < stuckAt.size(); ++i)
+            QVERIFY2(stuckAt.at(i) - stuckAt.at(i - 1) < 1000 * link_query_timeout(m_dm->db()),
+                     qPrintable(QStringLiteral("%1 ms between two tries").arg(stuckAt.at(i) - stuckAt.at(i - 1))));
+        QTRY_VERIFY(!dialogs::messages().isEmpty());
+        const QString told = dialogs::last_message();
+        QVERIFY2(told.contains(QStringLiteral("아직 끝나지 않았습니다")) && told.contains(call_journal::path()),
+                 qPrintable(told));
+        QCOMPARE(callOids(), QStringList());
+
+        QVERIFY(hold.exec(QStringLiteral("SELECT RELEASE_LOCK('cti_turns')")));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(callOids(), QStringList{rec.OID});
+    }
+
+    // A call is dialled to a chosen member while the server is stopped; two
+    // members share the number. The kept call is written with the member
+    // dialled, not with the first member of the number.
+    void keptCallToAChosenMemberKeepsThatMember()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "INSERT INTO addr (ID, OID, NAME, OFFICE, HPHONE) VALUES "
+                     "(1, 'm-first-000001', '김첫째', '한빛협동조합', '010)5555-1234'), "
+                     "(2, 'm-dialled-000002', '박둘째', '새빛협동조합', '010)5555-1234')")),
+                 qPrintable(m_server.error()));
+        TelephonyState &state = telephony_state(*m_dm);
+        const QString number = QStringLiteral("010-5555-1234");
+        state.dialTarget = CallRecord();
+        state.dialTarget.TELNO = normalize_caller_number(digits_only(number)).trimmed();
+        state.dialTarget.ADDROID = QStringLiteral("m-dialled-000002");
+        auto clearTarget = qScopeGuard([&state] { state.dialTarget = CallRecord(); });
+        RecordingCallView view;
+        CallRecord rec;
+        new_call_record(rec, kDirectionOutgoing, m_dm->settings().user);
+
+        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
+        QString error;
+        QVERIFY2(log_outgoing_call(*m_dm, state, view, number, rec, &error), qPrintable(error));
+        QCOMPARE(view.kept.size(), 1);
+        QCOMPARE(call_journal::entries().size(), 1);
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME, OFFICE FROM cti")),
+                 QStringList{QStringLiteral("m-dialled-000002\t박둘째\t새빛협동조합")});
+    }
+
+    // A member calls while the member table can't be read (being restored):
+    // the notice lists the caller. With caller saving on, the call is kept
+    // and the notice says it will be written with the member; once it is,
+    // the caller's line goes (the notice with it). With caller saving off
+    // nothing is written, and the notice promises nothing.
+    void callerNotLookedUpNoticeSaysWhatHappens_data()
+    {
+        QTest::addColumn<int>("saving");
+        QTest::newRow("caller saving on") << 1;
+        QTest::newRow("caller saving off") << 0;
+    }
+    void callerNotLookedUpNoticeSaysWhatHappens()
+    {
+        QFETCH(int, saving);
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "INSERT INTO addr (ID, OID, NAME, OFFICE, HPHONE) VALUES "
+                     "(1, 'm-kim', '김철수', '한빛협동조합', '010)2345-6780');"
+                     "RENAME TABLE addr TO addr_restoring;")),
+                 qPrintable(m_server.error()));
+        auto restore = qScopeGuard([this] { m_server.sql(QStringLiteral("RENAME TABLE addr_restoring TO addr")); });
+        TelephonyState &state = telephony_state(*m_dm);
+        const int savedBefore = state.cti.is_info_save;
+        state.cti.is_info_save = saving;
+        auto resetSaving = qScopeGuard([&state, savedBefore] { state.cti.is_info_save = savedBefore; });
+        const QString number = QStringLiteral("010)2345-6780");
+        QByteArray cut = QByteArray(1, kStx) + "1I" + number.toLatin1().leftJustified(18, ' ') + QByteArray(1, kEtx);
+        DeviceEventFrame frame = build_event_frame(cut, Clock::now());
+        MainTelephony &telephony = main_telephony(*m_w);
+        handle_incoming_call(*m_dm, state, telephony, frame, nullptr, nullptr);
+        CallLog::runDeferredCallStart();
+        auto notice = [this] {
+            return m_w->findChild<QMessageBox *>(QStringLiteral("msgCallerNotLookedUp"), Qt::FindDirectChildrenOnly);
+        };
+        QTRY_VERIFY(notice() && notice()->isVisible());
+        const QString text = notice()->text();
+        QVERIFY2(text.contains(number) && text.contains(QStringLiteral("테이블이 없어")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("기록합니다")) == (saving == 1), qPrintable(text));
+        QCOMPARE(call_journal::entries().size(), saving);
+
+        restore.dismiss();
+        QVERIFY2(m_server.sql(QStringLiteral("RENAME TABLE addr_restoring TO addr")), qPrintable(m_server.error()));
+        if (saving == 1) {
+            QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+            QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME FROM cti WHERE TELNO = '%1'").arg(number)),
+                     QStringList{QStringLiteral("m-kim\t김철수")});
+            QTRY_VERIFY(!notice() || !notice()->isVisible() || !notice()->text().contains(number));
+        } else {
+            QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
+            QVERIFY(notice() && notice()->isVisible() && notice()->text().contains(number));
+        }
+        if (notice())
+            notice()->close();
+        close_caller_popups();
     }
 };
 
