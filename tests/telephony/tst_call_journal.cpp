@@ -923,16 +923,37 @@ private slots:
     // The replay's write is cut off with its link before the server got it
     // (its statement never reached the server) and sent again on a link made
     // again on the way; the answer to that is lost while the server holds
-    // the write. The next replay ends the connection the write went out on,
-    // not the one the replay had before: the call is in the log once.
+    // the write (a trigger that holds the first call row written, in short
+    // turns, for as long as another session holds a user lock). The next
+    // replay ends the connection the write went out on, not the one the
+    // replay had before: the call is in the log once.
     void writeSentAgainAfterAReconnectGivesOneRow()
     {
-        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
-        QVERIFY2(m_server.sql(heldTrigger(8)), qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "CREATE SEQUENCE cti_first_row;\n"
+                     "DELIMITER //\n"
+                     "CREATE FUNCTION held_first(secs DOUBLE) RETURNS INT NOT DETERMINISTIC NO SQL "
+                     "SQL SECURITY INVOKER BEGIN DECLARE waited DOUBLE DEFAULT 0; "
+                     "IF NEXTVAL(cti_first_row) = 1 THEN "
+                     "WHILE waited < secs AND IS_USED_LOCK('cti_turns') IS NOT NULL DO "
+                     "SET waited = waited + 0.1 + SLEEP(0.1); END WHILE; END IF; RETURN 0; END //\n"
+                     "DELIMITER ;\n"
+                     "CREATE DEFINER = '%1'@'127.0.0.1' TRIGGER cti_held BEFORE INSERT ON cti FOR EACH ROW "
+                     "SET @h = held_first(60);")
+                                  .arg(link_params(m_dm->db()).user)),
+                 qPrintable(m_server.error()));
         auto drop = qScopeGuard([this] {
-            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
-                                        "DROP FUNCTION IF EXISTS held;"));
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP FUNCTION IF EXISTS held_first; "
+                                        "DROP SEQUENCE IF EXISTS cti_first_row;"));
         });
+        QSqlDatabase holder = openOther(QStringLiteral("holder"));
+        auto closeHolder = qScopeGuard([&holder] {
+            holder = QSqlDatabase();
+            dropOther(QStringLiteral("holder"));
+        });
+        QSqlQuery hold(holder);
+        QVERIFY2(hold.exec(QStringLiteral("SELECT GET_LOCK('cti_turns', 0)")) && hold.next() && hold.value(0).toInt() == 1,
+                 qPrintable(hold.lastError().text()));
         std::atomic<bool> armed{false};
         std::atomic<int> cut{0};
         // Cuts the link that sends the first statement of a call row off
@@ -960,16 +981,27 @@ private slots:
         });
         QVERIFY2(relayed.isOpen(), qPrintable(relayed.lastError().text()));
 
-        QVERIFY(set_hold(m_server, true));
         armed = true;
         const call_journal::ReplayResult first = call_journal::replay(relayed);
         QCOMPARE(cut.load(), 1);
         QCOMPARE(first.remaining, 1);
-        QCOMPARE(held_statements(m_server), 1);
-        QVERIFY(set_hold(m_server, false));
+        // The connection the held write went out on.
+        QStringList held;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(held = m_server.rows(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                  "WHERE INFO LIKE '%+ SLEEP(0.1)%'")))
+                 .isEmpty(),
+            5000);
+        QCOMPARE(held.size(), 1);
         const call_journal::ReplayResult second = call_journal::replay(relayed);
         QVERIFY2(second.remaining == 0, qPrintable(second.error));
-        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
+        // The held write, were it still running, lands now, and its
+        // connection (its client gone) ends with it.
+        QVERIFY(hold.exec(QStringLiteral("SELECT RELEASE_LOCK('cti_turns')")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_server.rows(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+                              .arg(held.first())),
+            QStringList{QStringLiteral("0")}, 30000);
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'resent:1'")),
                  QStringList{QStringLiteral("1")});
     }
