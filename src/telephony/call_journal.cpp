@@ -764,7 +764,10 @@ void CallJournalReplay::startThread()
         {
             QSqlDatabase db = add_link(name, params);
             if (!open_link(db)) {
-                result.error = error_with_detail(QString(), db.lastError());
+                const QSqlError refused = db.lastError();
+                result.error = call_journal::reasonText(refused);
+                result.errorCode = refused.nativeErrorCode();
+                result.linkLost = is_link_lost(refused);
                 result.remaining = int(call_journal::entries().size());
             } else if (link->attach(db)) {
                 result = call_journal::replay(db);
