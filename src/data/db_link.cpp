@@ -1404,13 +1404,6 @@ ServerConnection link_server_connection(const QSqlDatabase &db)
     return info_of(db.connectionName()).connection();
 }
 
-QList<ServerConnection> lost_write_connections(const QSqlDatabase &db)
-{
-    if (!db.isValid())
-        return {};
-    return info_of(db.connectionName()).lostWrites;
-}
-
 ServerConnection last_sent_connection(const QSqlDatabase &db)
 {
     if (!db.isValid())

@@ -304,8 +304,4 @@ ServerConnection last_sent_connection(const QSqlDatabase &db);
 using BeforeWrite = std::function<bool(const ServerConnection &)>;
 void set_before_write(const QSqlDatabase &db, BeforeWrite note);
 
-// The connections of `db` whose write lost its answer and that were not yet
-// seen ended on the server: what they sent may still land.
-QList<ServerConnection> lost_write_connections(const QSqlDatabase &db);
-
 } // namespace quorvic

@@ -13,8 +13,7 @@ namespace {
 const QString kGoneCode = QStringLiteral("2006");
 
 // Who the server is: host name, port, data folder, server id and, on a node
-// of a cluster, the node's name (read where the server has none: absent, the
-// text goes without it).
+// of a cluster, the node's name (left out where the server has none).
 const QString kServerName = QStringLiteral(
     "CONCAT_WS(' ', @@hostname, @@port, @@datadir, @@server_id, (SELECT VARIABLE_VALUE FROM "
     "information_schema.GLOBAL_VARIABLES WHERE VARIABLE_NAME = 'WSREP_NODE_NAME' AND VARIABLE_VALUE <> ''))");

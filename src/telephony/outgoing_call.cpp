@@ -2,7 +2,6 @@
 
 #include "base/text_functions.h"
 #include "data/data_module.h"
-#include "data/db_helpers.h"
 #include "data/db_link.h"
 #include "data/session_user.h"
 #include "telephony/call_log.h"

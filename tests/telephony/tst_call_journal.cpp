@@ -76,8 +76,14 @@ int replay_child(const QStringList &args)
         QSqlDatabase db = add_link(QStringLiteral("child"), params);
         if (open_link(db)) {
             QDeadlineTimer deadline(120000);
+            QString told;
             while (!call_journal::isEmpty() && !deadline.hasExpired()) {
-                call_journal::replay(db);
+                // Why a replay stopped, once for each reason, for the log of
+                // a run that fails.
+                const call_journal::ReplayResult r = call_journal::replay(db);
+                if (r.remaining > 0 && r.error != told)
+                    qWarning("replay child %lld: %s", qint64(QCoreApplication::applicationPid()),
+                             qPrintable(told = r.error));
                 QThread::msleep(50);
             }
             code = call_journal::isEmpty() ? 0 : 1;
