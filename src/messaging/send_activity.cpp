@@ -1,5 +1,7 @@
 #include "messaging/send_activity.h"
 
+#include <memory>
+
 namespace quorvic {
 
 SendActivity &SendActivity::instance()
@@ -79,9 +81,11 @@ void SendActivity::ThreadHold::leave()
 void SendActivity::giveBack(ThreadHold *hold)
 {
     // Queued to the activity's thread, after whatever the calling thread
-    // posted there before.
+    // posted there before; a call the program's end never runs still frees
+    // the hold with its event.
+    std::shared_ptr<ThreadHold> owned(hold);
     QMetaObject::invokeMethod(
-        &instance(), [hold] { delete hold; }, Qt::QueuedConnection);
+        &instance(), [owned]() mutable { owned.reset(); }, Qt::QueuedConnection);
 }
 
 SendActivity::Run::Run()

@@ -58,9 +58,10 @@ public:
     };
 
     // Held by a thread that calls a service's library, from its start until
-    // it has returned, whoever still waits for it. Made on the window's
-    // thread; the thread gives it back (giveBack) when it has returned, and
-    // it ends on the window's thread after what the thread posted before.
+    // it has returned, whoever still waits for it. Made and ended on the
+    // window's thread: by its owner once it has joined the thread, or, for a
+    // thread its owner left (leave), given back by the thread itself when it
+    // returns (giveBack), after what the thread posted before.
     class ThreadHold
     {
     public:

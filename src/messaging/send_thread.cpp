@@ -178,10 +178,11 @@ SendThread::~SendThread()
         lines = s.log;
     }
     if (returned) {
-        // Its hold is given back already.
         m_thread.join();
+        delete m_hold;
     } else {
         m_thread.detach();
+        // The thread gives it back when it returns.
         m_hold->leave();
     }
     m_hold = nullptr;
@@ -207,18 +208,20 @@ bool SendThread::startThread(const OutgoingMessage &message, std::function<void(
         Report report(s);
         OutgoingMessage counted = message;
         engine(report, counted);
+        bool left = false;
         {
             const std::lock_guard<std::mutex> guard(s.lock);
             s.message = counted;
             s.finished = true;
-            if (s.left)
+            left = s.left;
+            if (left)
                 remove_left_thread();
         }
         s.done.notify_all();
-        // The service is free before anyone hears of the end (the totals
-        // may open a service page): the hold ends first on the window's
-        // thread.
-        SendActivity::giveBack(hold);
+        // A task that waits for the thread ends the hold itself once it has
+        // joined it; one that left it has the hold given back now.
+        if (left)
+            SendActivity::giveBack(hold);
         s.tell([](SendThread *t) { emit t->threadDone(QPrivateSignal()); });
     });
     return true;
@@ -251,6 +254,9 @@ void SendThread::finish()
     if (!m_thread.joinable())
         return;
     m_thread.join();
+    // The service is free before anyone hears of the end (the totals may
+    // open a service page).
+    delete m_hold;
     m_hold = nullptr;
     {
         Shared &s = *m_shared;

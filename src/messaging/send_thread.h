@@ -148,7 +148,8 @@ private:
     bool m_stopArmed = false;
     QStringList m_cutLines;
     std::thread m_thread;
-    // Given back by the thread when it returns; valid while it runs.
+    // Ended here once the thread is joined, or given back by a thread that
+    // was left when it returns; valid while the thread runs.
     SendActivity::ThreadHold *m_hold = nullptr;
     std::optional<SendActivity::Run> m_run;
 };

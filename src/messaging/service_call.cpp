@@ -30,11 +30,12 @@ void ServiceCall::start(QObject *owner, MessagingService service, std::function<
         work();
         const std::lock_guard<std::mutex> guard(shared->lock);
         shared->finished = true;
-        if (shared->left)
+        // A call left by its owner has its hold given back now; otherwise
+        // the owner ends it once it has joined the thread.
+        if (shared->left) {
             remove_left_thread();
-        // The service is free before the answer is told (it may open a page
-        // that needs it): the hold ends first on the window's thread.
-        SendActivity::giveBack(hold);
+            SendActivity::giveBack(hold);
+        }
         // Queued to the call's own thread, while the call is there.
         if (shared->owner)
             emit shared->owner->threadDone(QPrivateSignal());
@@ -61,14 +62,19 @@ ServiceCall::~ServiceCall()
         m_hold->leave();
     } else {
         m_thread.join();
+        delete m_hold;
     }
     m_hold = nullptr;
 }
 
 void ServiceCall::finish()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    m_thread.join();
+    // The service is free before the answer is told (it may open a page
+    // that needs it).
+    delete m_hold;
     m_hold = nullptr;
     deleteLater();
     if (const std::function<void()> then = std::move(m_then))

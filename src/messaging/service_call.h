@@ -43,7 +43,8 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::function<void()> m_then;
     std::thread m_thread;
-    // Given back by the thread when it returns; valid while it runs.
+    // Ended here once the thread is joined, or given back by a thread that
+    // was left when it returns; valid while the thread runs.
     SendActivity::ThreadHold *m_hold = nullptr;
 };
 
