@@ -319,18 +319,18 @@ void XroshotSendTask::start(const OutgoingMessage &message)
                                                                           OutgoingMessage &counted) {
         // Where the send stands: the recipients of the request being handed
         // over follow those counted so far.
-        int counted_ = 0;
+        int countedSoFar = 0;
         XroshotSendView view;
         view.state = [&report](const QString &text) { report.state(text); };
         view.recipientLine = [&report](const QString &text) { report.recipientLine(text); };
-        view.progress = [&report, &counted_](int recipients) {
-            report.handing(counted_, recipients);
+        view.progress = [&report, &countedSoFar](int recipients) {
+            report.handing(countedSoFar, recipients);
             report.progress(recipients);
         };
         view.log = [&report](const QString &line) { report.log(line); };
-        view.counted = [&report, &counted_](int successes, int failures) {
-            counted_ = successes + failures;
-            report.handed(counted_, successes, successes, failures);
+        view.counted = [&report, &countedSoFar](int successes, int failures) {
+            countedSoFar = successes + failures;
+            report.handed(countedSoFar, successes, successes, failures);
         };
         bool cut = false;
         view.cut = [&report, &cut](int unknownFrom, int notSentFrom) {

@@ -152,11 +152,8 @@ void MessageComposer::finishSend()
     }
     m_sendRun.reset();
     // The user's own close waited for the send's end.
-    if (std::exchange(m_closeAfterSend, false)) {
-        m_closeClicked = true;
-        close();
-        m_closeClicked = false;
-    }
+    if (std::exchange(m_closeAfterSend, false))
+        bcmdCloseClick();
 }
 
 bool MessageComposer::prepareSuremText(OutgoingMessage &message)

@@ -27,9 +27,9 @@
 #include "widgets/grid_model.h"
 
 #include <QButtonGroup>
-#include <QDialog>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QApplication>
@@ -931,9 +931,7 @@ void MessageComposer::askToStopAndClose()
     m_closeAsking = false;
     // Ended while the question was open: the window closes as asked.
     if (stop && !m_sending) {
-        m_closeClicked = true;
-        close();
-        m_closeClicked = false;
+        bcmdCloseClick();
         return;
     }
     if (!stop)
