@@ -56,7 +56,7 @@
 //                   <which> on screen ("caution" the send rules, "totals"
 //                   the send's totals) unanswered, SIGTERM comes ("close
 //                   asked"). <which> "exit": no send; the main window's
-//                   close asks its exit question, and SIGTERM comes then.
+//                   close box asks its exit question, and SIGTERM comes then.
 //   shown           once the main window shows: "shown", then it is closed
 //                   by the close message.
 //   longread        once the main window shows: a long read for it that the
@@ -478,7 +478,7 @@ void send_question_scenario(const QString &which, const QString &where)
                     return modal && modal->objectName() == QLatin1String("frmExit_program") && modal->isVisible();
                 },
                 [] { later(raise_termination); });
-            later([] { MainWindow::instance()->close(); });
+            later([] { qtest::close_by_window_system(MainWindow::instance()); });
             return;
         }
         const QString question = which == QLatin1String("caution") ? QStringLiteral("frmSms_mms_check")
