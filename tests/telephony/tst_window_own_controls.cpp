@@ -319,6 +319,8 @@ private slots:
 
         // A kind whose panel shows every control: the exchange's.
         state().cti.device_offset = 16;
+        state().cti.autorun = 1;
+        state().cti.is_autoip = 0;
         tel().layoutCallerPanel();
         QVERIFY(m_w->statePanelControl(QStringLiteral("cgDownload"))->isVisibleTo(m_w.get()));
         QVERIFY(m_w->statePanelControl(QStringLiteral("sbRecord"))->isVisibleTo(m_w.get()));
