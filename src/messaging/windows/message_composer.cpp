@@ -1231,8 +1231,7 @@ void MessageComposer::updateMemberCount()
     const int rows = qMax(0, m_fqrSms->totalCount());
     m_labCount->setText(QString::number(rows));
     // The main window's record-count label, when the composer is hosted there.
-    QWidget *top = window();
-    if (auto *label = top != this ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr)
+    if (QLabel *label = host_count_label(this))
         show_record_count(label, rows);
 }
 
