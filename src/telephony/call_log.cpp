@@ -382,9 +382,11 @@ CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &t
             kept.lostConnections.append(c);
     if (!kept.lostConnections.isEmpty())
         kept.owner = this_program_run();
-    if (!call_journal::append(kept)) {
-        m_lastError = QStringLiteral("통화 기록을 보관할 파일 %1 에 쓰지 못해 이 통화를 통화 목록에 남기지 못했습니다.\n%2")
-                          .arg(call_journal::path(), why);
+    QString fileWhy;
+    if (!call_journal::append(kept, &fileWhy)) {
+        // (the file's reason names the file)
+        m_lastError = QStringLiteral("통화 기록을 보관할 파일에 쓰지 못해 이 통화를 통화 목록에 남기지 못했습니다.\n%1\n%2")
+                          .arg(fileWhy.isEmpty() ? call_journal::path() : fileWhy, why);
         return Result::Failed;
     }
     m_lastError = text;
