@@ -918,7 +918,7 @@ private slots:
         CallJournalReplay::instance()->stop();
 
         auto drop = qScopeGuard([this] {
-            if (!m_server.pid())
+            if (!m_server.pid() || !m_server.sql(QStringLiteral("SELECT 1")))
                 m_server.start();
             m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
                                         "DROP FUNCTION IF EXISTS held;"));
