@@ -183,7 +183,9 @@ private slots:
     // The check of a password writes the hash's 64 MiB work area in a
     // handful of page faults (huge pages), not one per 4 KiB page (16384):
     // on a virtual machine that shadows the page tables those faults cost
-    // more than the hash itself, and the silent login waits for them.
+    // more than the hash itself, and the silent login waits for them. The
+    // faults of the whole process count: the area is written by threads
+    // beside the one that checks.
     void hashWorkAreaOnHugePages()
     {
         QFile thp(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
@@ -193,9 +195,9 @@ private slots:
         QVERIFY(!stored.isEmpty());
         rusage before{};
         rusage after{};
-        getrusage(RUSAGE_THREAD, &before);
+        getrusage(RUSAGE_SELF, &before);
         QVERIFY(verify_password(QStringLiteral("pass1234"), stored));
-        getrusage(RUSAGE_THREAD, &after);
+        getrusage(RUSAGE_SELF, &after);
         const long faults = after.ru_minflt - before.ru_minflt;
         QVERIFY2(faults < 4096, qPrintable(QStringLiteral("%1 page faults").arg(faults)));
     }
