@@ -126,10 +126,15 @@ private slots:
         // Made by the program's hash before its work area was its own.
         const QString kept = QStringLiteral(
             "$argon2id$v=19$m=65536,t=2,p=1$d2KLMo4v6qKlX5j3OA41UA$y8wLfM4yJu2sIsLoF6AVca79cOhzf8vckI0IhtJaLsg");
+        // Each algorithm with libsodium's "interactive" costs for it (argon2i
+        // takes no fewer than three passes).
         auto sodium = [](const char *password, int algorithm) {
+            const bool i = algorithm == crypto_pwhash_ALG_ARGON2I13;
             char out[crypto_pwhash_STRBYTES];
-            if (crypto_pwhash_str_alg(out, password, strlen(password), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                      crypto_pwhash_MEMLIMIT_INTERACTIVE, algorithm)
+            if (crypto_pwhash_str_alg(out, password, strlen(password),
+                                      i ? crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                      i ? crypto_pwhash_argon2i_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                                      algorithm)
                 != 0)
                 return QString();
             return QString::fromLatin1(out);
