@@ -47,6 +47,19 @@
 //                   read"), the program is closed by the close message
 //                   ("close asked"); "read stopped" when it was told
 //                   stopped, "read told" for another outcome.
+//   quitwhen <file> once the main window shows ("shown") and the program
+//                   folder holds <file> (the test makes it): the user closes
+//                   the main window from the window system and answers its
+//                   exit question with a click ("close asked").
+//   stoppedread [search]
+//                   once the main window shows (with "search": after a member
+//                   search held by the server was stopped with Esc, "search
+//                   stopped", and is gone from the server): a long read that
+//                   the server runs for minutes and ends only when asked; once
+//                   the server runs it ("in read"), the user closes the main
+//                   window from the window system and answers its exit
+//                   question with a click ("close asked"); "read stopped" when
+//                   it was told stopped, "read told" for another outcome.
 //   sound <file>    once the main window shows: whether the media library
 //                   is in the process ("before 0|1"), then the main window
 //                   plays the sound file as an alarm or a ring does, then
@@ -65,6 +78,7 @@
 #include "data/long_read.h"
 
 #include "messaging/auto_message.h"
+#include "members/windows/member_list.h"
 #include "messaging/windows/message_composer.h"
 #include "shell/alarm_dialog.h"
 #include "shell/view_registry.h"
@@ -94,6 +108,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -227,6 +242,97 @@ void longread_scenario()
                 say(QStringLiteral("in read"));
                 close_by_message();
             });
+    });
+}
+
+// Whether the server runs a statement whose text is like `pattern`.
+bool server_runs(const QString &pattern)
+{
+    QSqlQuery q(DataModule::instance()->db());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? "
+                             "AND ID <> CONNECTION_ID()"));
+    q.addBindValue(pattern);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+// The user closes the main window from its title bar: the window system's
+// close (QWindow::close takes the platform window's road) reaches it unless
+// a modal window blocks it, as the window system's would not; its exit
+// question is answered with a click on its exit button.
+void close_main_window()
+{
+    QWindow *window = MainWindow::instance()->windowHandle();
+    QWindow *modal = QGuiApplication::modalWindow();
+    if (!window || (modal && modal != window)) {
+        say(QStringLiteral("close refused"));
+        return;
+    }
+    auto *answer = new QTimer(qApp);
+    QObject::connect(answer, &QTimer::timeout, [] {
+        QWidget *question = QApplication::activeModalWidget();
+        if (!question || question->objectName() != QLatin1String("frmExit_program") || !question->isVisible())
+            return;
+        if (auto *exit = question->findChild<QPushButton *>(QStringLiteral("bcmdExit")))
+            QTest::mouseClick(exit, Qt::LeftButton);
+    });
+    answer->start(20);
+    say(QStringLiteral("close asked"));
+    window->close();
+}
+
+void quit_when_scenario(const QString &file)
+{
+    when(main_window_shown, [file] {
+        say(QStringLiteral("shown"));
+        when([file] { return QFileInfo::exists(program_path(file)); }, close_main_window);
+    });
+}
+
+void stopped_read_scenario(const QString &before)
+{
+    when(main_window_shown, [before] {
+        // Many short waits, as a statistic over many rows: the server ends
+        // it when asked, not when its client goes (that is found only once
+        // rows would be sent).
+        const auto read = [] {
+            long_read::Request request;
+            request.db = DataModule::instance()->db();
+            request.owner = MainWindow::instance();
+            request.kind = QStringLiteral("probe");
+            long_read::start(
+                request,
+                [](QSqlDatabase &db, QSqlError *error) {
+                    QSqlQuery q(db);
+                    const QString sql =
+                        QStringLiteral("SELECT SLEEP(0.5) AS probe_stopped_read FROM seq_1_to_1200");
+                    return run_statement(db, q, sql, StatementKind::Read, {}, error);
+                },
+                [](long_read::Outcome outcome, const QSqlError &) {
+                    say(outcome == long_read::Outcome::Stopped ? QStringLiteral("read stopped")
+                                                               : QStringLiteral("read told"));
+                });
+            when([] { return server_runs(QStringLiteral("%probe_stopped_read%")); }, [] {
+                say(QStringLiteral("in read"));
+                close_main_window();
+            });
+        };
+        if (before != QLatin1String("search")) {
+            read();
+            return;
+        }
+        MainWindow *main = MainWindow::instance();
+        main->openHostedForm(ViewMemberList);
+        auto *list = main->viewPanel()->findChild<MemberList *>();
+        if (!list) {
+            say(QStringLiteral("no member list"));
+            return;
+        }
+        list->openMembers(QStringLiteral(" (SELECT SLEEP(60) AS probe_stopped_search) = 0 "));
+        when([] { return server_runs(QStringLiteral("%probe_stopped_search%")); }, [list, read] {
+            QTest::keyClick(list->grid(), Qt::Key_Escape);
+            say(QStringLiteral("search stopped"));
+            when([] { return !server_runs(QStringLiteral("%probe_stopped_search%")); }, read);
+        });
     });
 }
 
@@ -598,6 +704,10 @@ void arm_probe()
             shown_scenario();
         else if (name == QLatin1String("longread"))
             longread_scenario();
+        else if (name == QLatin1String("quitwhen"))
+            quit_when_scenario(scenario.value(1));
+        else if (name == QLatin1String("stoppedread"))
+            stopped_read_scenario(scenario.value(1));
         else if (name == QLatin1String("sound"))
             sound_scenario(scenario.value(1));
     });
