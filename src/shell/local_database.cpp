@@ -353,7 +353,7 @@ void LocalDatabaseServer::stop(QDeadlineTimer deadline)
     const qint64 pid = m_process->processId();
     const auto look = [&deadline] {
         return deadline.isForever() ? kStopLookMs
-                                    : int(qBound<qint64>(1, deadline.remainingTime(), kStopLookMs));
+                                    : int(qBound(qint64(1), deadline.remainingTime(), qint64(kStopLookMs)));
     };
     while (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(look())) {
         const bool stopped = process_stopped(pid);

@@ -88,6 +88,7 @@
 #include "shell/main_window.h"
 #include "support/screenshots.h"
 #include "telephony/windows/unregistered_number_dialog.h"
+#include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 
 #include <QAbstractButton>
