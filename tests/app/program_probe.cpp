@@ -54,7 +54,8 @@
 //   stoppedread [search]
 //                   once the main window shows (with "search": after a member
 //                   search held by the server was stopped with Esc, "search
-//                   stopped", and is gone from the server): a long read that
+//                   stopped", and is gone from the server; the server holds a
+//                   search only over a table with rows): a long read that
 //                   the server runs for minutes and ends only when asked; once
 //                   the server runs it ("in read"), the user closes the main
 //                   window from the window system and answers its exit
@@ -249,11 +250,14 @@ void longread_scenario()
 // Whether the server runs a statement whose text is like `pattern`.
 bool server_runs(const QString &pattern)
 {
-    QSqlQuery q(DataModule::instance()->db());
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? "
-                             "AND ID <> CONNECTION_ID()"));
-    q.addBindValue(pattern);
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
+    QSqlDatabase db = DataModule::instance()->db();
+    QSqlQuery q(db);
+    return run_statement(
+               db, q,
+               QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? "
+                              "AND ID <> CONNECTION_ID()"),
+               StatementKind::Read, [&pattern](QSqlQuery &query) { query.addBindValue(pattern); })
+           && q.next() && q.value(0).toInt() > 0;
 }
 
 // The user closes the main window from its title bar: the window system's

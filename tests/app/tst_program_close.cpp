@@ -366,7 +366,12 @@ private slots:
         auto leftOver = qScopeGuard([this, &running, read] {
             for (qint64 id : running(read))
                 QSqlQuery(m_db.db()).exec(QStringLiteral("KILL CONNECTION %1").arg(id));
+            m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID = 'probe:searched'"));
         });
+        // A member for the search to look at: over no rows the server holds
+        // nothing.
+        if (!before.isEmpty())
+            QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES ('probe:searched', '검색 회원')")));
         std::unique_ptr<Run> first = startAndClose(QStringLiteral("stoppedread %1").arg(before));
         QVERIFY(first);
         QElapsedTimer sinceClose;
