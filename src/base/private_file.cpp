@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,58 @@ namespace {
 QString reason(const QString &path, int err)
 {
     return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+// Why a private file is not used as it stands at its path (a link opened
+// with O_NOFOLLOW fails with ELOOP).
+QString refusal(const QString &path, const struct stat *st)
+{
+    if (!st || S_ISLNK(st->st_mode))
+        return QStringLiteral("%1: 파일 자리에 링크가 있어 읽거나 쓰지 않았습니다. 링크를 치워 주세요.").arg(path);
+    if (!S_ISREG(st->st_mode))
+        return QStringLiteral("%1: 일반 파일이 아니어서 읽거나 쓰지 않았습니다.").arg(path);
+    return QStringLiteral("%1: 다른 사용자의 파일이어서 읽거나 쓰지 않았습니다.").arg(path);
+}
+
+bool own_regular(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Opens the file at the path without following a link, and only when it
+// is a regular file of this user; -1 with the reason otherwise. O_NONBLOCK
+// keeps a FIFO planted there from holding the open.
+int open_own(const QString &path, int flags, struct stat *st, QString *error)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        if (error)
+            *error = err == ELOOP ? refusal(path, nullptr) : reason(path, err);
+        errno = err;
+        return -1;
+    }
+    const bool statted = ::fstat(fd, st) == 0;
+    if (!statted || !own_regular(*st)) {
+        const int err = statted ? EPERM : errno;
+        ::close(fd);
+        if (error)
+            *error = statted ? refusal(path, st) : reason(path, err);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// The folder's own entry of a file made or renamed in it reaches the disk.
+void sync_folder(const QString &folder)
+{
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 } // namespace
@@ -38,24 +91,66 @@ bool write_all(int fd, const QByteArray &bytes)
     return true;
 }
 
-bool append_private(const QString &path, const QByteArray &bytes, QString *error)
+bool make_private_folder(const QString &folder, QString *error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("%1: 폴더를 만들 수 없습니다.").arg(folder);
-        return false;
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(path).isDir())
+        return true;
+    QString at;
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(at);
+        if (::mkdir(name.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            if (error)
+                *error = QStringLiteral("%1: 폴더를 만들 수 없습니다. (%2)")
+                             .arg(at, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        // The umask may have taken the owner's own rights too.
+        const int dir = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fchmod(dir, 0700);
+            ::close(dir);
+        }
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (QFileInfo(path).isDir())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: 폴더를 만들 수 없습니다.").arg(path);
+    return false;
+}
+
+bool private_path_usable(const QString &path, QString *error)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
         if (error)
             *error = reason(path, errno);
         return false;
     }
-    int err = 0;
+    if (own_regular(st))
+        return true;
+    if (error)
+        *error = refusal(path, &st);
+    return false;
+}
+
+bool append_private(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!make_private_folder(folder, error))
+        return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && (st.st_mode & 077))
+    const int fd = open_own(path, O_RDWR | O_APPEND | O_CREAT, &st, error);
+    if (fd < 0)
+        return false;
+    int err = 0;
+    bool ok = true;
+    if (st.st_mode & 077)
         ok = ::fchmod(fd, st.st_mode & 0700) == 0;
     QByteArray out;
     if (ok && st.st_size > 0) {
@@ -77,25 +172,97 @@ bool append_private(const QString &path, const QByteArray &bytes, QString *error
             *error = reason(path, err ? err : EIO);
         return false;
     }
-    if (st.st_size == 0) {
-        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
+    if (st.st_size == 0)
+        sync_folder(folder);
     return true;
+}
+
+bool replace_private(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!make_private_folder(folder, error) || !private_path_usable(path, error))
+        return false;
+    // A name of its own, made by this open (O_EXCL): whatever stands under
+    // a name already, a link included, is never opened.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+        temp = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        if (error)
+            *error = reason(path, errno);
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, bytes) && ::fdatasync(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    // The rename replaces what stands at the path itself, a link planted
+    // there meanwhile included: the file it points to is never touched.
+    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        if (error)
+            *error = reason(path, err ? err : EIO);
+        return false;
+    }
+    sync_folder(folder);
+    return true;
+}
+
+bool read_private(const QString &path, QByteArray *bytes, QString *error)
+{
+    bytes->clear();
+    struct stat st {};
+    const int fd = open_own(path, O_RDONLY, &st, error);
+    if (fd < 0 && errno == ENOENT) {
+        if (error)
+            error->clear();
+        return true;
+    }
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ok = false;
+            if (error)
+                *error = reason(path, errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        bytes->append(buffer, n);
+    }
+    ::close(fd);
+    if (!ok)
+        bytes->clear();
+    return ok;
 }
 
 bool make_owner_only(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
+    const int fd = open_own(path, O_RDONLY, &st, nullptr);
+    if (fd < 0)
         return errno == ENOENT;
-    if (!S_ISREG(st.st_mode))
-        return false;
-    return (st.st_mode & 077) == 0 || ::chmod(name.constData(), st.st_mode & 0700) == 0;
+    const bool ok = (st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace quorvic

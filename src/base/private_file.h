@@ -6,9 +6,13 @@
 namespace quorvic {
 
 // Files of the program folder that hold members' names or numbers (the
-// call journal, the send log, the recent calls) are for the user who runs
-// the program alone: mode 0600 from the moment they exist, in a folder that
-// other users of the computer can read.
+// call journal, the send log, the recent calls) or a password are for the
+// user who runs the program alone: mode 0600 from the moment they exist, in
+// a folder that other users of the computer can read. The program writes
+// them only as the regular files of its own user that stand at their paths:
+// never through a link planted there (which would hand the bytes to the
+// file it points to, or change that file's rights), never into another
+// user's file. Folders made for them are 0700 whatever the umask.
 
 // Appends `bytes` to the file at `path`, making the folder when it is
 // missing and the file owner-only as it is created (never a moment with
@@ -16,15 +20,39 @@ namespace quorvic {
 // owner-only first. A last line without its end (the write before was cut
 // off by a crash) gets one, so `bytes` begin a line of their own. The bytes
 // are on the disk before this returns, and so is a new file's entry in its
-// folder. False with the reason in *error.
+// folder. False with the reason in *error (a link or another user's file
+// at the path included: nothing is written then).
 bool append_private(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Replaces the file at `path` whole with `bytes`: a new owner-only file
+// beside it (under a name no one else can have made: a link planted under
+// any name is never written through), synced, renamed over the old one.
+// Refused, with nothing written, when a link or a file of another user
+// stands at the path. False with the reason in *error.
+bool replace_private(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The whole content of the owner's regular file at `path` (no bytes when
+// there is none). False with the reason in *error when it can't be read,
+// or when a link or a file of another user stands at the path.
+bool read_private(const QString &path, QByteArray *bytes, QString *error = nullptr);
+
+// Whether the path is free for a private file of this user: nothing stands
+// there, or this user's regular file. False with the reason in *error (a
+// link, a folder, a device, another user's file).
+bool private_path_usable(const QString &path, QString *error = nullptr);
+
+// Makes the folder and any missing folder above it, each with mode 0700
+// whatever the umask; folders that exist are left as they are. False with
+// the reason in *error.
+bool make_private_folder(const QString &folder, QString *error = nullptr);
 
 // Writes every byte to the open file `fd`, going on after a write that a
 // signal cut short. False (errno set) when the file takes no more.
 bool write_all(int fd, const QByteArray &bytes);
 
-// Takes every right of others and of the group from an existing file.
-// True when the file is owner-only now or is not there.
+// Takes every right of others and of the group from this user's regular
+// file at the path (never through a link, never another user's file). True
+// when the file is owner-only now or is not there.
 bool make_owner_only(const QString &path);
 
 } // namespace quorvic

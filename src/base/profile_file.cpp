@@ -1,6 +1,7 @@
 #include "base/profile_file.h"
 
 #include "base/codepage.h"
+#include "base/private_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -385,6 +386,12 @@ bool ProfileFile::save(QString *error, bool ownerOnly)
     return true;
 }
 
+ProfileFile read_password_profile(const QString &path)
+{
+    make_owner_only(path);
+    return ProfileFile(path);
+}
+
 bool write_file_replacing(const QString &path, const QByteArray &content, bool ownerOnly, QString *error)
 {
     auto fail = [error](const QString &reason) {
@@ -393,11 +400,20 @@ bool write_file_replacing(const QString &path, const QByteArray &content, bool o
         return false;
     };
     QFileInfo info(path);
-    if (info.isSymLink())
-        info = QFileInfo(info.symLinkTarget()); // replace the file the link points to
+    if (ownerOnly) {
+        // A file for its owner alone (a password, members' numbers) is
+        // written only as the owner's regular file at its own path: never
+        // through a link planted there, never over another user's file.
+        QString reason;
+        if (!make_private_folder(info.absolutePath(), &reason) || !private_path_usable(path, &reason))
+            return fail(reason);
+    } else {
+        if (info.isSymLink())
+            info = QFileInfo(info.symLinkTarget()); // replace the file the link points to
+        if (!QDir().mkpath(info.absolutePath()))
+            return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
+    }
     const QString target = info.absoluteFilePath();
-    if (!QDir().mkpath(info.absolutePath()))
-        return fail(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
 
     struct stat old;
     const bool hadFile = ::stat(QFile::encodeName(target).constData(), &old) == 0;
@@ -416,7 +432,8 @@ bool write_file_replacing(const QString &path, const QByteArray &content, bool o
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
         temp = QFile::encodeName(target) + ".tmp"
                + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    ownerOnly ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }

@@ -23,11 +23,22 @@ namespace quorvic {
 // Replaces the file at path with content: written to a new file beside it,
 // flushed to disk and renamed over the old one, so a failed write (full
 // disk, size limit, no permission) keeps the old file whole and leaves no
-// temporary file behind. ownerOnly gives the file mode 0600; otherwise an
-// existing file keeps its mode and a new one gets the usual mode. Creates
-// the folder when missing. On failure returns false with a reason in *error.
+// temporary file behind. ownerOnly gives the file mode 0600 (and, as for
+// every private file, refuses a link or another user's file at the path and
+// makes a missing folder 0700); otherwise an existing file keeps its mode, a
+// new one gets the usual mode, and a link at the path has the file it points
+// to replaced. Creates the folder when missing. On failure returns false
+// with a reason in *error.
 bool write_file_replacing(const QString &path, const QByteArray &content, bool ownerOnly = false,
                           QString *error = nullptr);
+
+class ProfileFile;
+
+// A settings file that holds a password (the login saved, an account of
+// the exchange, the messaging services, the update server, the database)
+// is its owner's alone: one an office wrote by hand, with the rights its
+// umask gave, is made owner-only as the program reads it.
+ProfileFile read_password_profile(const QString &path);
 
 class ProfileFile
 {

@@ -1,6 +1,7 @@
 #include "data/data_module.h"
 
 #include "base/codepage.h"
+#include "base/private_file.h"
 #include "data/db_link.h"
 #include "data/link_text.h"
 #include "platform/host_info.h"
@@ -44,6 +45,9 @@ ConnectionParameters build_connection_parameters(const DatabaseLocation &locatio
 ConnectionParameters read_connection_override(const QString &path, bool *exists)
 {
     ConnectionParameters params;
+    // It holds the database account's password: its owner's alone, also
+    // when an office wrote it by hand.
+    make_owner_only(path);
     QFile f(path);
     if (exists)
         *exists = f.exists();

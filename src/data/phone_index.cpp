@@ -176,12 +176,16 @@ QString phone_index_stamp(const QSqlDatabase &db, QString *error)
             "  NOT EXISTS (SELECT 1 FROM addr)\n"
             "  OR (EXISTS (SELECT 1 FROM addr_phone_gram WHERE ADDRID = (SELECT MIN(ID) FROM addr))\n"
             "      AND EXISTS (SELECT 1 FROM addr_phone_gram WHERE ADDRID = (SELECT MAX(ID) FROM addr))),\n"
-            // As many members in the index as in the member table: rows
-            // deleted anywhere in the index leave a member without any.
-            // Both are read from an index alone (the index's members by
-            // skipping from one to the next), far less than the count's
+            // The index's members are the members: as many, with the same
+            // sum and the same fingerprint (the XOR of a hash of each key).
+            // Rows deleted anywhere in the index leave a member without any;
+            // the count alone would take rows left of a deleted member for
+            // the missing ones. All three are read from an index alone (the
+            // index's members in key order), far less than the count's
             // look-up of every member.
-            "  (SELECT COUNT(*) FROM addr) = (SELECT COUNT(DISTINCT ADDRID) FROM addr_phone_gram)"),
+            "  (SELECT COUNT(*), COALESCE(SUM(ID), 0), BIT_XOR(CRC32(ID)) FROM addr)\n"
+            "  = (SELECT COUNT(*), COALESCE(SUM(ADDRID), 0), BIT_XOR(CRC32(ADDRID))\n"
+            "     FROM (SELECT ADDRID FROM addr_phone_gram GROUP BY ADDRID) members)"),
         {}, error);
     if (!row || row->size() < 7 || !row->at(5).toBool() || !row->at(6).toBool())
         return {};

@@ -52,8 +52,10 @@ PhoneIndexCount count_unindexed_members(const QSqlDatabase &db);
 // tools makes them anew) and when the member table's triggers were made
 // (a dump loads the rows before it makes them). Empty (the index must be
 // counted) when it can't be read, when the first or the last member by ID
-// has no index row (an index emptied by hand), or when fewer members have
-// index rows than there are members (index rows deleted anywhere).
+// has no index row (an index emptied by hand), or when the members that
+// have index rows are not the members (index rows deleted anywhere, rows
+// left of members that are gone), as far as their count, the sum of their
+// keys and a fingerprint of the keys tell.
 QString phone_index_stamp(const QSqlDatabase &db, QString *error = nullptr);
 // Makes the index again from the member rows, as the triggers write it,
 // `chunk` members at a time, each in a transaction of its own, so the

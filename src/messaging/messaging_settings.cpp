@@ -233,7 +233,7 @@ int ini_read_list(const ProfileFile &file, const QString &section, const QString
 void read_sms_settings(MessagingSettings &s)
 {
     const MessagingSettings defaults;
-    const ProfileFile file(smsclient_ini_path());
+    const ProfileFile file = read_password_profile(smsclient_ini_path());
 
     for (const TextKey &k : kAccountKeys)
         s.*k.field = readText(file, kEmailInfo, key(k.key), QString(), k.width);

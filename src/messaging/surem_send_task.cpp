@@ -5,12 +5,7 @@
 #include "messaging/send_road.h"
 #include "messaging/surem_client.h"
 #include "messaging/surem_turn.h"
-#include "platform/left_threads.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 
 namespace quorvic {
 
@@ -21,25 +16,14 @@ QString surem_turn_busy_text()
 
 namespace {
 
-// What the engines show and ask while they run.
-struct SuremView
-{
-    std::function<void(const QString &)> state;
-    std::function<void(const QString &)> recipientLine;
-    std::function<void(int)> progress;
-    std::function<void(const QString &)> log;
-    std::function<bool()> stopRequested;
-    // Recipient `index` is handed to the library now (-1: none is), the
-    // recipients before `next` have been; `successes` so far.
-    std::function<void(int index, int next, int successes)> position;
-};
+using Report = SendThread::Report;
 
 QString next_state(int n, int index)
 {
     return QStringLiteral("총 %1 수신자중 %2 번째 수신자에게 문자를 보내고 있습니다.").arg(n).arg(index + 1);
 }
 
-SuremSendEnd send_short(const SuremSendJob &job, OutgoingMessage &m, const SuremView &view)
+SuremSendEnd send_short(const SuremSendJob &job, OutgoingMessage &m, Report &view)
 {
     SuremSendEnd end;
     const QList<Recipient> &recipients = job.recipients;
@@ -106,10 +90,12 @@ SuremSendEnd send_short(const SuremSendJob &job, OutgoingMessage &m, const Surem
 
     int sequence = 0;
     int tried = 0; // sent or refused before sending
+    int sent = 0;  // recipients all of whose parts went
     bool callbackRefused = false;
     int stoppedAt = stopped ? 0 : n; // the first recipient not (wholly) sent after a stop
     QString lastSent;
     for (int j = 0; j < n && !callbackRefused && !stopped; ++j) {
+        bool whole = true;
         for (int part = 0; part < parts && !callbackRefused; ++part) {
             view.state(next_state(n, j));
             if (view.stopRequested()) {
@@ -120,10 +106,11 @@ SuremSendEnd send_short(const SuremSendJob &job, OutgoingMessage &m, const Surem
             const SuremRecipient r = prepare_recipient(job.text, recipients.at(j));
             ++tried;
             if (!r.number.fits) {
+                whole = false;
                 ++m.failures;
                 view.log(surem_number_refused_line(m.failures, recipients.at(j).item));
                 view.progress(tried);
-                view.position(-1, j + 1, m.successes);
+                view.handed(part + 1 < parts ? j : j + 1, sent, m.successes, m.failures);
                 continue;
             }
             ++sequence;
@@ -134,18 +121,21 @@ SuremSendEnd send_short(const SuremSendJob &job, OutgoingMessage &m, const Surem
             message.text = r.text;
             int left = 0;
             int each = 0;
-            view.position(j, j, m.successes);
+            view.handing(j, j + 1);
             const int rc = sms.smsSend(handle, message, &left, &each);
             ++m.done;
             if (rc == surem::Success) {
                 ++m.successes;
             } else {
+                whole = false;
                 ++m.failures;
                 view.log(surem_sms_fail_line(m.failures, rc));
                 if (rc == surem::CallbackNotRegistered)
                     callbackRefused = true;
             }
-            view.position(-1, j + 1, m.successes);
+            if (whole && part + 1 == parts)
+                ++sent;
+            view.handed(part + 1 < parts && !callbackRefused ? j : j + 1, sent, m.successes, m.failures);
             if (callbackRefused)
                 break;
             lastSent = surem_last_sent_line(r.number.groups, r.name);
@@ -164,16 +154,22 @@ SuremSendEnd send_short(const SuremSendJob &job, OutgoingMessage &m, const Surem
         m.failures += total - tried;
         view.log(send_callback_refused_line(total - tried));
     }
+    view.handed(stopped ? stoppedAt : n, sent, m.successes, m.failures);
+    if (stopped) {
+        view.cut(-1, stoppedAt);
+        view.stopped();
+    }
     view.log(surem_rule_line(QLatin1Char('=')));
     view.log(surem_sms_done_line(m.successes, m.failures, lastSent));
     view.log(surem_rule_line(QLatin1Char('-')));
     end.callbackRefused = callbackRefused;
     end.stopped = stopped;
     end.stoppedAt = stopped ? stoppedAt : -1;
+    end.sent = sent;
     return end;
 }
 
-SuremSendEnd send_long(const SuremSendJob &job, OutgoingMessage &m, const SuremView &view)
+SuremSendEnd send_long(const SuremSendJob &job, OutgoingMessage &m, Report &view)
 {
     SuremSendEnd end;
     const QList<Recipient> &recipients = job.recipients;
@@ -239,6 +235,7 @@ SuremSendEnd send_long(const SuremSendJob &job, OutgoingMessage &m, const SuremV
         }
     }
     int counter = 0;
+    int sent = 0;
     bool callbackRefused = false;
     int stoppedAt = stopped ? 0 : n;
     for (int i = 0; i < n && !stopped; ++i) {
@@ -255,16 +252,19 @@ SuremSendEnd send_long(const SuremSendJob &job, OutgoingMessage &m, const SuremV
             ++m.failures;
             view.log(surem_number_refused_line(m.failures, recipients.at(i).item));
             view.progress(i + 1);
-            view.position(-1, i + 1, m.successes);
+            view.handed(i + 1, sent, m.successes, m.failures);
             continue;
         }
         message.recipient = r.digits();
         message.text = r.text;
-        view.position(i, i, m.successes);
+        view.handing(i, i + 1);
         const int rc = n == 1 ? mms.mmsSend(message)
                               : mms.mmsSendDongbo(handle, i == firstSent, i == lastSent, message);
         ++m.done;
-        view.position(-1, i + 1, m.successes + (rc == surem::Success ? 1 : 0));
+        if (rc == surem::Success)
+            ++sent;
+        view.handed(i + 1, sent, m.successes + (rc == surem::Success ? 1 : 0),
+                    m.failures + (rc == surem::Success ? 0 : 1));
         if (rc == surem::Success) {
             ++m.successes;
             view.log(surem_mms_sent_line(counter, r.number.groups, r.name));
@@ -289,172 +289,71 @@ SuremSendEnd send_long(const SuremSendJob &job, OutgoingMessage &m, const SuremV
         m.failures += n - counter;
         view.log(send_callback_refused_line(n - counter));
     }
+    view.handed(stopped ? stoppedAt : n, sent, m.successes, m.failures);
+    if (stopped) {
+        view.cut(-1, stoppedAt);
+        view.stopped();
+    }
     view.log(surem_rule_line(QLatin1Char('=')));
     view.log(surem_mms_done_line(m.successes, m.failures));
     view.log(surem_rule_line(QLatin1Char('-')));
     end.callbackRefused = callbackRefused;
     end.stopped = stopped;
     end.stoppedAt = stopped ? stoppedAt : -1;
+    end.sent = sent;
     return end;
 }
 
 } // namespace
 
-struct SuremSendTask::Shared
+namespace {
+
+// The messages the totals count: one per recipient and part (short
+// messages), one per recipient (long messages).
+int message_total(const SuremSendJob &job)
 {
-    SuremSendJob job;
-    std::atomic<bool> stop{false};
-
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false; // the engine has returned
-    bool left = false;     // the task's end did not wait for the thread
-    OutgoingMessage message;
-    SuremSendEnd end;
-    int inCall = -1; // the recipient handed to the library now
-    int next = 0;    // the first recipient not handed over
-    int successes = 0;
-    QStringList log;
-
-    // Signals go out only while the task is there.
-    std::mutex ownerLock;
-    SuremSendTask *owner = nullptr;
-
-    template <typename F>
-    void tell(F f)
-    {
-        const std::lock_guard<std::mutex> guard(ownerLock);
-        if (owner)
-            f(owner);
-    }
-};
-
-SuremSendTask::SuremSendTask(SuremSendJob job, QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
-{
-    m_shared->job = std::move(job);
-    m_shared->owner = this;
-    connect(this, &SuremSendTask::threadDone, this, &SuremSendTask::finish, Qt::QueuedConnection);
+    const int n = int(job.recipients.size());
+    return job.longMessage ? n : n * qMax(1, job.parts);
 }
 
-SuremSendTask::~SuremSendTask()
+} // namespace
+
+SuremSendTask::SuremSendTask(SuremSendJob job, QObject *parent)
+    : SendThread(MessagingService::Surem, job.recipients, message_total(job), parent),
+      m_job(std::make_shared<const SuremSendJob>(std::move(job))), m_result(std::make_shared<SuremSendEnd>())
 {
-    Shared &s = *m_shared;
-    {
-        const std::lock_guard<std::mutex> guard(s.ownerLock);
-        s.owner = nullptr;
-    }
-    if (!m_thread.joinable())
-        return;
-    // Ended before it finished (the program closes): a library call that
-    // does not come back keeps its thread, not the program.
-    s.stop = true;
-    QStringList lines;
-    bool write = true;
-    {
-        std::unique_lock<std::mutex> guard(s.lock);
-        s.done.wait_for(guard, kEndGrace, [&s] { return s.finished; });
-        const QList<Recipient> &recipients = s.job.recipients;
-        lines = s.log;
-        if (s.finished) {
-            // Stopped in time: its own lines say what went.
-            write = s.end.stopped;
-            lines += send_cut_lines(recipients, s.message.successes, s.message.failures, -1, s.end.stoppedAt);
-        } else {
-            s.left = true;
-            add_left_thread();
-            // Cut inside a library call: what was counted stands, the
-            // recipient being handed over has no answer, the rest never went.
-            const int total = int(recipients.size());
-            const int unknownFrom = s.inCall >= 0 ? qMin(s.inCall, total) : -1;
-            const int notSentFrom = qBound(0, s.inCall >= 0 ? s.inCall + 1 : s.next, total);
-            lines += send_cut_lines(recipients, s.successes, total - s.successes, unknownFrom, notSentFrom);
-        }
-    }
-    if (s.left)
-        m_thread.detach();
-    else
-        m_thread.join();
-    QString error;
-    if (write && !append_send_log(send_cut_heading(SendActivity::stopAsked()), lines, &error))
-        qWarning("send log: %s", qPrintable(error));
 }
 
 void SuremSendTask::start(const OutgoingMessage &message)
 {
-    if (m_thread.joinable() || m_run)
-        return;
-    m_hold.emplace();
-    m_run.emplace();
-    m_thread = std::thread([shared = m_shared, message] {
-        Shared &s = *shared;
-        SuremView view;
-        // Signals of the task, emitted here, reach their receivers queued,
-        // in order, on the thread the task belongs to.
-        view.state = [&s](const QString &text) { s.tell([&](SuremSendTask *t) { emit t->stateChanged(text); }); };
-        view.recipientLine = [&s](const QString &text) {
-            s.tell([&](SuremSendTask *t) { emit t->recipientLineChanged(text); });
-        };
-        view.progress = [&s](int value) { s.tell([&](SuremSendTask *t) { emit t->progressChanged(value); }); };
-        view.log = [&s](const QString &line) {
-            {
-                const std::lock_guard<std::mutex> guard(s.lock);
-                s.log << line;
-            }
-            s.tell([&](SuremSendTask *t) { emit t->logLine(line); });
-        };
-        view.stopRequested = [&s] { return s.stop.load(); };
-        view.position = [&s](int index, int next, int successes) {
-            const std::lock_guard<std::mutex> guard(s.lock);
-            s.inCall = index;
-            s.next = next;
-            s.successes = successes;
-        };
-        OutgoingMessage counted = message;
+    startThread(message, [job = m_job, result = m_result](Report &view, OutgoingMessage &counted) {
         SuremSendEnd end;
         {
             // One session of the account at a time: an automatic message
             // being sent through it ends first, and those asked for
             // meanwhile wait for this send.
-            const ComposerSuremTurn turn(s.job.turnWait, &s.stop);
-            if (turn.taken() || s.stop)
-                end = s.job.longMessage ? send_long(s.job, counted, view) : send_short(s.job, counted, view);
+            const ComposerSuremTurn turn(job->turnWait, view.stopFlag());
+            if (turn.taken() || view.stopRequested())
+                end = job->longMessage ? send_long(*job, counted, view) : send_short(*job, counted, view);
             else
                 end.refusal = surem_turn_busy_text();
         }
-        {
-            const std::lock_guard<std::mutex> guard(s.lock);
-            s.message = counted;
-            s.end = end;
-            s.finished = true;
-            if (s.left)
-                remove_left_thread();
-        }
-        s.done.notify_all();
-        s.tell([](SuremSendTask *t) { emit t->threadDone(QPrivateSignal()); });
+        // Read by the task only once the thread has been joined.
+        *result = end;
     });
 }
 
-void SuremSendTask::requestStop()
+void SuremSendTask::takeResults(bool returned)
 {
-    m_shared->stop = true;
-}
-
-void SuremSendTask::finish()
-{
-    if (!m_thread.joinable())
+    if (returned) {
+        m_end = *m_result;
         return;
-    m_thread.join();
-    {
-        Shared &s = *m_shared;
-        const std::lock_guard<std::mutex> guard(s.lock);
-        m_message = s.message;
-        m_end = s.end;
     }
-    // The services are free before anyone hears of the end (the totals may
-    // open a service page).
-    m_hold.reset();
-    m_run.reset();
-    emit finished();
+    // Left inside a library call: stopped there, the totals as counted.
+    m_end = SuremSendEnd();
+    m_end.stopped = true;
+    m_end.stoppedAt = message().done;
+    m_end.total = message_total(*m_job);
 }
 
 } // namespace quorvic

@@ -3,17 +3,13 @@
 #include "messaging/messaging_settings.h"
 #include "messaging/outgoing_message.h"
 #include "messaging/recipient_items.h"
-#include "messaging/send_activity.h"
+#include "messaging/send_thread.h"
 #include "messaging/surem_send.h"
 
-#include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <memory>
-#include <optional>
-#include <thread>
 
 namespace quorvic {
 
@@ -63,56 +59,33 @@ struct SuremSendEnd
     int stoppedAt = -1;
     // The messages of the send (recipients times parts).
     int total = 0;
+    // The recipients all of whose messages went.
+    int sent = 0;
 };
 
-// One send on a thread of its own, so that the windows go on while each
-// library call takes its time. What the engine shows comes as signals on the
-// thread that made the task (the progress, the log lines in order) and
-// finished() comes last. A stop is taken before the next library call; the
-// wait for the account's turn ends at once. The task holds the services
-// (SendActivity) until it has finished.
-//
-// Destroyed before it has finished (the program ends), it asks for the stop
-// and waits at most kEndGrace: a thread still in a library call then is left
-// to the process's end (left_threads.h); the send's log, totals and the
-// recipients not sent go to the send log file.
-class SuremSendTask : public QObject
+// One Surem send on a thread of its own (SendThread): the turn of the
+// account, the balance, the log-in, the connection and one message per
+// recipient (and part). The totals count messages, the send log file
+// recipients.
+class SuremSendTask : public SendThread
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kEndGrace{1000};
-
     explicit SuremSendTask(SuremSendJob job, QObject *parent = nullptr);
-    ~SuremSendTask() override;
 
     // Sends, counting into a copy of `message`.
     void start(const OutgoingMessage &message);
-    void requestStop();
-    bool isRunning() const { return m_thread.joinable(); }
 
-    // After finished(): the message with the send's counters and the end.
-    const OutgoingMessage &message() const { return m_message; }
+    // After finished(): how the send ended.
     const SuremSendEnd &end() const { return m_end; }
 
-signals:
-    void stateChanged(const QString &text);
-    void recipientLineChanged(const QString &text);
-    void progressChanged(int value);
-    void logLine(const QString &line);
-    void finished();
-    // The thread's last word (taken on the task's own thread).
-    void threadDone(QPrivateSignal);
+protected:
+    void takeResults(bool returned) override;
 
 private:
-    struct Shared;
-    void finish();
-
-    std::shared_ptr<Shared> m_shared;
-    OutgoingMessage m_message;
+    std::shared_ptr<const SuremSendJob> m_job;
+    std::shared_ptr<SuremSendEnd> m_result;
     SuremSendEnd m_end;
-    std::thread m_thread;
-    std::optional<SendActivity::Hold> m_hold;
-    std::optional<SendActivity::Run> m_run;
 };
 
 // The message of a send that could not take the account's turn.

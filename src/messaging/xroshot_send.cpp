@@ -5,11 +5,8 @@
 #include "messaging/recipient_items.h"
 #include "messaging/send_log_file.h"
 #include "messaging/send_road.h"
-#include "platform/left_threads.h"
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -309,199 +306,64 @@ bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, Outg
 
 // ---------------------------------------------------------------- on a thread
 
-// What the thread shares with the task. The thread holds it too: a thread
-// left in a library call finds it when the call returns, task or not.
-struct XroshotSendTask::Shared
-{
-    XroshotSendJob job;
-    std::chrono::milliseconds wait{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> end{false};
-
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false; // the engine has returned
-    bool left = false;     // the task's end did not wait for the thread
-    OutgoingMessage message;
-    bool callbackRefused = false;
-    QString loginRefusal;
-    int taken = 0;
-    int successes = 0;
-    int failures = 0;
-    int unknownFrom = -1;
-    int notSentFrom = -1;
-    QStringList log;
-
-    // Signals go out only while the task is there.
-    std::mutex ownerLock;
-    XroshotSendTask *owner = nullptr;
-
-    template <typename F>
-    void tell(F f)
-    {
-        const std::lock_guard<std::mutex> guard(ownerLock);
-        if (owner)
-            f(owner);
-    }
-};
-
 XroshotSendTask::XroshotSendTask(XroshotSendJob job, std::chrono::milliseconds wait, QObject *parent)
-    : QObject(parent), m_shared(std::make_shared<Shared>())
+    : SendThread(MessagingService::Xroshot, job.recipients, int(job.recipients.size()), parent),
+      m_job(std::make_shared<const XroshotSendJob>(std::move(job))), m_wait(wait),
+      m_result(std::make_shared<Result>())
 {
-    m_shared->job = std::move(job);
-    m_shared->wait = wait;
-    m_shared->owner = this;
-    connect(this, &XroshotSendTask::threadDone, this, &XroshotSendTask::finish, Qt::QueuedConnection);
-}
-
-XroshotSendTask::~XroshotSendTask()
-{
-    Shared &s = *m_shared;
-    {
-        const std::lock_guard<std::mutex> guard(s.ownerLock);
-        s.owner = nullptr;
-    }
-    if (!m_thread.joinable())
-        return;
-    // Ended before it finished (the program closes): the answer being
-    // awaited is not awaited, and a library call that does not come back
-    // keeps its thread, not the program.
-    s.stop = true;
-    s.end = true;
-    QStringList lines;
-    {
-        std::unique_lock<std::mutex> guard(s.lock);
-        s.done.wait_for(guard, kEndGrace, [&s] { return s.finished; });
-        if (!s.finished) {
-            s.left = true;
-            add_left_thread();
-        }
-        const int total = int(s.job.recipients.size());
-        int unknownFrom = s.unknownFrom;
-        int notSentFrom = s.notSentFrom;
-        int successes = s.successes;
-        if (s.finished) {
-            successes = s.message.successes;
-        } else if (unknownFrom < 0 && notSentFrom < 0) {
-            // Cut inside a library call: what was counted stands, the
-            // request being handed over has no answer, the rest never went.
-            unknownFrom = qMin(s.successes + s.failures, total);
-            notSentFrom = qBound(unknownFrom, s.taken, total);
-        }
-        lines = s.log;
-        lines += send_cut_lines(s.job.recipients, successes, total - successes, unknownFrom, notSentFrom);
-    }
-    if (s.left)
-        m_thread.detach();
-    else
-        m_thread.join();
-    QString error;
-    if (!append_send_log(send_cut_heading(SendActivity::stopAsked()), lines, &error))
-        qWarning("send log: %s", qPrintable(error));
 }
 
 void XroshotSendTask::start(const OutgoingMessage &message)
 {
-    if (m_thread.joinable() || m_run)
-        return;
-    m_hold.emplace();
-    m_run.emplace();
-    m_thread = std::thread([shared = m_shared, message] {
-        Shared &s = *shared;
+    startThread(message, [job = m_job, wait = m_wait, result = m_result](Report &report,
+                                                                          OutgoingMessage &counted) {
+        // Where the send stands: the recipients of the request being handed
+        // over follow those counted so far.
+        int countedSoFar = 0;
         XroshotSendView view;
-        // Signals of the task, emitted here, reach their receivers queued,
-        // in order, on the thread the task belongs to.
-        view.state = [&s](const QString &text) { s.tell([&](XroshotSendTask *t) { emit t->stateChanged(text); }); };
-        view.recipientLine = [&s](const QString &text) {
-            s.tell([&](XroshotSendTask *t) { emit t->recipientLineChanged(text); });
+        view.state = [&report](const QString &text) { report.state(text); };
+        view.recipientLine = [&report](const QString &text) { report.recipientLine(text); };
+        view.progress = [&report, &countedSoFar](int recipients) {
+            report.handing(countedSoFar, recipients);
+            report.progress(recipients);
         };
-        view.progress = [&s](int recipients) {
-            {
-                const std::lock_guard<std::mutex> guard(s.lock);
-                s.taken = recipients;
-            }
-            s.tell([&](XroshotSendTask *t) { emit t->progressChanged(recipients); });
+        view.log = [&report](const QString &line) { report.log(line); };
+        view.counted = [&report, &countedSoFar](int successes, int failures) {
+            countedSoFar = successes + failures;
+            report.handed(countedSoFar, successes, successes, failures);
         };
-        view.log = [&s](const QString &line) {
-            {
-                const std::lock_guard<std::mutex> guard(s.lock);
-                s.log << line;
-            }
-            s.tell([&](XroshotSendTask *t) { emit t->logLine(line); });
+        bool cut = false;
+        view.cut = [&report, &cut](int unknownFrom, int notSentFrom) {
+            cut = true;
+            report.cut(unknownFrom, notSentFrom);
         };
-        view.counted = [&s](int successes, int failures) {
-            const std::lock_guard<std::mutex> guard(s.lock);
-            s.successes = successes;
-            s.failures = failures;
-        };
-        view.cut = [&s](int unknownFrom, int notSentFrom) {
-            const std::lock_guard<std::mutex> guard(s.lock);
-            s.unknownFrom = unknownFrom;
-            s.notSentFrom = notSentFrom;
-        };
-        view.stopRequested = [&s] { return s.stop.load(); };
-        view.endRequested = [&s] { return s.end.load(); };
-        OutgoingMessage counted = message;
+        view.stopRequested = [&report] { return report.stopRequested(); };
+        view.endRequested = [&report] { return report.endRequested(); };
         XroshotClient client;
         // "Logged in already" goes on as a log-in; the send logs out at its end.
         XroshotResult login{};
-        const int rc = client.login(s.job.loginId, s.job.loginPassword, login);
+        const int rc = client.login(job->loginId, job->loginPassword, login);
         const bool loggedIn = rc == 0 || login.code == xroshot::LoggedInAlready;
         bool refused = false;
         if (loggedIn) {
             client.ignoreResults();
-            refused = send_xroshot_batches(client, s.job, counted, view, s.wait);
+            refused = send_xroshot_batches(client, *job, counted, view, wait);
         }
-        {
-            const std::lock_guard<std::mutex> guard(s.lock);
-            if (!loggedIn)
-                s.loginRefusal = xroshot_text(login.text);
-            s.message = counted;
-            s.callbackRefused = refused;
-            s.finished = true;
-            if (s.left)
-                remove_left_thread();
-        }
-        s.done.notify_all();
-        s.tell([](XroshotSendTask *t) { emit t->threadDone(QPrivateSignal()); });
+        if (cut && !refused && report.stopRequested())
+            report.stopped();
+        // Read by the task only once the thread has been joined.
+        result->callbackRefused = refused;
+        if (!loggedIn)
+            result->loginRefusal = xroshot_text(login.text);
     });
 }
 
-void XroshotSendTask::requestStop()
+void XroshotSendTask::takeResults(bool returned)
 {
-    m_shared->stop = true;
-}
-
-void XroshotSendTask::requestEnd()
-{
-    m_shared->stop = true;
-    m_shared->end = true;
-}
-
-QStringList XroshotSendTask::notSentLines() const
-{
-    const Shared &s = *m_shared;
-    return send_cut_lines(s.job.recipients, m_message.successes, m_message.failures, s.unknownFrom, s.notSentFrom);
-}
-
-void XroshotSendTask::finish()
-{
-    if (!m_thread.joinable())
+    if (!returned)
         return;
-    m_thread.join();
-    {
-        Shared &s = *m_shared;
-        const std::lock_guard<std::mutex> guard(s.lock);
-        m_message = s.message;
-        m_callbackRefused = s.callbackRefused;
-        m_loginRefusal = s.loginRefusal;
-        m_stopped = s.stop.load() && !s.callbackRefused && (s.unknownFrom >= 0 || s.notSentFrom >= 0);
-    }
-    // The services are free before anyone hears of the end (the totals may
-    // open a service page).
-    m_hold.reset();
-    m_run.reset();
-    emit finished();
+    m_callbackRefused = m_result->callbackRefused;
+    m_loginRefusal = m_result->loginRefusal;
 }
 
 } // namespace quorvic

@@ -2,19 +2,15 @@
 
 #include "messaging/outgoing_message.h"
 #include "messaging/recipient_items.h"
-#include "messaging/send_activity.h"
+#include "messaging/send_thread.h"
 #include "messaging/xroshot_client.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <thread>
 
 namespace quorvic {
 
@@ -94,67 +90,41 @@ struct XroshotSendView
 bool send_xroshot_batches(XroshotClient &client, const XroshotSendJob &job, OutgoingMessage &message,
                           const XroshotSendView &view, std::chrono::milliseconds wait);
 
-// One send of send_xroshot_batches on a thread of its own, the log-in
-// before it included, so that the windows go on while it waits for each
-// answer. What the engine shows comes
-// as signals on the thread that made the task; a stop is taken before the
-// next request, the answer being awaited still counted for its request; an
-// end (requestEnd, the task's destruction) also cuts the wait for that answer
-// short; and finished() comes last. The task holds the services (SendActivity) until it
-// has finished, and may outlive the window that started it.
-//
-// Destroyed before it has finished (the program ends), it asks for the end
-// and waits at most kEndGrace: a thread still in a library call then is left
-// to the process's end (left_threads.h), and the send's log, totals and the
-// recipients not sent go to the send log file.
-class XroshotSendTask : public QObject
+// One send of send_xroshot_batches on a thread of its own (SendThread), the
+// log-in before it included, so that the windows go on while it waits for
+// each answer. A stop is taken before the next request, the answer being
+// awaited still counted for its request while the stop's grace lasts; an end
+// (requestEnd, the task's destruction) cuts the wait for that answer short.
+// The task may outlive the window that started it.
+class XroshotSendTask : public SendThread
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kEndGrace{1000};
-
     XroshotSendTask(XroshotSendJob job, std::chrono::milliseconds wait, QObject *parent = nullptr);
-    ~XroshotSendTask() override;
 
     // Sends through the logged-in library, counting into a copy of `message`.
     void start(const OutgoingMessage &message);
-    void requestStop();
-    void requestEnd();
-    bool isRunning() const { return m_thread.joinable(); }
 
-    // After finished(): the message with the send's counters, and whether
-    // the service refused the callback number.
-    const OutgoingMessage &message() const { return m_message; }
+    // After finished(): whether the service refused the callback number.
     bool callbackRefused() const { return m_callbackRefused; }
     // After finished(): the service refused the log-in (its text, shown as
     // plain text); nothing was sent. Empty when the send went.
     QString loginRefusal() const { return m_loginRefusal; }
-    // After finished(): the send ended by a stop or the close, and the lines
-    // for the send log file that say what was not sent (empty otherwise).
-    bool stopped() const { return m_stopped; }
-    QStringList notSentLines() const;
 
-signals:
-    void stateChanged(const QString &text);
-    void recipientLineChanged(const QString &text);
-    void progressChanged(int recipients);
-    void logLine(const QString &line);
-    void finished();
-    // The thread's last word (taken on the task's own thread).
-    void threadDone(QPrivateSignal);
+protected:
+    void takeResults(bool returned) override;
 
 private:
-    struct Shared;
-    void finish();
-
-    std::shared_ptr<Shared> m_shared;
-    OutgoingMessage m_message;
+    struct Result
+    {
+        bool callbackRefused = false;
+        QString loginRefusal;
+    };
+    std::shared_ptr<const XroshotSendJob> m_job;
+    std::chrono::milliseconds m_wait;
+    std::shared_ptr<Result> m_result;
     bool m_callbackRefused = false;
-    bool m_stopped = false;
     QString m_loginRefusal;
-    std::thread m_thread;
-    std::optional<SendActivity::Hold> m_hold;
-    std::optional<SendActivity::Run> m_run;
 };
 
 // The texts of the engine.

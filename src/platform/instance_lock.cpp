@@ -43,14 +43,15 @@ bool ensure_private_folder(const QString &path, QString *error)
 
 InstanceLock *g_held = nullptr;
 
-// The lock file's text: the holder's process id, and "closing" once it ends.
-void write_holder(int fd, bool closing)
+// The lock file's text: the holder's process id, then "running" once its
+// main window is up, "closing" once it ends.
+void write_holder(int fd, const char *state)
 {
     if (::ftruncate(fd, 0) != 0)
         return;
     QByteArray text = QByteArray::number(::getpid());
-    if (closing)
-        text += " closing";
+    if (state)
+        text += QByteArray(" ") + state;
     text += '\n';
     [[maybe_unused]] const ssize_t n = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
 }
@@ -119,7 +120,7 @@ InstanceLock::Result InstanceLock::tryLock()
         return Result::Failed;
     }
     // The holder's process id, for whoever looks at the folder by hand.
-    write_holder(fd, false);
+    write_holder(fd, nullptr);
     m_fd = fd;
     g_held = this;
     return Result::Acquired;
@@ -128,15 +129,35 @@ InstanceLock::Result InstanceLock::tryLock()
 void InstanceLock::markHeldClosing()
 {
     if (g_held && g_held->m_fd >= 0)
-        write_holder(g_held->m_fd, true);
+        write_holder(g_held->m_fd, "closing");
 }
+
+void InstanceLock::markHeldRunning()
+{
+    if (g_held && g_held->m_fd >= 0)
+        write_holder(g_held->m_fd, "running");
+}
+
+namespace {
+
+QByteArray holder_line(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readLine(64).trimmed();
+}
+
+} // namespace
 
 bool InstanceLock::holderIsClosing() const
 {
-    QFile file(lockFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.readLine(64).trimmed().endsWith(" closing");
+    return holder_line(lockFilePath()).endsWith(" closing");
+}
+
+bool InstanceLock::holderIsRunning() const
+{
+    return holder_line(lockFilePath()).endsWith(" running");
 }
 
 void InstanceLock::unlock()

@@ -39,6 +39,13 @@ public:
     static void markHeldClosing();
     // The holder (another process) has said so.
     bool holderIsClosing() const;
+    // The lock held by this process says that its program's main window is
+    // up and takes the messages of a second start; until then the program
+    // is starting (its login, a connection's question). Nothing when none
+    // is held.
+    static void markHeldRunning();
+    // The holder (another process) has said so, and not that it closes.
+    bool holderIsRunning() const;
 
     QString lockFilePath() const;
     QString errorString() const { return m_error; }

@@ -25,7 +25,7 @@ QString under_program(const QString &name)
 
 void load_database_location(DatabaseLocation &d)
 {
-    const ProfileFile f(address_ini_path());
+    const ProfileFile f = read_password_profile(address_ini_path());
     d.clientserver_mode = f.readInt(kSection, "clientserver_mode", 1);
     d.database_server_port = f.readInt(kSection, "database_server_port", 3306);
     d.database_server_ip = read_text(f, kSection, "database_server_ip", QString(), 52);

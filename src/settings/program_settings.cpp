@@ -238,7 +238,7 @@ bool settings_on_external_drive()
 void load_program_settings(ProgramSettings &s)
 {
     load_version_settings(s);
-    const ProfileFile f(address_ini_path());
+    const ProfileFile f = read_password_profile(address_ini_path());
     SessionUser &u = s.user;
 
     s.IS_DEBUG_MODE = f.readInt("RUN_MODE", "IS_DEBUG_MODE", 0);

@@ -22,7 +22,7 @@ QString default_update_host()
 
 void load_version_settings(ProgramSettings &s)
 {
-    const ProfileFile f(version_ini_path());
+    const ProfileFile f = read_password_profile(version_ini_path());
     // The installed version is the one this program was built as: a file
     // left by an earlier installation, or none at all, would show another
     // one beside the About box's. The file is written with it at the next

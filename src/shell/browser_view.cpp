@@ -165,9 +165,11 @@ void BrowserView::buildUi()
     if (m_page) {
         m_pageWidget = m_page->widget();
     } else {
+        // The loader's reasons (paths, its own words) are for the log.
+        qWarning("the browser view has no page engine:\n%s", qPrintable(engineError));
         auto *missing = new QLabel(QStringLiteral("웹 페이지를 보여 주는 구성 요소(%1)를 불러오지 못했습니다.\n"
-                                                  "프로그램을 다시 설치해 주세요.\n\n%2")
-                                       .arg(QString::fromLatin1(kBrowserEngineFile), engineError),
+                                                  "프로그램을 다시 설치해 주세요.")
+                                       .arg(QString::fromLatin1(kBrowserEngineFile)),
                                    this);
         missing->setObjectName(QStringLiteral("labNoBrowser"));
         missing->setAlignment(Qt::AlignCenter);

@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -62,6 +63,14 @@ QMultiMap<int, MainWindowHook> &step_hooks()
 }
 
 const char *kTag = "tag";
+
+// The name a sound file is told by: a file of the program folder by its
+// name there ("system/cti_bell_00.wav"), another as the settings have it.
+QString sound_file_name(const QString &path)
+{
+    const QString relative = QDir(program_folder()).relativeFilePath(QFileInfo(path).absoluteFilePath());
+    return relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative) ? path : relative;
+}
 } // namespace
 
 void register_main_window_step(MainWindowStep step, MainWindowHook hook)
@@ -127,11 +136,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     pnMaintoolbar->setFrameShape(QFrame::StyledPanel);
     auto *toolRow = new QHBoxLayout(pnMaintoolbar);
     toolRow->setContentsMargins(2, 2, 2, 2);
-    buildToolbar(pnMaintoolbar);
-    toolRow->addWidget(findChild<QToolBar *>(QStringLiteral("tbBase")));
+    toolRow->addWidget(buildToolbar(pnMaintoolbar));
     toolRow->addStretch(1);
-    buildClock(pnMaintoolbar);
-    toolRow->addWidget(findChild<QWidget *>(QStringLiteral("pnBasetime")));
+    toolRow->addWidget(buildClock(pnMaintoolbar));
     column->addWidget(pnMaintoolbar);
 
     m_pnView = new QWidget(central);
@@ -156,7 +163,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     column->addWidget(m_pnDebug);
 
     buildStatePanel(central);
-    column->addWidget(findChild<QWidget *>(QStringLiteral("pnState")));
+    column->addWidget(m_pnState);
     setCentralWidget(central);
 
     buildMenus();
@@ -218,7 +225,7 @@ MainWindow::~MainWindow()
 
 // ---------------------------------------------------------------- layout
 
-void MainWindow::buildToolbar(QWidget *parent)
+QWidget *MainWindow::buildToolbar(QWidget *parent)
 {
     auto *tbBase = new QToolBar(parent);
     tbBase->setObjectName(QStringLiteral("tbBase"));
@@ -294,9 +301,10 @@ void MainWindow::buildToolbar(QWidget *parent)
     tbMainbrowse->setAutoRaise(true);
     connect(tbMainbrowse, &QToolButton::clicked, this, [this] { openBrowserPage(BrowserPageKind::HomeLink); });
     tbBase->addWidget(tbMainbrowse);
+    return tbBase;
 }
 
-void MainWindow::buildClock(QWidget *parent)
+QWidget *MainWindow::buildClock(QWidget *parent)
 {
     auto *pnBasetime = new QFrame(parent);
     pnBasetime->setObjectName(QStringLiteral("pnBasetime"));
@@ -350,11 +358,13 @@ void MainWindow::buildClock(QWidget *parent)
         showMinimized();
     });
     connect(sbClose, &QToolButton::clicked, this, &QWidget::close);
+    return pnBasetime;
 }
 
 void MainWindow::buildStatePanel(QWidget *parent)
 {
     auto *pnState = new QFrame(parent);
+    m_pnState = pnState;
     pnState->setObjectName(QStringLiteral("pnState"));
     pnState->setFrameShape(QFrame::StyledPanel);
     pnState->setFixedHeight(50);
@@ -406,8 +416,8 @@ void MainWindow::buildStatePanel(QWidget *parent)
 
 QWidget *MainWindow::statePanelControl(const QString &objectName) const
 {
-    QWidget *pnState = m_pnCallerinfo ? m_pnCallerinfo->parentWidget() : nullptr;
-    return pnState ? pnState->findChild<QWidget *>(objectName, Qt::FindDirectChildrenOnly) : nullptr;
+    // The state panel hosts no view: every control in it is the window's own.
+    return m_pnState ? m_pnState->findChild<QWidget *>(objectName) : nullptr;
 }
 
 void MainWindow::buildMenus()
@@ -497,7 +507,13 @@ QAction *MainWindow::menuAction(const QString &objectName) const
     const auto actions = menuBar()->findChildren<QAction *>(objectName);
     if (!actions.isEmpty())
         return actions.first();
-    return findChild<QAction *>(objectName);
+    // The window's own pop-up menus (the tool bar's and the tray's), never
+    // an action of a hosted view: their menus use the same names.
+    for (QMenu *menu : findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+        if (QAction *action = menu->findChild<QAction *>(objectName))
+            return action;
+    }
+    return nullptr;
 }
 
 void MainWindow::buildTray()
@@ -1022,20 +1038,35 @@ void MainWindow::sbClockClick()
 
 void MainWindow::playSound(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return;
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable()) {
+        // A sound file the settings name that can't be read: no sound, and
+        // the user is told once of each such file, so that he can put it
+        // back or choose another.
+        if (!std::exchange(m_soundsTold[path], true)) {
+            qWarning("the sound file %s can't be read", qPrintable(path));
+            const QString line = sound_file_name(path);
+            const QString name = QStringLiteral("soundFileMissing");
+            auto *open = findChild<QMessageBox *>(name, Qt::FindDirectChildrenOnly);
+            showSoundNotice(name, open && open->isVisible() ? open->text() + QLatin1Char('\n') + line
+                                                            : sound_file_missing_text(line));
+        }
+        return;
+    }
     stopSound();
     // The sound's module is loaded at the first sound. Without it the ring
     // and the alarm are not heard and nothing else changes; the user is
     // told once, as of a missing helper program, by a notice that waits
-    // for no one (a ring goes on meanwhile), and the reason is logged.
+    // for no one (a ring goes on meanwhile), and the reasons are logged.
     QString error;
     SoundEngine *engine = sound_engine(&error);
     if (!engine) {
         static bool told = false;
         if (!std::exchange(told, true)) {
             qWarning("sounds are not played: the sound module did not load\n%s", qPrintable(error));
-            show_notice(this, QStringLiteral("soundModuleMissing"), sound_module_missing_text(error));
+            showSoundNotice(QStringLiteral("soundModuleMissing"), sound_module_missing_text());
         }
         return;
     }
@@ -1045,6 +1076,73 @@ void MainWindow::playSound(const QString &path)
     if (!m_mpSound)
         m_mpSound = engine->createFilePlayer();
     m_mpSound->play(path);
+}
+
+void MainWindow::showSoundNotice(const QString &name, const QString &text)
+{
+    show_notice(this, name, text);
+    placeNotice(name);
+    // A ring shows its caller's pop-up after its sound: once that is up,
+    // the notice moves clear of it.
+    QTimer::singleShot(0, this, [this, name] { placeNotice(name); });
+}
+
+void MainWindow::placeNotice(const QString &name)
+{
+    auto *box = findChild<QMessageBox *>(name, Qt::FindDirectChildrenOnly);
+    if (!box || !box->isVisible())
+        return;
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The other windows shown now (a caller's pop-up in the middle, the
+    // toasts in the corner, a dialog): the notice goes where they cover the
+    // least of it, none at best, the top of the screen first.
+    QList<QWidget *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this && w != box && w->isVisible() && !w->isMinimized())
+            shown << w;
+    }
+    const QSize size = box->frameGeometry().size();
+    const int m = 16;
+    const int left = area.left() + m;
+    const int centre = area.center().x() - size.width() / 2;
+    const int right = area.right() - m - size.width();
+    const int top = area.top() + m;
+    const int middle = area.center().y() - size.height() / 2;
+    const int bottom = area.bottom() - m - size.height();
+    const QPoint places[] = {{centre, top}, {left, top}, {right, top}, {left, middle},
+                             {right, middle}, {left, bottom}, {centre, bottom}};
+    auto covered = [&shown](const QRect &r) {
+        qint64 area = 0;
+        for (const QWidget *w : std::as_const(shown)) {
+            const QRect both = r.intersected(w->frameGeometry());
+            area += qint64(both.width()) * both.height();
+        }
+        return area;
+    };
+    QPoint chosen = places[0];
+    qint64 least = covered(QRect(chosen, size));
+    for (const QPoint &at : places) {
+        const qint64 c = covered(QRect(at, size));
+        if (c < least) {
+            chosen = at;
+            least = c;
+        }
+    }
+    box->move(chosen);
+    // On a screen too small to leave it a free place, it stays above the
+    // windows that stay on top of the others (a caller's pop-up may).
+    const QRect placed(chosen, size);
+    const bool underTopmost = std::any_of(shown.cbegin(), shown.cend(), [&placed](const QWidget *w) {
+        return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w->frameGeometry().intersects(placed);
+    });
+    if (underTopmost && !box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box->show();
+    }
+    box->raise();
 }
 
 void MainWindow::stopSound()

@@ -3,7 +3,9 @@
 #include "settings/alarm_settings.h"
 #include "shell/browser_rules.h"
 #include "shell/main_clock.h"
+#include "widgets/grid_helpers.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QDateTime>
 #include <QMainWindow>
@@ -69,7 +71,7 @@ void register_close_hold(CloseHold hold);
 // The main window: one hosted view at a time in pnView, the toolbar and
 // menus that choose it, the clock with its alarm, the tray icon, the state
 // line, the exit question and the messages from other instances.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public CountHost
 {
     Q_OBJECT
 
@@ -113,6 +115,8 @@ public:
     void sbClockClick();
     void setClockColor(const QColor &colour);
     QColor clockColor() const { return m_clockColour; }
+    // Plays a sound file of the settings (the alarm's, a ring's). One that
+    // can't be read is told once; so is a sound module that did not load.
     void playSound(const QString &path);
     void stopSound();
     AlarmTime alarm() const;
@@ -121,13 +125,20 @@ public:
     // --- other subsystems ---
     void sendSmsTo(const QString &name, const QString &number);
     // Record-count label of the state panel (set by the hosted lists).
-    QLabel *labTotalcount() const { return m_labTotalcount; }
+    QLabel *labTotalcount() const override { return m_labTotalcount; }
     QLabel *labState() const { return m_labState; }
     QLabel *labSubcmd() const { return m_labSubcmd; }
     QWidget *callerPanel() const { return m_pnCallerinfo; }
-    // A control of the state panel itself, by its name (the recording lamp
-    // labRec and the buttons sbRecord and sbStop beside the caller panel):
-    // never a control of the same name in a hosted view or a record editor.
+    // The state panel at the bottom: the count, the state line, the caller
+    // panel and the telephony's controls beside it.
+    QWidget *statePanel() const { return m_pnState; }
+    // The debug panel above the state panel (the exchange's traffic switch).
+    QWidget *debugPanel() const { return m_pnDebug; }
+    // A control of the state panel itself, by its name, at any depth of it
+    // (the state line labSubcmd and labState, the caller panel's labels, the
+    // recording lamp labRec and the buttons sbRecord and sbStop beside it):
+    // never a control of the same name in a hosted view or a record editor,
+    // whose forms use the same names.
     QWidget *statePanelControl(const QString &objectName) const;
     QAction *menuAction(const QString &objectName) const;
 
@@ -154,8 +165,8 @@ protected:
 
 private:
     void buildMenus();
-    void buildToolbar(QWidget *parent);
-    void buildClock(QWidget *parent);
+    QWidget *buildToolbar(QWidget *parent);
+    QWidget *buildClock(QWidget *parent);
     void buildStatePanel(QWidget *parent);
     void buildTray();
     void formShow();
@@ -166,6 +177,10 @@ private:
     void applyRightsToMenus();
     void keepShortcutWhenHidden(QAction *action);
     void showClockFace(const QDateTime &now);
+    // The sound notices, which wait for no one: shown where no other window
+    // (a caller's pop-up, a toast) hides them.
+    void showSoundNotice(const QString &name, const QString &text);
+    void placeNotice(const QString &name);
     void setClockPicture(const QString &file);
 
     QWidget *m_pnView = nullptr;
@@ -175,6 +190,7 @@ private:
     QLabel *m_labState = nullptr;
     QStringList m_linkSaved; // the state line as it was before the link went down
     QWidget *m_pnCallerinfo = nullptr;
+    QWidget *m_pnState = nullptr;
     QWidget *m_pnDebug = nullptr;
     QSplitter *m_slDebug = nullptr;
     QLCDNumber *m_ledH = nullptr;
@@ -186,6 +202,7 @@ private:
     QSystemTrayIcon *m_rxTray = nullptr;
     QMenu *m_pmTray = nullptr;
     std::unique_ptr<SoundFilePlayer> m_mpSound; // made at the first sound
+    QHash<QString, bool> m_soundsTold;           // sound files told missing
     TerminationSignal *m_termination = nullptr;
 
     QColor m_clockColour;

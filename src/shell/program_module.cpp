@@ -18,6 +18,11 @@ QObject *load_program_module(const char *override, const char *fileName, const c
         candidates << named;
     const QString file = QString::fromLatin1(fileName);
     candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + file << program_path(file);
+    // The program folder is often the program's own: each file is tried
+    // (and named among the reasons) once.
+    for (QString &path : candidates)
+        path = QFileInfo(path).absoluteFilePath();
+    candidates.removeDuplicates();
     QStringList reasons;
     for (const QString &path : std::as_const(candidates)) {
         if (!QFileInfo(path).isFile()) {

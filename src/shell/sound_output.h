@@ -66,12 +66,22 @@ SoundEngine *sound_engine(QString *error = nullptr);
 inline constexpr const char *kSoundModuleFile = "libquorvic_sound.so";
 
 // What the user is told once when the ring and the alarm can't sound for
-// want of the module, with the reasons sound_engine gave.
-inline QString sound_module_missing_text(const QString &reasons)
+// want of the module (the loader's reasons go to the log).
+inline QString sound_module_missing_text()
 {
     return QStringLiteral("소리 모듈(%1)을 불러오지 못해 전화벨과 알람 소리가 나지 않습니다.\n"
-                          "프로그램 폴더를 확인해 주세요.\n%2")
-        .arg(QLatin1String(kSoundModuleFile), reasons);
+                          "프로그램 폴더에 이 파일이 프로그램과 함께 설치되어 있는지 확인해 주세요.")
+        .arg(QLatin1String(kSoundModuleFile));
+}
+
+// What the user is told once of a sound file of the settings (a ring's, the
+// alarm's) that can't be read, named as `name`; further such files are
+// added to the notice a line each.
+inline QString sound_file_missing_text(const QString &name)
+{
+    return QStringLiteral("다음 소리 파일을 읽을 수 없어 소리가 나지 않습니다.\n"
+                          "파일을 확인하거나 환경설정에서 다른 소리 파일을 골라 주세요.\n\n%1")
+        .arg(name);
 }
 
 } // namespace quorvic

@@ -219,12 +219,10 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                 show_message(nullptr, kResetWhileRunning, {}, QMessageBox::Ok, QMessageBox::Warning);
             if (send_window_message(kMainWindowClass, MessageRestore))
                 return 0;
-            // Nobody answered for the running program (it is still starting,
-            // or stands still): the start ends, and says so.
-            show_message(nullptr,
-                         QStringLiteral("프로그램이 이미 실행 중이지만 응답하지 않습니다.\n"
-                                        "실행 중인 프로그램을 확인하거나 잠시 후 다시 실행해 주세요."),
-                         {}, QMessageBox::Ok, QMessageBox::Warning);
+            // Nobody answered for the running program: the start ends, and
+            // says what is known of it.
+            show_message(nullptr, lock.holderIsRunning() ? kRunningNotAnswering : kStillStarting, {},
+                         QMessageBox::Ok, QMessageBox::Warning);
             return 1;
         }
         // Without the lock nothing would keep a second instance from
@@ -296,6 +294,8 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                                          });
                     }
                     main->show();
+                    // From now on a second start is answered by this window.
+                    InstanceLock::markHeldRunning();
                     QApplication::exec();
                     begin_program_end();
                     delete main.data();

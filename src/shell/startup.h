@@ -54,6 +54,17 @@ inline const QString kResetNotDoneGoesOn =
 inline const QString kResetWhileRunning =
     QStringLiteral("프로그램이 이미 실행 중이어서 admin 계정의 비밀번호를 되돌리지 않았습니다.\n"
                    "실행 중인 프로그램을 종료한 뒤 RESETPWD로 다시 시작해 주세요.");
+// What a second start says when the program already running does not take
+// its message: still starting (its main window is not up yet: it may wait
+// in its login or in a question about the database connection), or up and
+// not answering.
+inline const QString kStillStarting =
+    QStringLiteral("프로그램이 이미 시작되었지만 아직 주 화면이 열리지 않았습니다.\n"
+                   "로그인 창이나 데이터베이스 연결 창이 열려 있으면 그 창에서 계속하고,\n"
+                   "아니면 잠시 후 다시 실행해 주세요.");
+inline const QString kRunningNotAnswering =
+    QStringLiteral("프로그램이 이미 실행 중이지만 응답하지 않습니다.\n"
+                   "실행 중인 프로그램을 확인하거나 잠시 후 다시 실행해 주세요.");
 // Work for the GUI thread while the silent login's password is checked on
 // another: `build` runs when the user's row was found, `discard` when the
 // check then failed, before the login dialog asks.

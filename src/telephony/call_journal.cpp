@@ -137,11 +137,12 @@ QList<Entry> read_entries(const QString &file, bool *cutLines = nullptr)
     QList<Entry> out;
     if (cutLines)
         *cutLines = false;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only the program's own file: the entries are statements it runs.
+    QByteArray bytes;
+    if (!read_private(file, &bytes))
         return out;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
+    for (QByteArray line : bytes.split('\n')) {
+        line = line.trimmed();
         if (line.isEmpty())
             continue;
         if (std::optional<Entry> e = entry_of(line))
@@ -164,30 +165,16 @@ void sync_folder(const QString &file)
 
 // Appends one line to `file`, made owner-only as it is created, on a line of
 // its own and synced before it returns.
-bool append_line(const QString &file, const QByteArray &line)
+bool append_line(const QString &file, const QByteArray &line, QString *error = nullptr)
 {
-    return append_private(file, line);
+    return append_private(file, line, error);
 }
 
 // Replaces `file` whole with these bytes: a new owner-only file, synced,
 // renamed over the old one.
 bool replace_file(const QString &file, const QByteArray &bytes)
 {
-    const QString temp = file + QStringLiteral(".new");
-    const QByteArray tempName = QFile::encodeName(temp);
-    ::unlink(tempName.constData());
-    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, bytes) && ::fdatasync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tempName.constData(), QFile::encodeName(file).constData()) == 0;
-    if (!ok) {
-        ::unlink(tempName.constData());
-        return false;
-    }
-    sync_folder(file);
-    return true;
+    return replace_private(file, bytes);
 }
 
 bool remove_file(const QString &file)
@@ -217,14 +204,14 @@ bool rewrite(const QString &file, const QList<Entry> &kept)
 std::optional<ServerConnection> noted_writer(bool *unreadable)
 {
     *unreadable = false;
-    QFile f(writerPath());
-    if (!f.exists())
-        return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly)) {
+    // The note names a connection that the replay ends on the server: only
+    // the program's own file is read (none there: nothing noted).
+    QByteArray bytes;
+    if (!read_private(writerPath(), &bytes)) {
         *unreadable = true;
         return std::nullopt;
     }
-    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
     const qint64 id = qint64(o.value(QStringLiteral("id")).toDouble());
     if (id <= 0)
         return std::nullopt; // written half (never renamed over): nothing noted
@@ -236,7 +223,6 @@ bool note_writer(const ServerConnection &c)
     QJsonObject o;
     o.insert(QStringLiteral("id"), double(c.id));
     o.insert(QStringLiteral("serverStart"), double(c.serverStart));
-    QDir().mkpath(QFileInfo(writerPath()).absolutePath());
     return replace_file(writerPath(), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -306,10 +292,10 @@ bool isEmpty()
     return !info.exists() || info.size() == 0;
 }
 
-bool append(const Entry &entry)
+bool append(const Entry &entry, QString *error)
 {
     const QMutexLocker lock(&g_fileMutex);
-    return append_line(path(), line_of(object_of(entry)));
+    return append_line(path(), line_of(object_of(entry)), error);
 }
 
 bool setAside(const Entry &entry, const QSqlError &why)

@@ -70,8 +70,9 @@ bool isEmpty();
 // Keeps one more write at the end, on a line of its own, synced to the disk
 // before it returns; the file is made owner-only as it is created. False
 // when the file could not be written (the write is then lost and the caller
-// says so).
-bool append(const Entry &entry);
+// says so), with the reason in *error: a link or another user's file at the
+// journal's path is never written through.
+bool append(const Entry &entry, QString *error = nullptr);
 // Sets one write aside into refusedPath() with the server's reason.
 bool setAside(const Entry &entry, const QSqlError &why);
 

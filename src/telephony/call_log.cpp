@@ -352,8 +352,11 @@ CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &t
     // that waits here, on the window's thread.
     call_journal::Entry kept = entry;
     kept.lostConnections = lost_write_connections(m_db);
-    if (!call_journal::append(kept)) {
-        m_lastError = QStringLiteral("통화 기록을 보관할 파일 %1 에 쓰지 못했습니다.\n%2").arg(call_journal::path(), text);
+    QString why;
+    if (!call_journal::append(kept, &why)) {
+        // (the reason names the file)
+        m_lastError = QStringLiteral("통화 기록을 보관할 파일에 쓰지 못했습니다.\n%1\n%2")
+                          .arg(why.isEmpty() ? call_journal::path() : why, text);
         return Result::Failed;
     }
     m_lastError = text;

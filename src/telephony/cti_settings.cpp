@@ -407,7 +407,7 @@ CtiSettings cti_default_settings(const ExchangeProfileDefaults &profile, QPoint 
 void load_cti_file(CtiSettings &settings, QPoint mainWindowPos)
 {
     const CtiSettings def = cti_default_settings(load_pbx_defaults(), mainWindowPos);
-    const ProfileFile file(cti_settings_path());
+    const ProfileFile file = read_password_profile(cti_settings_path());
     for (const KeyDef &k : main_keys()) {
         if (k.access != Access::WriteOnly)
             read_key(file, k, settings, def);

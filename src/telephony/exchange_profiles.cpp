@@ -77,7 +77,7 @@ QString exchange_profile_path()
 ExchangeProfileDefaults load_pbx_defaults()
 {
     ExchangeProfileDefaults p;
-    const ProfileFile file(exchange_profile_path());
+    const ProfileFile file = read_password_profile(exchange_profile_path());
     for (const TextKey &k : kProfileKeys) {
         const QString key = QLatin1String(k.key);
         QString value;

@@ -27,11 +27,11 @@ namespace {
 
 QCheckBox *traffic_check_box(MainWindow &window)
 {
-    if (auto *box = window.findChild<QCheckBox *>(QStringLiteral("cbFsave")))
-        return box;
-    QWidget *pnDebug = window.findChild<QWidget *>(QStringLiteral("pnDebug"));
+    QWidget *pnDebug = window.debugPanel();
     if (!pnDebug || !pnDebug->layout())
         return nullptr;
+    if (auto *box = pnDebug->findChild<QCheckBox *>(QStringLiteral("cbFsave"), Qt::FindDirectChildrenOnly))
+        return box;
     auto *box = new QCheckBox(QStringLiteral("IP-PBX 통신 기록 저장"), pnDebug);
     box->setObjectName(QStringLiteral("cbFsave"));
     pnDebug->layout()->addWidget(box);
@@ -64,7 +64,7 @@ ExchangeLink &exchange_link(MainWindow &window)
     QObject::connect(link, &ExchangeLink::subStateText, tel, &MainTelephony::setSubStateText);
     QObject::connect(link, &ExchangeLink::stateGlyph, tel, &MainTelephony::setStateGlyph);
     QObject::connect(link, &ExchangeLink::socketsText, tel, [&window](const QString &text) {
-        if (auto *l = window.findChild<QLabel *>(QStringLiteral("labSockets")))
+        if (auto *l = qobject_cast<QLabel *>(window.statePanelControl(QStringLiteral("labSockets"))))
             l->setText(text);
     });
     link->setIncomingCallHandler([tel](DeviceEventFrame &frame, const AmiMessage &m) {

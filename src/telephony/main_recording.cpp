@@ -30,12 +30,7 @@ MainRecording::MainRecording(MainWindow &window, MainTelephony &telephony)
     : QObject(&window), m_window(window), m_telephony(telephony)
 {
     setObjectName(QLatin1String(kObjectName));
-    m_timeRec = window.findChild<QTimer *>(QStringLiteral("timeRec"));
-    if (!m_timeRec) {
-        m_timeRec = new QTimer(this);
-        m_timeRec->setObjectName(QStringLiteral("timeRec"));
-        m_timeRec->setInterval(800);
-    }
+    m_timeRec = telephony.recordBlinkTimer();
     connect(m_timeRec, &QTimer::timeout, this, &MainRecording::timeRecTimer);
     if (QToolButton *record = button("sbRecord"))
         connect(record, &QToolButton::clicked, this, [this] { startRecording(&m_window); });
@@ -43,7 +38,7 @@ MainRecording::MainRecording(MainWindow &window, MainTelephony &telephony)
     RecordingPlayback &playback = recording_playback(telephony.state());
     connect(&playback, &RecordingPlayback::stateText, &telephony, &MainTelephony::setStateText);
     connect(&playback, &RecordingPlayback::downloadBegin, this, [this](qint64 size) {
-        auto *gauge = m_window.findChild<QProgressBar *>(QStringLiteral("cgDownload"));
+        QProgressBar *gauge = downloadGauge();
         if (!gauge)
             return;
         m_gaugeShift = size > std::numeric_limits<int>::max() ? 10 : 0;
@@ -53,11 +48,11 @@ MainRecording::MainRecording(MainWindow &window, MainTelephony &telephony)
         gauge->show();
     });
     connect(&playback, &RecordingPlayback::downloadProgress, this, [this](qint64 done) {
-        if (auto *gauge = m_window.findChild<QProgressBar *>(QStringLiteral("cgDownload")))
+        if (QProgressBar *gauge = downloadGauge())
             gauge->setValue(int(qMin<qint64>(done >> m_gaugeShift, gauge->maximum())));
     });
     connect(&playback, &RecordingPlayback::downloadEnd, this, [this] {
-        if (auto *gauge = m_window.findChild<QProgressBar *>(QStringLiteral("cgDownload"))) {
+        if (QProgressBar *gauge = downloadGauge()) {
             gauge->setValue(0);
             gauge->hide();
         }
@@ -89,6 +84,17 @@ QLabel *recording_lamp(const MainWindow &window)
 QToolButton *recording_button(const MainWindow &window, const char *name)
 {
     return qobject_cast<QToolButton *>(window.statePanelControl(QLatin1String(name)));
+}
+
+QTimer *recording_blink_timer(MainWindow &window)
+{
+    MainTelephony *telephony = find_main_telephony(window);
+    return telephony ? telephony->recordBlinkTimer() : nullptr;
+}
+
+QProgressBar *MainRecording::downloadGauge() const
+{
+    return qobject_cast<QProgressBar *>(m_window.statePanelControl(QStringLiteral("cgDownload")));
 }
 
 QLabel *MainRecording::labRec() const

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QLabel;
+class QProgressBar;
 class QTimer;
 class QToolButton;
 class QWidget;
@@ -43,6 +44,8 @@ public:
 private:
     QLabel *labRec() const;
     QToolButton *button(const char *name) const;
+    // The state panel's download gauge cgDownload.
+    QProgressBar *downloadGauge() const;
 
     MainWindow &m_window;
     MainTelephony &m_telephony;
@@ -59,6 +62,9 @@ void show_rec_label_idle(QLabel *label);
 // never those of a record editor hosted in the window.
 QLabel *recording_lamp(const MainWindow &window);
 QToolButton *recording_button(const MainWindow &window, const char *name);
+// The lamp's blink timer (timeRec) of the window's telephony part; null
+// before it is made.
+QTimer *recording_blink_timer(MainWindow &window);
 
 MainRecording *find_main_recording(MainWindow &window);
 MainRecording &main_recording(MainWindow &window);

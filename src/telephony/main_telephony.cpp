@@ -196,7 +196,8 @@ MainTelephony::MainTelephony(MainWindow &window)
         QTimer::singleShot(0, this, &MainTelephony::writeKeptCalls);
     }
 
-    m_timeCtiConnecting = window.findChild<QTimer *>(QStringLiteral("timeCtiConnecting"));
+    m_timeCtiConnecting =
+        window.findChild<QTimer *>(QStringLiteral("timeCtiConnecting"), Qt::FindDirectChildrenOnly);
     if (!m_timeCtiConnecting) {
         m_timeCtiConnecting = new QTimer(&window);
         m_timeCtiConnecting->setObjectName(QStringLiteral("timeCtiConnecting"));
@@ -324,7 +325,9 @@ MainTelephony &main_telephony(MainWindow &window)
 
 QLabel *MainTelephony::label(const char *name) const
 {
-    return m_window.findChild<QLabel *>(QLatin1String(name));
+    // The window's own label, never one of a hosted view: the composer and
+    // the member list have labels of the same names.
+    return qobject_cast<QLabel *>(m_window.statePanelControl(QLatin1String(name)));
 }
 
 void MainTelephony::buildPanel()
@@ -450,15 +453,12 @@ void MainTelephony::layoutCallerPanel()
     m_timeRec->stop();
     const CallerPanelLayout l = caller_panel_layout(cti.device_offset, cti.autorun, cti.is_autoip);
     auto show = [this](const char *name, bool on) {
-        // The state panel's own control first: a record editor hosted in
-        // the window has recording controls of the same names.
-        QWidget *w = m_window.statePanelControl(QLatin1String(name));
-        if (!w)
-            w = m_window.findChild<QWidget *>(QLatin1String(name));
-        if (w)
+        // The state panel's own control: a record editor or a view hosted in
+        // the window has controls of the same names.
+        if (QWidget *w = m_window.statePanelControl(QLatin1String(name)))
             w->setVisible(on);
     };
-    if (QWidget *pnState = m_window.findChild<QWidget *>(QStringLiteral("pnState"))) {
+    if (QWidget *pnState = m_window.statePanel()) {
         pnState->setVisible(true);
         pnState->setFixedHeight(50);
     }
@@ -621,7 +621,8 @@ void MainTelephony::setStateGlyph(const QString &file, const QColor &colour)
     }
     // A missing picture keeps the glyph the button has.
     const QString path = program_folder_file(QStringLiteral("System"), file);
-    if (auto *b = m_window.findChild<QToolButton *>(QStringLiteral("sbCticonfig")); b && QFileInfo(path).isFile())
+    if (auto *b = qobject_cast<QToolButton *>(m_window.statePanelControl(QStringLiteral("sbCticonfig")));
+        b && QFileInfo(path).isFile())
         b->setIcon(QIcon(path));
 }
 

@@ -90,6 +90,8 @@ public:
     DeviceDispatcher *dispatcher() const { return m_dispatch; }
     CallerIdSerialPort *inPort() const { return m_in; }
     QTimer *connectTimer() const { return m_timeCtiConnecting; }
+    // The recording lamp's blinking (timeRec): it runs while a call records.
+    QTimer *recordBlinkTimer() const { return m_timeRec; }
     QComboBox *recentCalls() const { return m_cbTel; }
     QTcpServer *shareServer() const { return m_ssCtiServer; }
     CtiServerLink *ctiServerLink() const { return m_ctiServer; }

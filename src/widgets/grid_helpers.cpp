@@ -184,6 +184,16 @@ void set_editor_readonly(QWidget *form, bool writable)
     }
 }
 
+QLabel *host_count_label(QWidget *view)
+{
+    QWidget *top = view ? view->window() : nullptr;
+    if (!top || top == view)
+        return nullptr;
+    if (const auto *host = dynamic_cast<const CountHost *>(top))
+        return host->labTotalcount();
+    return top->findChild<QLabel *>(QStringLiteral("labTotalcount"));
+}
+
 void show_record_count(QLabel *label, int count)
 {
     if (label)

@@ -89,6 +89,20 @@ QLabel *make_window_title(QWidget *parent, const QString &text);
 // moved and sorted from their titles, rows 20 pixels high.
 void setup_list_grid(DataGrid *grid);
 
+// A window that hosts the list views and shows their row count on a label
+// of its own (the main window's "labTotalcount" on its state line).
+class CountHost
+{
+public:
+    virtual ~CountHost() = default;
+    virtual QLabel *labTotalcount() const = 0;
+};
+// The count label of the window that `view` is hosted in: the host's own
+// when it is a CountHost (never a label of that name in one of the views it
+// hosts), else the window's child "labTotalcount"; null for a view that is
+// its own window.
+QLabel *host_count_label(QWidget *view);
+
 // " %d 건" with the number of rows of the set's whole result.
 // Sets the label's text to record_count_text(count) (does nothing without a label).
 void show_record_count(QLabel *label, int count);

@@ -31,15 +31,32 @@
 //                   service library is in its call, a 100 ms timer runs on
 //                   the window's thread for 2 s ("stall <ms>", its longest
 //                   gap), then the program is closed (<how>: "sigterm" the
-//                   signal, "close" the window's close with the exit
-//                   question confirmed) ("close asked").
+//                   signal, "close" the close boxes as the window system
+//                   delivers them, modality honoured: the free composer's
+//                   first ("main blocked" when the main window's refused
+//                   meanwhile; its stop question and the totals answered;
+//                   "composer closed <ms>" once it is gone), then the main
+//                   window's with the exit question confirmed) ("close
+//                   asked").
+//   stop <service> <where>
+//                   once the main window shows: a text to three recipients
+//                   is sent through <service> ("surem", "xroshot") from the
+//                   composer (<where> as above); once the service library
+//                   is in its call, the progress window's close box is
+//                   clicked and its question answered Yes ("stop asked").
+//                   "totals <ms> <total> <sent> <failed>" and "note <text>"
+//                   once the totals show (ms since the stop), answered with
+//                   "닫기"; then the composer is closed by its close box
+//                   (free: "composer closed <ms>" once it is gone) and the
+//                   main window by its close box, the exit question
+//                   confirmed ("close asked").
 //   sendquestion <which> <where>
 //                   once the main window shows: a text is sent from the
 //                   composer (<where> as above) and, with the question
 //                   <which> on screen ("caution" the send rules, "totals"
 //                   the send's totals) unanswered, SIGTERM comes ("close
 //                   asked"). <which> "exit": no send; the main window's
-//                   close asks its exit question, and SIGTERM comes then.
+//                   close box asks its exit question, and SIGTERM comes then.
 //   shown           once the main window shows: "shown", then it is closed
 //                   by the close message.
 //   longread        once the main window shows: a long read for it that the
@@ -88,6 +105,7 @@
 #include "shell/sound_output.h"
 #include "shell/main_window.h"
 #include "support/screenshots.h"
+#include "support/window_close.h"
 #include "telephony/windows/unregistered_number_dialog.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
@@ -429,6 +447,100 @@ void with_composer(const QString &where, std::function<void(MessageComposer *)> 
          [then] { then(MainWindow::instance()->findChild<MessageComposer *>()); });
 }
 
+// The composer open now: the free one (a window of its own), else the
+// hosted one.
+MessageComposer *open_composer()
+{
+    MessageComposer *hosted = nullptr;
+    for (MessageComposer *c : MainWindow::instance()->findChildren<MessageComposer *>()) {
+        if (c->isWindow())
+            return c;
+        hosted = c;
+    }
+    return hosted;
+}
+
+bool modal_shown(const QString &name)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal->objectName() == name && modal->isVisible();
+}
+
+// The main window's close box, its exit question confirmed.
+void close_main_window()
+{
+    keep_answering(QStringLiteral("frmExit_program"), QStringLiteral("bcmdExit"));
+    say(QStringLiteral("close asked"));
+    qtest::close_by_window_system(MainWindow::instance());
+}
+
+// Closes the free composer by its close box, as a user must before the main
+// window takes a close (`sending`: its stop question answered Yes, the
+// totals of the stopped send closed), then the main window; the hosted
+// composer goes with the main window.
+void close_composer_then_main(bool sending)
+{
+    MessageComposer *composer = open_composer();
+    if (!composer || !composer->isWindow()) {
+        close_main_window();
+        return;
+    }
+    if (!qtest::close_by_window_system(MainWindow::instance()) && MainWindow::instance()->isVisible())
+        say(QStringLiteral("main blocked"));
+    keep_answering(QStringLiteral("frmSmsSendResult"), QStringLiteral("bcmdClose"));
+    QPointer<MessageComposer> alive(composer);
+    auto *since = new QElapsedTimer;
+    since->start();
+    if (sending)
+        dialogs::set_next_answer(QMessageBox::Yes);
+    later([composer] { qtest::close_by_window_system(composer); });
+    when([alive] { return alive.isNull(); }, [since] {
+        say(QStringLiteral("composer closed"), QString::number(since->elapsed()));
+        delete since;
+        later(close_main_window);
+    });
+}
+
+void stop_scenario(const QString &service, const QString &where)
+{
+    when(main_window_shown, [service, where] {
+        keep_answering(QStringLiteral("frmSms_mms_check"), QStringLiteral("bcmdSend"));
+        with_composer(where, [](MessageComposer *composer) {
+            fill_composer(composer);
+            later([composer] { composer->findChild<QPushButton *>(QStringLiteral("sbSend"))->click(); });
+        });
+        when([] { return QFileInfo::exists(program_path(QStringLiteral("standin_waiting.log"))); }, [where] {
+            say(QStringLiteral("in library"));
+            MessageComposer *composer = open_composer();
+            auto *progress = composer ? composer->findChild<QDialog *>(QStringLiteral("frmSmsSending")) : nullptr;
+            if (!progress) {
+                say(QStringLiteral("no progress window"));
+                return;
+            }
+            auto *since = new QElapsedTimer;
+            since->start();
+            // Its close box asks whether to stop; the user says Yes.
+            dialogs::set_next_answer(QMessageBox::Yes);
+            qtest::close_by_window_system(progress);
+            say(QStringLiteral("stop asked"));
+            when([] { return modal_shown(QStringLiteral("frmSmsSendResult")); }, [since, where] {
+                QWidget *totals = QApplication::activeModalWidget();
+                QStringList figures;
+                for (const char *label : {"labTotal", "labSend_true", "labSend_false"})
+                    figures << totals->findChild<QLabel *>(QLatin1String(label))->text();
+                say(QStringLiteral("totals"),
+                    QString::number(since->elapsed()) + QLatin1Char(' ') + figures.join(u' '));
+                say(QStringLiteral("note"),
+                    totals->findChild<QLabel *>(QStringLiteral("labStopped"))->text().simplified());
+                delete since;
+                totals->findChild<QPushButton *>(QStringLiteral("bcmdClose"))->click();
+                when([] { MessageComposer *c = open_composer(); return !c || !c->isSending(); },
+                     [] { later([] { close_composer_then_main(false); }); });
+            });
+        });
+    });
+}
+
 void surem_scenario(const QString &where, const QString &how)
 {
     when(main_window_shown, [where, how] {
@@ -453,13 +565,14 @@ void surem_scenario(const QString &where, const QString &how)
                     return;
                 beat->stop();
                 say(QStringLiteral("stall"), QString::number(*longest));
-                if (how == QLatin1String("close")) {
-                    keep_answering(QStringLiteral("frmExit_program"), QStringLiteral("bcmdExit"));
-                    say(QStringLiteral("close asked"));
-                    MainWindow::instance()->close();
-                } else {
+                if (how != QLatin1String("close")) {
                     raise_termination();
+                    return;
                 }
+                // As a user closes it: the main window's close box while the
+                // modal composer is up does nothing; the composer's own asks
+                // whether to stop the send and goes once it has ended.
+                later([] { close_composer_then_main(true); });
             });
             beat->start(100);
         });
@@ -476,7 +589,7 @@ void send_question_scenario(const QString &which, const QString &where)
                     return modal && modal->objectName() == QLatin1String("frmExit_program") && modal->isVisible();
                 },
                 [] { later(raise_termination); });
-            later([] { MainWindow::instance()->close(); });
+            later([] { qtest::close_by_window_system(MainWindow::instance()); });
             return;
         }
         const QString question = which == QLatin1String("caution") ? QStringLiteral("frmSms_mms_check")
@@ -703,6 +816,8 @@ void arm_probe()
             xroshot_scenario();
         else if (name == QLatin1String("surem"))
             surem_scenario(scenario.value(1), scenario.value(2));
+        else if (name == QLatin1String("stop"))
+            stop_scenario(scenario.value(1), scenario.value(2));
         else if (name == QLatin1String("sendquestion"))
             send_question_scenario(scenario.value(1), scenario.value(2));
         else if (name == QLatin1String("shown"))

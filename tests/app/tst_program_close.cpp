@@ -3,7 +3,10 @@
 // acts inside it) and the services' stand-in libraries in its folder: an
 // automatic message whose library call does not come back, an Xroshot
 // request whose answer never comes, a composer's Surem send in a slow or
-// stuck library call; and SIGTERM ends it whatever question is on screen. The instance lock is free at the end, a
+// stuck library call, a send stopped by the user while its library call
+// never returns; and SIGTERM ends it whatever question is on screen. Windows
+// are closed by their close boxes as the window system delivers them. The
+// instance lock is free at the end, a
 // start during the close waits for it and shows its window, and the send log
 // file names what was not sent.
 #include "messaging/standin_folder.h"
@@ -274,11 +277,110 @@ private slots:
         QCOMPARE(lock.tryLock(), quorvic::InstanceLock::Result::Acquired);
         lock.unlock();
 
+        // The free composer is modal: the main window's close box does
+        // nothing until the composer's own close (which stops the send) has
+        // gone through.
+        const bool byComposer = where == QLatin1String("free") && how == QLatin1String("close");
+        QCOMPARE(first->said(QStringLiteral("main blocked")), byComposer);
+        if (byComposer) {
+            const QStringList closed
+                = first->lines.filter(QRegularExpression(QStringLiteral("^composer closed \\d+$")));
+            QCOMPARE(closed.size(), 1);
+            const int took = closed.first().mid(16).toInt();
+            qInfo("the composer closed %d ms after its close box", took);
+            QVERIFY2(took < kCloseLimitMs, qPrintable(closed.first()));
+        }
+
         const QString log = sendLog();
-        QVERIFY2(log.contains(QStringLiteral("프로그램 종료로 발송 중지")), qPrintable(log));
+        QVERIFY2(log.contains(byComposer ? QStringLiteral("사용자가 발송 중지") : QStringLiteral("프로그램 종료로 발송 중지")),
+                 qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("총 3 명 : 성공 0 / 실패 3")), qPrintable(log));
         for (int i = 1; i <= 3; ++i)
             QVERIFY2(log.contains(QStringLiteral("보내지 않음 (전송실패) : 회원%1").arg(i)), qPrintable(log));
+    }
+
+    // A send whose service never answers a call, stopped by the user from
+    // the progress window (its close box, Yes): the send ends as the user
+    // sees it within seconds (the totals say it was stopped, what went and
+    // what didn't), the call left to its thread; the composer and then the
+    // main window close by their close boxes, each within seconds, and the
+    // send log names every recipient not (surely) sent.
+    void stopThenClose_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("totals");
+        QTest::addColumn<QStringList>("logLines");
+        for (const char *where : {"hosted", "free"}) {
+            // The second message never comes back.
+            QTest::addRow("surem, %s", where)
+                << QStringLiteral("surem") << QString::fromLatin1(where) << QStringList{"3", "1", "2"}
+                << QStringList{"총 3 명 : 성공 1 / 실패 2", "결과 모름 (전송실패) : 회원2",
+                               "보내지 않음 (전송실패) : 회원3"};
+            // The first request of two recipients is never handed over.
+            QTest::addRow("xroshot, %s", where)
+                << QStringLiteral("xroshot") << QString::fromLatin1(where) << QStringList{"3", "0", "3"}
+                << QStringList{"총 3 명 : 성공 0 / 실패 3", "결과 모름 (전송실패) : 회원1",
+                               "결과 모름 (전송실패) : 회원2", "보내지 않음 (전송실패) : 회원3"};
+        }
+    }
+    void stopThenClose()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, where);
+        QFETCH(QStringList, totals);
+        QFETCH(QStringList, logLines);
+        const int never = std::numeric_limits<int>::max();
+        if (service == QLatin1String("surem")) {
+            QVERIFY(writeSuremSettings());
+            QJsonObject script = suremScript(never);
+            script.insert(QStringLiteral("delay_ms_from"), 2);
+            QVERIFY(m_home->setScript("surem", script));
+        } else {
+            QVERIFY(m_home->writeFile(QStringLiteral("system/smsclient.ini"),
+                                      "[EMAIL_INFO]\r\nSMS_CORPORATION_MODE=2\r\nXID=xr01\r\nXPWD=xpw\r\n"
+                                      "RTEL1=02-123-4567\r\nXROSHOT_ONETIME_SENDDING=2\r\n"));
+            QVERIFY(m_home->setScript("xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}},
+                                                             {"hang_ms", never},
+                                                             {"hang_ms_from", 1}}));
+        }
+        auto settings = qScopeGuard([this] { QFile::remove(m_home->filePath(QStringLiteral("system/smsclient.ini"))); });
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("stop %1 %2").arg(service, where));
+        QVERIFY(first);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        endsInTime(*first, sinceClose);
+        if (QTest::currentTestFailed())
+            return;
+        const QString said = first->lines.join(u'\n');
+
+        // The stop ended the send within seconds; the totals say so.
+        const QStringList shown = first->lines.filter(QRegularExpression(QStringLiteral("^totals \\d+ ")));
+        QVERIFY2(shown.size() == 1, qPrintable(said));
+        const QStringList figures = shown.first().split(u' ');
+        qInfo("the totals showed %s ms after the stop", qPrintable(figures.value(1)));
+        QVERIFY2(figures.value(1).toInt() < kCloseLimitMs, qPrintable(shown.first()));
+        QCOMPARE(figures.mid(2), totals);
+        QVERIFY2(first->said(QStringLiteral("note 발송을 중지했습니다. 보내지 않은 수신자는 발송 기록 파일(Log/send_log.txt)에 "
+                                            "적었습니다. 서비스가 응답하지 않아 마지막 요청의 결과는 알 수 없습니다(전송실패로 "
+                                            "셉니다). 그 응답이 올 때까지 이 서비스로는 보낼 수 없으니 잠시 후 다시 보내 주세요.")),
+                 qPrintable(said));
+        if (where == QLatin1String("free")) {
+            const QStringList closed
+                = first->lines.filter(QRegularExpression(QStringLiteral("^composer closed \\d+$")));
+            QVERIFY2(closed.size() == 1, qPrintable(said));
+            QVERIFY2(closed.first().mid(16).toInt() < kCloseLimitMs, qPrintable(closed.first()));
+            QVERIFY(first->said(QStringLiteral("main blocked")));
+        }
+
+        quorvic::InstanceLock lock;
+        QCOMPARE(lock.tryLock(), quorvic::InstanceLock::Result::Acquired);
+        lock.unlock();
+
+        const QString log = sendLog();
+        QVERIFY2(log.contains(QStringLiteral("사용자가 발송 중지")), qPrintable(log));
+        for (const QString &line : logLines)
+            QVERIFY2(log.contains(line), qPrintable(log));
     }
 
     // SIGTERM while a send asks the user something: the send rules before

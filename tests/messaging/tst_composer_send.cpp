@@ -6,6 +6,7 @@
 #include "composer_fixture.h"
 #include "data/data_module.h"
 #include "messaging/auto_message.h"
+#include "messaging/send_activity.h"
 #include "platform/instance_channel.h"
 #include "messaging/windows/message_composer.h"
 #include "shell/main_window.h"
@@ -13,6 +14,7 @@
 #include "standin_folder.h"
 #include "support/dm_fixture.h"
 #include "support/screenshots.h"
+#include "support/window_close.h"
 #include "widgets/dialogs.h"
 
 #include <QAbstractButton>
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,19 +80,21 @@ MessagingSettings automaticMessageSettings()
 }
 
 // Acts once while a composer sends: when its progress window is up with at
-// least `sent` recipients on its gauge, `act` gets the window. It looks every
-// 20 ms from start() to stop() (or its end).
+// least `sent` recipients on its gauge (and `ready` holds, when given), `act`
+// gets the window. It looks every 20 ms from start() to stop() (or its end).
 class WhileSending
 {
 public:
-    WhileSending(const QPointer<MessageComposer> &composer, int sent, std::function<void(QDialog *)> act)
-        : m_composer(composer), m_sent(sent), m_act(std::move(act))
+    WhileSending(const QPointer<MessageComposer> &composer, int sent, std::function<void(QDialog *)> act,
+                 std::function<bool()> ready = {})
+        : m_composer(composer), m_sent(sent), m_act(std::move(act)), m_ready(std::move(ready))
     {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             auto *window = m_composer ? m_composer->findChild<QDialog *>(QStringLiteral("frmSmsSending")) : nullptr;
             auto *gauge = window ? window->findChild<QProgressBar *>(QStringLiteral("pbIng")) : nullptr;
-            if (m_acted || !window || !m_composer->isSending() || !window->isVisible() || gauge->value() < m_sent)
+            if (m_acted || !window || !m_composer->isSending() || !window->isVisible() || gauge->value() < m_sent
+                || (m_ready && !m_ready()))
                 return;
             m_acted = true;
             m_act(window);
@@ -103,6 +108,7 @@ private:
     QPointer<MessageComposer> m_composer;
     int m_sent;
     std::function<void(QDialog *)> m_act;
+    std::function<bool()> m_ready;
     QTimer m_timer;
     bool m_acted = false;
 };
@@ -227,6 +233,7 @@ private slots:
     void init()
     {
         dialogs::reset();
+        QFile::remove(m_folder->filePath(QStringLiteral("standin_waiting.log")));
         QVERIFY(m_folder->setScript("surem", suremScript(100000)));
         QVERIFY(m_folder->setScript("xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}}}));
     }
@@ -942,8 +949,9 @@ private slots:
     void xroshotStopAnsweredWithinASecond()
     {
         writeSettings(2, "pw1", "xr01", nullptr, 20);
+        // An answer that comes within the stop's grace.
         QVERIFY(m_folder->setScript(
-            "xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}}, {"delay_ms", 3000}}));
+            "xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}}, {"delay_ms", 1200}}));
         auto c = composer(ComposerPage::Sms);
         addRecipients(*c, 3);
         setText(*c, QStringLiteral("{받는분}님 총회 안내입니다"));
@@ -977,6 +985,230 @@ private slots:
         const QString log = c->findChild<QPlainTextEdit *>(QStringLiteral("mmLog"))->toPlainText();
         QVERIFY2(log.contains(QStringLiteral("발송 중지 : 보내지 않은 2 명은 전송실패로 셉니다")), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("응답없음")), qPrintable(log));
+    }
+
+    // A stop whose call never comes back in time (the service hangs): the
+    // send ends as the user sees it within seconds of the progress window's
+    // close box (Yes), its totals saying it was stopped and what is unknown;
+    // the call is left to its thread. The service stays held until that call
+    // returns: a composer opened meanwhile is refused a send, a balance check
+    // or a service page on it, and told why. Once the call has returned the
+    // same send goes through.
+    void stoppedCallHoldsItsService_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("surem") << 1;
+        QTest::newRow("xroshot") << 2;
+    }
+    void stoppedCallHoldsItsService()
+    {
+        QFETCH(int, mode);
+        const bool surem = mode == 1;
+        writeSettings(mode);
+        // Every Surem call, or the Xroshot log-in and hand-over, takes 6 s.
+        if (surem)
+            QVERIFY(m_folder->setScript("surem", suremScript(100000, {{"delay_ms", 6000}})));
+        else
+            setServiceScript(mode, {{"hang_ms", 6000}});
+        auto c = composer(ComposerPage::Sms);
+        addRecipients(*c, 3);
+        setText(*c, QStringLiteral("{받는분}님 총회 안내입니다"));
+        QElapsedTimer sinceStop;
+        // Stopped once the library is in its call.
+        WhileSending probe(
+            c.get(), 0,
+            [&](QDialog *progress) {
+                dialogs::set_next_answer(QMessageBox::Yes);
+                QVERIFY(!qtest::close_by_window_system(progress));
+                sinceStop.start();
+            },
+            [this] { return QFileInfo::exists(m_folder->filePath(QStringLiteral("standin_waiting.log"))); });
+        probe.start();
+        QString note;
+        qtest::ModalAnswerer totals([&](QWidget *w) {
+            if (w->objectName() == QLatin1String("frmSmsSendResult"))
+                note = w->findChild<QLabel *>(QStringLiteral("labStopped"))->text();
+        });
+        const SendSeen seen = send(*c);
+        probe.stop();
+        QVERIFY(probe.acted());
+        const qint64 took = sinceStop.elapsed();
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        QCOMPARE(seen.totals, (QStringList{QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("3")}));
+        QVERIFY2(note.startsWith(QStringLiteral("발송을 중지했습니다. 보내지 않은 수신자는 발송 기록 파일")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("그 응답이 올 때까지 이 서비스로는 보낼 수 없으니 잠시 후 다시 보내 주세요.")),
+                 qPrintable(note));
+        const QString sendLog = QString::fromUtf8(m_folder->readFile(QStringLiteral("Log/send_log.txt")));
+        QVERIFY2(sendLog.contains(QStringLiteral("사용자가 발송 중지")), qPrintable(sendLog));
+        QVERIFY2(sendLog.contains(QStringLiteral("총 3 명 : 성공 0 / 실패 3")), qPrintable(sendLog));
+
+        // The user closes that composer and opens another.
+        QPointer<MessageComposer> first(c.release());
+        QVERIFY(qtest::close_by_window_system(first));
+        QTRY_VERIFY(!first);
+        auto again = composer(ComposerPage::Sms);
+        addRecipients(*again, 3);
+        setText(*again, QStringLiteral("{받는분}님 총회 안내입니다"));
+        const qsizetype callsBefore = m_folder->calls(surem ? "surem" : "xroshot").size();
+        const MessagingService service = surem ? MessagingService::Surem : MessagingService::Xroshot;
+        dialogs::reset();
+        dialogs::set_next_answer(QMessageBox::Ok);
+        const SendSeen refused = send(*again);
+        QVERIFY(refused.totals.isEmpty());
+        dialogs::set_next_answer(QMessageBox::Ok);
+        if (surem)
+            again->findChild<QPushButton *>(QStringLiteral("sbGetJangum"))->click();
+        else
+            again->findChild<QPushButton *>(QStringLiteral("sbUserinfo"))->click();
+        QCOMPARE(dialogs::messages(), (QStringList{SendActivity::heldText(service), SendActivity::heldText(service)}));
+        QVERIFY(SendActivity::heldText(service).endsWith(QStringLiteral("잠시 후 다시 해 주세요.")));
+        QCOMPARE(m_folder->calls(surem ? "surem" : "xroshot").size(), callsBefore);
+        // The controls stay on: a click is what tells why.
+        QVERIFY(again->findChild<QPushButton *>(QStringLiteral("sbSend"))->isEnabled());
+
+        // Once the left call has returned (and its send ended on the
+        // library's side), the same send goes through, alone in the library.
+        QTRY_VERIFY_WITH_TIMEOUT(!SendActivity::isHeld(service), 20000);
+        if (surem)
+            QVERIFY(m_folder->setScript("surem", suremScript(100000)));
+        else
+            setServiceScript(mode, {});
+        dialogs::reset();
+        const SendSeen sent = send(*again);
+        QCOMPARE(sent.totals, (QStringList{QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("0")}));
+        QVERIFY(dialogs::messages().isEmpty());
+        for (const QJsonObject &call : m_folder->calls(surem ? "surem" : "xroshot"))
+            QVERIFY(!call.value(QStringLiteral("overlap")).toBool());
+    }
+
+    // A composer closed while its service page logs in (a slow log-in): the
+    // call is not waited for, but the service stays held until it returns;
+    // a composer opened meanwhile is told why it can't send, and once the
+    // old call has logged out the new send logs in and goes whole.
+    void closedDuringAServicePageLogIn()
+    {
+        writeSettings(2);
+        setServiceScript(2, {{"hang_ms", 4000}});
+        QPointer<MessageComposer> first(composer(ComposerPage::Sms).release());
+        first->findChild<QPushButton *>(QStringLiteral("sbUserinfo"))->click();
+        QTRY_VERIFY(QFileInfo::exists(m_folder->filePath(QStringLiteral("standin_waiting.log"))));
+        QVERIFY(qtest::close_by_window_system(first));
+        QTRY_VERIFY(!first);
+
+        auto again = composer(ComposerPage::Sms);
+        addRecipients(*again, 2);
+        setText(*again, QStringLiteral("{받는분}님 총회 안내입니다"));
+        dialogs::set_next_answer(QMessageBox::Ok);
+        const SendSeen refused = send(*again);
+        QVERIFY(refused.totals.isEmpty());
+        QCOMPARE(dialogs::messages(), QStringList{SendActivity::heldText(MessagingService::Xroshot)});
+
+        QVERIFY(!fns("xroshot").contains(QStringLiteral("submit")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!SendActivity::isHeld(MessagingService::Xroshot), 20000);
+        QVERIFY(fns("xroshot").contains(QStringLiteral("logout")));
+        QVERIFY(m_folder->setScript("xroshot", QJsonObject{{"accounts", QJsonObject{{"xr01", "xpw"}}}}));
+        const SendSeen sent = send(*again);
+        QCOMPARE(sent.totals, (QStringList{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("0")}));
+        QStringList calls = fns("xroshot");
+        calls.removeAll(QStringLiteral("delivered"));
+        calls.removeAll(QStringLiteral("set_callback"));
+        QCOMPARE(calls, (QStringList{"login", "submit", "submit", "logout"}));
+    }
+
+    // A close that reaches the composer while its totals are open (the
+    // close box is blocked by the modal totals; a view switch closes
+    // anyway): the composer stays until the totals have been answered, and
+    // nothing is freed under them; afterwards it closes.
+    void closeDuringTheTotals()
+    {
+        writeSettings(1);
+        QPointer<MessageComposer> c(composer(ComposerPage::Sms).release());
+        addRecipients(*c, 2);
+        setText(*c, QStringLiteral("총회 안내입니다"));
+        bool boxRefused = false;
+        bool closeRefused = false;
+        QStringList totals;
+        qtest::ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() == QLatin1String("frmSms_mms_check")) {
+                w->findChild<QPushButton *>(QStringLiteral("bcmdSend"))->click();
+            } else if (w->objectName() == QLatin1String("frmSmsSendResult")) {
+                QPointer<QWidget> dialog(w);
+                boxRefused = !qtest::close_by_window_system(c);
+                closeRefused = c && !c->close();
+                // Deferred deletes run in this loop: a composer freed now
+                // would take the totals with it.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (!c || !dialog)
+                    return;
+                for (const char *label : {"labTotal", "labSend_true", "labSend_false"})
+                    totals << dialog->findChild<QLabel *>(QLatin1String(label))->text();
+                qobject_cast<QDialog *>(dialog.data())->reject();
+            }
+        });
+        c->findChild<QPushButton *>(QStringLiteral("sbSend"))->click();
+        QTRY_VERIFY(!totals.isEmpty() || !c);
+        QVERIFY(c);
+        QVERIFY(boxRefused);
+        QVERIFY(closeRefused);
+        QCOMPARE(totals, (QStringList{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("0")}));
+        QTRY_VERIFY(!c->isSending());
+        QVERIFY(qtest::close_by_window_system(c));
+        QTRY_VERIFY(!c);
+    }
+
+    // The free composer's own close box during a send asks whether to stop
+    // it; No leaves the send and the window; Yes stops the send, whose
+    // totals show, and the window closes once they are answered.
+    void composerClosedDuringASend_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("surem, no") << 1 << false;
+        QTest::newRow("surem, yes") << 1 << true;
+        QTest::newRow("xroshot, yes") << 2 << true;
+    }
+    void composerClosedDuringASend()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, stop);
+        writeSettings(mode);
+        setServiceScript(mode, {{"delay_ms", 300}});
+        QPointer<MessageComposer> c(composer(ComposerPage::Sms).release());
+        addRecipients(*c, 4);
+        setText(*c, QStringLiteral("{받는분}님 총회 안내입니다"));
+        bool accepted = true;
+        WhileSending probe(c, 1, [&](QDialog *) {
+            dialogs::set_next_answer(stop ? QMessageBox::Yes : QMessageBox::No);
+            accepted = qtest::close_by_window_system(c);
+        });
+        probe.start();
+        QStringList totals;
+        qtest::ModalAnswerer answer([&](QWidget *w) {
+            if (w->objectName() == QLatin1String("frmSms_mms_check")) {
+                w->findChild<QPushButton *>(QStringLiteral("bcmdSend"))->click();
+            } else if (w->objectName() == QLatin1String("frmSmsSendResult")) {
+                for (const char *label : {"labTotal", "labSend_true", "labSend_false"})
+                    totals << w->findChild<QLabel *>(QLatin1String(label))->text();
+                qobject_cast<QDialog *>(w)->reject();
+            }
+        });
+        c->findChild<QPushButton *>(QStringLiteral("sbSend"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty(), 30000);
+        probe.stop();
+        QVERIFY(probe.acted());
+        QVERIFY(!accepted);
+        QCOMPARE(dialogs::messages().value(0), QStringLiteral("문자를 보내는 중입니다.\n발송을 중지하고 창을 닫을까요?"));
+        const int sent = totals.value(1).toInt();
+        if (stop) {
+            QVERIFY2(sent >= 1 && sent < 4, qPrintable(totals.join(u' ')));
+            QTRY_VERIFY(!c);
+        } else {
+            QCOMPARE(totals, (QStringList{QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("0")}));
+            QTRY_VERIFY(!c->isSending());
+            QVERIFY(c->isVisible());
+            delete c.data();
+        }
     }
 
     // One session of the Surem account at a time: an automatic message asked

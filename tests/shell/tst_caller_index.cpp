@@ -153,7 +153,8 @@ private slots:
     // A start after one that found the index whole counts nothing while
     // nothing changed; after the member table was restored with the
     // server's own tools, with the index emptied, or with a member's index
-    // rows deleted in the middle, it counts again, finds what is missing
+    // rows deleted in the middle (also when rows left of a member that is
+    // gone make up their number), it counts again, finds what is missing
     // and offers the rebuild.
     void startCountsAgainOnlyAfterAChange_data()
     {
@@ -164,6 +165,8 @@ private slots:
         QTest::newRow("members restored from a dump") << QStringLiteral("dump") << true << 1;
         QTest::newRow("index emptied") << QStringLiteral("emptied") << true << 4;
         QTest::newRow("index rows of a member in the middle deleted") << QStringLiteral("hole") << true << 1;
+        QTest::newRow("a member's index rows deleted, another's left of one gone")
+            << QStringLiteral("balanced") << true << 1;
     }
     void startCountsAgainOnlyAfterAChange()
     {
@@ -191,6 +194,13 @@ private slots:
             // Neither the first nor the last member's: the index's ends
             // and its tables stay as they were.
             QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram WHERE ADDRID = 3")));
+        } else if (change == QLatin1String("balanced")) {
+            // As many members in the index as before: member 3 is missing,
+            // and rows of a member 5 that is no more stand in its place.
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr_phone_gram WHERE ADDRID = 3")));
+            QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr_phone_gram (GRAM, ADDRID) VALUES ('0105', 5), ('5555', 5)")));
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(DISTINCT ADDRID) FROM addr_phone_gram")),
+                     scalar(QStringLiteral("SELECT COUNT(*) FROM addr")));
         }
         dialogs::set_next_answer(QMessageBox::No);
         auto w = window();

@@ -46,7 +46,7 @@ class TestSingleInstance : public QObject
     static qint64 lockHolderPid()
     {
         QFile f(quorvic::InstanceLock().lockFilePath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split(' ').value(0).toLongLong() : 0;
     }
 
 private slots:
@@ -183,7 +183,8 @@ private slots:
 
     // A real first instance (waiting in its connection-error dialog, with no
     // main window yet) holds the lock and answers nobody: the second start
-    // ends without effect, and says why instead of ending silently.
+    // ends without effect, and says why instead of ending silently: the
+    // first one is still starting, not one that stands still.
     void secondStartWhileFirstHasNoWindow()
     {
         QProcess *first = startProgram();
@@ -194,7 +195,9 @@ private slots:
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 1);
         const QString said = QString::fromUtf8(second->readAllStandardError());
-        QVERIFY2(said.contains(QStringLiteral("프로그램이 이미 실행 중이지만 응답하지 않습니다.")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("프로그램이 이미 시작되었지만 아직 주 화면이 열리지 않았습니다.")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("응답하지 않습니다")), qPrintable(said));
         QCOMPARE(first->state(), QProcess::Running);
 
         // The first one's end frees the lock, even when it is killed.

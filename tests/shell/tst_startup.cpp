@@ -175,23 +175,31 @@ private slots:
 
     // A start while the program runs hands over to the running one; with
     // RESETPWD it says that the password was not reset. Here the running one
-    // holds the lock but takes no message (it is still starting, or stands
-    // still): the start says so too, rather than ending without a word.
+    // holds the lock but takes no message: the start says so too, rather
+    // than ending without a word, and says what is known: the running one
+    // is still starting (no main window yet: its login, a question about the
+    // connection), or its main window is up and does not answer.
     void resetWhileRunningIsTold_data()
     {
         QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("windowUp");
         QTest::addColumn<QStringList>("messages");
-        const QString notAnswering = QStringLiteral("프로그램이 이미 실행 중이지만 응답하지 않습니다.\n"
-                                                    "실행 중인 프로그램을 확인하거나 잠시 후 다시 실행해 주세요.");
-        QTest::newRow("RESETPWD") << QStringLiteral("resetpwd") << QStringList{kResetWhileRunning, notAnswering};
-        QTest::newRow("no option") << QString() << QStringList{notAnswering};
+        QTest::newRow("RESETPWD, still starting")
+            << QStringLiteral("resetpwd") << false << QStringList{kResetWhileRunning, kStillStarting};
+        QTest::newRow("still starting") << QString() << false << QStringList{kStillStarting};
+        QTest::newRow("RESETPWD, window up, not answering")
+            << QStringLiteral("resetpwd") << true << QStringList{kResetWhileRunning, kRunningNotAnswering};
+        QTest::newRow("window up, not answering") << QString() << true << QStringList{kRunningNotAnswering};
     }
     void resetWhileRunningIsTold()
     {
         QFETCH(QString, option);
+        QFETCH(bool, windowUp);
         QFETCH(QStringList, messages);
         InstanceLock running;
         QCOMPARE(running.tryLock(), InstanceLock::Result::Acquired);
+        if (windowUp)
+            InstanceLock::markHeldRunning();
         QStringList args{QStringLiteral("quorvic")};
         if (!option.isEmpty())
             args << option;

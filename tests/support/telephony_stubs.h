@@ -1,8 +1,11 @@
 #pragma once
 
+#include "base/clock.h"
 #include "data/data_module.h"
 #include "messaging/auto_message.h"
+#include "telephony/devices/device_frames.h"
 #include "telephony/incoming_call.h"
+#include "telephony/main_telephony.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +69,17 @@ public:
     void reportCallNotLogged(const QString &, const QString &reason) override { notLogged << reason; }
     void reportCallKept(const QString &, const QString &text) override { kept << text; }
 };
+
+// A ring of the serial caller-ID box: its 'I' frame as the box reader
+// builds it, through the device's gate (the box's acknowledgement left out);
+// returns as the handling does, no event handled.
+inline void ring(quorvic::MainTelephony &telephony, const QString &number)
+{
+    const QByteArray cut = QByteArray(1, quorvic::kStx) + "1I" + number.toLatin1().leftJustified(18, ' ')
+                           + QByteArray(1, quorvic::kEtx);
+    quorvic::DeviceEventFrame frame = quorvic::build_event_frame(cut, quorvic::Clock::now());
+    telephony.handleIncoming(frame, nullptr, nullptr);
+}
 
 // The visible top-level windows with this objectName (the pop-ups).
 inline QList<QWidget *> visible_windows(const char *name)

@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -374,6 +376,61 @@ private slots:
         }
         QVERIFY(created);
         QVERIFY2(!modeChanged, "made wider first, narrowed after");
+    }
+
+    // A link planted at the journal's path (to a file of the user's that
+    // holds a kept call, or to nowhere) is neither written through nor
+    // read: a call that the read-only server does not take is told as not
+    // logged, the journal and the link named; the file the link points to
+    // keeps its bytes and its rights (or is never made), and the call it
+    // holds is never run.
+    void plantedLinkAtTheJournal_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a file of the user's") << true;
+        QTest::newRow("link to nowhere") << false;
+    }
+    void plantedLinkAtTheJournal()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString target = elsewhere.filePath(QStringLiteral("mine.jsonl"));
+        if (targetExists) {
+            // A kept call, as a journal holds it, in the user's own file.
+            QVERIFY(call_journal::append(keptInsert(QStringLiteral("planted"))));
+            QVERIFY(QFile::rename(call_journal::path(), target));
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                      | QFile::ReadOther));
+        }
+        QFile targetFile(target);
+        QVERIFY(!targetExists || targetFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = targetExists ? targetFile.readAll() : QByteArray();
+        targetFile.close();
+        QVERIFY(QFile::link(target, call_journal::path()));
+        const auto unlink = qScopeGuard([] { QFile::remove(call_journal::path()); });
+
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 1")), qPrintable(m_server.error()));
+        CallRecord rec = newCall(QStringLiteral("02)555-0199"));
+        CallLog l = log();
+        QCOMPARE(l.writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Failed);
+        QVERIFY2(l.lastError().contains(call_journal::path()) && l.lastError().contains(QStringLiteral("링크")),
+                 qPrintable(l.lastError()));
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(link_takes_writes(m_dm->db()), 30000);
+
+        // What the link points to is no journal of the program's.
+        const call_journal::ReplayResult replayed = call_journal::replay(m_dm->db());
+        QCOMPARE(replayed.written, 0);
+        QCOMPARE(callOids(), QStringList());
+        QVERIFY(QFileInfo(call_journal::path()).isSymLink());
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        if (targetExists) {
+            QVERIFY(targetFile.open(QIODevice::ReadOnly));
+            QCOMPARE(targetFile.readAll(), bytes);
+            QCOMPARE(targetFile.permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                     QFile::ReadGroup | QFile::ReadOther);
+        }
     }
 
     // A row the server refuses for good (a key too long for its column) is

@@ -930,8 +930,7 @@ void MemberList::searchSettled()
         // "0 건" alone would read as a search that found nobody.
         showNoMembers();
         if (std::exchange(m_searchStopped, false)) {
-            QWidget *top = window();
-            if (auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr)
+            if (QLabel *label = host_count_label(this))
                 label->setText(QStringLiteral(" 검색 중지 "));
         }
         return;
@@ -956,8 +955,7 @@ bool MemberList::refuseWhileSearching()
 
 void MemberList::updateCount()
 {
-    QWidget *top = window();
-    auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
+    QLabel *label = host_count_label(this);
     if (label)
         show_record_count(label, m_fqrData);
 }

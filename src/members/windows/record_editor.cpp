@@ -238,8 +238,8 @@ void RecordEditor::placeWindow()
         return;
     const QRect g = main->frameGeometry();
     int height = main->height() - 16;
-    if (QWidget *state = main->findChild<QWidget *>(QStringLiteral("pnState")))
-        height -= state->height();
+    if (auto *host = qobject_cast<MainWindow *>(main); host && host->statePanel())
+        height -= host->statePanel()->height();
     if (height > 300)
         resize(width(), height);
     move(placedLeft(dm()->settings().form_edit_position, g.left(), g.width(), frameGeometry().width()), g.top() + 8);
@@ -1267,10 +1267,12 @@ void RecordEditor::showCallButtons()
         pnCti->setVisible(l.ctiPanel);
     if (!l.ctiPanel)
         return;
-    QWidget *main = main_window();
+    // The main window's own recording buttons, those of its state panel
+    // (a view hosted in it has controls of the same names).
+    auto *main = qobject_cast<MainWindow *>(main_window());
     for (const char *name : {"sbRecord", "sbStop"}) {
         QWidget *mine = findChild<QWidget *>(QLatin1String(name));
-        QWidget *twin = main ? main->findChild<QWidget *>(QLatin1String(name)) : nullptr;
+        QWidget *twin = main ? main->statePanelControl(QLatin1String(name)) : nullptr;
         if (mine)
             mine->setVisible(twin && twin->isVisibleTo(twin->parentWidget()));
     }

@@ -113,6 +113,10 @@ void MessageComposer::sbSendClick()
         show_message(this, library.errorString());
         return;
     }
+    // A stopped send or call still inside that library: nothing new on it
+    // until it has returned.
+    if (refuseHeld(surem ? MessagingService::Surem : MessagingService::Xroshot))
+        return;
     m_sendRun.emplace();
     setSending(true);
     m_mmLog->clear();
@@ -139,13 +143,17 @@ void MessageComposer::finishSend()
     setSending(false);
     // The totals once the send is over and the services are free again (the
     // totals may ask for the service's result page); none when the program
-    // closes without asking.
+    // closes without asking. The window stays while they are open
+    // (ownDialogOpen).
     const std::optional<SendEnd> end = std::exchange(m_sendEnd, std::nullopt);
     if (end && !SendActivity::endQuietly()) {
         const SendActivity::Asking asking;
-        showSendEnd(end->callbackRefused, end->total, end->xroshot);
+        showSendEnd(*end);
     }
     m_sendRun.reset();
+    // The user's own close waited for the send's end.
+    if (std::exchange(m_closeAfterSend, false))
+        bcmdCloseClick();
 }
 
 bool MessageComposer::prepareSuremText(OutgoingMessage &message)
@@ -261,9 +269,9 @@ void MessageComposer::showBalanceDialog(qint64 balance, int n, int price, bool l
     dialog.exec();
 }
 
-void MessageComposer::showSendEnd(bool callbackRefused, int total, bool xroshot)
+void MessageComposer::showSendEnd(const SendEnd &end)
 {
-    if (callbackRefused) {
+    if (end.callbackRefused) {
         CallbackNumberNotice notice(this);
         notice.exec();
         return;
@@ -271,12 +279,14 @@ void MessageComposer::showSendEnd(bool callbackRefused, int total, bool xroshot)
     int result = -1;
     {
         SendTotalsDialog totals(this);
-        totals.setTotals(total, m_message.successes, m_message.failures);
+        totals.setTotals(end.total, m_message.successes, m_message.failures);
+        if (end.stopped)
+            totals.setStopped(end.left, end.logged);
         totals.exec();
         result = totals.resultFlag();
     }
     if (result == 1) {
-        if (xroshot) {
+        if (end.xroshot) {
             QCoreApplication::processEvents();
             sbSendinfoClick();
         } else {
@@ -285,22 +295,23 @@ void MessageComposer::showSendEnd(bool callbackRefused, int total, bool xroshot)
     }
 }
 
-void MessageComposer::writeSendLogFile(const QStringList &cutLines)
+bool MessageComposer::writeSendLogFile(const QStringList &cutLines)
 {
     QStringList lines = m_mmLog->toPlainText().split(QLatin1Char('\n'));
     lines += cutLines;
     QString error;
     if (append_send_log(send_cut_heading(SendActivity::stopAsked()), lines, &error))
-        return;
+        return true;
     qWarning("send log: %s", qPrintable(error));
     if (!SendActivity::endQuietly())
         show_message(this, QStringLiteral("발송 기록 파일을 쓰지 못했습니다.\n%1").arg(error), {}, QMessageBox::Ok,
                      QMessageBox::Warning);
+    return false;
 }
 
-void MessageComposer::endSend(bool callbackRefused, int total, bool xroshot)
+void MessageComposer::endSend(const SendEnd &end)
 {
-    m_sendEnd = SendEnd{callbackRefused, total, xroshot};
+    m_sendEnd = end;
 }
 
 void MessageComposer::sendSuremSms()
@@ -395,7 +406,7 @@ void MessageComposer::startSuremTask(SuremSendJob job)
     if (SendProgress *window = progress->window())
         connect(window, &SendProgress::stopAsked, task, &SuremSendTask::requestStop);
     connect(&SendActivity::instance(), &SendActivity::stopRequested, task, &SuremSendTask::requestStop);
-    connect(task, &SuremSendTask::finished, this, [this, task, recipients, n, longMessage] {
+    connect(task, &SuremSendTask::finished, this, [this, task, n, longMessage] {
         m_message = task->message();
         const SuremSendEnd end = task->end();
         m_suremProgress.reset();
@@ -409,12 +420,15 @@ void MessageComposer::startSuremTask(SuremSendJob job)
             if (!SendActivity::endQuietly())
                 showBalanceDialog(end.balance, n, end.price, longMessage);
         } else {
-            if (end.stopped)
-                writeSendLogFile(
-                    send_cut_lines(recipients, m_message.successes, m_message.failures, -1, end.stoppedAt));
             // Every recipient is in the totals: sent, failed, refused before
             // sending or not sent after a stop or a refused callback number.
-            endSend(end.callbackRefused, end.total);
+            SendEnd e;
+            e.callbackRefused = end.callbackRefused;
+            e.total = end.total;
+            e.stopped = task->stopped();
+            e.left = task->left();
+            e.logged = e.stopped && writeSendLogFile(task->cutLines());
+            endSend(e);
         }
         finishSend();
     });

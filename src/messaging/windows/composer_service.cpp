@@ -66,8 +66,8 @@ void MessageComposer::showXroshotPage(const QString &url, bool login)
 void MessageComposer::openXroshotPage(const QString &url, bool login)
 {
     // A send holds the library: a log-in, a log-out or a new result callback
-    // now would break it.
-    if (SendActivity::isSending())
+    // now would break it; so does a stopped call that has not returned.
+    if (SendActivity::isSending() || refuseHeld(MessagingService::Xroshot))
         return;
     const MessagingSettings &settings = page_settings();
     if (login && (settings.XID.isEmpty() || settings.XPWD.isEmpty())) {
@@ -85,7 +85,7 @@ void MessageComposer::openXroshotPage(const QString &url, bool login)
     const QString id = settings.XID;
     const QString password = settings.XPWD;
     ServiceCall::start(
-        this,
+        this, MessagingService::Xroshot,
         [answer, login, id, password] {
             XroshotClient client;
             // An earlier send's responses that still arrive are dropped from now on.
@@ -107,6 +107,14 @@ void MessageComposer::openXroshotPage(const QString &url, bool login)
             else
                 showXroshotPage(url, login);
         });
+}
+
+bool MessageComposer::refuseHeld(MessagingService service)
+{
+    if (!SendActivity::isHeld(service))
+        return false;
+    show_message(this, SendActivity::heldText(service));
+    return true;
 }
 
 void MessageComposer::showSettingsIncomplete()
@@ -140,7 +148,7 @@ void MessageComposer::sbSmsInfoClick()
 
 void MessageComposer::sbGetJangumClick()
 {
-    if (SendActivity::isSending())
+    if (SendActivity::isSending() || refuseHeld(MessagingService::Surem))
         return;
     MessagingSettings &settings = page_settings();
     // A missing library is said first: no account helps without it.
@@ -167,7 +175,7 @@ void MessageComposer::sbGetJangumClick()
     const QString id = settings.XID_SUREM;
     const QString accessCode = settings.SUREM_ACCESS_CODE;
     ServiceCall::start(
-        this,
+        this, MessagingService::Surem,
         [answer, id, accessCode] {
             SuremSmsClient client;
             answer->rc = client.userCashCheck(id, accessCode, &answer->balance, &answer->price);

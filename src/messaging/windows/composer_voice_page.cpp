@@ -145,8 +145,12 @@ void MessageComposer::playVoiceFile(const QString &path)
     // clock; the user is told why, once.
     static bool told = false;
     QString moduleError;
-    if (!sound_engine(&moduleError) && !std::exchange(told, true))
-        show_message(this, QStringLiteral("소리 모듈을 불러오지 못해 음성 파일을 소리 없이 재생합니다.\n%1").arg(moduleError));
+    if (!sound_engine(&moduleError) && !std::exchange(told, true)) {
+        qWarning("the voice file plays silently: the sound module did not load\n%s", qPrintable(moduleError));
+        show_message(this, QStringLiteral("소리 모듈(%1)을 불러오지 못해 음성 파일을 소리 없이 재생합니다.\n"
+                                          "프로그램 폴더에 이 파일이 프로그램과 함께 설치되어 있는지 확인해 주세요.")
+                               .arg(QLatin1String(kSoundModuleFile)));
+    }
     if (!m_voicePlayer->play(path))
         show_message(this, QStringLiteral("음성 파일을 재생할 수 없습니다.\n%1").arg(m_voicePlayer->errorString()));
 }

@@ -122,8 +122,7 @@ void MessageComposer::sendXroshotRequests(const XroshotChoice &choice)
         m_message = task->message();
         const bool callbackRefused = task->callbackRefused();
         const QString loginRefusal = task->loginRefusal();
-        if (task->stopped())
-            writeSendLogFile(task->notSentLines());
+        const bool logged = task->stopped() && writeSendLogFile(task->cutLines());
         m_xroshotProgress.reset();
         m_xroshotTask = nullptr;
         task->deleteLater();
@@ -135,7 +134,14 @@ void MessageComposer::sendXroshotRequests(const XroshotChoice &choice)
             // Every recipient of the page is in the totals: sent, failed, or
             // not sent after a stop or a refused callback number (counted
             // failed).
-            endSend(callbackRefused, total, true);
+            SendEnd end;
+            end.callbackRefused = callbackRefused;
+            end.total = total;
+            end.xroshot = true;
+            end.stopped = task->stopped();
+            end.left = task->left();
+            end.logged = logged;
+            endSend(end);
         }
         finishSend();
     });

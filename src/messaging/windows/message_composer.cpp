@@ -29,6 +29,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QApplication>
@@ -50,6 +51,8 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvic {
 
@@ -168,7 +171,8 @@ MessageComposer::~MessageComposer()
     // A window is never closed under its send but by the program's end: the
     // send goes with it (its task ends it within a bounded time and writes
     // its log to the send log file). The holds it releases, and its own,
-    // tell no part of this window, which is half gone.
+    // tell no part of this window, which is half gone. A call it left in a
+    // library keeps its service held until it returns.
     disconnect(&SendActivity::instance(), nullptr, this, nullptr);
     delete m_xroshotTask.data();
     delete m_suremTask.data();
@@ -880,11 +884,21 @@ void MessageComposer::showEvent(QShowEvent *event)
 
 void MessageComposer::closeEvent(QCloseEvent *event)
 {
+    // A dialog of this window (the totals, a question) runs on its stack:
+    // the window is not freed under it.
+    if (ownDialogOpen()) {
+        event->ignore();
+        return;
+    }
     // A running send tells its progress, log and totals to this window: it
-    // stays until the send ends. The program's close does not wait for it
-    // (the send stops, and a window still here goes with the program).
+    // stays until the send ends. The user's own close (the close box,
+    // "닫기") asks whether to stop the send and closes once it has ended; a
+    // view switch leaves it. The program's close does not wait for it (the
+    // send stops, and a window still here goes with the program).
     if (m_sending) {
         event->ignore();
+        if (event->spontaneous() || m_closeClicked)
+            askToStopAndClose();
         return;
     }
     // The audio player and the sample queries belong to their pages; the
@@ -896,9 +910,49 @@ void MessageComposer::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+bool MessageComposer::ownDialogOpen() const
+{
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    return std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QDialog *d) {
+        return d->isVisible() && d->windowModality() != Qt::NonModal;
+    });
+}
+
+void MessageComposer::askToStopAndClose()
+{
+    if (m_closeAfterSend || m_closeAsking)
+        return;
+    m_closeAsking = true;
+    const QPointer<MessageComposer> alive(this);
+    const bool stop = ask_yes_no(this, QStringLiteral("문자를 보내는 중입니다.\n발송을 중지하고 창을 닫을까요?"),
+                                 QStringLiteral("확인"));
+    if (!alive)
+        return;
+    m_closeAsking = false;
+    // Ended while the question was open: the window closes as asked.
+    if (stop && !m_sending) {
+        bcmdCloseClick();
+        return;
+    }
+    if (!stop)
+        return;
+    m_closeAfterSend = true;
+    // The stop the progress window asks for, without asking again.
+    if (m_suremProgress)
+        m_suremProgress->stop();
+    if (m_xroshotProgress)
+        m_xroshotProgress->stop();
+    if (m_suremTask)
+        m_suremTask->requestStop();
+    if (m_xroshotTask)
+        m_xroshotTask->requestStop();
+}
+
 void MessageComposer::bcmdCloseClick()
 {
+    m_closeClicked = true;
     close();
+    m_closeClicked = false;
 }
 
 // ---------------------------------------------------------------- layout
@@ -1177,8 +1231,7 @@ void MessageComposer::updateMemberCount()
     const int rows = qMax(0, m_fqrSms->totalCount());
     m_labCount->setText(QString::number(rows));
     // The main window's record-count label, when the composer is hosted there.
-    QWidget *top = window();
-    if (auto *label = top != this ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr)
+    if (QLabel *label = host_count_label(this))
         show_record_count(label, rows);
 }
 

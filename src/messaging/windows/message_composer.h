@@ -273,8 +273,10 @@ public:
     // page is checked and read here; the send goes on on a thread of its own.
     void sendSuremSms();
     void sendSuremMms();
-    // A send of this composer is running (on a thread of its own): the
-    // window doesn't close; the program's close stops the send instead.
+    // A send of this composer is running (on a thread of its own). The
+    // window's own close (its close box, "닫기") asks whether to stop it and
+    // closes once it has ended; other closes (a view switch) leave it; the
+    // program's close stops the send instead.
     bool isSending() const { return m_sending; }
     // While a send runs in any composer (SendActivity), the controls that
     // reach a service are off in every composer: the send and result
@@ -303,6 +305,10 @@ public:
     // missing account shows the settings notice, a refused log-in the
     // service's text), shows the page and logs out.
     void openXroshotPage(const QString &url, bool login);
+    // When a stopped call has not returned from the service's library yet:
+    // tells the user that nothing starts on that service until it has, and
+    // returns true.
+    bool refuseHeld(MessagingService service);
     // The notice that the accounts are not set up, then the settings page.
     void showSettingsIncomplete();
     // The settings dialog; after a save the callback numbers and category
@@ -361,19 +367,37 @@ private:
     void updateMemberCount();
     bool addListItem(QListWidget *list, const Recipient &recipient, bool bulk);
     void setSending(bool on);
+    // A dialog of this window is open (a question, the totals): it runs on
+    // this window's stack, and the window must outlive it.
+    bool ownDialogOpen() const;
+    // The close asked for while sending: stop the send, close when it ended.
+    void askToStopAndClose();
     // Starts the Surem send of the job with its progress window; the send
     // ends in finishSend.
     void startSuremTask(SuremSendJob job);
     // The send has ended: the services free, the totals shown, the run over.
     void finishSend();
     void showBalanceDialog(qint64 balance, int n, int price, bool longMessage);
+    struct SendEnd
+    {
+        bool callbackRefused = false;
+        int total = 0;
+        bool xroshot = false;
+        // Stopped before every recipient went; `left`: with a call still
+        // inside the service's library.
+        bool stopped = false;
+        bool left = false;
+        // The recipients not sent are in the send log file.
+        bool logged = false;
+    };
     // An engine's end: the totals (or the callback notice) are shown once the
     // send is over.
-    void endSend(bool callbackRefused, int total, bool xroshot = false);
-    void showSendEnd(bool callbackRefused, int total, bool xroshot);
+    void endSend(const SendEnd &end);
+    void showSendEnd(const SendEnd &end);
     // A send that was stopped: its log on screen and `cutLines` (totals,
-    // recipients not sent) go to the send log file.
-    void writeSendLogFile(const QStringList &cutLines);
+    // recipients not sent) go to the send log file; false (after telling
+    // why) when the file could not be written.
+    bool writeSendLogFile(const QStringList &cutLines);
     SuremReservation reservation() const;
     QWidget *buildSendingPage(int index, const QString &suffix, int telBytes, bool withText);
     QWidget *buildReservationBox(SendingPage &page, const QString &suffix);
@@ -409,13 +433,13 @@ private:
     // The Xroshot send going on, with its progress window.
     QPointer<XroshotSendTask> m_xroshotTask;
     std::unique_ptr<SendProgressHold> m_xroshotProgress;
-    struct SendEnd
-    {
-        bool callbackRefused = false;
-        int total = 0;
-        bool xroshot = false;
-    };
     std::optional<SendEnd> m_sendEnd;
+    // The window's own close asked for during the send (and answered Yes):
+    // it closes once the send has ended.
+    bool m_closeAfterSend = false;
+    bool m_closeAsking = false;
+    // "닫기" was pressed: the close is the user's, as by the close box.
+    bool m_closeClicked = false;
     XroshotChoice m_xroshotChoice;
     QList<QPushButton *> m_sendButtons;
 

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -64,6 +65,11 @@ void SendProgress::placeAtBottomRight()
 void SendProgress::finish()
 {
     m_running = false;
+    // The question whether to stop is moot now: it goes as Escape would.
+    if (m_asking) {
+        for (QMessageBox *box : findChildren<QMessageBox *>())
+            box->close();
+    }
     close();
 }
 
@@ -107,7 +113,12 @@ void SendProgress::askToStop()
         QStringLiteral("확인"));
     QApplication::restoreOverrideCursor();
     m_asking = false;
-    if (stop)
+    // The send ended meanwhile and its holder let the window go.
+    if (m_deleteAfterQuestion) {
+        deleteLater();
+        return;
+    }
+    if (stop && m_running)
         markStop();
 }
 
@@ -134,7 +145,10 @@ SendProgressHold::~SendProgressHold()
     if (!m_window)
         return;
     m_window->finish();
-    delete m_window.data();
+    if (m_window->isAsking())
+        m_window->deleteAfterQuestion();
+    else
+        delete m_window.data();
 }
 
 void SendProgressHold::setState(const QString &text)
@@ -153,6 +167,12 @@ void SendProgressHold::setValue(int value)
 {
     if (m_window)
         m_window->pbIng()->setValue(value);
+}
+
+void SendProgressHold::stop()
+{
+    if (m_window)
+        m_window->markStop();
 }
 
 bool SendProgressHold::stopRequested() const

@@ -14,9 +14,11 @@ namespace quorvic {
 // (labSendname) and the gauge (pbIng).
 //
 // While the send runs the window doesn't go: its close box and Esc ask
-// whether to stop the send, and Yes only marks the stop, which the engine
-// takes between recipients; so does the program's close (SendActivity's
-// stopAll), without asking. The engine ends it with finish().
+// whether to stop the send, and Yes marks the stop, which the engine takes
+// before its next library call (and ends the send within seconds if that
+// call doesn't return); so does the program's close (SendActivity's
+// stopAll), without asking. The engine ends it with finish(); a window that
+// asks its question then is freed only once the question has returned.
 class SendProgress : public QDialog
 {
     Q_OBJECT
@@ -34,8 +36,16 @@ public:
 
     // The user asked to stop the send.
     bool stopRequested() const { return m_stopRequested; }
-    // The send has ended: the window closes like any other.
+    // The stop asked for without a question (the composer's own close,
+    // which asked already): shown, and stopAsked() once.
+    void markStop();
+    // The send has ended: the window closes like any other; a stop question
+    // still open goes unanswered.
     void finish();
+    // The stop question is open: it runs on this window's stack.
+    bool isAsking() const { return m_asking; }
+    // Freed once the open question has returned.
+    void deleteAfterQuestion() { m_deleteAfterQuestion = true; }
 
 signals:
     // The stop was asked for (once).
@@ -48,7 +58,6 @@ protected:
 
 private:
     void askToStop();
-    void markStop();
 
     QLabel *m_lab = nullptr;
     QLabel *m_labState = nullptr;
@@ -58,6 +67,7 @@ private:
     bool m_running = true;
     bool m_asking = false;
     bool m_stopRequested = false;
+    bool m_deleteAfterQuestion = false;
 };
 
 // The progress window of one running send, held by its engine: made and
@@ -75,6 +85,8 @@ public:
     void setRecipientLine(const QString &text);
     void setValue(int value);
     bool stopRequested() const;
+    // The stop, asked for by the window's owner.
+    void stop();
     // The window, while it is there.
     SendProgress *window() const { return m_window.data(); }
 

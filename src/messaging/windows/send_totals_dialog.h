@@ -19,6 +19,11 @@ public:
     int resultFlag() const { return m_result; }
 
     void setTotals(int total, int sent, int failed);
+    // The send was stopped (`left`: with a call still inside the service's
+    // library): a line says so, and where the recipients not sent are
+    // written when they were (`logged`).
+    void setStopped(bool left, bool logged);
+    QLabel *labStopped() const { return m_labStopped; }
     QLabel *labTotal() const { return m_labTotal; }
     QLabel *labSendTrue() const { return m_labSend_true; }
     QLabel *labSendFalse() const { return m_labSend_false; }
@@ -28,6 +33,7 @@ private:
     QLabel *m_labTotal = nullptr;
     QLabel *m_labSend_true = nullptr;
     QLabel *m_labSend_false = nullptr;
+    QLabel *m_labStopped = nullptr;
 };
 
 } // namespace quorvic

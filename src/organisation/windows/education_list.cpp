@@ -483,8 +483,7 @@ void EducationList::closeEvent(QCloseEvent *event)
 
 void EducationList::showCount()
 {
-    QWidget *top = window();
-    auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
+    QLabel *label = host_count_label(this);
     if (label && m_fqrEducation->isOpen())
         show_record_count(label, m_fqrEducation);
 }

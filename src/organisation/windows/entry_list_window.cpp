@@ -151,8 +151,7 @@ void EntryListWindow::followRowCount()
 
 void EntryListWindow::showRowCount()
 {
-    QWidget *top = window();
-    auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
+    QLabel *label = host_count_label(this);
     if (label && m_rs->isOpen())
         show_record_count(label, m_rs);
 }

@@ -567,8 +567,7 @@ bool OfficeList::openOffices(const std::optional<SqlCondition> &condition, const
 
 void OfficeList::updateCount()
 {
-    QWidget *top = window();
-    auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
+    QLabel *label = host_count_label(this);
     if (label && m_fqrOffice->isOpen())
         show_record_count(label, m_fqrOffice);
 }

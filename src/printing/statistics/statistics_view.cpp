@@ -218,8 +218,7 @@ void StatisticsView::showRead(bool ok, const QList<StatRow> &rows, const QString
     m_dcGraph->setEnabled(true);
     m_dcGraph->unsetCursor();
     m_bcmdPrint->setEnabled(true);
-    QWidget *top = window();
-    if (auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr)
+    if (QLabel *label = host_count_label(this))
         show_record_count(label, int(m_rows.size()));
     if (!ok)
         show_message(this, QStringLiteral("통계 자료를 읽지 못했습니다.\n%1").arg(error), QString(), QMessageBox::Ok,

@@ -303,7 +303,7 @@ void CentrexLink::lgPhoneSendChannelOutEvent(const QString &text)
     CallLog::runDeferredCallStart();
     LgEvent &e = event();
     parse_lg_channel_out(e, text);
-    QTimer *blink = m_tel.window().findChild<QTimer *>(QStringLiteral("timeRec"));
+    QTimer *blink = m_tel.recordBlinkTimer();
     if (blink && blink->isActive())
         m_lgPhone->stopRecord();
     showRecordState(22);
@@ -336,7 +336,7 @@ void CentrexLink::lgPhoneSendCommandResultEvent(const QString &text)
 {
     LgEvent &e = event();
     parse_lg_command_result(e, text);
-    QTimer *blink = m_tel.window().findChild<QTimer *>(QStringLiteral("timeRec"));
+    QTimer *blink = m_tel.recordBlinkTimer();
     if (e.cmd == QLatin1String("MONITOR") && e.act == QLatin1String("START") && e.res == QLatin1String("OK")) {
         if (blink && !blink->isActive())
             blink->start();

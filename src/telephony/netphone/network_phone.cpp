@@ -27,9 +27,10 @@ void set_text_colour(QWidget *w, const QColor &colour)
 
 void show_state_line(QWidget &window, const QString &title, const QString &text, const QColor &colour)
 {
-    auto *labSubcmd = window.findChild<QLabel *>(QStringLiteral("labSubcmd"));
-    auto *labState = window.findChild<QLabel *>(QStringLiteral("labState"));
-    for (auto [label, value] : {std::pair{labSubcmd, title}, std::pair{labState, text}}) {
+    auto *main = qobject_cast<MainWindow *>(&window);
+    if (!main)
+        return;
+    for (auto [label, value] : {std::pair{main->labSubcmd(), title}, std::pair{main->labState(), text}}) {
         if (!label)
             continue;
         label->setText(value);
@@ -40,14 +41,18 @@ void show_state_line(QWidget &window, const QString &title, const QString &text,
 
 void show_state_glyph(QWidget &window, const QString &pictureFile, const QColor &colour)
 {
-    if (auto *spState = window.findChild<QWidget *>(QStringLiteral("spState"))) {
+    auto *main = qobject_cast<MainWindow *>(&window);
+    if (!main)
+        return;
+    if (QWidget *spState = main->statePanelControl(QStringLiteral("spState"))) {
         QPalette p = spState->palette();
         p.setColor(QPalette::Window, colour);
         spState->setPalette(p);
         spState->setAutoFillBackground(true);
         spState->update();
     }
-    if (auto *sbCticonfig = window.findChild<QAbstractButton *>(QStringLiteral("sbCticonfig"))) {
+    auto *sbCticonfig = qobject_cast<QAbstractButton *>(main->statePanelControl(QStringLiteral("sbCticonfig")));
+    if (sbCticonfig) {
         const QString path = system_path(pictureFile);
         if (QFileInfo(path).isFile())
             sbCticonfig->setIcon(QIcon(path));

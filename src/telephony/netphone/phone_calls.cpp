@@ -239,8 +239,8 @@ void PhoneCalls::handlePhoneNotify(PhoneMessage message)
             m_stopPhoneRecording();
     } else if (sub == QLatin1String("SYSBOOTUP")) {
         // The telephone has started again: connect and register anew.
-        if (auto *connectTimer = m_window.findChild<QTimer *>(QStringLiteral("timeCtiConnecting")))
-            connectTimer->start();
+        if (MainTelephony *telephony = find_main_telephony(m_window))
+            telephony->connectTimer()->start();
     }
     m_link.showPhoneSubstate(sub, explanation, kWhite);
     if (message.reply() == QLatin1String("ERROR"))
@@ -445,7 +445,7 @@ void PhoneCalls::setPhoneCallActive(int active)
         }
         phoneIndicatorChanged(1, 0);
     } else {
-        if (auto *timeRec = m_window.findChild<QTimer *>(QStringLiteral("timeRec")))
+        if (QTimer *timeRec = recording_blink_timer(m_window))
             timeRec->stop();
         if (sbRecord)
             sbRecord->hide();

@@ -605,7 +605,7 @@ void PhoneRecorder::showRecordControls()
         stop->show();
     if (QToolButton *record = recording_button(*m_window, "sbRecord"))
         record->hide();
-    if (auto *timeRec = m_window->findChild<QTimer *>(QStringLiteral("timeRec")))
+    if (QTimer *timeRec = recording_blink_timer(*m_window))
         timeRec->start();
     main_recording(*m_window).mirrorOnEditor();
 }
@@ -614,7 +614,7 @@ void PhoneRecorder::hideRecordControls()
 {
     if (!m_window)
         return;
-    if (auto *timeRec = m_window->findChild<QTimer *>(QStringLiteral("timeRec")))
+    if (QTimer *timeRec = recording_blink_timer(*m_window))
         timeRec->stop();
     for (const char *name : {"sbStop", "sbRecord"})
         if (QToolButton *button = recording_button(*m_window, name))

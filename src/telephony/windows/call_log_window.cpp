@@ -584,8 +584,7 @@ void CallLogWindow::bcmdClearClick()
 
 void CallLogWindow::updateCount()
 {
-    QWidget *top = window();
-    auto *label = top ? top->findChild<QLabel *>(QStringLiteral("labTotalcount")) : nullptr;
+    QLabel *label = host_count_label(this);
     if (label && m_fqrLog->isOpen())
         show_record_count(label, m_fqrLog);
 }

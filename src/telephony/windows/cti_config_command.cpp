@@ -45,7 +45,7 @@ void open_cti_config(MainWindow &window)
 
 void install_cti_config_button(MainWindow &window)
 {
-    if (window.findChild<QToolButton *>(QStringLiteral("sbCticonfig")))
+    if (window.statePanelControl(QStringLiteral("sbCticonfig")))
         return;
     QWidget *callerPanel = window.callerPanel();
     QWidget *pnState = callerPanel ? callerPanel->parentWidget() : nullptr;

@@ -79,7 +79,7 @@ STANDIN_EXPORT std::int32_t MMSSend(WStr a, WStr b, WStr c, WStr d, WStr e, WStr
 {
     const standin::CallScope scope;
     const QJsonObject s = standin::script(kService);
-    standin::delay(s);
+    standin::delay(s, kService, "MMSSend");
     const Strings m = decode(a, b, c, d, e, f, g, h, i, j, k, l);
     const std::int32_t rc = answer(s, m);
     *out = rc;
@@ -111,7 +111,7 @@ STANDIN_EXPORT std::int32_t MMSSendDongbo(std::int32_t handle, std::int32_t firs
                                           WStr j, WStr k, WStr l, std::int32_t *out)
 {
     const QJsonObject s = standin::script(kService);
-    standin::delay(s);
+    standin::delay(s, kService, "MMSSendDongbo");
     const Strings m = decode(a, b, c, d, e, f, g, h, i, j, k, l);
     const std::int32_t rc = isOpen(handle) ? answer(s, m) : 22;
     *out = rc;

@@ -9,7 +9,8 @@
 //                from any other gives 220 (no list: every number passes)
 //   "recipient_codes": {"<digits>": 67} the answer for that recipient
 //   "connect_code": when set, SMSConnect fails with it and handle -1
-//   "delay_ms": time each call takes
+//   "delay_ms": time each call takes; with "delay_ms_from": n only the n-th
+//               SMSSend (counted since the script was set) and those after
 // Unknown account or wrong password: 73. A send on a handle that is not
 // open: 22.
 
@@ -125,7 +126,7 @@ STANDIN_EXPORT std::int32_t SMSSend(std::int32_t handle, std::int32_t messages, 
 {
     const standin::CallScope scope;
     const QJsonObject s = standin::script(kService);
-    standin::delay(s);
+    standin::delay(s, kService, "SMSSend");
     bool open;
     {
         const std::lock_guard<std::mutex> guard(g_lock);

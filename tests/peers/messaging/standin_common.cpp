@@ -76,11 +76,27 @@ qint64 file_size(const QString &path)
     return info.isFile() ? info.size() : -1;
 }
 
-void delay(const QJsonObject &script)
+void delay(const QJsonObject &script, const char *service, const char *fn, const char *key)
 {
-    const int ms = script.value(QStringLiteral("delay_ms")).toInt();
+    const QString name = QLatin1String(key);
+    const int ms = script.value(name).toInt();
     if (ms <= 0)
         return;
+    if (const QJsonValue from = script.value(name + QStringLiteral("_from")); !from.isUndefined()) {
+        if (!service || !fn)
+            return;
+        QFile journal(own_folder() + QStringLiteral("/%1_standin.log").arg(QLatin1String(service)));
+        int earlier = 0;
+        if (journal.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : journal.readAll().split('\n'))
+                if (!line.isEmpty()
+                    && QJsonDocument::fromJson(line).object().value(QStringLiteral("fn")).toString()
+                           == QLatin1String(fn))
+                    ++earlier;
+        }
+        if (earlier + 1 < from.toInt())
+            return;
+    }
     // A line before each wait, so that a test knows a call is under way.
     QFile waiting(own_folder() + QStringLiteral("/standin_waiting.log"));
     if (waiting.open(QIODevice::Append))

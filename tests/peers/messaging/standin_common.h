@@ -31,9 +31,13 @@ QByteArray to_cp949(const QString &text);
 QString from_utf16(const char16_t *text);
 // Size of the file, -1 when there is none.
 qint64 file_size(const QString &path);
-// Waits the script's "delay_ms" (the service's own slowness), after a line in
-// "standin_waiting.log" beside the library saying that it does.
-void delay(const QJsonObject &script);
+// Waits the script's `key` ("delay_ms": the service's own slowness), after a
+// line in "standin_waiting.log" beside the library saying that it does. With
+// "<key>_from": n in the script, only the calls of `fn` from the n-th on
+// (counted in the service's journal) wait, and every other call answers at
+// once.
+void delay(const QJsonObject &script, const char *service = nullptr, const char *fn = nullptr,
+           const char *key = "delay_ms");
 // Digits of the text.
 QString digits(const QString &text);
 

@@ -11,6 +11,8 @@
 //   "lose": [n, ...] requests accepted but never answered
 //   "before_return": [n, ...] requests answered before the hand-over returns
 //   "delay_ms": time from the hand-over to the response (others: at once)
+//   "hang_ms": time the log-in and each hand-over take inside the library;
+//              with "hang_ms_from": n only the n-th hand-over and those after
 //   "answers": {"<n>": {"code": c, "text": "...", "failures": f}} the
 //              response to request n (f of its recipients failed, default all)
 // Responses come from a thread of the library, one per accepted request;
@@ -241,6 +243,8 @@ int g_requests = 0; // since the last log-in
 STANDIN_EXPORT std::int32_t xroshot_ordinal_1(const char *id, const char *password, Result *result)
 {
     const QJsonObject s = standin::script(kService);
+    if (!s.contains(QStringLiteral("hang_ms_from")))
+        standin::delay(s, kService, "login", "hang_ms");
     const QString user = standin::from_cp949(id);
     std::int32_t rc = 0;
     if (s.contains(QStringLiteral("login"))) {
@@ -281,6 +285,7 @@ STANDIN_EXPORT std::int32_t xroshot_ordinal_4(Request *request, std::int32_t a, 
 {
     const standin::CallScope scope;
     const QJsonObject s = standin::script(kService);
+    standin::delay(s, kService, "submit", "hang_ms");
     bool loggedIn;
     int n;
     {
