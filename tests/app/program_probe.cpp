@@ -234,37 +234,6 @@ void automessage_scenario()
     });
 }
 
-void longread_scenario()
-{
-    when(main_window_shown, [] {
-        long_read::Request request;
-        request.db = DataModule::instance()->db();
-        request.owner = MainWindow::instance();
-        request.kind = QStringLiteral("probe");
-        long_read::start(
-            request,
-            [](QSqlDatabase &db, QSqlError *error) {
-                QSqlQuery q(db);
-                return run_statement(db, q, QStringLiteral("SELECT SLEEP(300) AS probe_long_read"),
-                                     StatementKind::Read, {}, error);
-            },
-            [](long_read::Outcome outcome, const QSqlError &) {
-                say(outcome == long_read::Outcome::Stopped ? QStringLiteral("read stopped") : QStringLiteral("read told"));
-            });
-        when(
-            [] {
-                QSqlQuery q(DataModule::instance()->db());
-                return q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                             "WHERE INFO LIKE 'SELECT SLEEP(300) AS probe_long_read%'")) &&
-                       q.next() && q.value(0).toInt() > 0;
-            },
-            [] {
-                say(QStringLiteral("in read"));
-                close_by_message();
-            });
-    });
-}
-
 // Whether the server runs a statement whose text is like `pattern`.
 bool server_runs(const QString &pattern)
 {
@@ -278,84 +247,35 @@ bool server_runs(const QString &pattern)
            && q.next() && q.value(0).toInt() > 0;
 }
 
-// The user closes the main window from its title bar: the window system's
-// close (QWindow::close takes the platform window's road) reaches it unless
-// a modal window blocks it, as the window system's would not; its exit
-// question is answered with a click on its exit button.
-void close_main_window()
+// A long read of the main window's that the server runs for long: once
+// the server runs it ("in read"), `then`; "read stopped" when it was told
+// stopped, "read told" for another outcome.
+void probe_read(const QString &sql, const QString &running, std::function<void()> then)
 {
-    QWindow *window = MainWindow::instance()->windowHandle();
-    QWindow *modal = QGuiApplication::modalWindow();
-    if (!window || (modal && modal != window)) {
-        say(QStringLiteral("close refused"));
-        return;
-    }
-    auto *answer = new QTimer(qApp);
-    QObject::connect(answer, &QTimer::timeout, [] {
-        QWidget *question = QApplication::activeModalWidget();
-        if (!question || question->objectName() != QLatin1String("frmExit_program") || !question->isVisible())
-            return;
-        if (auto *exit = question->findChild<QPushButton *>(QStringLiteral("bcmdExit")))
-            QTest::mouseClick(exit, Qt::LeftButton);
-    });
-    answer->start(20);
-    say(QStringLiteral("close asked"));
-    window->close();
-}
-
-void quit_when_scenario(const QString &file)
-{
-    when(main_window_shown, [file] {
-        say(QStringLiteral("shown"));
-        when([file] { return QFileInfo::exists(program_path(file)); }, close_main_window);
-    });
-}
-
-void stopped_read_scenario(const QString &before)
-{
-    when(main_window_shown, [before] {
-        // Many short waits, as a statistic over many rows: the server ends
-        // it when asked, not when its client goes (that is found only once
-        // rows would be sent).
-        const auto read = [] {
-            long_read::Request request;
-            request.db = DataModule::instance()->db();
-            request.owner = MainWindow::instance();
-            request.kind = QStringLiteral("probe");
-            long_read::start(
-                request,
-                [](QSqlDatabase &db, QSqlError *error) {
-                    QSqlQuery q(db);
-                    const QString sql =
-                        QStringLiteral("SELECT SLEEP(0.5) AS probe_stopped_read FROM seq_1_to_1200");
-                    return run_statement(db, q, sql, StatementKind::Read, {}, error);
-                },
-                [](long_read::Outcome outcome, const QSqlError &) {
-                    say(outcome == long_read::Outcome::Stopped ? QStringLiteral("read stopped")
-                                                               : QStringLiteral("read told"));
-                });
-            when([] { return server_runs(QStringLiteral("%probe_stopped_read%")); }, [] {
-                say(QStringLiteral("in read"));
-                close_main_window();
-            });
-        };
-        if (before != QLatin1String("search")) {
-            read();
-            return;
-        }
-        MainWindow *main = MainWindow::instance();
-        main->openHostedForm(ViewMemberList);
-        auto *list = main->viewPanel()->findChild<MemberList *>();
-        if (!list) {
-            say(QStringLiteral("no member list"));
-            return;
-        }
-        list->openMembers(QStringLiteral(" (SELECT SLEEP(60) AS probe_stopped_search) = 0 "));
-        when([] { return server_runs(QStringLiteral("%probe_stopped_search%")); }, [list, read] {
-            QTest::keyClick(list->grid(), Qt::Key_Escape);
-            say(QStringLiteral("search stopped"));
-            when([] { return !server_runs(QStringLiteral("%probe_stopped_search%")); }, read);
+    long_read::Request request;
+    request.db = DataModule::instance()->db();
+    request.owner = MainWindow::instance();
+    request.kind = QStringLiteral("probe");
+    long_read::start(
+        request,
+        [sql](QSqlDatabase &db, QSqlError *error) {
+            QSqlQuery q(db);
+            return run_statement(db, q, sql, StatementKind::Read, {}, error);
+        },
+        [](long_read::Outcome outcome, const QSqlError &) {
+            say(outcome == long_read::Outcome::Stopped ? QStringLiteral("read stopped") : QStringLiteral("read told"));
         });
+    when([running] { return server_runs(running); }, [then] {
+        say(QStringLiteral("in read"));
+        then();
+    });
+}
+
+void longread_scenario()
+{
+    when(main_window_shown, [] {
+        probe_read(QStringLiteral("SELECT SLEEP(300) AS probe_long_read"), QStringLiteral("%probe_long_read%"),
+                   close_by_message);
     });
 }
 
@@ -472,6 +392,44 @@ void close_main_window()
     keep_answering(QStringLiteral("frmExit_program"), QStringLiteral("bcmdExit"));
     say(QStringLiteral("close asked"));
     qtest::close_by_window_system(MainWindow::instance());
+}
+
+void quit_when_scenario(const QString &file)
+{
+    when(main_window_shown, [file] {
+        say(QStringLiteral("shown"));
+        when([file] { return QFileInfo::exists(program_path(file)); }, close_main_window);
+    });
+}
+
+void stopped_read_scenario(const QString &before)
+{
+    when(main_window_shown, [before] {
+        // Many short waits, as a statistic over many rows: the server ends
+        // it when asked, not when its client goes (that is found only once
+        // rows would be sent).
+        const auto read = [] {
+            probe_read(QStringLiteral("SELECT SLEEP(0.5) AS probe_stopped_read FROM seq_1_to_1200"),
+                       QStringLiteral("%probe_stopped_read%"), close_main_window);
+        };
+        if (before != QLatin1String("search")) {
+            read();
+            return;
+        }
+        MainWindow *main = MainWindow::instance();
+        main->openHostedForm(ViewMemberList);
+        auto *list = main->viewPanel()->findChild<MemberList *>();
+        if (!list) {
+            say(QStringLiteral("no member list"));
+            return;
+        }
+        list->openMembers(QStringLiteral(" (SELECT SLEEP(60) AS probe_stopped_search) = 0 "));
+        when([] { return server_runs(QStringLiteral("%probe_stopped_search%")); }, [list, read] {
+            QTest::keyClick(list->grid(), Qt::Key_Escape);
+            say(QStringLiteral("search stopped"));
+            when([] { return !server_runs(QStringLiteral("%probe_stopped_search%")); }, read);
+        });
+    });
 }
 
 // Closes the free composer by its close box, as a user must before the main
