@@ -640,8 +640,13 @@ private slots:
             long_read::start(
                 request,
                 [](QSqlDatabase &db, QSqlError *error) {
+                    // Many short holds, as a statistic over many rows: the
+                    // server ends it when asked, not when its client goes
+                    // (a single long sleep notices that by itself).
                     QSqlQuery q(db);
-                    const bool ok = run_statement(db, q, QStringLiteral("SELECT held(60)"), StatementKind::Read);
+                    const bool ok = run_statement(
+                        db, q, QStringLiteral("SELECT COUNT(*) FROM seq_1_to_600 WHERE held(0.5) = 0"),
+                        StatementKind::Read);
                     if (!ok)
                         *error = q.lastError();
                     return ok;
