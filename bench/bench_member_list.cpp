@@ -329,12 +329,13 @@ QString median_range(QList<qint64> ms)
     return QStringLiteral("median %1 (%2)").arg(ms.at(ms.size() / 2)).arg(all.join(QStringLiteral(", ")));
 }
 
-qint64 plain_client_ms(const Server &s)
+// The whole run of the plain mariadb client over a statement (its start and
+// connect included), its rows written to nowhere; -1 when it failed.
+qint64 plain_client_ms(const Server &s, const QString &sql)
 {
     QProcess p;
     QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-h"), s.host, QStringLiteral("-P"), s.port,
-                     QStringLiteral("-u"), s.user, s.database, QStringLiteral("-e"),
-                     QStringLiteral("SELECT ID FROM addr ORDER BY NAME, ID")};
+                     QStringLiteral("-u"), s.user, s.database, QStringLiteral("-e"), sql};
     if (!s.password.isEmpty())
         args << QStringLiteral("-p") + s.password;
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -399,25 +400,52 @@ void measure(const Server &server)
         unmeasured(QStringLiteral("every line"), QStringLiteral("the main window opened no member list"));
         return;
     }
-    need("open: first screen", wait_for([&] { return watch.at >= 0; }), "a painting with rows");
     RecordSet *rs = list->records();
     DataGrid *grid = list->grid();
     QScrollBar *bar = grid->verticalScrollBar();
+    // The key read begins once the first page is in: its start is noted
+    // at the first turn of the event loop that finds it under way.
+    const bool keysAtShow = rs->areKeysPending();
+    qint64 keysStarted = -1;
+    auto noteKeys = [&] {
+        if (keysStarted < 0 && rs->areKeysPending())
+            keysStarted = clock.elapsed();
+    };
+    need("open: first screen", wait_for([&] {
+        noteKeys();
+        return watch.at >= 0;
+    }), "a painting with rows");
     const qint64 openStall = stall.worst();
     const double firstScreenMb = current_mb();
     // A number: "읽는 중..." while the first rows are read is none.
-    need("open: count", wait_for([&] { return count->text().contains(QRegularExpression(QStringLiteral("[0-9]"))); }),
-         "the record count");
+    need("open: count", wait_for([&] {
+        noteKeys();
+        return count->text().contains(QRegularExpression(QStringLiteral("[0-9]")));
+    }), "the record count");
     const qint64 countMs = clock.elapsed();
-    need("open: keys in", wait_for([&] { return !rs->areKeysPending(); }), "the keys");
+    need("open: keys in", wait_for([&] {
+        noteKeys();
+        return keysStarted >= 0 && !rs->areKeysPending();
+    }), "the keys");
     const qint64 keysMs = clock.elapsed();
     line("open: first screen / count / keys in (ms)",
          QStringLiteral("%1 / %2 (%3) / %4").arg(watch.at).arg(countMs).arg(count->text().trimmed()).arg(keysMs));
     line("open: worst GUI stall (ms)", QString::number(openStall));
     line("RSS at the first screen / keys in (MB)",
          QStringLiteral("%1 / %2").arg(firstScreenMb, 0, 'f', 0).arg(current_mb(), 0, 'f', 0));
-    const qint64 plain = need("key read: plain client", plain_client_ms(server), "the plain client's end");
-    line("key read: plain client / record set (ms)", QStringLiteral("%1 / %2").arg(plain).arg(keysMs));
+    // The record set's key read, from its start to its keys taken, beside
+    // the plain client's run of the very statement it read them with.
+    const char *keyRead = "key read: plain client / record set (ms)";
+    const QString keySql = rs->keyStatement();
+    if (keySql.isEmpty() || !rs->binds().isEmpty() || keysAtShow || keysStarted < 0) {
+        unmeasured(QString::fromUtf8(keyRead),
+                   keySql.isEmpty()           ? QStringLiteral("the list was not read by key")
+                   : !rs->binds().isEmpty()   ? QStringLiteral("the key statement has binds the plain client can't take")
+                                              : QStringLiteral("the key read's start was not seen"));
+    } else {
+        const qint64 plain = need(keyRead, plain_client_ms(server, keySql), "the plain client's end");
+        line(keyRead, QStringLiteral("%1 / %2 (%3)").arg(plain).arg(keysMs - keysStarted).arg(keySql.simplified()));
+    }
 
     const int rows = rs->rowCount();
     const QString lastName = name_at(rs, rows - 1);
@@ -853,29 +881,49 @@ void measure(const Server &server)
             if (late > 10)
                 unmeasured(QStringLiteral("thumb released 100/200/300 ms after the open"),
                            QStringLiteral("the pointer was let go up to %1 ms late").arg(late));
+            // Only the drags that could be judged count: a press that came
+            // before the thumb showed is no drag of the thumb.
             line("thumb released 100/200/300 ms after the open",
-                 QStringLiteral("right %1/%2, let go at most %3 ms late%4")
+                 QStringLiteral("right %1 of %2 judged drags, let go at most %3 ms late; %4 of %5 not judged "
+                                "(pressed before the thumb showed)")
                      .arg(right)
                      .arg(runs)
                      .arg(late)
-                     .arg(missed ? QStringLiteral(" (%1 pressed before the thumb showed)").arg(missed) : QString()));
+                     .arg(missed)
+                     .arg(runs + missed));
             for (const QString &r : std::as_const(results))
                 line("  ", r);
         }
         grid->viewport()->removeEventFilter(&log);
     }
 
-    // Five reopens of the whole list: the memory after each.
+    // Five reopens of the whole list: the memory after each, once its first
+    // page, count and keys are in (right after the call none of them is).
     QStringList rss;
     for (int i = 0; i < 5; ++i) {
         list->openMembers();
-        wait_for([&] { return !rs->areKeysPending(); });
+        const qint64 in = wait_for([&] {
+            return !rs->isReadingFirstPage() && !rs->areKeysPending() && rs->isCountKnown()
+                   && rs->rowCount() >= rows;
+        });
+        if (in < 0) {
+            unmeasured(QStringLiteral("program RSS after each of five reopens"),
+                       QStringLiteral("the keys of reopen %1 never came").arg(i + 1));
+            return;
+        }
         QCoreApplication::processEvents();
         rss << QString::number(current_mb(), 'f', 0);
     }
     line("program RSS after each of five reopens (MB)", rss.join(QStringLiteral(", ")));
     line("peak RSS (MB)", QString::number(peak_mb(), 'f', 0));
-    line("key list held (MB)", QString::number(double(rs->keyBytes()) / (1024.0 * 1024.0), 'f', 1));
+    // A list read by key holds at least a number of 8 bytes for each row.
+    const qint64 keyBytes = rs->keyBytes();
+    if (!rs->keyStatement().isEmpty() && keyBytes < qint64(rs->rowCount()) * qint64(sizeof(quint64)))
+        unmeasured(QStringLiteral("key list held"),
+                   QStringLiteral("%1 bytes for %2 keys").arg(keyBytes).arg(rs->rowCount()));
+    line("key list held (MB)", QStringLiteral("%1 for %2 keys")
+                                   .arg(double(keyBytes) / (1024.0 * 1024.0), 0, 'f', 1)
+                                   .arg(rs->rowCount()));
 }
 
 } // namespace

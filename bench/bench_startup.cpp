@@ -11,7 +11,10 @@
 // on it: members already there in the number asked for are not made again.
 // The bench writes only into a database it made (it marks it so when it
 // makes it): a database of its name that it did not make is refused, and
-// nothing in it is touched.
+// nothing in it is touched. Its members are its own only as it made them:
+// their number and checksum are kept beside the database's mark after each
+// fill, and a member table that holds anything else (a row added, changed
+// or deleted since) is refused too, never refilled.
 //
 // The program reports its first painting with QUORVIC_REPORT_SHOWN set (one
 // line on its standard output); the time is taken here, around the whole
@@ -30,7 +33,11 @@
 // 1920x1080 virtual display (--tab-points to give others); a click after
 // which the program ran no statement fails the line.
 // --baseline names a second program (an older build) started in turn with
-// the first on the same data, so that both see the same load.
+// the first on the same data, so that both see the same load: each turn
+// starts both, the one first that was second in the turn before. The
+// program's time less the baseline's in each turn is summed up too (median,
+// 95th percentile, the turns the program was earlier in), with the load
+// average before and after the starts.
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
 // QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_startup".
 // A Release build gives the real figures.
@@ -267,6 +274,16 @@ Start run_once(const QString &program, const QProcessEnvironment &env, const QSt
     return s;
 }
 
+// The load average of the last minute, five and fifteen minutes.
+QByteArray load_average()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() >= 3 ? parts.at(0) + ' ' + parts.at(1) + ' ' + parts.at(2) : QByteArray("unknown");
+}
+
 // The nearest-rank percentile `p` (0-100) of the values.
 double percentile(QList<double> v, double p)
 {
@@ -286,23 +303,96 @@ double median(QList<double> v)
     return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
 }
 
-QByteArray fill_members(int count)
+// The member table as it stands: its rows and the server's checksum of all
+// of them (CHECKSUM TABLE reads every row: any row added, changed or
+// deleted changes it).
+struct MembersMark
+{
+    qint64 rows = 0;
+    QString checksum;
+    bool operator==(const MembersMark &) const = default;
+};
+
+bool members_now(const Server &server, MembersMark *mark, QString *error)
+{
+    QStringList row;
+    if (!bench::client_row(server, QStringLiteral("CHECKSUM TABLE `%1`.addr").arg(server.database), &row, error))
+        return false;
+    mark->checksum = row.value(1);
+    if (!bench::client_row(server, QStringLiteral("SELECT COUNT(*) FROM `%1`.addr").arg(server.database), &row, error))
+        return false;
+    bool ok = false;
+    mark->rows = row.value(0).toLongLong(&ok);
+    if (!ok || mark->checksum.isEmpty()) {
+        *error = QStringLiteral("no count or checksum of the member table");
+        return false;
+    }
+    return true;
+}
+
+// The mark of the members the bench made last, kept beside its own mark of
+// the database; false (and no error) when none is kept.
+bool members_made(const Server &server, MembersMark *mark, QString *error)
+{
+    error->clear();
+    QStringList row;
+    if (!bench::client_row(server,
+                           QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' "
+                                          "AND TABLE_NAME = 'quorvic_bench_members'")
+                               .arg(server.database),
+                           &row, error))
+        return false;
+    if (row.value(0) != QLatin1String("1"))
+        return false;
+    if (!bench::client_row(server,
+                           QStringLiteral("SELECT COUNT(*), MAX(rows_made), MAX(checksum) FROM `%1`.quorvic_bench_members")
+                               .arg(server.database),
+                           &row, error))
+        return false;
+    if (row.value(0) != QLatin1String("1"))
+        return false;
+    mark->rows = row.value(1).toLongLong();
+    mark->checksum = row.value(2);
+    return true;
+}
+
+// Makes `count` generated members (none for 0) in place of the bench's own
+// earlier ones, and keeps their mark.
+bool fill_members(const Server &server, int count, QString *error)
 {
     // Generated rows through the sequence engine: names, phones, offices
-    // and addresses of realistic lengths, in Hangul.
-    return QStringLiteral(
-               "DELETE FROM addr;\n"
-               "INSERT INTO addr (OID, NAME, HPHONE, TEL1, OFFICE, ADDR, EMAIL, SELEC, WDATE, EDATE)\n"
-               "SELECT CONCAT('b', seq), CONCAT(ELT(1 + seq %% 5, '김', '이', '박', '최', '정'), '회원', seq),\n"
-               "  CONCAT('010)', 1000 + seq %% 9000, '-', 1000 + (seq * 7) %% 9000),\n"
-               "  CONCAT('02)', 100 + seq %% 900, '-', 1000 + (seq * 3) %% 9000),\n"
-               "  CONCAT(ELT(1 + seq %% 4, '한빛', '푸른', '새싹', '나눔'), '협동조합'),\n"
-               "  CONCAT('서울시 마포구 월드컵로 ', seq %% 300, '길 ', seq %% 50),\n"
-               "  CONCAT('m', seq, '@example.kr'), '', '2026-01-02', '2026-01-02'\n"
-               "FROM seq_1_to_%1;\n")
-        .arg(count)
-        .replace(QStringLiteral("%%"), QStringLiteral("%"))
-        .toUtf8();
+    // and addresses of realistic lengths, in Hangul. The mark goes first:
+    // a fill that stops half-way leaves rows that match no mark.
+    QByteArray sql = "CREATE TABLE IF NOT EXISTS quorvic_bench_members (rows_made BIGINT NOT NULL, "
+                     "checksum VARCHAR(32) NOT NULL);\n"
+                     "DELETE FROM quorvic_bench_members;\n"
+                     "DELETE FROM addr;\n";
+    if (count > 0)
+        sql += QStringLiteral(
+                   "INSERT INTO addr (OID, NAME, HPHONE, TEL1, OFFICE, ADDR, EMAIL, SELEC, WDATE, EDATE)\n"
+                   "SELECT CONCAT('b', seq), CONCAT(ELT(1 + seq %% 5, '김', '이', '박', '최', '정'), '회원', seq),\n"
+                   "  CONCAT('010)', 1000 + seq %% 9000, '-', 1000 + (seq * 7) %% 9000),\n"
+                   "  CONCAT('02)', 100 + seq %% 900, '-', 1000 + (seq * 3) %% 9000),\n"
+                   "  CONCAT(ELT(1 + seq %% 4, '한빛', '푸른', '새싹', '나눔'), '협동조합'),\n"
+                   "  CONCAT('서울시 마포구 월드컵로 ', seq %% 300, '길 ', seq %% 50),\n"
+                   "  CONCAT('m', seq, '@example.kr'), '', '2026-01-02', '2026-01-02'\n"
+                   "FROM seq_1_to_%1;\n")
+                   .arg(count)
+                   .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                   .toUtf8();
+    MembersMark mark;
+    if (!run_client(server, server.database, sql, error) || !members_now(server, &mark, error))
+        return false;
+    if (mark.rows != count) {
+        *error = QStringLiteral("%1 members made where %2 were asked for").arg(mark.rows).arg(count);
+        return false;
+    }
+    return run_client(server, server.database,
+                      QStringLiteral("INSERT INTO quorvic_bench_members VALUES (%1, '%2');\n")
+                          .arg(mark.rows)
+                          .arg(mark.checksum)
+                          .toUtf8(),
+                      error);
 }
 
 } // namespace
@@ -414,14 +504,30 @@ int main(int argc, char *argv[])
     int failures = 0;
     for (const QString &size : parser.value(membersOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int members = size.trimmed().toInt();
-        const QByteArray fill = members > 0 ? fill_members(members) : QByteArray("DELETE FROM addr;\n");
-        const bool filled =
-            reuse
-            && bench::client_value(server, server.database,
-                                   QStringLiteral("SELECT COUNT(*) = %1 AND COUNT(*) = SUM(OID LIKE 'b%') FROM addr")
-                                       .arg(members))
-                   == QLatin1String("1");
-        if (!filled && !run_client(server, server.database, fill, &error)) {
+        // The member table is refilled only when it holds the very members
+        // this bench made last (or none): anything else in it is refused.
+        MembersMark now;
+        if (!members_now(server, &now, &error)) {
+            std::fprintf(stderr, "bench_startup: the members could not be read: %s\n", qPrintable(error));
+            return 1;
+        }
+        MembersMark made;
+        const bool marked = members_made(server, &made, &error);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "bench_startup: the members' mark could not be read: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (now.rows > 0 && !(marked && now == made)) {
+            std::fprintf(stderr,
+                          "bench_startup: the member table of %s holds %lld rows that are not the members this bench "
+                          "made last (checksum %s, made: %s): refused, nothing in it was touched\n",
+                          qPrintable(server.database), now.rows, qPrintable(now.checksum),
+                          marked ? qPrintable(QStringLiteral("%1 rows, checksum %2").arg(made.rows).arg(made.checksum))
+                                 : "nothing marked");
+            return 1;
+        }
+        const bool filled = reuse && marked && now == made && now.rows == members;
+        if (!filled && !fill_members(server, members, &error)) {
             std::fprintf(stderr, "bench_startup: could not fill the members: %s\n", qPrintable(error));
             return 1;
         }
@@ -459,8 +565,15 @@ int main(int argc, char *argv[])
             QList<double> shown, rss, peak, exit;
         };
         QList<Figures> figures(programs.size());
+        // The program's time less the baseline's, of the two starts of a turn.
+        QList<double> differences;
+        const QByteArray loadBefore = load_average();
         for (int i = 0; i < runs; ++i) {
-            for (int p = 0; p < programs.size(); ++p) {
+            // The two in turn, the first of a turn taking turns too: neither
+            // always meets the machine as the other left it.
+            double shown[2] = {-1, -1};
+            for (int k = 0; k < programs.size(); ++k) {
+                const int p = programs.size() == 2 && i % 2 == 1 ? 1 - k : k;
                 wait_for_quiet_server(server);
                 const Start s = run_once(programs.at(p), env, home.path());
                 if (!s.ok) {
@@ -469,12 +582,17 @@ int main(int argc, char *argv[])
                                  qPrintable(programs.at(p)), s.exitCode, s.output.constData());
                     continue;
                 }
+                shown[p] = s.shownMs;
                 figures[p].shown << s.shownMs;
                 figures[p].rss << s.rssMb;
                 figures[p].peak << s.peakMb;
                 figures[p].exit << s.exitMs;
             }
+            if (programs.size() == 2 && shown[0] >= 0 && shown[1] >= 0)
+                differences << shown[0] - shown[1];
         }
+        std::printf("%8d  load average before the starts: %s, after them: %s\n", members, loadBefore.constData(),
+                    load_average().constData());
         for (int p = 0; p < programs.size(); ++p) {
             const Figures &f = figures.at(p);
             if (f.shown.isEmpty())
@@ -484,6 +602,13 @@ int main(int argc, char *argv[])
                         *std::min_element(f.shown.cbegin(), f.shown.cend()),
                         *std::max_element(f.shown.cbegin(), f.shown.cend()), median(f.rss), median(f.peak),
                         median(f.exit));
+        }
+        if (!differences.isEmpty()) {
+            const qsizetype earlier = std::count_if(differences.cbegin(), differences.cend(), [](double d) { return d < 0; });
+            std::printf("%8d  program less baseline, start by start: median %+.1f ms, p95 %+.1f ms; the program "
+                        "earlier in %lld of %lld turns\n",
+                        members, median(differences), percentile(differences, 95), qlonglong(earlier),
+                        qlonglong(differences.size()));
         }
         std::fflush(stdout);
     }

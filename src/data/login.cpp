@@ -5,6 +5,7 @@
 #include "base/codepage.h"
 #include "data/db_helpers.h"
 #include "data/db_link.h"
+#include "data/password_hash.h"
 #include "settings/program_settings.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,8 @@ QThread *g_earlyThread = nullptr;
 
 void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParameters &params, int timeout)
 {
+    // The hash's work area is made ready while the stored password is read.
+    prepare_password_hash_area();
     const QString name = QStringLiteral("quorvic_early_login_%1").arg(quintptr(c.get()), 0, 16);
     QString stored;
     bool read = false;
@@ -135,6 +138,8 @@ void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParam
         c->stage = EarlyCheck::Done;
         c->changed.wakeAll();
     }
+    // Not taken by the hash (none was wanted, or it was of another size).
+    drop_password_hash_area();
     QMutexLocker lock(&c->mutex);
     c->finished = true;
     if (c->left)
@@ -346,15 +351,7 @@ QString scope_where(const QString &condition)
 
 QString hash_password(const QString &password)
 {
-    if (!sodium_ready())
-        return {};
-    const QByteArray pw = password.toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
-        != 0)
-        return {};
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(make_password_hash(password.toUtf8()));
 }
 
 bool is_password_hash(const QString &stored)
@@ -367,11 +364,7 @@ bool verify_password(const QString &password, const QString &stored)
     if (password.isEmpty() || stored.isEmpty())
         return false;
     if (is_password_hash(stored)) {
-        if (!sodium_ready())
-            return false;
-        const QByteArray h = stored.toLatin1();
-        const QByteArray pw = password.toUtf8();
-        return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+        return password_matches_hash(password.toUtf8(), stored.toLatin1());
     }
     // A row from before passwords were hashed.
     const QByteArray a = password.toUtf8();

@@ -171,6 +171,10 @@ public:
     bool isRowPending(int row) const;
     // Bytes the set holds for the keys of its rows (for the benchmarks).
     qint64 keyBytes() const { return m_slots.bytes(); }
+    // The statement that reads the keys of the whole result, with the
+    // statement's binds; empty when the set is not read by key (for the
+    // benchmarks).
+    QString keyStatement() const { return m_keyable ? m_keySql : QString(); }
 
     // Cut text values to their column's width before they are written
     // (strict mode would refuse them). Off unless a window asks for it.

@@ -13,6 +13,7 @@
 #include "platform/instance_lock.h"
 #include "support/dm_fixture.h"
 #include "support/test_db.h"
+#include "support/thread_watch.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -271,7 +272,9 @@ private slots:
         QCOMPARE(stalls.size(), 1);
         const int stall = stalls.first().mid(6).toInt();
         qInfo("the window's thread stood still at most %d ms during the send", stall);
-        QVERIFY2(stall <= 200, qPrintable(QStringLiteral("the window's thread stood still %1 ms").arg(stall)));
+        // The beat ticks every 100 ms; a thread held by the library call
+        // would stand still for the whole 2 s.
+        QVERIFY2(stall <= qtest::kStillLimitMs, qPrintable(QStringLiteral("the window's thread stood still %1 ms").arg(stall)));
 
         quorvic::InstanceLock lock;
         QCOMPARE(lock.tryLock(), quorvic::InstanceLock::Result::Acquired);

@@ -22,6 +22,12 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sodium.h>
+
+#include <cstring>
+
+#include <sys/resource.h>
+
 using namespace quorvic;
 using namespace qtest;
 
@@ -108,6 +114,97 @@ private slots:
         QVERIFY(!check_login(QStringLiteral("admin"), QStringLiteral("quillmoq"), again));
         QVERIFY(!check_login(QStringLiteral("admin"), stored, again)); // the hash itself is no password
         QVERIFY(!check_login(QStringLiteral("Admin"), QStringLiteral("quillmop"), again)); // exact ID
+    }
+
+    // Hashes kept in the rows by earlier builds (libsodium's own, argon2id and
+    // argon2i) keep verifying; a damaged or foreign text matches nothing.
+    void storedHashesKeepVerifying_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("matches");
+        // Made by the program's hash before its work area was its own.
+        const QString kept = QStringLiteral(
+            "$argon2id$v=19$m=65536,t=2,p=1$d2KLMo4v6qKlX5j3OA41UA$y8wLfM4yJu2sIsLoF6AVca79cOhzf8vckI0IhtJaLsg");
+        // Each algorithm with libsodium's "interactive" costs for it (argon2i
+        // takes no fewer than three passes).
+        auto sodium = [](const char *password, int algorithm) {
+            const bool i = algorithm == crypto_pwhash_ALG_ARGON2I13;
+            char out[crypto_pwhash_STRBYTES];
+            if (crypto_pwhash_str_alg(out, password, strlen(password),
+                                      i ? crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                      i ? crypto_pwhash_argon2i_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                                      algorithm)
+                != 0)
+                return QString();
+            return QString::fromLatin1(out);
+        };
+        QTest::newRow("kept hash") << kept << QStringLiteral("quillmop") << true;
+        QTest::newRow("kept hash, wrong password") << kept << QStringLiteral("quillmoq") << false;
+        QTest::newRow("libsodium argon2id") << sodium("비밀pw12", crypto_pwhash_ALG_ARGON2ID13)
+                                            << QStringLiteral("비밀pw12") << true;
+        QTest::newRow("libsodium argon2i") << sodium("pass1234", crypto_pwhash_ALG_ARGON2I13)
+                                           << QStringLiteral("pass1234") << true;
+        QTest::newRow("libsodium argon2i, wrong password")
+            << sodium("pass1234", crypto_pwhash_ALG_ARGON2I13) << QStringLiteral("pass1235") << false;
+        QString changed = kept;
+        changed[changed.size() - 5] = QLatin1Char(changed.at(changed.size() - 5) == QLatin1Char('A') ? 'B' : 'A');
+        QTest::newRow("hash changed") << changed << QStringLiteral("quillmop") << false;
+        QTest::newRow("hash cut") << kept.chopped(4) << QStringLiteral("quillmop") << false;
+        QTest::newRow("salt cut") << QString(kept).remove(QStringLiteral("d2KLMo4v")) << QStringLiteral("quillmop")
+                                  << false;
+        QTest::newRow("fewer passes") << QString(kept).replace(QStringLiteral("t=2"), QStringLiteral("t=1"))
+                                      << QStringLiteral("quillmop") << false;
+        QTest::newRow("older version") << QString(kept).replace(QStringLiteral("v=19"), QStringLiteral("v=16"))
+                                       << QStringLiteral("quillmop") << false;
+        QTest::newRow("text after the hash") << kept + QStringLiteral("$x") << QStringLiteral("quillmop") << false;
+        QTest::newRow("argon2d") << QString(kept).replace(QStringLiteral("argon2id"), QStringLiteral("argon2d"))
+                                 << QStringLiteral("quillmop") << false;
+    }
+    void storedHashesKeepVerifying()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, password);
+        QFETCH(bool, matches);
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(verify_password(password, stored), matches);
+    }
+
+    // A new hash is salted anew each time, and an older build (libsodium's
+    // own check) reads it as its own.
+    void newHashesReadByEitherLibrary()
+    {
+        const QString first = hash_password(QStringLiteral("새암호pw"));
+        const QString second = hash_password(QStringLiteral("새암호pw"));
+        QVERIFY2(first.startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")), qPrintable(first));
+        QVERIFY(first != second);
+        QVERIFY(verify_password(QStringLiteral("새암호pw"), first));
+        QVERIFY(!verify_password(QStringLiteral("새암호pW"), first));
+        const QByteArray pw = QStringLiteral("새암호pw").toUtf8();
+        QCOMPARE(crypto_pwhash_str_verify(first.toLatin1().constData(), pw.constData(), quint64(pw.size())), 0);
+        QCOMPARE(crypto_pwhash_str_verify(second.toLatin1().constData(), "other", 5), -1);
+    }
+
+    // The check of a password writes the hash's 64 MiB work area in a
+    // handful of page faults (huge pages), not one per 4 KiB page (16384):
+    // on a virtual machine that shadows the page tables those faults cost
+    // more than the hash itself, and the silent login waits for them. The
+    // faults of the whole process count: the area is written by threads
+    // beside the one that checks.
+    void hashWorkAreaOnHugePages()
+    {
+        QFile thp(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+        if (!thp.open(QIODevice::ReadOnly) || thp.readAll().contains("[never]"))
+            QSKIP("this machine gives no transparent huge pages");
+        const QString stored = hash_password(QStringLiteral("pass1234"));
+        QVERIFY(!stored.isEmpty());
+        rusage before{};
+        rusage after{};
+        getrusage(RUSAGE_SELF, &before);
+        QVERIFY(verify_password(QStringLiteral("pass1234"), stored));
+        getrusage(RUSAGE_SELF, &after);
+        const long faults = after.ru_minflt - before.ru_minflt;
+        QVERIFY2(faults < 4096, qPrintable(QStringLiteral("%1 page faults").arg(faults)));
     }
 
     // The silent login's check begun before the windows: its verdict counts

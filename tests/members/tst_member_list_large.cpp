@@ -8,6 +8,7 @@
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/frozen_columns.h"
+#include "support/thread_watch.h"
 
 #include <QLabel>
 #include <QElapsedTimer>
@@ -689,7 +690,7 @@ private slots:
                 QCOMPARE(shownName(grid, shown), firstNames.at(shown));
             QCOMPARE(rs->text(QStringLiteral("NAME")), firstNames.at(row));
             tick.stop();
-            QVERIFY2(longestStill < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestStill)));
+            QVERIFY2(longestStill < qtest::kStillLimitMs, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestStill)));
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(lastShownRow(grid), kMembers - 1, 30000);
@@ -697,7 +698,7 @@ private slots:
         QCOMPARE(rs->currentRow(), row);
         QCOMPARE(rs->rowCount(), kMembers);
         tick.stop();
-        QVERIFY2(longestStill < 500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestStill)));
+        QVERIFY2(longestStill < qtest::kStillLimitMs, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestStill)));
         QTRY_VERIFY_WITH_TIMEOUT(!rs->areKeysPending(), 60000);
         QCOMPARE(rs->currentRow(), kMembers - 1);
     }

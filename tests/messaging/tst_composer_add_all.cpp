@@ -17,6 +17,7 @@
 #include "messaging/windows/message_composer.h"
 #include "support/dm_fixture.h"
 #include "widgets/dialogs.h"
+#include "support/thread_watch.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -156,7 +157,7 @@ private slots:
         QVERIFY(long_read::running(window.get()));
         QCOMPARE(window->recipientList(ComposerPage(page))->count(), 0);
         QVERIFY(readEnded());
-        QVERIFY2(probe.longestStillMs() < 500, qPrintable(QString::number(probe.longestStillMs())));
+        QVERIFY2(probe.longestStillMs() < qtest::kStillLimitMs, qPrintable(QString::number(probe.longestStillMs())));
         QCOMPARE(probe.deepestLoop(), 0);
         QCOMPARE(dialogs::messages(), QStringList());
         QCOMPARE(items_of(window->recipientList(ComposerPage(page))), items);

@@ -305,7 +305,9 @@ private slots:
     // needed.
     void play()
     {
-        const QString wav = makeWav(QStringLiteral("short.wav"), "0.4");
+        // Long enough that a tick of the meter comes while it plays, however
+        // late a loaded machine runs the window's timers.
+        const QString wav = makeWav(QStringLiteral("short.wav"), "3");
         QVERIFY(!wav.isEmpty());
         auto c = composer(ComposerPage::Voice);
         child<QLabel>(*c, "labWav")->setText(wav);
@@ -321,12 +323,12 @@ private slots:
         for (QPushButton *b : held)
             QVERIFY(!b->isEnabled());
         QVERIFY(qtest::save_shot(c.get(), QStringLiteral("frmSmsMain_tsVoice_playing.png")));
+        QTRY_VERIFY2_WITH_TIMEOUT(peak > 50, qPrintable(QString::number(peak)), 3000); // a full-scale sine
         // The end of the file.
-        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, 15000);
         QCOMPARE(sbPlay->text(), QStringLiteral("▶"));
         for (QPushButton *b : held)
             QVERIFY(b->isEnabled());
-        QVERIFY2(peak > 50, qPrintable(QString::number(peak))); // a full-scale sine
         QCOMPARE(child<QProgressBar>(*c, "mmLebel_left")->value(), 0);
 
         // Stopped by the button.

@@ -14,6 +14,7 @@
 #include "printing/print_dispatch.h"
 #include "printing/report/report_preview.h"
 #include "widgets/dialogs.h"
+#include "support/thread_watch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -178,7 +179,7 @@ private slots:
         const qint64 ms = took.elapsed();
         // The window's thread never stood still for long, and no loop turned
         // inside the print.
-        QVERIFY2(probe.longestStillMs() < 500, qPrintable(QString::number(probe.longestStillMs())));
+        QVERIFY2(probe.longestStillMs() < qtest::kStillLimitMs, qPrintable(QString::number(probe.longestStillMs())));
         QCOMPARE(probe.deepestLoop(), 0);
         QCOMPARE(dialogs::messages(), QStringList());
         QCOMPARE(m_previews.size(), stopped ? 0 : 1);

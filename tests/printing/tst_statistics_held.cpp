@@ -12,6 +12,7 @@
 #include "printing/statistics/member_statistics.h"
 #include "shell/view_registry.h"
 #include "widgets/dialogs.h"
+#include "support/thread_watch.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -98,7 +99,7 @@ private slots:
         QVERIFY(view->reading());
         QVERIFY(long_read::running(view));
         QVERIFY(qtest::statistic_read(view));
-        QVERIFY2(probe.longestStillMs() < 500, qPrintable(QString::number(probe.longestStillMs())));
+        QVERIFY2(probe.longestStillMs() < qtest::kStillLimitMs, qPrintable(QString::number(probe.longestStillMs())));
         QCOMPARE(probe.deepestLoop(), 0);
         QCOMPARE(dialogs::messages(), QStringList());
         QCOMPARE(qtest::shown_counts(view), counts);

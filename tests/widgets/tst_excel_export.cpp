@@ -12,6 +12,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/excel_export.h"
 #include "widgets/grid_model.h"
+#include "support/thread_watch.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -349,7 +350,7 @@ private slots:
         QCOMPARE(files_in(folder), QStringList());
         QVERIFY(d.fileName().isEmpty());
         QCOMPARE(dialogs::messages(), QStringList());
-        QVERIFY2(probe.longestStillMs() < 500, qPrintable(QString::number(probe.longestStillMs())));
+        QVERIFY2(probe.longestStillMs() < qtest::kStillLimitMs, qPrintable(QString::number(probe.longestStillMs())));
         QCOMPARE(probe.deepestLoop(), 0);
         // Ended on the server as well.
         QTRY_COMPARE_WITH_TIMEOUT(heldStatements(), 0, 10000);

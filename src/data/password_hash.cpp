@@ -1,0 +1,314 @@
+#include "data/password_hash.h"
+
+#include <QList>
+
+#include <argon2.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <sys/mman.h>
+
+namespace quorvic {
+
+namespace {
+
+// What the hashes made here cost: libsodium's "interactive" limits, which
+// every stored hash of the program was made with.
+constexpr uint32_t kPasses = 2;
+constexpr uint32_t kMemoryKiB = 64 * 1024;
+constexpr uint32_t kLanes = 1;
+constexpr size_t kSaltBytes = 16;
+constexpr size_t kHashBytes = 32;
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+bool sodium_ready()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+size_t area_length(size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// Threads beside the one that makes the area (or hands it to the hash) that
+// write it.
+constexpr int kHelpers = 3;
+constexpr size_t kSmallPage = 4096;
+
+// A work area and the threads that write it.
+struct WorkArea
+{
+    uint8_t *start = nullptr;
+    size_t length = 0;
+    std::atomic<size_t> next{0}; // the next huge-page-sized piece to write
+    std::vector<std::thread> helpers;
+
+    size_t pieces() const { return length / kHugePage; }
+
+    // Writes every page of the pieces that it takes in turn: a piece's first
+    // write brings its huge page (or, without one, its first small page),
+    // the others the rest of the small ones.
+    void populate()
+    {
+        for (size_t piece; (piece = next.fetch_add(1)) < pieces();) {
+            volatile uint8_t *p = start + piece * kHugePage;
+            for (size_t at = 0; at < kHugePage; at += kSmallPage)
+                p[at] = 0;
+        }
+    }
+
+    // Written whole: the caller takes its share of what is left, then waits
+    // for the threads. Only then is the area the hash's: nothing else writes
+    // it from here on.
+    void finish()
+    {
+        populate();
+        for (std::thread &t : helpers)
+            t.join();
+        helpers.clear();
+    }
+
+    ~WorkArea()
+    {
+        next.store(pieces());
+        for (std::thread &t : helpers)
+            t.join();
+        if (start)
+            ::munmap(start, length);
+    }
+};
+
+// The area is mapped for the one hash, starting on a huge-page boundary (the
+// slack around it unmapped again) and advised onto huge pages before its
+// first write; threads of its own then write it, piece by piece. On a
+// virtual machine the first writing of memory that the host has taken back
+// costs far more than the hash's work on it, and it goes about as fast on
+// four processors as on one. The writes are the threads' own page faults,
+// which leave the process's other threads free to map and unmap meanwhile
+// (a population by the kernel would hold them). A thread that can't be
+// started leaves its share to the others.
+std::unique_ptr<WorkArea> map_area(size_t bytes)
+{
+    const size_t length = area_length(bytes);
+    void *mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (base + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (start > base)
+        ::munmap(mapped, start - base);
+    if (base + kHugePage > start)
+        ::munmap(reinterpret_cast<void *>(start + length), base + kHugePage - start);
+    auto area = std::make_unique<WorkArea>();
+    area->start = reinterpret_cast<uint8_t *>(start);
+    area->length = length;
+    ::madvise(area->start, length, MADV_HUGEPAGE);
+    for (int i = 0; i < kHelpers; ++i) {
+        try {
+            area->helpers.emplace_back([a = area.get()] { a->populate(); });
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    return area;
+}
+
+// The area prepared for the next hash of this thread, and the one its hash
+// works in (the library hands it back on the same thread).
+thread_local std::unique_ptr<WorkArea> t_prepared;
+thread_local std::unique_ptr<WorkArea> t_working;
+
+int take_work_area(uint8_t **memory, size_t bytes)
+{
+    std::unique_ptr<WorkArea> area =
+        t_prepared && t_prepared->length >= bytes ? std::move(t_prepared) : map_area(bytes);
+    if (!area)
+        return ARGON2_MEMORY_ALLOCATION_ERROR;
+    area->finish();
+    *memory = area->start;
+    t_working = std::move(area);
+    return ARGON2_OK;
+}
+
+// The library has wiped the area before it hands it back.
+void give_back_work_area(uint8_t *memory, size_t)
+{
+    if (t_working && t_working->start == memory)
+        t_working.reset();
+}
+
+// The raw hash of the password with these costs, salt and length, in a work
+// area of the program's own; empty when the library refused or ran out of
+// memory.
+QByteArray raw_hash(argon2_type type, uint32_t passes, uint32_t memoryKiB, uint32_t lanes, const QByteArray &password,
+                    const QByteArray &salt, size_t hashBytes)
+{
+    QByteArray out(qsizetype(hashBytes), '\0');
+    argon2_context c{};
+    c.out = reinterpret_cast<uint8_t *>(out.data());
+    c.outlen = uint32_t(hashBytes);
+    // The library reads the password and salt only.
+    c.pwd = reinterpret_cast<uint8_t *>(const_cast<char *>(password.constData()));
+    c.pwdlen = uint32_t(password.size());
+    c.salt = reinterpret_cast<uint8_t *>(const_cast<char *>(salt.constData()));
+    c.saltlen = uint32_t(salt.size());
+    c.t_cost = passes;
+    c.m_cost = memoryKiB;
+    c.lanes = lanes;
+    // The lanes one after another on the caller's thread: the library starts
+    // no thread of its own.
+    c.threads = 1;
+    c.version = ARGON2_VERSION_13;
+    c.allocate_cbk = take_work_area;
+    c.free_cbk = give_back_work_area;
+    c.flags = ARGON2_DEFAULT_FLAGS;
+    if (argon2_ctx(&c, type) != ARGON2_OK) {
+        sodium_memzero(out.data(), size_t(out.size()));
+        return {};
+    }
+    return out;
+}
+
+QByteArray to_base64(const QByteArray &bytes)
+{
+    QByteArray text(qsizetype(sodium_base64_ENCODED_LEN(size_t(bytes.size()), sodium_base64_VARIANT_ORIGINAL_NO_PADDING)),
+                    '\0');
+    sodium_bin2base64(text.data(), size_t(text.size()), reinterpret_cast<const unsigned char *>(bytes.constData()),
+                      size_t(bytes.size()), sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+    text.truncate(text.indexOf('\0'));
+    return text;
+}
+
+std::optional<QByteArray> from_base64(const QByteArray &text)
+{
+    QByteArray bytes(text.size() * 3 / 4 + 1, '\0');
+    size_t length = 0;
+    const char *end = nullptr;
+    if (text.isEmpty()
+        || sodium_base642bin(reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()), text.constData(),
+                             size_t(text.size()), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)
+               != 0
+        || end != text.constData() + text.size())
+        return std::nullopt;
+    bytes.truncate(qsizetype(length));
+    return bytes;
+}
+
+// A decimal as libsodium reads one: digits only, no leading zero, at most
+// 2^32 - 1.
+std::optional<uint32_t> decimal(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 10 || (text.size() > 1 && text.at(0) == '0'))
+        return std::nullopt;
+    uint64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + uint64_t(c - '0');
+    }
+    if (n > UINT32_MAX)
+        return std::nullopt;
+    return uint32_t(n);
+}
+
+struct HashText
+{
+    argon2_type type = Argon2_id;
+    uint32_t memoryKiB = 0;
+    uint32_t passes = 0;
+    uint32_t lanes = 0;
+    QByteArray salt;
+    QByteArray hash;
+};
+
+// The parts of "$argon2id$v=19$m=65536,t=2,p=1$<salt>$<hash>" (or
+// "$argon2i$..."); nothing for any other text.
+std::optional<HashText> read_hash_text(const QByteArray &text)
+{
+    const QList<QByteArray> parts = text.split('$');
+    if (parts.size() != 6 || !parts.at(0).isEmpty() || parts.at(2) != "v=19")
+        return std::nullopt;
+    HashText h;
+    if (parts.at(1) == "argon2id")
+        h.type = Argon2_id;
+    else if (parts.at(1) == "argon2i")
+        h.type = Argon2_i;
+    else
+        return std::nullopt;
+    const QList<QByteArray> costs = parts.at(3).split(',');
+    if (costs.size() != 3 || !costs.at(0).startsWith("m=") || !costs.at(1).startsWith("t=")
+        || !costs.at(2).startsWith("p="))
+        return std::nullopt;
+    const auto m = decimal(costs.at(0).mid(2));
+    const auto t = decimal(costs.at(1).mid(2));
+    const auto p = decimal(costs.at(2).mid(2));
+    const auto salt = from_base64(parts.at(4));
+    const auto hash = from_base64(parts.at(5));
+    if (!m || !t || !p || !salt || !hash)
+        return std::nullopt;
+    h.memoryKiB = *m;
+    h.passes = *t;
+    h.lanes = *p;
+    h.salt = *salt;
+    h.hash = *hash;
+    return h;
+}
+
+} // namespace
+
+void prepare_password_hash_area()
+{
+    if (!t_prepared)
+        t_prepared = map_area(size_t(kMemoryKiB) * 1024);
+}
+
+void drop_password_hash_area()
+{
+    t_prepared.reset();
+}
+
+QByteArray make_password_hash(const QByteArray &password)
+{
+    if (!sodium_ready())
+        return {};
+    QByteArray salt(qsizetype(kSaltBytes), '\0');
+    randombytes_buf(salt.data(), kSaltBytes);
+    QByteArray hash = raw_hash(Argon2_id, kPasses, kMemoryKiB, kLanes, password, salt, kHashBytes);
+    if (hash.isEmpty())
+        return {};
+    const QByteArray text = QByteArrayLiteral("$argon2id$v=19$m=") + QByteArray::number(kMemoryKiB) + ",t="
+                            + QByteArray::number(kPasses) + ",p=" + QByteArray::number(kLanes) + '$'
+                            + to_base64(salt) + '$' + to_base64(hash);
+    sodium_memzero(hash.data(), size_t(hash.size()));
+    return text;
+}
+
+bool password_matches_hash(const QByteArray &password, const QByteArray &text)
+{
+    if (!sodium_ready())
+        return false;
+    const std::optional<HashText> h = read_hash_text(text);
+    if (!h) {
+        // A form this reading does not know (libsodium's is the one both
+        // write): the library that wrote the stored hashes decides.
+        return text.startsWith("$argon2")
+               && crypto_pwhash_str_verify(text.constData(), password.constData(), quint64(password.size())) == 0;
+    }
+    QByteArray computed = raw_hash(h->type, h->passes, h->memoryKiB, h->lanes, password, h->salt, size_t(h->hash.size()));
+    const bool same = !computed.isEmpty() && computed.size() == h->hash.size()
+                      && sodium_memcmp(computed.constData(), h->hash.constData(), size_t(computed.size())) == 0;
+    sodium_memzero(computed.data(), size_t(computed.size()));
+    return same;
+}
+
+} // namespace quorvic
