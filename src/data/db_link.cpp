@@ -4,6 +4,7 @@
 #include "data/server_connections.h"
 
 #include "platform/left_threads.h"
+#include "platform/program_end.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -755,12 +756,8 @@ struct AsideThreads
     int running = 0;
     int asking = 0;        // of them, those that ask the server to end a statement
     int left = 0;          // of them, counted as left to the process's end
-    bool quitting = false; // the program quits: a new one is left at once
+    bool quitting = false; // the program's end was waited for: a new one is left at once
 };
-
-// How long the program's quit gives the threads that ask the server to end
-// a statement (on a server that answers, they are done in milliseconds).
-constexpr int kQuitWaitMs = 500;
 
 AsideThreads &aside_threads()
 {
@@ -768,7 +765,7 @@ AsideThreads &aside_threads()
     return *threads;
 }
 
-// The program's quit and the application object's end, told once.
+// The application object's end, told once.
 void hook_program_end()
 {
     static std::once_flag once;
@@ -776,22 +773,16 @@ void hook_program_end()
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return;
-        // When the program quits, what still runs is left to the end of the
-        // process, which then does not wait for it (left_threads).
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-            AsideThreads &t = aside_threads();
-            std::unique_lock lock(t.mutex);
-            t.quitting = true;
-            // A statement the program stopped on its way out is ended on the
-            // server too, unless the server does not answer at once.
-            t.ended.wait_for(lock, std::chrono::milliseconds(kQuitWaitMs), [&t] { return t.asking == 0; });
-            for (; t.left < t.running; ++t.left)
-                add_left_thread();
-        });
-        // Otherwise (a program that ends without quitting, a test) the
+        // The end begins with the quit; what it stops on its way out (the
+        // reads of the windows that go) is waited for once all of it is
+        // stopped (end_aside_threads), whoever was told of the quit first.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { begin_program_end(); });
+        // Otherwise (a program that ends without its own end, a test) the
         // threads are given the few seconds of their own timeouts before
-        // what they use goes.
+        // what they use goes; a KILL that is asked again stops asking at
+        // the end's bound.
         qAddPostRoutine([] {
+            begin_program_end();
             AsideThreads &t = aside_threads();
             std::unique_lock lock(t.mutex);
             t.ended.wait_for(lock, std::chrono::seconds(3 * kConnectTimeout),
@@ -801,6 +792,22 @@ void hook_program_end()
 }
 
 } // namespace
+
+void end_aside_threads()
+{
+    AsideThreads &t = aside_threads();
+    const QDeadlineTimer deadline = program_end_deadline();
+    std::unique_lock lock(t.mutex);
+    // A statement the program stopped on its way out is ended on the server
+    // too, unless the server does not answer within the end's bound.
+    t.ended.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())),
+                     [&t] { return t.asking == 0; });
+    // What still runs is left to the end of the process, which then does
+    // not wait for it (left_threads), and so is what starts after.
+    t.quitting = true;
+    for (; t.left < t.running; ++t.left)
+        add_left_thread();
+}
 
 void run_aside_thread(std::function<void()> work, bool asksToEnd)
 {
@@ -1153,6 +1160,7 @@ bool AsideLink::attach(QSqlDatabase &db)
     serverStart = read ? q.value(1).toLongLong() : 0;
     socket = link_socket(db);
     connection = db.connectionName();
+    params = link_params(db);
     return !stopped;
 }
 
@@ -1164,51 +1172,87 @@ void AsideLink::detach()
     connection.clear();
 }
 
+namespace {
+
+// How soon a KILL is asked again of a server that refused its connection at
+// once (one that is starting again); one that let the connect time run out
+// (frozen) is asked again at once, so that a connection is waiting for its
+// greeting whenever it runs again.
+constexpr int kKillAgainMs = 250;
+
+// Ends the connection `id` of the server of `params` that started at
+// `started` (seconds since the epoch) with KILL CONNECTION, from connections
+// of its own whose connect and answer take at most `seconds`. A server that
+// does not answer is asked again until `until` has passed, or the bound of
+// the program's end; one that answers ends the asking, whatever it says
+// (done, the connection gone, a right refused), and so does one that started
+// again since (every connection of its earlier run is gone, and the id may
+// be another workstation's now).
+void kill_connection(const LinkParams &params, int seconds, qint64 id, qint64 started,
+                     const QDeadlineTimer &until)
+{
+    static QAtomicInt counter;
+    for (;;) {
+        QElapsedTimer tried;
+        tried.start();
+        bool answered = false;
+        const QString name = QStringLiteral("quorvic_kill_%1").arg(counter.fetchAndAddRelaxed(1));
+        {
+            QSqlDatabase k = add_link(name, params, link_options(seconds, seconds));
+            if (k.open()) {
+                QSqlQuery q(k);
+                if (q.exec(QStringLiteral("SELECT ") + kServerStart) && q.next()) {
+                    answered = qAbs(q.value(0).toLongLong() - started) > 1
+                               || q.exec(QStringLiteral("KILL CONNECTION %1").arg(id))
+                               || !is_link_lost(q.lastError());
+                } else {
+                    answered = !is_link_lost(q.lastError());
+                }
+            }
+            k.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (answered || until.hasExpired() || (program_end_began() && program_end_deadline().hasExpired()))
+            return;
+        const qint64 pause = qMin<qint64>(kKillAgainMs - tried.elapsed(), until.remainingTime());
+        if (pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+}
+
+} // namespace
+
 void AsideLink::stop(const QSqlDatabase &own)
 {
     qint64 id = 0;
     qint64 started = 0;
+    LinkParams server;
     {
         const std::lock_guard lock(mutex);
         stopped = true;
         id = connectionId;
         started = serverStart;
+        server = params;
         // Under the lock: the connection can't close (and its socket
         // number go to another link) meanwhile. Its statement is not run
         // again on a new link either.
         interrupt_link(connection, socket);
     }
-    if (id <= 0 || !link_usable(own) || link_known_down(own))
+    if (id <= 0 || !own.isValid() || link_known_down(own))
         return;
     // The start time read off the uptime may differ by a second.
     const qint64 ownStart = info_of(own.connectionName()).serverStart;
     if (ownStart > 0 && qAbs(ownStart - started) > 1)
         return;
-    // Asked from a thread and a connection of its own: a server that does
-    // not answer holds that thread (within the link's timeouts), never the
-    // one that stops.
-    const LinkParams params = link_params(own);
-    run_aside_thread([params, id, started] {
-        static QAtomicInt counter;
-        const QString name = QStringLiteral("quorvic_kill_%1").arg(counter.fetchAndAddRelaxed(1));
-        {
-            // A link's connect timeout: a server frozen for a moment still
-            // gets the KILL once it runs again; one that greets answers it
-            // at once.
-            const int seconds = check_seconds(query_timeout_of(params.options));
-            QSqlDatabase k = add_link(name, params, link_options(seconds));
-            if (k.open()) {
-                QSqlQuery q(k);
-                // The server that made the connection, still: after a
-                // restart the id may be another workstation's.
-                if (q.exec(QStringLiteral("SELECT ") + kServerStart) && q.next()
-                    && qAbs(q.value(0).toLongLong() - started) <= 1)
-                    q.exec(QStringLiteral("KILL CONNECTION %1").arg(id));
-            }
-            k.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }, true);
+    // Asked from a thread and connections of its own: a server that does
+    // not answer holds that thread, never the one that stops. Each try
+    // takes a check's time at most (a server that greets answers at once),
+    // and the tries go on for as long as the statement would have been
+    // waited for.
+    const int seconds = check_seconds(link_query_timeout(own));
+    const QDeadlineTimer until(qint64(1000) * query_timeout_of(server.options));
+    run_aside_thread(
+        [server, seconds, id, started, until] { kill_connection(server, seconds, id, started, until); }, true);
 }
 
 namespace {

@@ -247,23 +247,30 @@ struct AsideLink
     qint64 serverStart = 0; // when the server of the connection started (seconds since the epoch)
     int socket = -1;
     QString connection;
+    LinkParams params; // of the connection: the server its statement runs on
     bool stopped = false;
 
-    // Notes the server's id of the connection and its socket; false when
-    // already stopped.
+    // Notes the server's id of the connection, its socket and its
+    // parameters; false when already stopped.
     bool attach(QSqlDatabase &db);
     // Before the connection closes: its socket is no longer ours to stop.
     void detach();
     // Ends the statement running aside without waiting for it: its socket is
     // shut down, so the thread that waits on it goes on at once, and the
     // server is asked to end the connection (KILL CONNECTION, from a thread
-    // and a short-lived connection of its own to the server of the window's
-    // link `own`), which ends its statement whether it runs already or its
+    // and short-lived connections of its own to the server the connection
+    // was made to), which ends its statement whether it runs already or its
     // bytes are still on their way: one that arrives later finds no
-    // connection to run on. Returns at once, whatever the server does.
-    // Nothing is asked while that link is known down or closed, nor of a
-    // server that started again since the connection was made (the id may
-    // be another workstation's now).
+    // connection to run on. Returns at once, whatever the server does. A
+    // server that does not answer (frozen for a while) is asked again until
+    // it does, for as long as the statement's own read timeout from the
+    // stop, and at the program's end within the end's bound
+    // (end_aside_threads). Nothing is asked for a stop without the
+    // window's link `own`, while that link is known down, nor of a server
+    // that started again since the connection was made (the id may be
+    // another workstation's now). A link closed on purpose still names its
+    // server: the program's end closes the window's link before its windows
+    // go and stop their reads.
     void stop(const QSqlDatabase &own);
 };
 

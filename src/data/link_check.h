@@ -26,12 +26,20 @@ bool server_answers_check(const LinkParams &params);
 
 // Runs `work` on a thread of its own, which nothing waits for: a KILL, a
 // check of the server, the end of a lost write. Such work is bounded by the
-// timeouts of its own connection. When the program quits, work that asks
-// the server to end a statement (`asksToEnd`) is given a moment to do so,
-// and a thread still at it then is left to the process's end
-// (left_threads); at the application object's end the others are given the
-// few seconds of their timeouts to end.
+// timeouts of its own connection. At the program's end, work that asks the
+// server to end a statement (`asksToEnd`) is given the end's bound to do so
+// (end_aside_threads), and a thread still at it then is left to the
+// process's end (left_threads); at the application object's end the others
+// are given the few seconds of their timeouts to end.
 void run_aside_thread(std::function<void()> work, bool asksToEnd = false);
+
+// The program's end, once its windows have gone and every statement they
+// ran aside was stopped (on the way out, by whichever window or handler):
+// the threads that ask the server to end a statement, whenever they started,
+// are waited for within what is left of the end's bound
+// (program_end_deadline); what still runs then, and what starts after, is
+// left to the process's end.
+void end_aside_threads();
 
 // A check of the server of `params` on a connection of its own that starts
 // by itself on a thread of its own once `startMs` have passed (unless the

@@ -1,5 +1,6 @@
 #include "shell/local_database.h"
 
+#include "platform/program_end.h"
 #include "platform/program_folder.h"
 #include "widgets/dialogs.h"
 
@@ -15,12 +16,18 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace quorvic {
 
 namespace {
+
+// How often a server that is asked to end is looked at (whether it ended, or
+// is stopped and so can't), and how long a killed one is given to go.
+constexpr int kStopLookMs = 50;
+constexpr int kKilledWaitMs = 2000;
 
 QString parameter(const ConnectionParameters &params, const char *name)
 {
@@ -77,7 +84,60 @@ void wait_events(int ms)
     loop.exec();
 }
 
+// The process that holds a write lock on `file` (another process's: the
+// lock of one's own never conflicts), 0 when none does, -1 when its id
+// can't be told.
+qint64 lock_holder(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(fd, F_GETLK, &lock) == 0;
+    ::close(fd);
+    if (!asked || lock.l_type == F_UNLCK)
+        return 0;
+    return lock.l_pid > 0 ? qint64(lock.l_pid) : -1;
+}
+
+// Whether the process is stopped (by a signal or a debugger): it runs no
+// further until someone lets it go on.
+bool process_stopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the name may hold anything, the last ')' ends it.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+    return state == 'T' || state == 't';
+}
+
 } // namespace
+
+qint64 data_folder_server_process(const QString &dataDir)
+{
+    const QByteArray option = "--datadir=" + QFile::encodeName(dataDir);
+    const qint64 self = ::getpid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == self)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(option))
+            return pid;
+    }
+    for (const char *file : {"ibdata1", "aria_log_control"}) {
+        if (const qint64 holder = lock_holder(dataDir + QLatin1Char('/') + QLatin1String(file)))
+            return holder;
+    }
+    return 0;
+}
 
 qint64 buffer_pool_bytes(qint64 tableBytes, qint64 memoryBytes)
 {
@@ -165,7 +225,8 @@ LocalDatabaseServer::LocalDatabaseServer(LocalServerPlace place)
 
 LocalDatabaseServer::~LocalDatabaseServer()
 {
-    stop();
+    if (startedHere())
+        stop(program_end_deadline());
 }
 
 bool LocalDatabaseServer::startedHere() const
@@ -178,6 +239,29 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
     m_error.clear();
     if (startedHere() || local_server_answers(m_place.dataDir))
         return startedHere() ? Outcome::Started : Outcome::AlreadyRunning;
+    // A server of the folder that does not answer is never joined by a
+    // second one on the same data, which would wait for the first one's
+    // locks and fail: one that is starting or ending is given the start's
+    // time to answer or to go; one that is stopped would do neither.
+    QElapsedTimer waited;
+    waited.start();
+    for (qint64 other = data_folder_server_process(m_place.dataDir); other != 0;
+         other = data_folder_server_process(m_place.dataDir)) {
+        const bool stopped = process_stopped(other);
+        if (!stopped && local_server_answers(m_place.dataDir, 500))
+            return Outcome::AlreadyRunning;
+        if (stopped || waited.elapsed() > timeoutMs) {
+            const QString process = other > 0 ? QStringLiteral("(프로세스 %1)").arg(other) : QString();
+            m_error = (stopped ? QStringLiteral("이 폴더의 서버%1가 멈춘 채 남아 있어 응답하지 않습니다.").arg(process)
+                               : QStringLiteral("이 폴더의 서버%1가 실행 중이지만 %2초 동안 응답하지 않았습니다.")
+                                     .arg(process)
+                                     .arg(timeoutMs / 1000))
+                      + QStringLiteral("\n같은 데이터에 서버를 하나 더 시작하지 않습니다. 그 서버 프로세스를 끝낸 뒤 "
+                                       "프로그램을 다시 실행해 주세요.");
+            return Outcome::Failed;
+        }
+        wait_events(100);
+    }
 
     const QString program = server_program();
     if (program.isEmpty()) {
@@ -243,7 +327,7 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
     while (!local_server_answers(d, 500)) {
         if (m_process->state() == QProcess::NotRunning || clock.elapsed() > timeoutMs) {
             const bool ended = m_process->state() == QProcess::NotRunning;
-            stop(10000);
+            stop(QDeadlineTimer(10000));
             m_process.reset();
             const QString why = error_log_tail(d);
             m_error = (ended ? QStringLiteral("서버가 시작 중에 끝났습니다.")
@@ -256,17 +340,29 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
     return Outcome::Started;
 }
 
-void LocalDatabaseServer::stop(int timeoutMs)
+void LocalDatabaseServer::stop(QDeadlineTimer deadline)
 {
     if (!m_process || m_process->state() == QProcess::NotRunning)
         return;
     // SIGTERM is the server's clean shutdown: it writes its buffers out and
-    // ends; only one that hangs past the time is killed.
+    // ends. One that is stopped can't, and one that takes longer than the
+    // bound is not waited for: the process this object started (its child,
+    // not yet reaped, so the id is still its own) is killed, and InnoDB
+    // recovers from its log at the next start.
     m_process->terminate();
-    if (!m_process->waitForFinished(timeoutMs)) {
-        qWarning("the local database server did not end in time; killed");
-        m_process->kill();
-        m_process->waitForFinished(10000);
+    const qint64 pid = m_process->processId();
+    const auto look = [&deadline] {
+        return deadline.isForever() ? kStopLookMs
+                                    : int(qBound(qint64(1), deadline.remainingTime(), qint64(kStopLookMs)));
+    };
+    while (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(look())) {
+        const bool stopped = process_stopped(pid);
+        if (stopped || deadline.hasExpired()) {
+            qWarning("the local database server %s; killed", stopped ? "is stopped" : "did not end in time");
+            m_process->kill();
+            m_process->waitForFinished(kKilledWaitMs);
+            return;
+        }
     }
 }
 

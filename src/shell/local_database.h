@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <memory>
@@ -44,6 +45,14 @@ qint64 machine_memory_bytes();
 // timeoutMs (it sends its greeting).
 bool local_server_answers(const QString &dataDir, int timeoutMs = 1000);
 
+// The process of the data folder's server, whether it answers or not (it
+// is starting, ending, or stopped: SIGSTOP, a debugger): one whose command
+// line names the folder, as the program and scripts/db start it, or the
+// holder of the lock a server keeps on the folder's InnoDB and Aria files,
+// however it was started. 0 when there is none, -1 when one holds the lock
+// but its id can't be told.
+qint64 data_folder_server_process(const QString &dataDir);
+
 // Starts the folder's server when it is not running, and stops it again when
 // it goes, but only when it started it: a server that was already running
 // (another start's, one started by hand) is left as it is.
@@ -59,12 +68,20 @@ public:
 
     // Waits (handling events, so that the splash stays painted) until the
     // started server answers, at most timeoutMs; a server that ends or does
-    // not answer in time is Failed, with the reason in errorString().
+    // not answer in time is Failed, with the reason in errorString(). A
+    // server process of the folder that does not answer is never joined by
+    // a second one on the same data (it would fail on the first one's
+    // files): one that is starting or ending is given timeoutMs to answer
+    // (AlreadyRunning) or to go; one that is stopped, or still silent then,
+    // is Failed at once, the user told which process it is.
     Outcome start(int timeoutMs = 120000);
     bool startedHere() const;
-    // A clean shutdown (SIGTERM, then waiting for the server to end) of the
-    // server this object started; nothing otherwise.
-    void stop(int timeoutMs = 120000);
+    // A clean shutdown (SIGTERM) of the server this object started, waited
+    // for until `deadline`; one that has not ended by then, or that is
+    // stopped (SIGSTOP, a debugger) and so can't, is killed (SIGKILL: its
+    // InnoDB recovers at its next start). Nothing otherwise. The object's
+    // end stops it within the bound of the program's end (program_end.h).
+    void stop(QDeadlineTimer deadline = QDeadlineTimer(120000));
     QString errorString() const { return m_error; }
     const LocalServerPlace &place() const { return m_place; }
 

@@ -6,6 +6,7 @@
 
 #include "data/admin_reset.h"
 #include "data/data_module.h"
+#include "data/link_check.h"
 #include "shell/login_dialog.h"
 #include "shell/splash_screen.h"
 #include "shell/startup_marker.h"
@@ -17,6 +18,7 @@
 #include "platform/instance_channel.h"
 #include "platform/instance_lock.h"
 #include "platform/process_launch.h"
+#include "platform/program_end.h"
 #include "platform/program_folder.h"
 
 #include <QApplication>
@@ -295,6 +297,7 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                     // From now on a second start is answered by this window.
                     InstanceLock::markHeldRunning();
                     QApplication::exec();
+                    begin_program_end();
                     delete main.data();
                 }
             }
@@ -303,6 +306,10 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         // Built beside a login after which the start ended (the day-events
         // finder took over, or the connection was lost): never shown.
         delete main.data();
+        // The statements stopped on the way out are ended on the server
+        // before the folder's own server goes, which gets what is left of
+        // the end's bound (program_end.h).
+        end_aside_threads();
     } catch (const std::exception &e) {
         show_message(nullptr, QString::fromLocal8Bit(e.what()), QString(), QMessageBox::Ok, QMessageBox::Critical);
     }

@@ -5,6 +5,7 @@
 #include "data/member_summary.h"
 #include "data/server_connections.h"
 #include "platform/left_threads.h"
+#include "platform/program_end.h"
 #include "platform/program_folder.h"
 #include "telephony/call_log.h"
 #include "telephony/incoming_call.h"
@@ -27,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <fcntl.h>
@@ -713,8 +715,12 @@ CallJournalReplay *CallJournalReplay::instance()
 
 void CallJournalReplay::stopAtEnd()
 {
-    if (g_replay)
-        g_replay->stopWithin(kStopAtEndMs);
+    if (!g_replay)
+        return;
+    // Within the end's one bound: what the end waited for before (the
+    // folder's server, the statements it ended) leaves the replay less.
+    const qint64 left = program_end_deadline().remainingTime();
+    g_replay->stopWithin(int(std::clamp<qint64>(left, 0, kStopAtEndMs)));
 }
 
 bool CallJournalReplay::busy() const

@@ -64,6 +64,20 @@
 //                   read"), the program is closed by the close message
 //                   ("close asked"); "read stopped" when it was told
 //                   stopped, "read told" for another outcome.
+//   quitwhen <file> once the main window shows ("shown") and the program
+//                   folder holds <file> (the test makes it): the user closes
+//                   the main window from the window system and answers its
+//                   exit question with a click ("close asked").
+//   stoppedread [search]
+//                   once the main window shows (with "search": after a member
+//                   search held by the server was stopped with Esc, "search
+//                   stopped", and is gone from the server; the server holds a
+//                   search only over a table with rows): a long read that
+//                   the server runs for minutes and ends only when asked; once
+//                   the server runs it ("in read"), the user closes the main
+//                   window from the window system and answers its exit
+//                   question with a click ("close asked"); "read stopped" when
+//                   it was told stopped, "read told" for another outcome.
 //   sound <file>    once the main window shows: whether the media library
 //                   is in the process ("before 0|1"), then the main window
 //                   plays the sound file as an alarm or a ring does, then
@@ -90,6 +104,7 @@
 #include "data/long_read.h"
 
 #include "messaging/auto_message.h"
+#include "members/windows/member_list.h"
 #include "messaging/windows/message_composer.h"
 #include "shell/alarm_dialog.h"
 #include "shell/view_registry.h"
@@ -101,6 +116,7 @@
 #include "support/window_close.h"
 #include "telephony/call_journal.h"
 #include "telephony/windows/unregistered_number_dialog.h"
+#include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 
 #include <QAbstractButton>
@@ -123,6 +139,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -229,34 +246,48 @@ void automessage_scenario()
     });
 }
 
+// Whether the server runs a statement whose text is like `pattern`.
+bool server_runs(const QString &pattern)
+{
+    QSqlDatabase db = DataModule::instance()->db();
+    QSqlQuery q(db);
+    return run_statement(
+               db, q,
+               QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE ? "
+                              "AND ID <> CONNECTION_ID()"),
+               StatementKind::Read, [&pattern](QSqlQuery &query) { query.addBindValue(pattern); })
+           && q.next() && q.value(0).toInt() > 0;
+}
+
+// A long read of the main window's that the server runs for long: once
+// the server runs it ("in read"), `then`; "read stopped" when it was told
+// stopped, "read told" for another outcome.
+void probe_read(const QString &sql, const QString &running, std::function<void()> then)
+{
+    long_read::Request request;
+    request.db = DataModule::instance()->db();
+    request.owner = MainWindow::instance();
+    request.kind = QStringLiteral("probe");
+    long_read::start(
+        request,
+        [sql](QSqlDatabase &db, QSqlError *error) {
+            QSqlQuery q(db);
+            return run_statement(db, q, sql, StatementKind::Read, {}, error);
+        },
+        [](long_read::Outcome outcome, const QSqlError &) {
+            say(outcome == long_read::Outcome::Stopped ? QStringLiteral("read stopped") : QStringLiteral("read told"));
+        });
+    when([running] { return server_runs(running); }, [then] {
+        say(QStringLiteral("in read"));
+        then();
+    });
+}
+
 void longread_scenario()
 {
     when(main_window_shown, [] {
-        long_read::Request request;
-        request.db = DataModule::instance()->db();
-        request.owner = MainWindow::instance();
-        request.kind = QStringLiteral("probe");
-        long_read::start(
-            request,
-            [](QSqlDatabase &db, QSqlError *error) {
-                QSqlQuery q(db);
-                return run_statement(db, q, QStringLiteral("SELECT SLEEP(300) AS probe_long_read"),
-                                     StatementKind::Read, {}, error);
-            },
-            [](long_read::Outcome outcome, const QSqlError &) {
-                say(outcome == long_read::Outcome::Stopped ? QStringLiteral("read stopped") : QStringLiteral("read told"));
-            });
-        when(
-            [] {
-                QSqlQuery q(DataModule::instance()->db());
-                return q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                             "WHERE INFO LIKE 'SELECT SLEEP(300) AS probe_long_read%'")) &&
-                       q.next() && q.value(0).toInt() > 0;
-            },
-            [] {
-                say(QStringLiteral("in read"));
-                close_by_message();
-            });
+        probe_read(QStringLiteral("SELECT SLEEP(300) AS probe_long_read"), QStringLiteral("%probe_long_read%"),
+                   close_by_message);
     });
 }
 
@@ -373,6 +404,44 @@ void close_main_window()
     keep_answering(QStringLiteral("frmExit_program"), QStringLiteral("bcmdExit"));
     say(QStringLiteral("close asked"));
     qtest::close_by_window_system(MainWindow::instance());
+}
+
+void quit_when_scenario(const QString &file)
+{
+    when(main_window_shown, [file] {
+        say(QStringLiteral("shown"));
+        when([file] { return QFileInfo::exists(program_path(file)); }, close_main_window);
+    });
+}
+
+void stopped_read_scenario(const QString &before)
+{
+    when(main_window_shown, [before] {
+        // Many short waits, as a statistic over many rows: the server ends
+        // it when asked, not when its client goes (that is found only once
+        // rows would be sent).
+        const auto read = [] {
+            probe_read(QStringLiteral("SELECT SLEEP(0.5) AS probe_stopped_read FROM seq_1_to_1200"),
+                       QStringLiteral("%probe_stopped_read%"), close_main_window);
+        };
+        if (before != QLatin1String("search")) {
+            read();
+            return;
+        }
+        MainWindow *main = MainWindow::instance();
+        main->openHostedForm(ViewMemberList);
+        auto *list = main->viewPanel()->findChild<MemberList *>();
+        if (!list) {
+            say(QStringLiteral("no member list"));
+            return;
+        }
+        list->openMembers(QStringLiteral(" (SELECT SLEEP(60) AS probe_stopped_search) = 0 "));
+        when([] { return server_runs(QStringLiteral("%probe_stopped_search%")); }, [list, read] {
+            QTest::keyClick(list->grid(), Qt::Key_Escape);
+            say(QStringLiteral("search stopped"));
+            when([] { return !server_runs(QStringLiteral("%probe_stopped_search%")); }, read);
+        });
+    });
 }
 
 // Closes the free composer by its close box, as a user must before the main
@@ -781,6 +850,10 @@ void arm_probe()
             shown_scenario();
         else if (name == QLatin1String("longread"))
             longread_scenario();
+        else if (name == QLatin1String("quitwhen"))
+            quit_when_scenario(scenario.value(1));
+        else if (name == QLatin1String("stoppedread"))
+            stopped_read_scenario(scenario.value(1));
         else if (name == QLatin1String("sound"))
             sound_scenario(scenario.value(1));
         else if (name == QLatin1String("replayfrozen"))

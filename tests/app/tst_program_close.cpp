@@ -488,6 +488,58 @@ private slots:
         server.thaw();
         QCOMPARE(server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
     }
+
+    // The user closes the main window while a long read runs that the
+    // server ends only when asked (alone, or after a member search he
+    // stopped, whose ending on the server came first): the read is ended
+    // on the server before the process ends, whatever part of the program's
+    // end stopped it and whichever was told of the end first; the process
+    // ends within seconds.
+    void closeEndsTheReadOnTheServer_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("a long read") << QString();
+        QTest::newRow("a long read after a stopped search") << QStringLiteral("search");
+    }
+    void closeEndsTheReadOnTheServer()
+    {
+        QFETCH(QString, before);
+        const QString read = QStringLiteral("%probe_stopped_read%");
+        const auto running = [this](const QString &pattern) {
+            QSqlQuery q(m_db.db());
+            q.prepare(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE ? "
+                                     "AND ID <> CONNECTION_ID()"));
+            q.addBindValue(pattern);
+            QList<qint64> ids;
+            if (q.exec())
+                while (q.next())
+                    ids << q.value(0).toLongLong();
+            return ids;
+        };
+        // What a failed run left on the server goes with the test.
+        auto leftOver = qScopeGuard([this, &running, read] {
+            for (qint64 id : running(read))
+                QSqlQuery(m_db.db()).exec(QStringLiteral("KILL CONNECTION %1").arg(id));
+            m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID = 'probe:searched'"));
+        });
+        // A member for the search to look at: over no rows the server holds
+        // nothing.
+        if (!before.isEmpty())
+            QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES ('probe:searched', '검색 회원')")));
+        std::unique_ptr<Run> first = startAndClose(QStringLiteral("stoppedread %1").arg(before));
+        QVERIFY(first);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        endsInTime(*first, sinceClose);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(first->said(QStringLiteral("in read")), qPrintable(first->lines.join(u'\n')));
+        QCOMPARE(first->said(QStringLiteral("search stopped")), !before.isEmpty());
+        QVERIFY(!first->said(QStringLiteral("read told")));
+        // Looked at from a connection of the test's own once the process
+        // has ended: a statement it left would run on for minutes.
+        QTRY_COMPARE_WITH_TIMEOUT(running(read), QList<qint64>(), 1000);
+    }
 };
 
 QTEST_MAIN(TestProgramClose)

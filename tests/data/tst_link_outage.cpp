@@ -599,19 +599,25 @@ private slots:
     // long read, its window closed, the program's quit, Esc on a member
     // search, a new search in its place); the server is asked to end the
     // statement from elsewhere, and once it runs again the statement is
-    // gone from it.
+    // gone from it: within a second of its waking also when it stayed
+    // frozen far longer than a connect may take (the KILL is asked again
+    // until the server answers).
     void stopOnAFrozenServerReturnsAtOnce_data()
     {
         QTest::addColumn<int>("stop");
-        QTest::newRow("Esc on a long read") << int(EscOnARead);
-        QTest::newRow("its window closed") << int(CloseItsWindow);
-        QTest::newRow("the program quits") << int(Quit);
-        QTest::newRow("Esc on a member search") << int(EscOnASearch);
-        QTest::newRow("a new search in its place") << int(NewSearch);
+        QTest::addColumn<int>("frozenMs");
+        QTest::newRow("Esc on a long read") << int(EscOnARead) << 0;
+        QTest::newRow("its window closed") << int(CloseItsWindow) << 0;
+        QTest::newRow("the program quits") << int(Quit) << 0;
+        QTest::newRow("Esc on a member search") << int(EscOnASearch) << 0;
+        QTest::newRow("a new search in its place") << int(NewSearch) << 0;
+        QTest::newRow("Esc on a long read, frozen 9 s") << int(EscOnARead) << 9000;
+        QTest::newRow("Esc on a member search, frozen 9 s") << int(EscOnASearch) << 9000;
     }
     void stopOnAFrozenServerReturnsAtOnce()
     {
         QFETCH(int, stop);
+        QFETCH(int, frozenMs);
         const bool search = stop == EscOnASearch || stop == NewSearch;
         MemberList *list = search ? shownMemberList() : nullptr;
         QVERIFY(!search || list);
@@ -634,8 +640,13 @@ private slots:
             long_read::start(
                 request,
                 [](QSqlDatabase &db, QSqlError *error) {
+                    // Many short holds, as a statistic over many rows: the
+                    // server ends it when asked, not when its client goes
+                    // (a single long sleep notices that by itself).
                     QSqlQuery q(db);
-                    const bool ok = run_statement(db, q, QStringLiteral("SELECT held(60)"), StatementKind::Read);
+                    const bool ok = run_statement(
+                        db, q, QStringLiteral("SELECT COUNT(*) FROM seq_1_to_600 WHERE held(0.5) = 0"),
+                        StatementKind::Read);
                     if (!ok)
                         *error = q.lastError();
                     return ok;
@@ -643,6 +654,12 @@ private slots:
                 [outcomes](long_read::Outcome outcome, const QSqlError &) { outcomes->append(outcome); });
         }
         QTRY_VERIFY_WITH_TIMEOUT(held_statements(m_server) >= 1, 20000);
+        // The server's statements as a connection of the test's own sees
+        // them (made before the freeze: it is there when the server wakes).
+        const QString watcherName = QStringLiteral("frozen stop watcher");
+        auto dropWatcher = qScopeGuard([&watcherName] { QSqlDatabase::removeDatabase(watcherName); });
+        QSqlDatabase watcher = add_link(watcherName, link_params(m_dm->db()));
+        QVERIFY2(watcher.open(), qPrintable(watcher.lastError().text()));
         QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
         auto thaw = qScopeGuard([this] { m_server.thaw(); });
 
@@ -670,9 +687,20 @@ private slots:
             QVERIFY(!long_read::running(&owner));
         }
 
+        // Frozen for as long as the row says, the window going on meanwhile.
+        if (frozenMs > 0)
+            QTest::qWait(frozenMs);
         m_server.thaw();
-        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 20000);
-        QVERIFY(!link_known_down(m_dm->db()));
+        QElapsedTimer woke;
+        woke.start();
+        QTRY_COMPARE_WITH_TIMEOUT(statements_on(watcher, QStringLiteral("%held(%")), 0, 20000);
+        const qint64 gone = woke.elapsed();
+        qInfo("the statement was gone %lld ms after the server woke", gone);
+        if (frozenMs > 0)
+            QVERIFY2(gone < 1000,
+                     qPrintable(QStringLiteral("the statement ran on %1 ms after the server woke").arg(gone)));
+        QCOMPARE(held_statements(m_server), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 10000);
         if (stop == NewSearch)
             QTRY_COMPARE(list->grid()->model()->rowCount(), 2);
         QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));

@@ -1,5 +1,6 @@
 #include "data/admin_reset.h"
 #include "platform/instance_channel.h"
+#include "platform/instance_lock.h"
 #include "settings/user_registry.h"
 #include "shell/local_database.h"
 #include "support/temp_program_folder.h"
@@ -10,11 +11,13 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace quorvic;
@@ -80,6 +83,26 @@ bool alive(qint64 pid)
     return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+// Stops the process (SIGSTOP) as a debugger or a hung machine would; true
+// once it is seen stopped.
+bool stop_process(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), SIGSTOP) != 0)
+        return false;
+    QDeadlineTimer until(10000);
+    while (!until.hasExpired()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'T')
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
 } // namespace
 
 // The program folder's own database server, with real processes: a program
@@ -92,6 +115,7 @@ class TestLocalDatabase : public QObject
     // Beside the build, so that the program can be linked in rather than copied.
     QTemporaryDir m_folder{QStringLiteral(QUORVIC_BUILD_DIR "/localdb-XXXXXX")};
     QString m_program;
+    QString m_probe; // the program with the probe (program_probe.cpp), in the same folder
     QString m_dataDir;
     QList<QProcess *> m_started;
 
@@ -106,12 +130,15 @@ class TestLocalDatabase : public QObject
     }
 
     // The program as the desktop starts it: no QUORVIC_HOME, the program
-    // folder is the program's own.
-    QProcess *startProgram(const QStringList &command, const QString &workingFolder)
+    // folder is the program's own; the probe's scenario when given.
+    QProcess *startProgram(const QStringList &command, const QString &workingFolder,
+                           const QString &probe = QString())
     {
         auto *p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QUORVIC_HOME"));
+        if (!probe.isEmpty())
+            env.insert(QStringLiteral("QUORVIC_PROBE"), probe);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_runtime.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -169,20 +196,22 @@ class TestLocalDatabase : public QObject
                == QFileDevice::Permissions();
     }
 
-    // Any process of the folder's server, however it was started (one that
-    // listens on its socket alone, one that skips its grant tables, one
-    // that has not opened its socket yet).
-    bool serverProcessLeft() const
+    // The processes of the folder's server, however they were started (one
+    // that listens on its socket alone, one that skips its grant tables,
+    // one that has not opened its socket yet).
+    QList<qint64> serverProcesses() const
     {
         const QByteArray option = "--datadir=" + QFile::encodeName(m_dataDir);
         const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QList<qint64> found;
         for (const QString &pid : pids) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
             if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(option))
-                return true;
+                found << pid.toLongLong();
         }
-        return false;
+        return found;
     }
+    bool serverProcessLeft() const { return !serverProcesses().isEmpty(); }
 
     // Statements as the server's administrator, through its socket.
     bool adminSql(const QString &sql) const
@@ -271,6 +300,11 @@ private slots:
         m_program = m_folder.path() + QStringLiteral("/quorvic");
         if (::link(QFile::encodeName(built).constData(), QFile::encodeName(m_program).constData()) != 0)
             QVERIFY(QFile::copy(built, m_program));
+        const QString probe = QStringLiteral(QUORVIC_PROGRAM_PROBE);
+        QVERIFY2(QFileInfo(probe).isExecutable(), qPrintable(probe));
+        m_probe = m_folder.path() + QStringLiteral("/quorvic_probe");
+        if (::link(QFile::encodeName(probe).constData(), QFile::encodeName(m_probe).constData()) != 0)
+            QVERIFY(QFile::copy(probe, m_probe));
 
         QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
         m_dataDir = QFileInfo(m_folder.path() + QStringLiteral("/Database/mysql")).canonicalFilePath();
@@ -627,6 +661,110 @@ private slots:
         QVERIFY(!serverProcessLeft());
         QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
         QVERIFY(connectsOverTcp(QStringLiteral("root"), adminPassword()));
+        QVERIFY(databaseServes());
+    }
+
+    // The folder's server is stopped (SIGSTOP: a hung machine, a debugger)
+    // when the user closes the main window: the process ends within seconds
+    // all the same (the server it started is killed; InnoDB recovers at the
+    // next start) and frees its lock; a start right after starts the server
+    // again, the only one on the data folder, and shows the main window.
+    void quitWithItsServerStopped()
+    {
+        const QString go = QStringLiteral("probe_close");
+        QFile::remove(m_folder.path() + QLatin1Char('/') + go);
+        QProcess *p = startProgram({m_probe}, m_folder.path(), QStringLiteral("quitwhen ") + go);
+        QStringList lines;
+        const auto said = [p, &lines](const QString &line) {
+            while (p->canReadLine())
+                lines << QString::fromUtf8(p->readLine()).trimmed();
+            return lines.contains(line);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(said(QStringLiteral("shown")) || p->state() == QProcess::NotRunning, 90000);
+        QVERIFY2(said(QStringLiteral("shown")), qPrintable(lines.join(u'\n')));
+        const qint64 server = serverPid();
+        QCOMPARE(parent_of(server), p->processId());
+        QVERIFY(stop_process(server));
+        auto goOn = qScopeGuard([server] { ::kill(pid_t(server), SIGCONT); });
+
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        QFile mark(m_folder.path() + QLatin1Char('/') + go);
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        p->waitForFinished(30000);
+        const qint64 took = sinceClose.elapsed();
+        qInfo("the process ended %lld ms after the close", took);
+        QVERIFY2(said(QStringLiteral("close asked")), qPrintable(lines.join(u'\n')));
+        QVERIFY2(p->state() == QProcess::NotRunning && took < 5000,
+                 qPrintable(QStringLiteral("the process ran on %1 ms after the close").arg(took)));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY(!alive(server));
+        InstanceLock lock;
+        QCOMPARE(lock.tryLock(), InstanceLock::Result::Acquired);
+        lock.unlock();
+
+        QProcess *next = startProgram({m_program}, m_folder.path());
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindowUp() || next->state() == QProcess::NotRunning, 90000);
+        QVERIFY(mainWindowUp());
+        QVERIFY(databaseServes());
+        const QList<qint64> servers = serverProcesses();
+        QCOMPARE(servers.size(), 1);
+        QCOMPARE(parent_of(servers.first()), next->processId());
+        QVERIFY(closeProgram(next));
+        QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 60000);
+    }
+
+    // A server of the folder that is stopped (SIGSTOP) and so does not
+    // answer is never joined by a second server on the same data: the
+    // program's start and scripts/db (start, folder) say at once which
+    // process it is and what to do, and start nothing; the stopped server
+    // is left as it is and serves once it goes on.
+    void noSecondServerBesideAStoppedOne_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("the program's start") << QStringLiteral("program");
+        QTest::newRow("scripts/db start") << QStringLiteral("start");
+        QTest::newRow("scripts/db folder") << QStringLiteral("folder");
+    }
+    void noSecondServerBesideAStoppedOne()
+    {
+        QFETCH(QString, road);
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        const qint64 server = serverPid();
+        QVERIFY(stop_process(server));
+        auto goOn = qScopeGuard([server] { ::kill(pid_t(server), SIGCONT); });
+
+        QElapsedTimer clock;
+        clock.start();
+        QString told;
+        if (road == QLatin1String("program")) {
+            LocalDatabaseServer own(LocalServerPlace{m_dataDir, port()});
+            QCOMPARE(own.start(120000), LocalDatabaseServer::Outcome::Failed);
+            QVERIFY(!own.startedHere());
+            told = own.errorString();
+            QVERIFY2(told.contains(QStringLiteral("멈춘")) && told.endsWith(QStringLiteral("실행해 주세요.")),
+                     qPrintable(told));
+        } else {
+            QProcess run;
+            run.start(script(), road == QLatin1String("start")
+                                    ? QStringList{QStringLiteral("start"), m_dataDir, QString::number(port())}
+                                    : QStringList{QStringLiteral("folder"), m_folder.path()});
+            QVERIFY(run.waitForFinished(300000));
+            told = QString::fromUtf8(run.readAllStandardError());
+            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() != 0, qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("is stopped"))
+                         && told.contains(QStringLiteral("kill -CONT")),
+                     qPrintable(told));
+        }
+        QVERIFY2(told.contains(QString::number(server)), qPrintable(told));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(serverProcesses(), QList<qint64>{server});
+
+        goOn.dismiss();
+        ::kill(pid_t(server), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(local_server_answers(m_dataDir), 30000);
         QVERIFY(databaseServes());
     }
 

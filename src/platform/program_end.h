@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDeadlineTimer>
+
+namespace quorvic {
+
+// The longest the program's end waits, in all, for what it does not control:
+// the statements it asks the server to end, the last writes it hands over
+// on its way out, the shutdown of the program folder's own database server.
+// The bound is counted once, from the moment the end begins, and every wait
+// of the end takes what is left of it: whatever has not ended then is left
+// to the process's end (a thread, left_threads) or killed (the folder's own
+// server, whose InnoDB recovers at its next start), and the single-instance
+// lock is free for the next start.
+inline constexpr int kProgramEndWaitMs = 2500;
+
+// The program's end begins (its main window closed, its event loop over):
+// the first call starts the bound, later ones keep it. Any thread.
+void begin_program_end();
+// Whether the end has begun.
+bool program_end_began();
+// What is left of the end's bound; the first call begins the end when
+// nothing did before. Any thread.
+QDeadlineTimer program_end_deadline();
+
+} // namespace quorvic
