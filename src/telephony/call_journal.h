@@ -165,9 +165,9 @@ public:
     // At the program's end, before the instance lock goes: the replay made,
     // if one was, is stopped as stop() does, but waited for kStopAtEndMs at
     // most, and never past the end's own bound (a connect to a server that
-    // does not answer can't be cut off): a replay that has not ended by then is left to the process's end, and
-    // writes nothing more. What it had not written stays kept for the next
-    // start.
+    // does not answer can't be cut off): a replay that has not ended by
+    // then is left to the process's end, and writes nothing more. What it
+    // had not written stays kept for the next start.
     static void stopAtEnd();
     static constexpr int kStopAtEndMs = 300;
 
