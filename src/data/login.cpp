@@ -97,8 +97,6 @@ QThread *g_earlyThread = nullptr;
 
 void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParameters &params, int timeout)
 {
-    // The hash's work area is made ready while the stored password is read.
-    prepare_password_hash_area();
     const QString name = QStringLiteral("quorvic_early_login_%1").arg(quintptr(c.get()), 0, 16);
     QString stored;
     bool read = false;
@@ -138,8 +136,6 @@ void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParam
         c->stage = EarlyCheck::Done;
         c->changed.wakeAll();
     }
-    // Not taken by the hash (none was wanted, or it was of another size).
-    drop_password_hash_area();
     QMutexLocker lock(&c->mutex);
     c->finished = true;
     if (c->left)

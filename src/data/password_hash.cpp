@@ -1,8 +1,9 @@
 #include "data/password_hash.h"
 
+#include "data/argon2.h"
+
 #include <QList>
 
-#include <argon2.h>
 #include <sodium.h>
 
 #include <atomic>
@@ -123,59 +124,24 @@ std::unique_ptr<WorkArea> map_area(size_t bytes)
     return area;
 }
 
-// The area prepared for the next hash of this thread, and the one its hash
-// works in (the library hands it back on the same thread).
-thread_local std::unique_ptr<WorkArea> t_prepared;
-thread_local std::unique_ptr<WorkArea> t_working;
-
-int take_work_area(uint8_t **memory, size_t bytes)
-{
-    std::unique_ptr<WorkArea> area =
-        t_prepared && t_prepared->length >= bytes ? std::move(t_prepared) : map_area(bytes);
-    if (!area)
-        return ARGON2_MEMORY_ALLOCATION_ERROR;
-    area->finish();
-    *memory = area->start;
-    t_working = std::move(area);
-    return ARGON2_OK;
-}
-
-// The library has wiped the area before it hands it back.
-void give_back_work_area(uint8_t *memory, size_t)
-{
-    if (t_working && t_working->start == memory)
-        t_working.reset();
-}
-
 // The raw hash of the password with these costs, salt and length, in a work
-// area of the program's own; empty when the library refused or ran out of
-// memory.
-QByteArray raw_hash(argon2_type type, uint32_t passes, uint32_t memoryKiB, uint32_t lanes, const QByteArray &password,
-                    const QByteArray &salt, size_t hashBytes)
+// area of the program's own, unmapped again once the hash is made; empty
+// when the costs are not ones Argon2 takes or the area could not be mapped.
+QByteArray raw_hash(argon2::Type type, uint32_t passes, uint32_t memoryKiB, uint32_t lanes,
+                    const QByteArray &password, const QByteArray &salt, size_t hashBytes)
 {
-    QByteArray out(qsizetype(hashBytes), '\0');
-    argon2_context c{};
-    c.out = reinterpret_cast<uint8_t *>(out.data());
-    c.outlen = uint32_t(hashBytes);
-    // The library reads the password and salt only.
-    c.pwd = reinterpret_cast<uint8_t *>(const_cast<char *>(password.constData()));
-    c.pwdlen = uint32_t(password.size());
-    c.salt = reinterpret_cast<uint8_t *>(const_cast<char *>(salt.constData()));
-    c.saltlen = uint32_t(salt.size());
-    c.t_cost = passes;
-    c.m_cost = memoryKiB;
-    c.lanes = lanes;
-    // The lanes one after another on the caller's thread: the library starts
-    // no thread of its own.
-    c.threads = 1;
-    c.version = ARGON2_VERSION_13;
-    c.allocate_cbk = take_work_area;
-    c.free_cbk = give_back_work_area;
-    c.flags = ARGON2_DEFAULT_FLAGS;
-    if (argon2_ctx(&c, type) != ARGON2_OK) {
-        sodium_memzero(out.data(), size_t(out.size()));
+    const size_t bytes = argon2::work_area_bytes(memoryKiB, lanes);
+    if (bytes == 0)
         return {};
-    }
+    std::unique_ptr<WorkArea> area = map_area(bytes);
+    if (!area)
+        return {};
+    area->finish();
+    QByteArray out(qsizetype(hashBytes), '\0');
+    if (!argon2::hash(type, passes, memoryKiB, lanes, reinterpret_cast<const uint8_t *>(password.constData()),
+                      size_t(password.size()), reinterpret_cast<const uint8_t *>(salt.constData()),
+                      size_t(salt.size()), reinterpret_cast<uint8_t *>(out.data()), hashBytes, area->start))
+        return {};
     return out;
 }
 
@@ -223,7 +189,7 @@ std::optional<uint32_t> decimal(const QByteArray &text)
 
 struct HashText
 {
-    argon2_type type = Argon2_id;
+    argon2::Type type = argon2::Type::id;
     uint32_t memoryKiB = 0;
     uint32_t passes = 0;
     uint32_t lanes = 0;
@@ -240,9 +206,9 @@ std::optional<HashText> read_hash_text(const QByteArray &text)
         return std::nullopt;
     HashText h;
     if (parts.at(1) == "argon2id")
-        h.type = Argon2_id;
+        h.type = argon2::Type::id;
     else if (parts.at(1) == "argon2i")
-        h.type = Argon2_i;
+        h.type = argon2::Type::i;
     else
         return std::nullopt;
     const QList<QByteArray> costs = parts.at(3).split(',');
@@ -266,24 +232,13 @@ std::optional<HashText> read_hash_text(const QByteArray &text)
 
 } // namespace
 
-void prepare_password_hash_area()
-{
-    if (!t_prepared)
-        t_prepared = map_area(size_t(kMemoryKiB) * 1024);
-}
-
-void drop_password_hash_area()
-{
-    t_prepared.reset();
-}
-
 QByteArray make_password_hash(const QByteArray &password)
 {
     if (!sodium_ready())
         return {};
     QByteArray salt(qsizetype(kSaltBytes), '\0');
     randombytes_buf(salt.data(), kSaltBytes);
-    QByteArray hash = raw_hash(Argon2_id, kPasses, kMemoryKiB, kLanes, password, salt, kHashBytes);
+    QByteArray hash = raw_hash(argon2::Type::id, kPasses, kMemoryKiB, kLanes, password, salt, kHashBytes);
     if (hash.isEmpty())
         return {};
     const QByteArray text = QByteArrayLiteral("$argon2id$v=19$m=") + QByteArray::number(kMemoryKiB) + ",t="

@@ -22,15 +22,6 @@ namespace quorvic {
 // the password; empty when it could not be made (out of memory).
 QByteArray make_password_hash(const QByteArray &password);
 
-// Maps the work area of the next hash made on the calling thread now and
-// has it written by threads of its own: begun before a slow step that comes
-// before the hash (the silent login's connect and read), its cost goes
-// beside that step. The hash of this thread takes it when it is large
-// enough (64 MiB), once it is written whole; otherwise it is kept until
-// drop_password_hash_area() or the thread's end.
-void prepare_password_hash_area();
-void drop_password_hash_area();
-
 // True when `text` is an Argon2 hash ("$argon2id$" or "$argon2i$") of the
 // password. A text that is not one, or is damaged, never matches.
 bool password_matches_hash(const QByteArray &password, const QByteArray &text);
