@@ -429,8 +429,16 @@ bool note_sending(const QString &name, const ServerConnection &sentOn, Statement
 void interrupt_link(const QString &connection, int socket)
 {
     mark_interrupted(connection);
-    if (socket >= 0)
-        ::shutdown(socket, SHUT_RDWR);
+    abandon_link_socket(socket);
+}
+
+void abandon_link_socket(int socket)
+{
+    if (socket < 0)
+        return;
+    const linger reset{1, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::shutdown(socket, SHUT_RDWR);
 }
 
 void LinkWatch::keep_until_ended(std::shared_ptr<LinkWatch> watch)

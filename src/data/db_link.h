@@ -61,6 +61,14 @@ bool link_closed_by_server(const QSqlDatabase &db);
 int link_socket(const QSqlDatabase &db);
 void interrupt_link(const QString &connection, int socket);
 
+// Gives up the link of this socket in the middle of a statement: shut down
+// at once, and reset rather than ended in order once it is closed (by its
+// owner or the process's end). After an orderly end the client opens its
+// receive window no more, and a server writing a long result into it would
+// wait out its write timeout (a minute by default) before it saw the link
+// gone; a reset ends its write, and the statement, at once.
+void abandon_link_socket(int socket);
+
 // Where a link goes and who it is: what another connection to the same
 // server needs (on another thread, which makes its own).
 struct LinkParams

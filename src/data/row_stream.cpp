@@ -220,13 +220,10 @@ bool stream_rows(QSqlDatabase &db, const QString &select, const QVariantList &bi
         failure = client_error(calls, mysql, QStringLiteral("Unable to fetch data"), QSqlError::StatementError);
     // A read ended before its last row: the rest of the result would be read
     // and dropped before the link could be used again, as long as that may
-    // take. The link is shut instead (its owner closes it); the server ends
-    // the statement when it finds no one listening.
-    if (!wanted) {
-        const int socket = link_socket(db);
-        if (socket >= 0)
-            ::shutdown(socket, SHUT_RDWR);
-    }
+    // take. The link is given up instead (its owner closes it); the server
+    // ends the statement when its next write meets the reset.
+    if (!wanted)
+        abandon_link_socket(link_socket(db));
     calls.freeResult(result);
     if (failure.isValid())
         return fail(failure);

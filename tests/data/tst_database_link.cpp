@@ -3,6 +3,7 @@
 #include "data/db_helpers.h"
 #include "data/db_link.h"
 #include "data/record_set.h"
+#include "data/row_stream.h"
 #include "platform/left_threads.h"
 #include "shell/main_window.h"
 #include "support/private_data_module.h"
@@ -946,6 +947,48 @@ private slots:
             QVERIFY2(text.section(QLatin1Char('\n'), 1).contains(QStringLiteral("connect")), qPrintable(text));
         }
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // A read given up by a reader that fell behind (the member list's keys
+    // of a large table when the program ends, a statistic stopped): the
+    // server has filled the link's buffers and waits for room. Once the link
+    // is closed the statement is gone from the server at once, not after the
+    // server's write timeout (a minute) that an orderly end of the link
+    // would leave it to wait out.
+    void abandonedReadEndsOnTheServer()
+    {
+        const QString marker = QStringLiteral("abandoned_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString running = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                               "WHERE INFO LIKE '%%1%' AND ID <> CONNECTION_ID()")
+                                    .arg(marker);
+        const QString name = QStringLiteral("abandoned_read");
+        {
+            QSqlDatabase db = add_link(name, link_params(m_dm->db()));
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            // About 200 MB: far more than the link's buffers hold.
+            const QString select =
+                QStringLiteral("SELECT REPEAT('x', 2000), seq, '%1' FROM seq_1_to_100000").arg(marker);
+            QSqlError error;
+            int rows = 0;
+            const bool read = stream_rows(
+                db, select, {},
+                [&](const StreamedRow &) {
+                    ++rows;
+                    // Busy with its first row while the server fills the
+                    // buffers, then it has all it wants.
+                    QThread::msleep(1000);
+                    return false;
+                },
+                &error);
+            QVERIFY2(read, qPrintable(error.text()));
+            QCOMPARE(rows, 1);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(running), QStringLiteral("0"), 15000);
+        QVERIFY2(sinceClose.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(sinceClose.elapsed())));
     }
 
     // Writes of members stopped halfway, while the server opens the table
