@@ -25,6 +25,10 @@ int run_program(int argc, char *argv[])
     // write can crash.
     prepare_korean_locale();
     LibraryPreload databaseClient("libmariadb.so.3");
+    // The font configuration (its files and the caches of every font folder)
+    // is read once for the process, at the first window's first text: read
+    // here, beside the application object's making, the splash finds it.
+    LibraryPreload fontConfiguration("libfontconfig.so.1", "FcInit");
     // No Qt::AA_ShareOpenGLContexts here: on a display it loads the GL driver
     // before the first window (the longest part of a start with software
     // rendering). The browser view's engine gets its shared context when its
@@ -35,6 +39,7 @@ int run_program(int argc, char *argv[])
     // The password check starts only after the lock below: waiting here
     // costs the start nothing.
     databaseClient.wait();
+    fontConfiguration.wait();
     // Before any window: the locale is Korean, and Qt's own buttons and
     // dialogs speak Korean too.
     install_qt_korean_translations(&app);

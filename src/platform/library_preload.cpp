@@ -6,10 +6,14 @@
 
 namespace quorvic {
 
-LibraryPreload::LibraryPreload(const char *soname)
-    : m_thread([name = std::string(soname)] {
+LibraryPreload::LibraryPreload(const char *soname, const char *initFunction)
+    : m_thread([name = std::string(soname), init = std::string(initFunction ? initFunction : "")] {
           // Never closed: the library is wanted for the rest of the process.
-          (void)dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+          void *library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+          if (library && !init.empty()) {
+              if (auto setUp = reinterpret_cast<int (*)()>(dlsym(library, init.c_str())))
+                  (void)setUp();
+          }
       })
 {
 }
