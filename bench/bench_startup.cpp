@@ -38,6 +38,10 @@
 // program's time less the baseline's in each turn is summed up too (median,
 // 95th percentile, the turns the program was earlier in), with the load
 // average before and after the starts.
+// After each counted start the bench looks for statements that the ended
+// program left running on its database: any still running 3 s after the
+// end are counted (the starts that left one, for each program) and their
+// connections ended, so that every start meets a quiet server.
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
 // QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_startup".
 // A Release build gives the real figures.
@@ -111,6 +115,44 @@ void wait_for_quiet_server(const Server &server)
                              .arg(server.database);
     while (waited.elapsed() < 60000 && bench::client_value(server, server.database, busy) != QLatin1String("0"))
         QThread::msleep(100);
+}
+
+// The statements a start left running on the server once its process had
+// ended. They get `graceMs` to end there (the server ends a statement at
+// its next write to a link that is gone); those still running then are
+// counted and their connections ended, so that the next start meets a
+// quiet server without waiting out the server's write timeout (a minute).
+// Only the bench's own database is looked at: nothing but the bench and the
+// programs it starts use it.
+constexpr int kLeftStatementGraceMs = 3000;
+
+int end_left_statements(const Server &server, int graceMs)
+{
+    const QString running =
+        QStringLiteral("SELECT IFNULL(GROUP_CONCAT(ID), '') FROM information_schema.PROCESSLIST WHERE DB = '%1' "
+                       "AND COMMAND = 'Query' AND ID <> CONNECTION_ID()")
+            .arg(server.database);
+    QElapsedTimer waited;
+    waited.start();
+    QString ids;
+    for (;;) {
+        ids = bench::client_value(server, server.database, running);
+        if (ids.isEmpty())
+            return 0;
+        if (waited.elapsed() >= graceMs)
+            break;
+        QThread::msleep(100);
+    }
+    int left = 0;
+    for (const QString &id : ids.split(QLatin1Char(','))) {
+        bool number = false;
+        const qlonglong n = id.toLongLong(&number);
+        if (!number)
+            continue;
+        bench::client_value(server, server.database, QStringLiteral("KILL CONNECTION %1").arg(n));
+        ++left;
+    }
+    return left;
 }
 
 // Mouse clicks on the display of DISPLAY through XTest, on a connection of
@@ -563,6 +605,7 @@ int main(int argc, char *argv[])
         struct Figures
         {
             QList<double> shown, rss, peak, exit;
+            int startsThatLeftStatements = 0;
         };
         QList<Figures> figures(programs.size());
         // The program's time less the baseline's, of the two starts of a turn.
@@ -576,6 +619,8 @@ int main(int argc, char *argv[])
                 const int p = programs.size() == 2 && i % 2 == 1 ? 1 - k : k;
                 wait_for_quiet_server(server);
                 const Start s = run_once(programs.at(p), env, home.path());
+                if (end_left_statements(server, kLeftStatementGraceMs) > 0)
+                    ++figures[p].startsThatLeftStatements;
                 if (!s.ok) {
                     ++failures;
                     std::fprintf(stderr, "bench_startup: start %d of %s failed (exit %d):\n%s\n", i,
@@ -602,6 +647,12 @@ int main(int argc, char *argv[])
                         *std::min_element(f.shown.cbegin(), f.shown.cend()),
                         *std::max_element(f.shown.cbegin(), f.shown.cend()), median(f.rss), median(f.peak),
                         median(f.exit));
+        }
+        for (int p = 0; p < programs.size(); ++p) {
+            std::printf("%8d  %-8s  starts that left a statement running on the server %.1f s after the program "
+                        "ended: %d of %lld\n",
+                        members, p == 0 ? "program" : "baseline", kLeftStatementGraceMs / 1000.0,
+                        figures.at(p).startsThatLeftStatements, qlonglong(figures.at(p).shown.size()));
         }
         if (!differences.isEmpty()) {
             const qsizetype earlier = std::count_if(differences.cbegin(), differences.cend(), [](double d) { return d < 0; });
