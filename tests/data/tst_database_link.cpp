@@ -955,8 +955,15 @@ private slots:
     // is closed the statement is gone from the server at once, not after the
     // server's write timeout (a minute) that an orderly end of the link
     // would leave it to wait out.
+    void abandonedReadEndsOnTheServer_data()
+    {
+        QTest::addColumn<bool>("fromAnotherThread");
+        QTest::newRow("the reader stops") << false;
+        QTest::newRow("stopped from another thread") << true;
+    }
     void abandonedReadEndsOnTheServer()
     {
+        QFETCH(bool, fromAnotherThread);
         const QString marker = QStringLiteral("abandoned_%1").arg(QDateTime::currentMSecsSinceEpoch());
         const QString running = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
                                                "WHERE INFO LIKE '%%1%' AND ID <> CONNECTION_ID()")
@@ -968,20 +975,28 @@ private slots:
             // About 200 MB: far more than the link's buffers hold.
             const QString select =
                 QStringLiteral("SELECT REPEAT('x', 2000), seq, '%1' FROM seq_1_to_100000").arg(marker);
+            const int socket = link_socket(db);
+            QVERIFY(socket >= 0);
             QSqlError error;
             int rows = 0;
+            // Busy with its first row while the server fills the buffers;
+            // then it has all it wants, or the read is stopped from outside
+            // (a window closed, the program's end) meanwhile.
             const bool read = stream_rows(
                 db, select, {},
                 [&](const StreamedRow &) {
-                    ++rows;
-                    // Busy with its first row while the server fills the
-                    // buffers, then it has all it wants.
+                    if (++rows > 1)
+                        return true; // what the link still held
                     QThread::msleep(1000);
+                    if (fromAnotherThread) {
+                        std::thread([&] { interrupt_link(name, socket); }).join();
+                        return true;
+                    }
                     return false;
                 },
                 &error);
-            QVERIFY2(read, qPrintable(error.text()));
-            QCOMPARE(rows, 1);
+            QCOMPARE(read, !fromAnotherThread);
+            QVERIFY(rows < 100000);
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
