@@ -41,7 +41,9 @@
 // After each counted start the bench looks for statements that the ended
 // program left running on its database: any still running 3 s after the
 // end are counted (the starts that left one, for each program) and their
-// connections ended, so that every start meets a quiet server.
+// connections ended, so that every start meets a quiet server; only
+// connections opened during that start, from this machine, whose client
+// socket is gone.
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
 // QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_startup".
 // A Release build gives the real figures.
@@ -54,6 +56,7 @@
 #include <QFileInfo>
 #include <QPoint>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -117,42 +120,78 @@ void wait_for_quiet_server(const Server &server)
         QThread::msleep(100);
 }
 
+// The connections on the bench's database now, by id.
+QSet<QString> connections_on(const Server &server)
+{
+    const QString ids = bench::client_value(
+        server, server.database,
+        QStringLiteral("SELECT IFNULL(GROUP_CONCAT(ID), '') FROM information_schema.PROCESSLIST WHERE DB = '%1' "
+                       "AND ID <> CONNECTION_ID()")
+            .arg(server.database));
+    const QStringList list = ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return QSet<QString>(list.cbegin(), list.cend());
+}
+
+// True when a socket of this machine with this local port is established
+// on the loopback (a live client of that port).
+bool loopback_port_in_use(int port)
+{
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return true; // can't tell: taken as live
+    const QString local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 3 && QString::fromLatin1(f.at(1)) == local && f.at(3) == "01")
+            return true;
+    }
+    return false;
+}
+
 // The statements a start left running on the server once its process had
 // ended. They get `graceMs` to end there (the server ends a statement at
 // its next write to a link that is gone); those still running then are
 // counted and their connections ended, so that the next start meets a
 // quiet server without waiting out the server's write timeout (a minute).
-// Only the bench's own database is looked at: nothing but the bench and the
-// programs it starts use it.
+// A connection counts as the ended program's only when it was opened during
+// the start (not among `before`), on the bench's database, from this
+// machine's loopback, and no socket here holds its client port established
+// any more: anyone else's is left alone.
 constexpr int kLeftStatementGraceMs = 3000;
 
-int end_left_statements(const Server &server, int graceMs)
+int end_left_statements(const Server &server, const QSet<QString> &before, int graceMs)
 {
     const QString running =
-        QStringLiteral("SELECT IFNULL(GROUP_CONCAT(ID), '') FROM information_schema.PROCESSLIST WHERE DB = '%1' "
-                       "AND COMMAND = 'Query' AND ID <> CONNECTION_ID()")
+        QStringLiteral("SELECT IFNULL(GROUP_CONCAT(CONCAT(ID, '@', HOST)), '') FROM information_schema.PROCESSLIST "
+                       "WHERE DB = '%1' AND COMMAND = 'Query' AND ID <> CONNECTION_ID()")
             .arg(server.database);
     QElapsedTimer waited;
     waited.start();
-    QString ids;
+    QStringList left;
     for (;;) {
-        ids = bench::client_value(server, server.database, running);
-        if (ids.isEmpty())
-            return 0;
-        if (waited.elapsed() >= graceMs)
+        left.clear();
+        for (const QString &entry : bench::client_value(server, server.database, running)
+                                        .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString id = entry.section(QLatin1Char('@'), 0, 0);
+            const QString host = entry.section(QLatin1Char('@'), 1);
+            bool portRead = false;
+            const int port = host.section(QLatin1Char(':'), 1).toInt(&portRead);
+            if (before.contains(id) || !host.startsWith(QLatin1String("127.0.0.1:")) || !portRead
+                || loopback_port_in_use(port))
+                continue;
+            left << id;
+        }
+        if (left.isEmpty() || waited.elapsed() >= graceMs)
             break;
         QThread::msleep(100);
     }
-    int left = 0;
-    for (const QString &id : ids.split(QLatin1Char(','))) {
+    for (const QString &id : std::as_const(left)) {
         bool number = false;
         const qlonglong n = id.toLongLong(&number);
-        if (!number)
-            continue;
-        bench::client_value(server, server.database, QStringLiteral("KILL CONNECTION %1").arg(n));
-        ++left;
+        if (number)
+            bench::client_value(server, server.database, QStringLiteral("KILL CONNECTION %1").arg(n));
     }
-    return left;
+    return int(left.size());
 }
 
 // Mouse clicks on the display of DISPLAY through XTest, on a connection of
@@ -618,8 +657,9 @@ int main(int argc, char *argv[])
             for (int k = 0; k < programs.size(); ++k) {
                 const int p = programs.size() == 2 && i % 2 == 1 ? 1 - k : k;
                 wait_for_quiet_server(server);
+                const QSet<QString> before = connections_on(server);
                 const Start s = run_once(programs.at(p), env, home.path());
-                if (end_left_statements(server, kLeftStatementGraceMs) > 0)
+                if (end_left_statements(server, before, kLeftStatementGraceMs) > 0)
                     ++figures[p].startsThatLeftStatements;
                 if (!s.ok) {
                     ++failures;
