@@ -4,7 +4,7 @@
 // order: the first screen, the whole count, Ctrl+End, a thumb drag to 73 %,
 // page down there, and the peak memory after visiting the end and the middle.
 //
-//   bench_record_set [--rows N] [--screen ROWS] [--keep]
+//   bench_record_set [--rows N] [--screen ROWS] [--drop]
 // The server is taken from QUORVIC_BENCH_DB_HOST/PORT/USER/PASSWORD, else from
 // the test variables (QUORVIC_TEST_DB_*). The database quorvic_bench_N is
 // made by the bench and reused when it holds N members already (one of that

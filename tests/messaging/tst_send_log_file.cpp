@@ -15,7 +15,8 @@ using namespace quorvic;
 
 namespace {
 
-// The bound README gives: past 1 MiB the log becomes the older log.
+// The bound the messaging page gives (docs/messaging.md): past 1 MiB the log
+// becomes the older log.
 constexpr qsizetype kBound = 1024 * 1024;
 
 QString old_log_path()

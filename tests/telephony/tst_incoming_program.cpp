@@ -110,15 +110,15 @@ private slots:
         QCOMPARE(lines.at(1), earlier);
     }
 
-    // README's recipe for a call on the serial caller-ID box without the
-    // box, followed as written on a new installation: the [CTI_INFO] keys
-    // it names, the simulator on the other end of the pty, a number typed
-    // into it. The call is logged.
-    void readmeRecipeLogsACall()
+    // The telephony page's recipe for a call on the serial caller-ID box
+    // without the box (docs/telephony.md), followed as written on a new
+    // installation: the [CTI_INFO] keys it names, the simulator on the other
+    // end of the pty, a number typed into it. The call is logged.
+    void telephonyPageRecipeLogsACall()
     {
-        QFile readme(QStringLiteral(QUORVIC_SOURCE_DIR "/README.md"));
-        QVERIFY(readme.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(readme.readAll());
+        QFile page(QStringLiteral(QUORVIC_SOURCE_DIR "/docs/telephony.md"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
         const qsizetype from = text.indexOf(QStringLiteral("serial_cid_box.py --port"));
         QVERIFY(from > 0);
         const qsizetype to = text.indexOf(QStringLiteral("`system/cti.ini`"), from);
