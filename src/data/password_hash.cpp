@@ -24,9 +24,24 @@ namespace {
 // every stored hash of the program was made with.
 constexpr uint32_t kPasses = 2;
 constexpr uint32_t kMemoryKiB = 64 * 1024;
-constexpr uint32_t kLanes = 1;
-constexpr size_t kSaltBytes = 16;
-constexpr size_t kHashBytes = 32;
+constexpr uint32_t kLanes = 1; // crypto_pwhash_str makes one lane
+static_assert(kPasses == crypto_pwhash_OPSLIMIT_INTERACTIVE);
+static_assert(size_t(kMemoryKiB) * 1024 == crypto_pwhash_MEMLIMIT_INTERACTIVE);
+
+// The most a stored hash may ask for. Every hash the program or libsodium's
+// crypto_pwhash_str made at its "interactive" or "moderate" costs stays
+// within them (argon2id moderate: 256 MiB, 3 passes; argon2i moderate:
+// 128 MiB, 6 passes; one lane each); a hash beyond them was never made
+// here, and running it would hold the login for minutes to hours or drive
+// the machine out of memory. The work (memory times passes) is bounded too,
+// so that the most memory and the most passes never come together.
+constexpr uint32_t kMostMemoryKiB = 256 * 1024;
+constexpr uint32_t kMostPasses = 16;
+constexpr uint32_t kMostLanes = 16;
+constexpr uint64_t kMostWorkKiB = uint64_t(1024) * 1024; // KiB times passes
+// The least that Argon2 (and libsodium's check) takes.
+constexpr qsizetype kLeastSaltBytes = 8;
+constexpr qsizetype kLeastHashBytes = 16;
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
@@ -145,16 +160,6 @@ QByteArray raw_hash(argon2::Type type, uint32_t passes, uint32_t memoryKiB, uint
     return out;
 }
 
-QByteArray to_base64(const QByteArray &bytes)
-{
-    QByteArray text(qsizetype(sodium_base64_ENCODED_LEN(size_t(bytes.size()), sodium_base64_VARIANT_ORIGINAL_NO_PADDING)),
-                    '\0');
-    sodium_bin2base64(text.data(), size_t(text.size()), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                      size_t(bytes.size()), sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
-    text.truncate(text.indexOf('\0'));
-    return text;
-}
-
 std::optional<QByteArray> from_base64(const QByteArray &text)
 {
     QByteArray bytes(text.size() * 3 / 4 + 1, '\0');
@@ -187,12 +192,38 @@ std::optional<uint32_t> decimal(const QByteArray &text)
     return uint32_t(n);
 }
 
-struct HashText
+struct Costs
 {
-    argon2::Type type = argon2::Type::id;
     uint32_t memoryKiB = 0;
     uint32_t passes = 0;
     uint32_t lanes = 0;
+};
+
+bool within_bounds(const Costs &c)
+{
+    return c.memoryKiB <= kMostMemoryKiB && c.passes <= kMostPasses && c.lanes <= kMostLanes
+           && uint64_t(c.memoryKiB) * c.passes <= kMostWorkKiB;
+}
+
+// The costs of "m=<KiB>,t=<passes>,p=<lanes>"; nothing for any other text.
+std::optional<Costs> read_costs(const QByteArray &text)
+{
+    const QList<QByteArray> costs = text.split(',');
+    if (costs.size() != 3 || !costs.at(0).startsWith("m=") || !costs.at(1).startsWith("t=")
+        || !costs.at(2).startsWith("p="))
+        return std::nullopt;
+    const auto m = decimal(costs.at(0).mid(2));
+    const auto t = decimal(costs.at(1).mid(2));
+    const auto p = decimal(costs.at(2).mid(2));
+    if (!m || !t || !p)
+        return std::nullopt;
+    return Costs{*m, *t, *p};
+}
+
+struct HashText
+{
+    argon2::Type type = argon2::Type::id;
+    Costs costs;
     QByteArray salt;
     QByteArray hash;
 };
@@ -211,23 +242,26 @@ std::optional<HashText> read_hash_text(const QByteArray &text)
         h.type = argon2::Type::i;
     else
         return std::nullopt;
-    const QList<QByteArray> costs = parts.at(3).split(',');
-    if (costs.size() != 3 || !costs.at(0).startsWith("m=") || !costs.at(1).startsWith("t=")
-        || !costs.at(2).startsWith("p="))
-        return std::nullopt;
-    const auto m = decimal(costs.at(0).mid(2));
-    const auto t = decimal(costs.at(1).mid(2));
-    const auto p = decimal(costs.at(2).mid(2));
+    const auto costs = read_costs(parts.at(3));
     const auto salt = from_base64(parts.at(4));
     const auto hash = from_base64(parts.at(5));
-    if (!m || !t || !p || !salt || !hash)
+    if (!costs || !salt || !hash)
         return std::nullopt;
-    h.memoryKiB = *m;
-    h.passes = *t;
-    h.lanes = *p;
+    h.costs = *costs;
     h.salt = *salt;
     h.hash = *hash;
     return h;
+}
+
+// The costs that libsodium's reading of the text would take: those after its
+// first "$m=" (the type and version before it hold none), up to the next '$'.
+std::optional<Costs> costs_in(const QByteArray &text)
+{
+    const qsizetype at = text.indexOf("$m=");
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype end = text.indexOf('$', at + 1);
+    return read_costs(text.mid(at + 1, end < 0 ? -1 : end - at - 1));
 }
 
 } // namespace
@@ -236,16 +270,12 @@ QByteArray make_password_hash(const QByteArray &password)
 {
     if (!sodium_ready())
         return {};
-    QByteArray salt(qsizetype(kSaltBytes), '\0');
-    randombytes_buf(salt.data(), kSaltBytes);
-    QByteArray hash = raw_hash(argon2::Type::id, kPasses, kMemoryKiB, kLanes, password, salt, kHashBytes);
-    if (hash.isEmpty())
+    char text[crypto_pwhash_STRBYTES] = {};
+    if (crypto_pwhash_str(text, password.constData(), quint64(password.size()), kPasses,
+                          size_t(kMemoryKiB) * 1024)
+        != 0)
         return {};
-    const QByteArray text = QByteArrayLiteral("$argon2id$v=19$m=") + QByteArray::number(kMemoryKiB) + ",t="
-                            + QByteArray::number(kPasses) + ",p=" + QByteArray::number(kLanes) + '$'
-                            + to_base64(salt) + '$' + to_base64(hash);
-    sodium_memzero(hash.data(), size_t(hash.size()));
-    return text;
+    return QByteArray(text);
 }
 
 bool password_matches_hash(const QByteArray &password, const QByteArray &text)
@@ -255,11 +285,19 @@ bool password_matches_hash(const QByteArray &password, const QByteArray &text)
     const std::optional<HashText> h = read_hash_text(text);
     if (!h) {
         // A form this reading does not know (libsodium's is the one both
-        // write): the library that wrote the stored hashes decides.
-        return text.startsWith("$argon2")
-               && crypto_pwhash_str_verify(text.constData(), password.constData(), quint64(password.size())) == 0;
+        // write): the library that wrote the stored hashes decides, within
+        // the same bounds.
+        const std::optional<Costs> costs = costs_in(text);
+        return text.startsWith("$argon2") && costs && within_bounds(*costs)
+               && crypto_pwhash_str_verify(text.constData(), password.constData(), quint64(password.size()))
+                      == 0;
     }
-    QByteArray computed = raw_hash(h->type, h->passes, h->memoryKiB, h->lanes, password, h->salt, size_t(h->hash.size()));
+    // Costs beyond what was ever made, or a salt or hash shorter than Argon2
+    // takes: a damaged hash, refused before any area is made.
+    if (!within_bounds(h->costs) || h->salt.size() < kLeastSaltBytes || h->hash.size() < kLeastHashBytes)
+        return false;
+    QByteArray computed = raw_hash(h->type, h->costs.passes, h->costs.memoryKiB, h->costs.lanes, password,
+                                   h->salt, size_t(h->hash.size()));
     const bool same = !computed.isEmpty() && computed.size() == h->hash.size()
                       && sodium_memcmp(computed.constData(), h->hash.constData(), size_t(computed.size())) == 0;
     sodium_memzero(computed.data(), size_t(computed.size()));

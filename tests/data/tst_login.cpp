@@ -1,5 +1,6 @@
 #include "support/screenshots.h"
 #include "support/dm_fixture.h"
+#include "support/thread_watch.h"
 #include "data/data_module.h"
 #include "shell/login_dialog.h"
 #include "base/clock.h"
@@ -30,6 +31,34 @@
 
 using namespace quorvic;
 using namespace qtest;
+
+namespace {
+
+// The process's peak resident memory in KiB since the last peak_reset().
+qint64 peak_kib()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool peak_reset()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// A hash made by the program's own rounds before new hashes were made by
+// libsodium, of "묵은암호pw".
+const char *const kOwnRoundsHash
+    = "$argon2id$v=19$m=65536,t=2,p=1$z6jqhmVe7PyRmRPI/pozJQ$E2jWZMf9NQL9AdVSJmEjzcAR3LNno74SNnBNBKThIzs";
+
+} // namespace
 
 // Login against the real database: hashed passwords, the legacy plain row,
 // the rights read from the row, the data scope and the login dialog.
@@ -139,7 +168,27 @@ private slots:
                 return QString();
             return QString::fromLatin1(out);
         };
+        // libsodium's "moderate" costs, the most a stored hash may have.
+        auto moderate = [](const char *password, int algorithm) {
+            const bool i = algorithm == crypto_pwhash_ALG_ARGON2I13;
+            char out[crypto_pwhash_STRBYTES];
+            if (crypto_pwhash_str_alg(
+                    out, password, strlen(password),
+                    i ? crypto_pwhash_argon2i_OPSLIMIT_MODERATE : crypto_pwhash_OPSLIMIT_MODERATE,
+                    i ? crypto_pwhash_argon2i_MEMLIMIT_MODERATE : crypto_pwhash_MEMLIMIT_MODERATE, algorithm)
+                != 0)
+                return QString();
+            return QString::fromLatin1(out);
+        };
         QTest::newRow("kept hash") << kept << QStringLiteral("quillmop") << true;
+        QTest::newRow("own rounds' hash")
+            << QString::fromLatin1(kOwnRoundsHash) << QStringLiteral("묵은암호pw") << true;
+        QTest::newRow("own rounds' hash, wrong password")
+            << QString::fromLatin1(kOwnRoundsHash) << QStringLiteral("묵은암호pW") << false;
+        QTest::newRow("libsodium argon2id moderate")
+            << moderate("비밀pw12", crypto_pwhash_ALG_ARGON2ID13) << QStringLiteral("비밀pw12") << true;
+        QTest::newRow("libsodium argon2i moderate")
+            << moderate("pass1234", crypto_pwhash_ALG_ARGON2I13) << QStringLiteral("pass1234") << true;
         QTest::newRow("kept hash, wrong password") << kept << QStringLiteral("quillmoq") << false;
         QTest::newRow("libsodium argon2id") << sodium("비밀pw12", crypto_pwhash_ALG_ARGON2ID13)
                                             << QStringLiteral("비밀pw12") << true;
@@ -170,8 +219,8 @@ private slots:
         QCOMPARE(verify_password(password, stored), matches);
     }
 
-    // A new hash is salted anew each time, and an older build (libsodium's
-    // own check) reads it as its own.
+    // A new hash (libsodium's) is salted anew each time, with the program's
+    // costs, and both libsodium's check and the program's own read it.
     void newHashesReadByEitherLibrary()
     {
         const QString first = hash_password(QStringLiteral("새암호pw"));
@@ -183,6 +232,68 @@ private slots:
         const QByteArray pw = QStringLiteral("새암호pw").toUtf8();
         QCOMPARE(crypto_pwhash_str_verify(first.toLatin1().constData(), pw.constData(), quint64(pw.size())), 0);
         QCOMPARE(crypto_pwhash_str_verify(second.toLatin1().constData(), "other", 5), -1);
+    }
+
+    // A stored hash with a cost beyond any the program or libsodium makes, or
+    // a salt or hash shorter than Argon2 takes, is refused as damaged at
+    // once: no work area is mapped for it and no round run, whether it is
+    // checked alone or by the silent login. Today's hash with one part
+    // changed; its password is the right one.
+    void costsBeyondBoundsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("costs");
+        QTest::addColumn<QString>("salt");
+        QTest::addColumn<QString>("hash");
+        const QString salt = QStringLiteral("z6jqhmVe7PyRmRPI/pozJQ");
+        const QString hash = QStringLiteral("E2jWZMf9NQL9AdVSJmEjzcAR3LNno74SNnBNBKThIzs");
+        QTest::newRow("memory just over 256 MiB") << "m=262145,t=1,p=1" << salt << hash;
+        QTest::newRow("memory 1 GiB") << "m=1048576,t=1,p=1" << salt << hash;
+        QTest::newRow("memory 2^32-1 KiB") << "m=4294967295,t=1,p=1" << salt << hash;
+        QTest::newRow("17 passes") << "m=65536,t=17,p=1" << salt << hash;
+        QTest::newRow("2,000,000 passes on the least memory") << "m=8,t=2000000,p=1" << salt << hash;
+        QTest::newRow("17 lanes") << "m=65536,t=2,p=17" << salt << hash;
+        QTest::newRow("lanes 2^32-1") << "m=65536,t=2,p=4294967295" << salt << hash;
+        QTest::newRow("memory times passes over 1 GiB") << "m=262144,t=5,p=1" << salt << hash;
+        QTest::newRow("salt of 7 bytes") << "m=65536,t=2,p=1"
+                                         << "z6jqhmVe7A" << hash;
+        QTest::newRow("hash of 15 bytes") << "m=65536,t=2,p=1" << salt << "E2jWZMf9NQL9AdVSJmEj";
+    }
+    void costsBeyondBoundsRefusedAtOnce()
+    {
+        QFETCH(QString, costs);
+        QFETCH(QString, salt);
+        QFETCH(QString, hash);
+        const QString stored = QStringLiteral("$argon2id$v=19$%1$%2$%3").arg(costs, salt, hash);
+        const QString password = QStringLiteral("묵은암호pw");
+        if (!peak_reset())
+            QSKIP("this kernel does not reset the peak memory");
+        const qint64 before = peak_kib();
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!verify_password(password, stored));
+        const qint64 ms = took.elapsed();
+        QVERIFY2(ms < kStillLimitMs, qPrintable(QStringLiteral("refused after %1 ms").arg(ms)));
+        // The program's own area is 64 MiB: any area mapped and written here
+        // is at least that.
+        QVERIFY2(peak_kib() - before < 32 * 1024,
+                 qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(peak_kib() - before)));
+
+        // The silent login: refused as a wrong password is, the user's row
+        // left as it was.
+        static int n = 0;
+        const QString id = QStringLiteral("bound%1").arg(++n);
+        addUser(id, stored, {{QStringLiteral("NAME"), QStringLiteral("한도밖")}});
+        auto closeEarly = qScopeGuard([] { close_early_password_check(30000); });
+        QVERIFY(peak_reset());
+        const qint64 loginBefore = peak_kib();
+        begin_early_password_check(m_dm->lastConnectionParameters(), 6, id, password);
+        QVERIFY(early_password_check_read(QDeadlineTimer(30000)));
+        ProgramSettings s;
+        QVERIFY(!check_login(id, password, s, [] {}));
+        QVERIFY(!s.user.loggedIn);
+        QCOMPARE(storedPassword(id), stored);
+        QVERIFY2(peak_kib() - loginBefore < 32 * 1024,
+                 qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(peak_kib() - loginBefore)));
     }
 
     // The check of a password writes the hash's 64 MiB work area in a
