@@ -34,6 +34,7 @@ while getopts "n:k:b:o:x" opt; do
   esac
 done
 PROGRAM="$BUILD/src/app/quorvic"
+PROGRAM_EXE="$(realpath "$PROGRAM" 2>/dev/null)"
 SENDER="$BUILD/tests/shell/window_message_sender"
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM" >&2; exit 2; }
 [ -x "$SENDER" ] || { echo "no message sender at $SENDER: every start is closed by SIGTERM" >&2; SENDER=""; }
@@ -45,12 +46,44 @@ chmod 700 "$WORK/run"
 DATADIR="$WORK/mariadb"
 PORT="$("$ROOT/scripts/db" port)"
 XPID=""
+# Whether PID is still this script's child running the file EXE. The number
+# of a child that has ended is free for any other process: it is looked at
+# again before each wait and each signal.
+own_child() { # PID EXE
+  local stat state ppid
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  read -r state ppid _ <<<"${stat##*) }"
+  [ "$ppid" = "$$" ] && [ "$state" != Z ] && [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$2" ]
+}
+# Sends SIGNAL to PID only when it is this script's child running EXE, through
+# a handle taken before it is looked at (a pidfd): the signal never reaches
+# a process that took the number after the child ended.
+signal_child() { # SIGNAL PID EXE
+  /usr/bin/python3 - "$1" "$2" "$3" "$$" <<'PY'
+import os, signal, sys
+sig, pid, exe, parent = getattr(signal, sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
+try:
+    handle = os.pidfd_open(pid)
+except OSError:
+    sys.exit(1)
+try:
+    with open(f"/proc/{pid}/stat") as f:
+        state, ppid = f.read().rsplit(") ", 1)[1].split()[:2]
+    if ppid != parent or state == "Z" or os.readlink(f"/proc/{pid}/exe") != exe:
+        sys.exit(1)
+    signal.pidfd_send_signal(handle, sig)
+except OSError:
+    sys.exit(1)
+finally:
+    os.close(handle)
+PY
+}
 # Milliseconds since the epoch, and a count of them as seconds.
 now_ms() { date +%s%3N; }
 seconds() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 cleanup() {
   "$ROOT/scripts/db" stop "$DATADIR" >/dev/null 2>&1
-  [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
+  [ -n "$XPID" ] && signal_child SIGTERM "$XPID" "$XVFB_EXE"
   rm -rf "$WORK/mariadb" "$WORK/home" "$WORK/run" "$WORK/config"
 }
 trap cleanup EXIT
@@ -75,6 +108,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 if [ "$XVFB" -eq 1 ]; then
   for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
+  XVFB_EXE="$(realpath "$(command -v Xvfb)")"
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   XPID=$!
   export DISPLAY=":$n"
@@ -100,17 +134,17 @@ for i in $(seq 1 "$STARTS"); do
       shown=$(($(now_ms) - begin))
       break
     fi
-    kill -0 "$pid" 2>/dev/null || break
+    own_child "$pid" "$PROGRAM_EXE" || break
     sleep 0.1
   done
   if [ -z "$shown" ]; then
-    if kill -0 "$pid" 2>/dev/null; then
+    if own_child "$pid" "$PROGRAM_EXE"; then
       ending="no window"
       # Where it waits, for the log.
       if command -v gdb >/dev/null 2>&1; then
         gdb -p "$pid" -batch -ex "thread apply all bt 30" >"$LOG/start$i.stacks" 2>&1
       fi
-      kill -KILL "$pid" 2>/dev/null
+      signal_child SIGKILL "$pid" "$PROGRAM_EXE"
     else
       ending="ended before the window"
     fi
@@ -118,7 +152,7 @@ for i in $(seq 1 "$STARTS"); do
     # The window stays; the program must stay with it.
     end_at=$(($(now_ms) + KEEP * 1000))
     while [ "$(now_ms)" -lt "$end_at" ]; do
-      if ! kill -0 "$pid" 2>/dev/null; then
+      if ! own_child "$pid" "$PROGRAM_EXE"; then
         ending="ended by itself after $(seconds $(($(now_ms) - begin - shown)))s"
         break
       fi
@@ -127,15 +161,15 @@ for i in $(seq 1 "$STARTS"); do
     if [ -z "$ending" ]; then
       if [ $((i % 2)) -eq 0 ] || [ -z "$SENDER" ]; then
         ending="closed by SIGTERM"
-        kill -TERM "$pid"
+        signal_child SIGTERM "$pid" "$PROGRAM_EXE" || ending="ended before SIGTERM"
       else
         ending="closed by message 1234"
         "$SENDER" 1234 >>"$err" 2>&1 || ending="message 1234 not delivered"
       fi
-      for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      if kill -0 "$pid" 2>/dev/null; then
+      for _ in $(seq 1 600); do own_child "$pid" "$PROGRAM_EXE" || break; sleep 0.1; done
+      if own_child "$pid" "$PROGRAM_EXE"; then
         ending="$ending, did not end in 60s"
-        kill -KILL "$pid" 2>/dev/null
+        signal_child SIGKILL "$pid" "$PROGRAM_EXE"
       fi
     fi
   fi

@@ -768,6 +768,47 @@ private slots:
         QVERIFY(databaseServes());
     }
 
+    // scripts/db stop ends only a process that serves the data folder: the
+    // pid file a killed server left behind names, after a while, any
+    // process (after a reboot, one of another command). That one keeps
+    // running, the stop does not wait on it, and a server that runs is
+    // still stopped.
+    void stopEndsOnlyTheFoldersServer_data()
+    {
+        QTest::addColumn<bool>("serverRunning");
+        QTest::newRow("no server, a stale pid file") << false;
+        QTest::newRow("the server runs, its pid file names another process") << true;
+    }
+    void stopEndsOnlyTheFoldersServer()
+    {
+        QFETCH(bool, serverRunning);
+        QProcess other;
+        other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(other.waitForStarted());
+        auto endOther = qScopeGuard([&other] {
+            other.kill();
+            other.waitForFinished();
+        });
+        if (serverRunning)
+            QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        QVERIFY(serverRunning == serverProcessLeft());
+        {
+            QFile pidFile(m_dataDir + QStringLiteral("/mariadbd.pid"));
+            QVERIFY(pidFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            pidFile.write(QByteArray::number(other.processId()) + '\n');
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(runScript({QStringLiteral("stop"), m_dataDir}));
+        QCOMPARE(other.state(), QProcess::Running);
+        QVERIFY(alive(other.processId()));
+        // The stop waits 30 s for a server that does not end; it has none to wait for.
+        QVERIFY2(clock.elapsed() < 25000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!serverProcessLeft());
+        QVERIFY(!local_server_answers(m_dataDir));
+    }
+
     // The buffer pool of the folder's server: its tables with room to
     // spare, at most a quarter of the machine's memory, never below 256 MiB.
     void bufferPoolForTheTables_data()
