@@ -5,9 +5,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <QSet>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,7 +77,139 @@ void sync_folder(const QString &folder)
     }
 }
 
+// The name of a file's temporary: "<base>.tmp" and the base-36 number of a
+// 32-bit random value (1 to 7 digits and small letters).
+QByteArray temporary_name(const QByteArray &base)
+{
+    return base + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// The base of a temporary's name (empty for any other name).
+QByteArray temporary_base(const QByteArray &entry)
+{
+    const qsizetype at = entry.lastIndexOf(".tmp");
+    const qsizetype letters = entry.size() - at - 4;
+    if (at <= 0 || letters < 1 || letters > 7)
+        return {};
+    for (qsizetype i = at + 4; i < entry.size(); ++i) {
+        const char c = entry.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return {};
+    }
+    return entry.left(at);
+}
+
+// Removes the temporary `name` of the open folder `dir` when it is this
+// user's regular file that no write holds: a write holds its temporary
+// locked from just after making it until after its rename, so one that can
+// be locked was left by a write that ended before its rename. Looked at
+// through the file opened (never a link's target), removed only while the
+// name still is that file.
+void remove_left_temporary(int dir, const char *name)
+{
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    struct stat now {};
+    if (::fstat(fd, &st) == 0 && own_regular(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
+        && now.st_ino == st.st_ino)
+        ::unlinkat(dir, name, 0);
+    ::close(fd);
+}
+
+// Removes the temporaries in `folder` whose base `wanted` accepts.
+template<typename Wanted>
+void remove_temporaries(const QString &folder, Wanted wanted)
+{
+    DIR *listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing)
+        return;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(listing))
+        names << QByteArray(entry->d_name);
+    const QSet<QByteArray> present(names.cbegin(), names.cend());
+    for (const QByteArray &name : std::as_const(names)) {
+        const QByteArray base = temporary_base(name);
+        if (!base.isEmpty() && wanted(base, present))
+            remove_left_temporary(::dirfd(listing), name.constData());
+    }
+    ::closedir(listing);
+}
+
 } // namespace
+
+void remove_left_temporaries(const QString &path)
+{
+    const QFileInfo info(path);
+    const QByteArray base = QFile::encodeName(info.fileName());
+    remove_temporaries(info.absolutePath(), [&base](const QByteArray &of, const QSet<QByteArray> &) {
+        return of == base;
+    });
+}
+
+void remove_left_temporaries_in(const QString &folder)
+{
+    remove_temporaries(folder, [](const QByteArray &of, const QSet<QByteArray> &present) {
+        return present.contains(of);
+    });
+}
+
+bool write_whole_file(const QString &target, const QByteArray &bytes, WholeFileRights rights, int *err)
+{
+    struct sigaction xfsz {};
+    if (::sigaction(SIGXFSZ, nullptr, &xfsz) == 0 && xfsz.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+    remove_left_temporaries(target);
+
+    // A name of its own, made by this open (O_EXCL): whatever stands under
+    // a name already, a link included, is never opened. The lock marks the
+    // temporary as this write's until after its rename; one that a sweep
+    // removed between its open and its lock is given up for another name.
+    const QByteArray name = QFile::encodeName(target);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+        temp = temporary_name(name);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    mode_t(rights.create));
+        if (fd < 0) {
+            if (errno != EEXIST)
+                break;
+            continue;
+        }
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+            errno = EEXIST;
+        }
+    }
+    if (fd < 0) {
+        *err = errno;
+        return false;
+    }
+    bool ok = (rights.exact < 0 || ::fchmod(fd, mode_t(rights.exact)) == 0) && write_all(fd, bytes)
+              && ::fsync(fd) == 0;
+    // The rename replaces what stands at the path itself, a link planted
+    // there meanwhile included: the file it points to is never touched. It
+    // is made while the lock is held; the bytes are on the disk already,
+    // so the close after it loses nothing.
+    ok = ok && ::rename(temp.constData(), name.constData()) == 0;
+    const int failure = ok ? 0 : errno;
+    if (!ok)
+        ::unlink(temp.constData());
+    ::close(fd);
+    if (!ok) {
+        *err = failure ? failure : EIO;
+        return false;
+    }
+    sync_folder(QFileInfo(target).absolutePath());
+    return true;
+}
 
 bool write_all(int fd, const QByteArray &bytes)
 {
@@ -182,42 +319,12 @@ bool replace_private(const QString &path, const QByteArray &bytes, QString *erro
     const QString folder = QFileInfo(path).absolutePath();
     if (!make_private_folder(folder, error) || !private_path_usable(path, error))
         return false;
-    // A name of its own, made by this open (O_EXCL): whatever stands under
-    // a name already, a link included, is never opened.
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        if (error)
-            *error = reason(path, errno);
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, bytes) && ::fdatasync(fd) == 0;
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    // The rename replaces what stands at the path itself, a link planted
-    // there meanwhile included: the file it points to is never touched.
-    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.constData());
-        if (error)
-            *error = reason(path, err ? err : EIO);
-        return false;
-    }
-    sync_folder(folder);
-    return true;
+    int err = 0;
+    if (write_whole_file(path, bytes, WholeFileRights{}, &err))
+        return true;
+    if (error)
+        *error = reason(path, err);
+    return false;
 }
 
 bool read_private(const QString &path, QByteArray *bytes, QString *error)

@@ -31,6 +31,36 @@ bool append_private(const QString &path, const QByteArray &bytes, QString *error
 // stands at the path. False with the reason in *error.
 bool replace_private(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// The rights of a file write_whole_file makes: `create` when it is made
+// (the umask takes its part), then `exact` whatever the umask (none: -1).
+struct WholeFileRights
+{
+    unsigned create = 0600;
+    int exact = 0600;
+};
+
+// The one way a whole file is replaced (private files and settings files
+// alike): a new file "<name>.tmp<letters>" beside `target`, made by this
+// write alone (O_EXCL, never through a link), written, synced, renamed over
+// whatever stands at `target` (a link there is replaced, not followed). The
+// temporaries of earlier writes of the file that were cut short (a crash, a
+// kill) are removed first. A failed write keeps the old file and removes
+// its temporary. Over the file-size limit the write fails (EFBIG) rather
+// than end the program. False with errno's reason in *err.
+bool write_whole_file(const QString &target, const QByteArray &bytes, WholeFileRights rights, int *err);
+
+// Removes the temporaries that writes of the file at `path` left beside it
+// when they were cut short before their rename: "<name>.tmp" and 1 to 7
+// digits or small letters, this user's regular files (a link or anything
+// else under such a name is left, and never followed), held by no write
+// under way.
+void remove_left_temporaries(const QString &path);
+
+// The same for every file of `folder` that has such temporaries beside it
+// (the program's start: a temporary whose file is not there is left to
+// that file's next write).
+void remove_left_temporaries_in(const QString &folder);
+
 // The whole content of the owner's regular file at `path` (no bytes when
 // there is none). False with the reason in *error when it can't be read,
 // or when a link or a file of another user stands at the path.

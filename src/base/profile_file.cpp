@@ -6,12 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -421,59 +417,14 @@ bool write_file_replacing(const QString &path, const QByteArray &content, bool o
     // since that needs only the folder's write right): the write fails.
     if (hadFile && ((old.st_mode & 0222) == 0 || ::access(QFile::encodeName(target).constData(), W_OK) != 0))
         return fail(QStringLiteral("the file is read-only: %1").arg(target));
-    // Over the file-size limit the write must fail with EFBIG rather than
-    // end the program with SIGXFSZ.
-    struct sigaction xfsz;
-    if (::sigaction(SIGXFSZ, nullptr, &xfsz) == 0 && xfsz.sa_handler == SIG_DFL)
-        ::signal(SIGXFSZ, SIG_IGN);
-
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-        temp = QFile::encodeName(target) + ".tmp"
-               + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    ownerOnly ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.constData());
+    // An existing file keeps its rights where the owner may give them; a
+    // new one has the usual ones, the umask's.
+    WholeFileRights rights;
+    rights.create = ownerOnly ? 0600 : 0666;
+    rights.exact = ownerOnly ? 0600 : hadFile ? int(old.st_mode & 07777) : -1;
+    int err = 0;
+    if (!write_whole_file(target, content, rights, &err))
         return fail(QString::fromLocal8Bit(std::strerror(err)));
-    };
-    if (ownerOnly) {
-        if (::fchmod(fd, 0600) != 0)
-            return abandon(errno);
-    } else if (hadFile) {
-        ::fchmod(fd, old.st_mode & 07777); // keep the old file's mode where we may
-    }
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return abandon(n < 0 ? errno : EIO);
-        data += n;
-        left -= n;
-    }
-    if (::fsync(fd) != 0)
-        return abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        return fail(QString::fromLocal8Bit(std::strerror(err)));
-    }
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int err = errno;
-        ::unlink(temp.constData());
-        return fail(QString::fromLocal8Bit(std::strerror(err)));
-    }
     return true;
 }
 

@@ -23,7 +23,8 @@ namespace quorvic {
 // Replaces the file at path with content: written to a new file beside it,
 // flushed to disk and renamed over the old one, so a failed write (full
 // disk, size limit, no permission) keeps the old file whole and leaves no
-// temporary file behind. ownerOnly gives the file mode 0600 (and, as for
+// temporary file behind (write_whole_file: the temporaries of a write a
+// crash cut short go at the file's next write). ownerOnly gives the file mode 0600 (and, as for
 // every private file, refuses a link or another user's file at the path and
 // makes a missing folder 0700); otherwise an existing file keeps its mode, a
 // new one gets the usual mode, and a link at the path has the file it points

@@ -11,6 +11,7 @@
 #include "shell/splash_screen.h"
 #include "shell/startup_marker.h"
 #include "base/clock.h"
+#include "base/private_file.h"
 #include "widgets/dialogs.h"
 #include "data/login.h"
 #include "base/version.h"
@@ -235,6 +236,12 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                          {}, QMessageBox::Ok, QMessageBox::Critical);
             return 1;
         }
+
+        // Temporaries of whole-file writes that a crash or a kill cut short
+        // before their rename are full copies of their files (settings
+        // with a password among them): this instance, the only one now,
+        // removes those of its settings folder.
+        remove_left_temporaries_in(system_path(QString()));
 
         begin_silent_login_check(arguments);
 

@@ -2,6 +2,7 @@
 #include "support/temp_program_folder.h"
 
 #include "base/private_file.h"
+#include "base/profile_file.h"
 #include "data/data_module.h"
 #include "messaging/messaging_settings.h"
 #include "messaging/send_log_file.h"
@@ -16,11 +17,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quorvic;
@@ -115,6 +122,54 @@ const struct
     {"update account (version.ini)", Writer::UpdateAccount},
 };
 
+// Writers of whole files beside the program's own ones: a private file
+// (the call journal's note of its writer is one) and a settings file for
+// all to read (the member list's columns, a combo's history).
+enum class WholeWriter { Private = 100, Shared };
+
+bool write_whole(int writer, const QString &path, QString *error)
+{
+    if (writer == int(WholeWriter::Private))
+        return replace_private(path, "{\"pid\":1}", error);
+    if (writer == int(WholeWriter::Shared))
+        return write_file_replacing(path, "[COLUMNS]\nNAME=120\n", false, error);
+    return write(Writer(writer), error);
+}
+
+// The temporaries beside the file at `path` ("<name>.tmp...").
+QStringList temporaries_of(const QString &path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath())
+        .entryList({info.fileName() + QStringLiteral(".tmp*")},
+                   QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+constexpr int kCutExit = 42;
+
+// The write of a child process that ends (as at a crash) between the open
+// of its temporary and the rename: the file-size limit stops the write of
+// the temporary's bytes, and the child's handler of that signal ends it
+// then. The exit status the child gave.
+int write_cut_short(int writer, const QString &path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const struct rlimit limit {1, 1};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        struct sigaction cut {};
+        cut.sa_handler = [](int) { ::_exit(kCutExit); };
+        ::sigaction(SIGXFSZ, &cut, nullptr);
+        QString error;
+        write_whole(writer, path, &error);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // What the link at the path holds, as it was planted.
 QString link_of(const QString &path)
 {
@@ -191,6 +246,148 @@ private slots:
         const QStringList left = QDir(QFileInfo(path).absolutePath())
                                      .entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
+    }
+
+    // A write of a whole file cut short between the open of its temporary
+    // and the rename (a crash, a kill) leaves the temporary, a full copy of
+    // a file that may hold a password: the file's next write removes it,
+    // and so does the program's next start (its settings folder); the file
+    // is whole all along.
+    void cutWriteLeavesNoTemporary_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("atStart");
+        const struct
+        {
+            const char *tag;
+            int writer;
+            const char *file; // for the writers without a path of their own
+        } writers[] = {
+            {"recent calls", int(Writer::RecentCalls), ""},
+            {"saved login (address.ini)", int(Writer::ProgramSettings), ""},
+            {"telephony accounts (cti.ini)", int(Writer::TelephonySettings), ""},
+            {"exchange accounts (cti_defaultinfo.ini)", int(Writer::ExchangeAccounts), ""},
+            {"messaging accounts (smsclient.ini)", int(Writer::MessagingSettings), ""},
+            {"update account (version.ini)", int(Writer::UpdateAccount), ""},
+            {"a private file", int(WholeWriter::Private), "system/call_journal.writer.json"},
+            {"a settings file for all to read", int(WholeWriter::Shared), "system/columns.ini"},
+        };
+        for (const auto &w : writers)
+            for (bool atStart : {false, true})
+                QTest::addRow("%s, %s", w.tag, atStart ? "next start" : "next write")
+                    << w.writer << QString::fromLatin1(w.file) << atStart;
+    }
+    void cutWriteLeavesNoTemporary()
+    {
+        QFETCH(int, writer);
+        QFETCH(QString, file);
+        QFETCH(bool, atStart);
+        qtest::TempProgramFolder home;
+        const QString path = file.isEmpty() ? path_of(Writer(writer)) : home.filePath(file);
+        QString error;
+        QVERIFY2(write_whole(writer, path, &error), qPrintable(error));
+        // Other bytes than the write's own: a settings file that would not
+        // change is not written at all.
+        const QByteArray before("[OTHER]\nkept=1\n");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before);
+        }
+
+        QCOMPARE(write_cut_short(writer, path), kCutExit);
+        QCOMPARE(temporaries_of(path).size(), 1);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+
+        if (atStart)
+            remove_left_temporaries_in(home.systemPath());
+        else
+            QVERIFY2(write_whole(writer, path, &error), qPrintable(error));
+        QCOMPARE(temporaries_of(path), QStringList());
+        QVERIFY(QFileInfo(path).isFile());
+    }
+
+    // Only a temporary a write left is removed: a regular file of this user
+    // under the name of a temporary of a file beside it, held by no write
+    // under way. A link under that name is left (and the file it points
+    // to), so are a folder, another user's file, a write's own temporary
+    // still held, names of another pattern, and (at the start) a temporary
+    // whose file is not there.
+    void onlyLeftTemporariesAreRemoved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("goesAtWrite");
+        QTest::addColumn<bool>("goesAtStart");
+        QTest::newRow("a left temporary") << "cti.ini.tmp1z141z3" << "file" << true << true;
+        QTest::newRow("a link under its name") << "cti.ini.tmpk2" << "link" << false << false;
+        QTest::newRow("a folder under its name") << "cti.ini.tmpk3" << "folder" << false << false;
+        QTest::newRow("a write under way") << "cti.ini.tmpk4" << "held" << false << false;
+        QTest::newRow("another user's file") << "cti.ini.tmpk5" << "other user" << false << false;
+        QTest::newRow("capitals") << "cti.ini.tmpK6" << "file" << false << false;
+        QTest::newRow("too long") << "cti.ini.tmp12345678" << "file" << false << false;
+        QTest::newRow("nothing after .tmp") << "cti.ini.tmp" << "file" << false << false;
+        QTest::newRow("another file's") << "cti.ini.bak.tmp7" << "file" << false << false;
+        QTest::newRow("a file not there") << "gone.ini.tmp8" << "file" << false << false;
+    }
+    void onlyLeftTemporariesAreRemoved()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, goesAtWrite);
+        QFETCH(bool, goesAtStart);
+        for (bool atStart : {false, true}) {
+            qtest::TempProgramFolder home;
+            QTemporaryDir elsewhere;
+            const QString target = elsewhere.filePath(QStringLiteral("mine.ini"));
+            const QByteArray bytes("[CTI_INFO]\ncti_mypbx_pwd=secret\n");
+            {
+                QFile f(target);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+            const QString file = home.filePath(QStringLiteral("system/cti.ini"));
+            QVERIFY(home.writeFile(QStringLiteral("system/cti.ini"), "[CTI_INFO]\n"));
+            const QString temp = home.filePath(QStringLiteral("system/") + name);
+            int held = -1;
+            auto release = qScopeGuard([&held] {
+                if (held >= 0)
+                    ::close(held);
+            });
+            if (kind == QLatin1String("link")) {
+                QVERIFY(QFile::link(target, temp));
+            } else if (kind == QLatin1String("folder")) {
+                QVERIFY(QDir().mkdir(temp));
+            } else {
+                QVERIFY(home.writeFile(QStringLiteral("system/") + name, bytes));
+                if (kind == QLatin1String("held")) {
+                    held = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+                    QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+                } else if (kind == QLatin1String("other user")
+                           && ::chown(QFile::encodeName(temp).constData(), 65534, 65534) != 0) {
+                    QSKIP("another user's file needs the right to give a file away");
+                }
+            }
+
+            if (atStart) {
+                remove_left_temporaries_in(home.systemPath());
+            } else {
+                CtiSettings s;
+                QString error;
+                QVERIFY2(save_cti_file(s, &error), qPrintable(error));
+            }
+            const bool gone = !QFileInfo(temp).exists() && !QFileInfo(temp).isSymLink();
+            QCOMPARE(gone, atStart ? goesAtStart : goesAtWrite);
+            QVERIFY(QFileInfo(file).isFile());
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), bytes);
+        }
     }
 
     // A log past its bound is moved to the older log's place: a link planted
