@@ -42,8 +42,9 @@
 // program left running on its database: any still running 3 s after the
 // end are counted (the starts that left one, for each program) and their
 // connections ended, so that every start meets a quiet server; only
-// connections opened during that start, from this machine, whose client
-// socket is gone.
+// connections opened during that start from the program's own client ports
+// (its sockets, IPv4 and IPv6, read before it was ended) that no socket of
+// this machine holds any more.
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
 // QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_startup".
 // A Release build gives the real figures.
@@ -69,9 +70,12 @@
 
 #include "bench_display.h"
 #include "bench_server.h"
+#include "left_statements.h"
 
 namespace {
 
+using bench::connections_on;
+using bench::end_left_statements;
 using bench::run_client;
 using bench::Server;
 
@@ -86,6 +90,8 @@ struct Start
     double exitMs = 0;
     int exitCode = -1;
     QByteArray output;
+    // The program's client ports on the server, read right before its end.
+    QSet<int> clientPorts;
 };
 
 // VmRSS and VmHWM of a running process, in MiB.
@@ -120,79 +126,7 @@ void wait_for_quiet_server(const Server &server)
         QThread::msleep(100);
 }
 
-// The connections on the bench's database now, by id.
-QSet<QString> connections_on(const Server &server)
-{
-    const QString ids = bench::client_value(
-        server, server.database,
-        QStringLiteral("SELECT IFNULL(GROUP_CONCAT(ID), '') FROM information_schema.PROCESSLIST WHERE DB = '%1' "
-                       "AND ID <> CONNECTION_ID()")
-            .arg(server.database));
-    const QStringList list = ids.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    return QSet<QString>(list.cbegin(), list.cend());
-}
-
-// True when a socket of this machine with this local port is established
-// on the loopback (a live client of that port).
-bool loopback_port_in_use(int port)
-{
-    QFile tcp(QStringLiteral("/proc/net/tcp"));
-    if (!tcp.open(QIODevice::ReadOnly))
-        return true; // can't tell: taken as live
-    const QString local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const QByteArray &line : tcp.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() > 3 && QString::fromLatin1(f.at(1)) == local && f.at(3) == "01")
-            return true;
-    }
-    return false;
-}
-
-// The statements a start left running on the server once its process had
-// ended. They get `graceMs` to end there (the server ends a statement at
-// its next write to a link that is gone); those still running then are
-// counted and their connections ended, so that the next start meets a
-// quiet server without waiting out the server's write timeout (a minute).
-// A connection counts as the ended program's only when it was opened during
-// the start (not among `before`), on the bench's database, from this
-// machine's loopback, and no socket here holds its client port established
-// any more: anyone else's is left alone.
 constexpr int kLeftStatementGraceMs = 3000;
-
-int end_left_statements(const Server &server, const QSet<QString> &before, int graceMs)
-{
-    const QString running =
-        QStringLiteral("SELECT IFNULL(GROUP_CONCAT(CONCAT(ID, '@', HOST)), '') FROM information_schema.PROCESSLIST "
-                       "WHERE DB = '%1' AND COMMAND = 'Query' AND ID <> CONNECTION_ID()")
-            .arg(server.database);
-    QElapsedTimer waited;
-    waited.start();
-    QStringList left;
-    for (;;) {
-        left.clear();
-        for (const QString &entry : bench::client_value(server, server.database, running)
-                                        .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString id = entry.section(QLatin1Char('@'), 0, 0);
-            const QString host = entry.section(QLatin1Char('@'), 1);
-            bool portRead = false;
-            const int port = host.section(QLatin1Char(':'), 1).toInt(&portRead);
-            if (before.contains(id) || !host.startsWith(QLatin1String("127.0.0.1:")) || !portRead
-                || loopback_port_in_use(port))
-                continue;
-            left << id;
-        }
-        if (left.isEmpty() || waited.elapsed() >= graceMs)
-            break;
-        QThread::msleep(100);
-    }
-    for (const QString &id : std::as_const(left)) {
-        bool number = false;
-        const qlonglong n = id.toLongLong(&number);
-        if (number)
-            bench::client_value(server, server.database, QStringLiteral("KILL CONNECTION %1").arg(n));
-    }
-    return int(left.size());
-}
 
 // Mouse clicks on the display of DISPLAY through XTest, on a connection of
 // the bench's own (libX11 and libXtst loaded at run time, as the hover
@@ -308,7 +242,8 @@ Reopens reopen_members(qint64 pid, const Server &server, int count, const QList<
 // One start; with `linger` the program runs on after its first painting
 // until the server is quiet (its checks at start-up done), as a session of
 // a user would, and is then opened again `reopens` times (reopen_members).
-Start run_once(const QString &program, const QProcessEnvironment &env, const QString &home,
+// The program's client ports on `serverPort` are read before it is ended.
+Start run_once(const QString &program, const QProcessEnvironment &env, const QString &home, int serverPort,
                const Server *linger = nullptr, int reopens = 0, const QList<QPoint> &tabs = {},
                Reopens *reopened = nullptr)
 {
@@ -342,6 +277,7 @@ Start run_once(const QString &program, const QProcessEnvironment &env, const QSt
     QElapsedTimer e;
     e.start();
     if (p.state() == QProcess::Running) {
+        s.clientPorts = bench::client_ports_of(p.processId(), serverPort);
         ::kill(pid_t(p.processId()), SIGTERM);
         if (!p.waitForFinished(30000)) {
             p.kill();
@@ -619,7 +555,8 @@ int main(int argc, char *argv[])
             const QString &program = programs.at(p);
             wait_for_quiet_server(server);
             Reopens reopened;
-            const Start warm = run_once(program, env, home.path(), &server, reopens, tabs, &reopened);
+            const Start warm =
+                run_once(program, env, home.path(), server.port.toInt(), &server, reopens, tabs, &reopened);
             if (!warm.ok) {
                 std::fprintf(stderr, "bench_startup: %s did not show its window:\n%s\n", qPrintable(program),
                              warm.output.constData());
@@ -658,15 +595,17 @@ int main(int argc, char *argv[])
                 const int p = programs.size() == 2 && i % 2 == 1 ? 1 - k : k;
                 wait_for_quiet_server(server);
                 const QSet<QString> before = connections_on(server);
-                const Start s = run_once(programs.at(p), env, home.path());
-                if (end_left_statements(server, before, kLeftStatementGraceMs) > 0)
-                    ++figures[p].startsThatLeftStatements;
+                const Start s = run_once(programs.at(p), env, home.path(), server.port.toInt());
+                // Ended for a start that failed too; counted for the starts counted.
+                const int left = end_left_statements(server, before, s.clientPorts, kLeftStatementGraceMs);
                 if (!s.ok) {
                     ++failures;
                     std::fprintf(stderr, "bench_startup: start %d of %s failed (exit %d):\n%s\n", i,
                                  qPrintable(programs.at(p)), s.exitCode, s.output.constData());
                     continue;
                 }
+                if (left > 0)
+                    ++figures[p].startsThatLeftStatements;
                 shown[p] = s.shownMs;
                 figures[p].shown << s.shownMs;
                 figures[p].rss << s.rssMb;
