@@ -98,6 +98,11 @@ QThread *g_earlyThread = nullptr;
 void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParameters &params, int timeout)
 {
     const QString name = QStringLiteral("quorvic_early_login_%1").arg(quintptr(c.get()), 0, 16);
+    // The hash's work area, at the costs the program makes hashes with, is
+    // made by threads of its own while the stored hash is read: the verdict
+    // then waits for the rounds alone. A stored hash of other costs, or no
+    // hash, lets it go unused.
+    HashWorkAreaHandle area = prepare_hash_work_area();
     QString stored;
     bool read = false;
     {
@@ -130,7 +135,9 @@ void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParam
         c->changed.wakeAll();
     }
     if (verify) {
-        const bool passed = verify_password(c->password, stored);
+        const bool passed
+            = !c->password.isEmpty()
+              && password_matches_hash(c->password.toUtf8(), stored.toLatin1(), std::move(area));
         QMutexLocker lock(&c->mutex);
         c->passed = passed;
         c->stage = EarlyCheck::Done;

@@ -21,7 +21,8 @@ namespace quorvic {
 namespace {
 
 // What the hashes made here cost: libsodium's "interactive" limits, which
-// every stored hash of the program was made with.
+// every stored hash of the program was made with. A work area made ahead of
+// a check is made for these.
 constexpr uint32_t kPasses = 2;
 constexpr uint32_t kMemoryKiB = 64 * 1024;
 constexpr uint32_t kLanes = 1; // crypto_pwhash_str makes one lane
@@ -61,8 +62,10 @@ size_t area_length(size_t bytes)
 constexpr int kHelpers = 3;
 constexpr size_t kSmallPage = 4096;
 
+} // namespace
+
 // A work area and the threads that write it.
-struct WorkArea
+struct HashWorkArea
 {
     uint8_t *start = nullptr;
     size_t length = 0;
@@ -94,7 +97,7 @@ struct WorkArea
         helpers.clear();
     }
 
-    ~WorkArea()
+    ~HashWorkArea()
     {
         next.store(pieces());
         for (std::thread &t : helpers)
@@ -103,6 +106,13 @@ struct WorkArea
             ::munmap(start, length);
     }
 };
+
+void HashWorkAreaEnd::operator()(HashWorkArea *area) const
+{
+    delete area;
+}
+
+namespace {
 
 // The area is mapped for the one hash, starting on a huge-page boundary (the
 // slack around it unmapped again) and advised onto huge pages before its
@@ -113,7 +123,7 @@ struct WorkArea
 // which leave the process's other threads free to map and unmap meanwhile
 // (a population by the kernel would hold them). A thread that can't be
 // started leaves its share to the others.
-std::unique_ptr<WorkArea> map_area(size_t bytes)
+HashWorkAreaHandle map_area(size_t bytes)
 {
     const size_t length = area_length(bytes);
     void *mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -125,7 +135,7 @@ std::unique_ptr<WorkArea> map_area(size_t bytes)
         ::munmap(mapped, start - base);
     if (base + kHugePage > start)
         ::munmap(reinterpret_cast<void *>(start + length), base + kHugePage - start);
-    auto area = std::make_unique<WorkArea>();
+    auto area = HashWorkAreaHandle(new HashWorkArea);
     area->start = reinterpret_cast<uint8_t *>(start);
     area->length = length;
     ::madvise(area->start, length, MADV_HUGEPAGE);
@@ -140,15 +150,23 @@ std::unique_ptr<WorkArea> map_area(size_t bytes)
 }
 
 // The raw hash of the password with these costs, salt and length, in a work
-// area of the program's own, unmapped again once the hash is made; empty
-// when the costs are not ones Argon2 takes or the area could not be mapped.
+// area of the program's own (`ready` when it is of the size these costs
+// need), unmapped again once the hash is made; empty when the costs are not
+// ones Argon2 takes or the area could not be mapped.
 QByteArray raw_hash(argon2::Type type, uint32_t passes, uint32_t memoryKiB, uint32_t lanes,
-                    const QByteArray &password, const QByteArray &salt, size_t hashBytes)
+                    const QByteArray &password, const QByteArray &salt, size_t hashBytes,
+                    HashWorkAreaHandle ready)
 {
     const size_t bytes = argon2::work_area_bytes(memoryKiB, lanes);
     if (bytes == 0)
         return {};
-    std::unique_ptr<WorkArea> area = map_area(bytes);
+    HashWorkAreaHandle area;
+    if (ready && ready->length == area_length(bytes))
+        area = std::move(ready);
+    // One of other costs is unmapped before this one is made.
+    ready.reset();
+    if (!area)
+        area = map_area(bytes);
     if (!area)
         return {};
     area->finish();
@@ -266,6 +284,11 @@ std::optional<Costs> costs_in(const QByteArray &text)
 
 } // namespace
 
+HashWorkAreaHandle prepare_hash_work_area()
+{
+    return map_area(argon2::work_area_bytes(kMemoryKiB, kLanes));
+}
+
 QByteArray make_password_hash(const QByteArray &password)
 {
     if (!sodium_ready())
@@ -278,7 +301,7 @@ QByteArray make_password_hash(const QByteArray &password)
     return QByteArray(text);
 }
 
-bool password_matches_hash(const QByteArray &password, const QByteArray &text)
+bool password_matches_hash(const QByteArray &password, const QByteArray &text, HashWorkAreaHandle ready)
 {
     if (!sodium_ready())
         return false;
@@ -297,7 +320,7 @@ bool password_matches_hash(const QByteArray &password, const QByteArray &text)
     if (!within_bounds(h->costs) || h->salt.size() < kLeastSaltBytes || h->hash.size() < kLeastHashBytes)
         return false;
     QByteArray computed = raw_hash(h->type, h->costs.passes, h->costs.memoryKiB, h->costs.lanes, password,
-                                   h->salt, size_t(h->hash.size()));
+                                   h->salt, size_t(h->hash.size()), std::move(ready));
     const bool same = !computed.isEmpty() && computed.size() == h->hash.size()
                       && sodium_memcmp(computed.constData(), h->hash.constData(), size_t(computed.size())) == 0;
     sodium_memzero(computed.data(), size_t(computed.size()));

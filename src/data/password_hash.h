@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 namespace quorvic {
 
 // Argon2 password hashes in their text form, as libsodium's crypto_pwhash_str
@@ -27,13 +29,26 @@ namespace quorvic {
 // hash is shorter than Argon2 takes, is damaged: it never matches, and
 // nothing is mapped or run for it.
 
+// A work area made ahead of a check, at the costs of the hashes made here,
+// its writing under way on threads of its own. A check whose hash needs
+// another size unmaps it unused; so does the end of the handle.
+struct HashWorkArea;
+struct HashWorkAreaEnd
+{
+    void operator()(HashWorkArea *area) const;
+};
+using HashWorkAreaHandle = std::unique_ptr<HashWorkArea, HashWorkAreaEnd>;
+// Null when the area could not be mapped (the check then makes its own).
+HashWorkAreaHandle prepare_hash_work_area();
+
 // A new Argon2id hash (64 MiB, 2 passes, one lane, a random 16-byte salt) of
 // the password, made by crypto_pwhash_str; empty when it could not be made
 // (out of memory).
 QByteArray make_password_hash(const QByteArray &password);
 
 // True when `text` is an Argon2 hash ("$argon2id$" or "$argon2i$") of the
-// password. A text that is not one, or is damaged, never matches.
-bool password_matches_hash(const QByteArray &password, const QByteArray &text);
+// password. A text that is not one, or is damaged, never matches. `ready`,
+// when given, is used when it has the size the hash needs.
+bool password_matches_hash(const QByteArray &password, const QByteArray &text, HashWorkAreaHandle ready = {});
 
 } // namespace quorvic

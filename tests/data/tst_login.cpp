@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "widgets/dialogs.h"
 #include "data/login.h"
+#include "data/password_hash.h"
 #include "data/record_set.h"
 #include "base/oid_text.h"
 #include "shell/server_admin_dialog.h"
@@ -292,8 +293,44 @@ private slots:
         QVERIFY(!check_login(id, password, s, [] {}));
         QVERIFY(!s.user.loggedIn);
         QCOMPARE(storedPassword(id), stored);
-        QVERIFY2(peak_kib() - loginBefore < 32 * 1024,
+        // It makes the program's own 64 MiB area beside its read, before the
+        // stored costs are known, and nothing more.
+        QVERIFY2(peak_kib() - loginBefore < (64 + 32) * 1024,
                  qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(peak_kib() - loginBefore)));
+    }
+
+    // A work area made ahead of the check (as the silent login makes it
+    // beside its read) serves a hash of the program's costs, and is let go
+    // for one of other costs, the check making its own: the verdict is the
+    // same either way.
+    void preparedAreaServesOnlyItsCosts_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<bool>("matches");
+        const QByteArray own(kOwnRoundsHash);
+        QTest::newRow("program's costs") << own << QByteArray("묵은암호pw") << true;
+        QTest::newRow("program's costs, wrong password") << own << QByteArray("묵은암호pW") << false;
+        QTest::newRow("new hash") << make_password_hash("새암호pw") << QByteArray("새암호pw") << true;
+        char out[crypto_pwhash_STRBYTES];
+        QVERIFY(crypto_pwhash_str_alg(out, "pass1234", 8, crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE,
+                                      crypto_pwhash_argon2i_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2I13)
+                == 0);
+        QTest::newRow("smaller area (argon2i, 32 MiB)") << QByteArray(out) << QByteArray("pass1234") << true;
+        QTest::newRow("beyond the bounds")
+            << QByteArray(kOwnRoundsHash).replace("t=2", "t=17") << QByteArray("묵은암호pw") << false;
+        QTest::newRow("no hash") << QByteArray("묵은암호pw") << QByteArray("묵은암호pw") << false;
+    }
+    void preparedAreaServesOnlyItsCosts()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, password);
+        QFETCH(bool, matches);
+        HashWorkAreaHandle area = prepare_hash_work_area();
+        QVERIFY(area);
+        QCOMPARE(password_matches_hash(password, stored, std::move(area)), matches);
+        // Given up before its writing ended, it is let go all the same.
+        prepare_hash_work_area().reset();
     }
 
     // The check of a password writes the hash's 64 MiB work area in a
