@@ -156,24 +156,18 @@ void remove_left_temporaries_in(const QString &folder)
     });
 }
 
-bool write_whole_file(const QString &target, const QByteArray &bytes, WholeFileRights rights, int *err)
+int open_temporary_beside(const QString &target, unsigned mode, QString *temp, int *err)
 {
-    struct sigaction xfsz {};
-    if (::sigaction(SIGXFSZ, nullptr, &xfsz) == 0 && xfsz.sa_handler == SIG_DFL)
-        ::signal(SIGXFSZ, SIG_IGN);
-    remove_left_temporaries(target);
-
     // A name of its own, made by this open (O_EXCL): whatever stands under
     // a name already, a link included, is never opened. The lock marks the
-    // temporary as this write's until after its rename; one that a sweep
-    // removed between its open and its lock is given up for another name.
+    // temporary as a write's under way; one that a sweep removed between
+    // its open and its lock is given up for another name.
     const QByteArray name = QFile::encodeName(target);
-    QByteArray temp;
+    QByteArray path;
     int fd = -1;
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-        temp = temporary_name(name);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    mode_t(rights.create));
+        path = temporary_name(name);
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
         if (fd < 0) {
             if (errno != EEXIST)
                 break;
@@ -190,18 +184,90 @@ bool write_whole_file(const QString &target, const QByteArray &bytes, WholeFileR
     }
     if (fd < 0) {
         *err = errno;
-        return false;
+        return -1;
     }
+    *temp = QFile::decodeName(path);
+    return fd;
+}
+
+FileIdentity identity_of(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return {};
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool still_names(const QString &path, const FileIdentity &id)
+{
+    struct stat st {};
+    return id.isValid() && ::lstat(QFile::encodeName(path).constData(), &st) == 0
+           && quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode;
+}
+
+bool remove_if_still(const QString &path, const FileIdentity &id)
+{
+    // Looked at through its folder, opened once: the name checked is the
+    // name removed, even when a folder above is renamed meanwhile.
+    const QFileInfo info(path);
+    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    struct stat st {};
+    const bool same = id.isValid() && ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                      && quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode;
+    const bool removed = same && ::unlinkat(dir, name.constData(), 0) == 0;
+    ::close(dir);
+    return removed;
+}
+
+bool rename_if_still(const QString &from, const FileIdentity &id, const QString &to)
+{
+    const QFileInfo info(from);
+    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const QByteArray name = QFile::encodeName(info.fileName());
+    struct stat st {};
+    bool ok = id.isValid() && ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (ok && (quint64(st.st_dev) != id.device || quint64(st.st_ino) != id.inode)) {
+        ok = false;
+        errno = EEXIST;
+    }
+    ok = ok && ::renameat(dir, name.constData(), AT_FDCWD, QFile::encodeName(to).constData()) == 0;
+    const int failure = errno;
+    ::close(dir);
+    errno = failure;
+    return ok;
+}
+
+bool write_whole_file(const QString &target, const QByteArray &bytes, WholeFileRights rights, int *err)
+{
+    struct sigaction xfsz {};
+    if (::sigaction(SIGXFSZ, nullptr, &xfsz) == 0 && xfsz.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+    remove_left_temporaries(target);
+
+    // The temporary is held locked until after its rename.
+    QString tempName;
+    const int fd = open_temporary_beside(target, rights.create, &tempName, err);
+    if (fd < 0)
+        return false;
+    const FileIdentity own = identity_of(fd);
     bool ok = (rights.exact < 0 || ::fchmod(fd, mode_t(rights.exact)) == 0) && write_all(fd, bytes)
               && ::fsync(fd) == 0;
     // The rename replaces what stands at the path itself, a link planted
     // there meanwhile included: the file it points to is never touched. It
     // is made while the lock is held; the bytes are on the disk already,
-    // so the close after it loses nothing.
-    ok = ok && ::rename(temp.constData(), name.constData()) == 0;
+    // so the close after it loses nothing. The temporary is renamed or
+    // removed only while its name still is this write's file.
+    ok = ok && rename_if_still(tempName, own, target);
     const int failure = ok ? 0 : errno;
     if (!ok)
-        ::unlink(temp.constData());
+        remove_if_still(tempName, own);
     ::close(fd);
     if (!ok) {
         *err = failure ? failure : EIO;

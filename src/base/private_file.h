@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 namespace quorvic {
 
@@ -48,6 +49,34 @@ struct WholeFileRights
 // its temporary. Over the file-size limit the write fails (EFBIG) rather
 // than end the program. False with errno's reason in *err.
 bool write_whole_file(const QString &target, const QByteArray &bytes, WholeFileRights rights, int *err);
+
+// Makes the temporary of a write of `target` as write_whole_file does: a new
+// file "<name>.tmp<letters>" beside it, made by this open alone (O_EXCL,
+// never through a link), opened for reading and writing with `mode` (the
+// umask takes its part) and locked as a write under way until its last
+// descriptor is closed, so that no sweep of left temporaries takes it. Its
+// descriptor, and its name in *temp; -1 with errno's reason in *err.
+int open_temporary_beside(const QString &target, unsigned mode, QString *temp, int *err);
+
+// What a file is, whatever name it goes by now: its device and inode.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool isValid() const { return inode != 0; }
+};
+// The file open on `fd` (invalid when it can't be told).
+FileIdentity identity_of(int fd);
+// Whether the name `path` itself (a link there is not followed) is the file `id`.
+bool still_names(const QString &path, const FileIdentity &id);
+// Removes the name `path` only when it still is the file `id`, looked at
+// right before the removal (never through a link): a file or a link that
+// took the name meanwhile, whoever's, is left as it is. True when removed.
+bool remove_if_still(const QString &path, const FileIdentity &id);
+// Renames `from` over `to` only when `from` still is the file `id`, looked
+// at right before the rename. False (errno set; EEXIST when the name is
+// another file's now) when nothing was renamed.
+bool rename_if_still(const QString &from, const FileIdentity &id, const QString &to);
 
 // Removes the temporaries that writes of the file at `path` left beside it
 // when they were cut short before their rename: "<name>.tmp" and 1 to 7

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/codepage.h"
+#include "base/private_file.h"
 #include "base/profile_file.h"
 #include "data/field_types.h"
 #include "data/db_helpers.h"
@@ -637,12 +638,13 @@ bool DataToExcelDialog::bcmdOkClick()
         return failed(QString());
     }
     m_fileName = QFileInfo(out.fileName()).absoluteFilePath();
+    m_fileId = identity_of(out.handle());
     auto run = std::make_shared<ExportRun>();
     run->dialog = this;
     run->fd = ::dup(out.handle());
     out.close();
     if (run->fd < 0) {
-        QFile::remove(m_fileName);
+        remove_if_still(m_fileName, m_fileId);
         m_fileName.clear();
         return failed(QString());
     }
@@ -689,9 +691,12 @@ void DataToExcelDialog::dropFile()
 {
     if (m_run)
         m_run->stop = true;
+    // Only the file this export made goes: one that took its name meanwhile
+    // (the user's, another program's, a link) is left as it is.
     if (!m_fileName.isEmpty())
-        QFile::remove(m_fileName);
+        remove_if_still(m_fileName, m_fileId);
     m_fileName.clear();
+    m_fileId = {};
 }
 
 void DataToExcelDialog::endExport(int outcome, const QSqlError &error)

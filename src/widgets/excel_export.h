@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/private_file.h"
+
 #include <QDialog>
 #include <QSqlError>
 #include <QList>
@@ -88,7 +90,8 @@ private:
 // meanwhile changes nothing in the file. The dialog takes no other input
 // meanwhile but "취소" and Esc, which stop the export; its gauge follows the
 // rows written. An export that did not end whole (stopped, failed, the
-// dialog closed, the program ending) leaves no file behind.
+// dialog closed, the program ending) leaves no file behind; a file or link
+// that took its name meanwhile is not the export's, and stays.
 class DataToExcelDialog : public QDialog
 {
     Q_OBJECT
@@ -134,7 +137,8 @@ private:
     friend struct ExportRun;
     void showProgress(qint64 done, qint64 total);
     void endExport(int outcome, const QSqlError &error);
-    // The export ends without its file: it stops writing and the file goes.
+    // The export ends without its file: it stops writing and the file goes
+    // when its name still is that file.
     void dropFile();
 
     DataGrid *m_master = nullptr;
@@ -143,6 +147,7 @@ private:
     QString m_detailTitle;
     QString m_tempFolder;
     QString m_fileName;
+    FileIdentity m_fileId; // the file the export made at m_fileName
     bool m_cancel = false;
     bool m_running = false;
     bool m_elsewhere = false; // the file went to the user's own export folder

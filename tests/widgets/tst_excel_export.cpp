@@ -358,6 +358,62 @@ private slots:
         QVERIFY(!QFile::exists(m_opened));
     }
 
+    // The export's file is replaced at its name while the server holds the
+    // read (the user saved another file there, a link was put there): the
+    // stop leaves what stands there now, and the file a link points to.
+    void replacedFileStays_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("another file, 취소") << QStringLiteral("cancel") << false;
+        QTest::newRow("a link, dialog closed") << QStringLiteral("close") << true;
+    }
+    void replacedFileStays()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, link);
+        QVERIFY(makeHeldTable());
+        auto g = grid(heldStatement(), {GridColumn(QStringLiteral("NAME"), QStringLiteral("이름"), 80)});
+        QVERIFY(g->recordSet()->fetchAll());
+        const QString folder = m_home.filePath(QStringLiteral("replaced-") + how);
+        QVERIFY(QDir().mkpath(folder));
+        const QString other = m_home.filePath(QStringLiteral("other-") + how + QStringLiteral(".htm"));
+        const QByteArray otherBytes = "<html>the user's own</html>\n";
+        QVERIFY(m_home.writeFile(QFileInfo(other).fileName(), otherBytes));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO export_hold VALUES (1)")));
+        auto unhold = qScopeGuard([this] { m_db.exec(QStringLiteral("DELETE FROM export_hold")); });
+        DataToExcelDialog d;
+        d.setGrids(g.get());
+        d.setTempFolder(folder);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        ExportWatch watch(&d);
+        QVERIFY(d.bcmdOkClick());
+        const QString path = d.fileName();
+        QCOMPARE(files_in(folder), QStringList{QFileInfo(path).fileName()});
+        QTRY_COMPARE(heldStatements(), 1);
+        if (link) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(other, path));
+        } else {
+            QVERIFY(QFile::copy(other, path + QStringLiteral(".new")));
+            QCOMPARE(std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                 QFile::encodeName(path).constData()),
+                     0);
+        }
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("bcmdCancel")), Qt::LeftButton);
+        else
+            d.close();
+        QVERIFY(watch.wait());
+        QVERIFY(!watch.saved);
+        QVERIFY(d.fileName().isEmpty());
+        QCOMPARE(QFileInfo(path).isSymLink(), link);
+        QCOMPARE(read_file(path), otherBytes);
+        QCOMPARE(read_file(other), otherBytes);
+        QCOMPARE(files_in(folder), QStringList{QFileInfo(path).fileName()});
+    }
+
     // "취소" once rows were written: the table ends after the row being
     // written, and the file is completed and still opened, as a whole
     // export's file is.
