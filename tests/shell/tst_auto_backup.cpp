@@ -16,8 +16,16 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace quorvic;
 
@@ -50,6 +58,17 @@ QStringList zip_names(const QString &zip)
     return r.out.split(u'\n', Qt::SkipEmptyParts);
 }
 
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList entries_in(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+}
+
 bool write_file(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -72,6 +91,9 @@ private slots:
     void sameDayReplacesAndFailureKeeps();
     void consistentDumpBeside();
     void dumpWithTheProgramsConnection();
+    void twoBackupsToOneTarget();
+    void namesBesideTheTarget_data();
+    void namesBesideTheTarget();
     void windowPacksAndClosesItself();
 
 private:
@@ -195,7 +217,9 @@ void TestAutoBackup::sameDayReplacesAndFailureKeeps()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     f.close();
-    QCOMPARE(QDir(auto_backup_folder()).entryList({QStringLiteral("*.part")}, QDir::Files).size(), 0);
+    QCOMPARE(QDir(auto_backup_folder()).entryList({QStringLiteral("*.part"), QStringLiteral("*.tmp*")}, QDir::Files)
+                 .size(),
+             0);
     QCOMPARE(run_unzip({QStringLiteral("-tq"), target}).exitCode, 0);
 }
 
@@ -213,7 +237,7 @@ void TestAutoBackup::consistentDumpBeside()
     const Unzip sql = run_unzip({QStringLiteral("-p"), target, sqlName});
     QVERIFY(sql.out.contains(QStringLiteral("CREATE TABLE `addr`")));
     QVERIFY(sql.out.contains(QStringLiteral("홍길동")));
-    QVERIFY(!QFile::exists(target + QStringLiteral(".sql.part")));
+    QCOMPARE(entries_in(QFileInfo(target).absolutePath()).filter(QStringLiteral(".sql")), QStringList());
 
     // A server that refuses the dump still gets the folder packed, and says why.
     account.password = QStringLiteral("wrong");
@@ -249,6 +273,112 @@ void TestAutoBackup::dumpWithTheProgramsConnection()
     QVERIFY(cut);
     QCOMPARE(cut->database, QStringLiteral("qvr"));
     QCOMPARE(cut->port, 3306);
+}
+
+// Two backups to the same file at once (two closings on the same day, from
+// two desks): the first is inside its zip when the second starts. Each
+// writes its own temporaries, both end well, the file is one of them whole,
+// and nothing of either is left beside it.
+void TestAutoBackup::twoBackupsToOneTarget()
+{
+    QTEST_REQUIRE_DB(m_db);
+    const BackupDumpAccount account{m_db.host(), m_db.port(), m_db.user(), m_db.password(), m_db.name()};
+    const QString folder = m_home.filePath(QStringLiteral("Backup-two"));
+    const QString target = folder + QStringLiteral("/Bak_auto_20261215.ZIP");
+    std::atomic<bool> firstInside{false};
+    std::atomic<bool> secondInside{false};
+    AutoBackupResult first;
+    AutoBackupResult second;
+    std::thread one([&] {
+        first = write_backup_zip(m_data + "/qvr", target, account, [&](BackupProgressKind k, qint64, const QString &) {
+            if (k != BackupProgressKind::NewFile || firstInside)
+                return;
+            firstInside = true;
+            for (int i = 0; i < 6000 && !secondInside; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    });
+    QVERIFY(QTest::qWaitFor([&] { return firstInside.load(); }, 60000));
+    std::thread two([&] {
+        second = write_backup_zip(m_data + "/qvr", target, account, [&](BackupProgressKind k, qint64, const QString &) {
+            if (k == BackupProgressKind::NewFile)
+                secondInside = true;
+        });
+    });
+    one.join();
+    two.join();
+    QVERIFY2(first.ok && first.dumped, qPrintable(first.error));
+    QVERIFY2(second.ok && second.dumped, qPrintable(second.error));
+    QCOMPARE(run_unzip({QStringLiteral("-tq"), target}).exitCode, 0);
+    const QStringList names = zip_names(target);
+    for (const QString &n : {QStringLiteral("qvr/addr.ibd"), QStringLiteral("qvr/sub/inner.MYD"),
+                             m_db.name() + QStringLiteral(".sql")})
+        QVERIFY2(names.contains(n), qPrintable(n));
+    QVERIFY(run_unzip({QStringLiteral("-p"), target, m_db.name() + QStringLiteral(".sql")})
+                .out.contains(QStringLiteral("CREATE TABLE `addr`")));
+    QCOMPARE(entries_in(folder), QStringList{QFileInfo(target).fileName()});
+}
+
+// Names beside the target that this backup did not make are not its own:
+// another's file or a link under the names a backup used to take stays (the
+// file a link points to untouched), and so does the temporary of a backup
+// under way (held) or a link under a temporary's name; a temporary that a
+// backup cut short left behind is removed.
+void TestAutoBackup::namesBesideTheTarget_data()
+{
+    QTest::addColumn<QString>("name"); // beside the target, after its name
+    QTest::addColumn<QString>("kind"); // file, link, held
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("a file at .part") << QStringLiteral(".part") << QStringLiteral("file") << true;
+    QTest::newRow("a link at .sql.part") << QStringLiteral(".sql.part") << QStringLiteral("link") << true;
+    QTest::newRow("a cut backup's zip") << QStringLiteral(".tmp1x2y3z") << QStringLiteral("file") << false;
+    QTest::newRow("a cut backup's dump") << QStringLiteral(".sql.tmpq0") << QStringLiteral("file") << false;
+    QTest::newRow("a backup's under way") << QStringLiteral(".tmpab12") << QStringLiteral("held") << true;
+    QTest::newRow("a link at a temporary's name") << QStringLiteral(".tmpzz") << QStringLiteral("link") << true;
+}
+
+void TestAutoBackup::namesBesideTheTarget()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, stays);
+    QTEST_REQUIRE_DB(m_db);
+    const BackupDumpAccount account{m_db.host(), m_db.port(), m_db.user(), m_db.password(), m_db.name()};
+    const QString folder = m_home.filePath(QStringLiteral("Backup-beside/") + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/Bak_auto_20261215.ZIP");
+    const QString planted = target + name;
+    const QString victim = m_home.filePath(QStringLiteral("victim-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QByteArray bytes = "someone else's\n";
+    QVERIFY(write_file(victim, bytes));
+    int held = -1;
+    auto unhold = qScopeGuard([&] {
+        if (held >= 0)
+            ::close(held);
+    });
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(victim, planted));
+    } else {
+        QVERIFY(write_file(planted, bytes));
+        if (kind == QLatin1String("held")) {
+            held = ::open(QFile::encodeName(planted).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(held >= 0);
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    const AutoBackupResult r = write_backup_zip(m_data + "/qvr", target, account);
+    QVERIFY2(r.ok && r.dumped, qPrintable(r.error));
+    QCOMPARE(run_unzip({QStringLiteral("-tq"), target}).exitCode, 0);
+    QCOMPARE(read_file(victim), bytes);
+    QStringList expected{QFileInfo(target).fileName()};
+    if (stays)
+        expected << QFileInfo(planted).fileName();
+    expected.sort();
+    QCOMPARE(entries_in(folder), expected);
+    if (stays) {
+        QCOMPARE(QFileInfo(planted).isSymLink(), kind == QLatin1String("link"));
+        QCOMPARE(read_file(planted), bytes);
+    }
 }
 
 void TestAutoBackup::windowPacksAndClosesItself()

@@ -1,5 +1,6 @@
 #include "shell/maintenance/auto_backup.h"
 
+#include "base/private_file.h"
 #include "platform/program_folder.h"
 
 #include <QDateTime>
@@ -9,13 +10,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
-#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvic {
 
@@ -36,8 +40,9 @@ QString option_value(const QString &value)
     return u'"' + escaped + u'"';
 }
 
-// mariadb-dump of the whole database in one transaction into outFile.
-bool dump_database(const BackupDumpAccount &account, const QString &outFile, QString *error)
+// mariadb-dump of the whole database in one transaction into the open file
+// `outFd` (the backup's own temporary).
+bool dump_database(const BackupDumpAccount &account, int outFd, QString *error)
 {
     static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_$]{1,64}$"));
     if (!kName.match(account.database).hasMatch()) {
@@ -62,7 +67,9 @@ bool dump_database(const BackupDumpAccount &account, const QString &outFile, QSt
                        QStringLiteral("--single-transaction"), QStringLiteral("--quick"),
                        QStringLiteral("--routines"), QStringLiteral("--default-character-set=utf8mb4"),
                        account.database});
-    proc.setStandardOutputFile(outFile);
+    // The dump goes into that very file, whatever its name is now: the
+    // descriptor's own entry is what is opened, never a name looked up again.
+    proc.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(outFd));
     proc.setStandardErrorFile(QProcess::nullDevice());
     proc.start();
     if (!proc.waitForStarted(5000)) {
@@ -107,6 +114,12 @@ public:
             *error = QStringLiteral("cannot read %1").arg(sourcePath);
             return false;
         }
+        return addFile(entry, in, sourcePath, error);
+    }
+
+    // The open file `in` from its start (sourcePath gives its time and rights).
+    bool addFile(const QString &entry, QFile &in, const QString &sourcePath, QString *error)
+    {
         if (m_progress)
             m_progress(BackupProgressKind::NewFile, in.size(), entry);
         QuaZipFile out(&m_zip);
@@ -191,16 +204,49 @@ AutoBackupResult write_backup_zip(const QString &sourceFolder, const QString &ta
         result.error = QStringLiteral("cannot create %1").arg(target.absolutePath());
         return result;
     }
-    const QString partial = targetFile + QStringLiteral(".part");
-    const QString dumpFile = targetFile + QStringLiteral(".sql.part");
-    QFile::remove(partial);
-    QFile::remove(dumpFile);
+    // The zip and the dump are written into temporaries of this backup's
+    // own beside the target, made by this backup alone and held until it
+    // ends, so that another backup to the same file (another desk, a second
+    // run) neither writes into them nor removes them, and a name planted
+    // beside the target is never written through. What backups cut short
+    // left is removed first; a backup under way holds its own.
+    remove_left_temporaries(targetFile);
+    remove_left_temporaries(targetFile + QStringLiteral(".sql"));
+    QString partial;
+    QString dumpFile;
+    int err = 0;
+    const int zipFd = open_temporary_beside(targetFile, 0666, &partial, &err);
+    if (zipFd < 0) {
+        result.error = QStringLiteral("cannot create a file in %1 (%2)")
+                           .arg(target.absolutePath(), QString::fromLocal8Bit(std::strerror(err)));
+        return result;
+    }
+    const FileIdentity zipId = identity_of(zipFd);
+    int dumpFd = -1;
+    FileIdentity dumpId;
+    auto closeOwn = qScopeGuard([&] {
+        ::close(zipFd);
+        if (dumpFd >= 0)
+            ::close(dumpFd);
+    });
+    auto removeOwn = [&] {
+        remove_if_still(partial, zipId);
+        if (dumpFd >= 0)
+            remove_if_still(dumpFile, dumpId);
+    };
 
     // The consistent copy is taken first, so it is as close as possible in
     // time to the raw files that follow.
     QString dumpError;
-    if (dump)
-        result.dumped = dump_database(*dump, dumpFile, &dumpError);
+    if (dump) {
+        dumpFd = open_temporary_beside(targetFile + QStringLiteral(".sql"), 0666, &dumpFile, &err);
+        if (dumpFd < 0)
+            dumpError = QStringLiteral("no file for the dump (%1)").arg(QString::fromLocal8Bit(std::strerror(err)));
+        else {
+            dumpId = identity_of(dumpFd);
+            result.dumped = dump_database(*dump, dumpFd, &dumpError);
+        }
+    }
 
     // Collect the folder's contents (with subfolders) under its own name.
     const QString root = source.fileName();
@@ -224,20 +270,27 @@ AutoBackupResult write_backup_zip(const QString &sourceFolder, const QString &ta
     }
     dirs.sort();
     files.sort();
+    struct stat dumpStat {};
     if (result.dumped)
-        total += QFileInfo(dumpFile).size();
+        total += ::fstat(dumpFd, &dumpStat) == 0 ? qint64(dumpStat.st_size) : 0;
     if (progress)
         progress(BackupProgressKind::TotalSize, total, QString());
 
     auto fail = [&](const QString &why) {
-        QFile::remove(partial);
-        QFile::remove(dumpFile);
+        removeOwn();
         result.ok = false;
         result.error = why;
         return result;
     };
 
-    QuaZip zip(partial);
+    QFile zipOut;
+    const int zipCopy = ::dup(zipFd);
+    if (zipCopy < 0 || !zipOut.open(zipCopy, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (zipCopy >= 0)
+            ::close(zipCopy);
+        return fail(QStringLiteral("cannot create %1").arg(partial));
+    }
+    QuaZip zip(&zipOut);
     zip.setUtf8Enabled(true);
     zip.setZip64Enabled(true);
     if (!zip.open(QuaZip::mdCreate))
@@ -257,17 +310,28 @@ AutoBackupResult write_backup_zip(const QString &sourceFolder, const QString &ta
         if (ok)
             ++result.files;
     }
-    if (ok && result.dumped)
-        ok = writer.addFile(dump->database + QStringLiteral(".sql"), dumpFile, &error);
+    if (ok && result.dumped) {
+        QFile dumpIn;
+        const int dumpCopy = ::dup(dumpFd);
+        ok = dumpCopy >= 0 && ::lseek(dumpCopy, 0, SEEK_SET) == 0
+             && dumpIn.open(dumpCopy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        if (!ok) {
+            if (dumpCopy >= 0)
+                ::close(dumpCopy);
+            error = QStringLiteral("cannot read the dump");
+        } else
+            ok = writer.addFile(dump->database + QStringLiteral(".sql"), dumpIn, dumpFile, &error);
+    }
     zip.close();
     if (!ok)
         return fail(error.isEmpty() ? QStringLiteral("cannot write the zip") : error);
-    if (zip.getZipError() != 0)
+    if (zip.getZipError() != 0 || zipOut.error() != QFileDevice::NoError || ::fsync(zipFd) != 0)
         return fail(QStringLiteral("cannot finish the zip"));
-    QFile::remove(dumpFile);
+    if (dumpFd >= 0)
+        remove_if_still(dumpFile, dumpId);
 
-    // Replace the day's earlier zip in one step.
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(targetFile).constData()) != 0)
+    // Replace the day's earlier zip in one step, with this backup's own zip.
+    if (!rename_if_still(partial, zipId, targetFile))
         return fail(QStringLiteral("cannot rename the zip to %1").arg(targetFile));
     if (progress)
         progress(BackupProgressKind::EndOfBatch, 0, QString());

@@ -47,9 +47,11 @@ struct AutoBackupResult
 
 // Writes the zip: the source folder's files under "<folder name>/", and, when
 // an account is given and the server answers, "<database>.sql", a dump taken in
-// one transaction. The zip is written under a temporary name and renamed over
-// the target only when complete, so a failure leaves an earlier zip of the day
-// as it was. May run on a worker thread; progress is called on that thread.
+// one transaction. The zip and the dump are written into temporaries of this
+// backup's own beside the target (another backup to the same target has
+// others) and the zip is renamed over the target only when complete, so a
+// failure leaves an earlier zip of the day as it was. May run on a worker
+// thread; progress is called on that thread.
 AutoBackupResult write_backup_zip(const QString &sourceFolder, const QString &targetFile,
                                   const std::optional<BackupDumpAccount> &dump = std::nullopt,
                                   const BackupProgressCallback &progress = {});
