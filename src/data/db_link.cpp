@@ -57,36 +57,74 @@ const QString kServerStart = server_start_sql();
 
 } // namespace
 
-// The socket of the driver's link, read from the client library that the
-// driver loaded (it is never linked in for this alone). -1 when unknown.
-int link_socket(const QSqlDatabase &db)
+namespace {
+
+// The client library's handle of the open link of `db` (null when it can't
+// be seen).
+void *client_handle(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen() || !db.driver())
-        return -1;
+        return nullptr;
     const QVariant handle = db.driver()->handle();
     // The driver's handle type, by its typedef or by its struct's name.
     if (!handle.isValid()
         || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
-        return -1;
-    void *mysql = *static_cast<void *const *>(handle.constData());
+        return nullptr;
+    return *static_cast<void *const *>(handle.constData());
+}
+
+// A call of the client library that the driver loaded, taken from it as it
+// stands (it is never linked in for this alone); null when unknown.
+void *client_call(const char *name)
+{
+    for (const char *lib : {"libmariadb.so.3", "libmysqlclient.so.21"}) {
+        if (void *l = ::dlopen(lib, RTLD_LAZY | RTLD_NOLOAD)) {
+            if (void *f = ::dlsym(l, name))
+                return f;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The socket of the driver's link, read from the client library. -1 when
+// unknown.
+int link_socket(const QSqlDatabase &db)
+{
+    void *mysql = client_handle(db);
     if (!mysql)
         return -1;
     using GetSocket = int (*)(void *);
-    static const GetSocket getSocket = []() -> GetSocket {
-        for (const char *lib : {"libmariadb.so.3", "libmysqlclient.so.21"}) {
-            if (void *l = ::dlopen(lib, RTLD_LAZY | RTLD_NOLOAD)) {
-                if (void *f = ::dlsym(l, "mysql_get_socket"))
-                    return reinterpret_cast<GetSocket>(f);
-            }
-        }
-        return nullptr;
-    }();
+    static const auto getSocket = reinterpret_cast<GetSocket>(client_call("mysql_get_socket"));
     return getSocket ? getSocket(mysql) : -1;
 }
 
-
 namespace {
 
+// The lost link that the client library holds for the statement just run on
+// `db`, whatever the driver made of it (invalid when the link is not known
+// lost). The driver stores a result whole while its statement runs; when
+// the link is lost while the rows come, the library drops the result's
+// columns with the link, and the driver takes the statement for one without
+// a result: success, no rows, no error. The library's own error number
+// tells.
+QSqlError lost_under_statement(const QSqlDatabase &db)
+{
+    using ErrorNumber = unsigned int (*)(void *);
+    using ErrorText = const char *(*)(void *);
+    static const auto errorNumber = reinterpret_cast<ErrorNumber>(client_call("mysql_errno"));
+    static const auto errorText = reinterpret_cast<ErrorText>(client_call("mysql_error"));
+    void *mysql = client_handle(db);
+    if (!mysql || !errorNumber || !errorText)
+        return QSqlError();
+    const unsigned int code = errorNumber(mysql);
+    if (code == 0)
+        return QSqlError();
+    const QSqlError e(QStringLiteral("QMYSQL: Unable to store result"), QString::fromUtf8(errorText(mysql)),
+                      QSqlError::StatementError, QString::number(code));
+    return is_link_lost(e) ? e : QSqlError();
+}
 
 } // namespace
 
@@ -199,6 +237,10 @@ struct LinkInfo
     bool inTransaction = false;
     bool transactionBroken = false;
     std::shared_ptr<LinkWatch> watch;
+    // The stop of a statement run aside on this link (AsideLink::attach):
+    // told of each socket and connection the link is made on, from the
+    // link's own thread, which alone sets and clears it.
+    AsideLink *aside = nullptr;
     // The server's id of the link's connection and when that server started
     // (seconds since the epoch), read at connect.
     qint64 serverId = 0;
@@ -339,11 +381,46 @@ void mark_up(const QString &name)
             Qt::QueuedConnection);
 }
 
+AsideLink *aside_of(const QString &name)
+{
+    QMutexLocker lock(&g_linksMutex);
+    const auto it = links().constFind(name);
+    return it == links().cend() ? nullptr : it->aside;
+}
+
+// Closes the link in place. The socket number of a link whose statement
+// can be stopped aside is forgotten first, under the lock the stop takes:
+// once closed, the number may be another link's.
+void close_in_place(QSqlDatabase &db)
+{
+    if (AsideLink *aside = aside_of(db.connectionName())) {
+        const std::lock_guard lock(aside->mutex);
+        aside->socket = -1;
+    }
+    db.close();
+}
+
+// The link was made again: its stop aside ends the new socket and
+// connection from now on, and a stop that came while it was made ends them
+// at once.
+void note_remade(const QSqlDatabase &db, const ServerConnection &self)
+{
+    AsideLink *aside = aside_of(db.connectionName());
+    if (!aside)
+        return;
+    const std::lock_guard lock(aside->mutex);
+    aside->socket = link_socket(db);
+    aside->connectionId = self.id;
+    aside->serverStart = self.serverStart;
+    if (aside->stopped)
+        abandon_link_socket(aside->socket);
+}
+
 // Opens the link in place and prepares its session.
 bool open_in_place(QSqlDatabase &db)
 {
     if (db.isOpen())
-        db.close();
+        close_in_place(db);
     if (!db.open())
         return false;
     // A write held by another workstation's lock is given up by the server
@@ -354,7 +431,7 @@ bool open_in_place(QSqlDatabase &db)
     const int wait = lock_wait_seconds(link_query_timeout(db));
     q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1").arg(wait));
     if (q.lastError().isValid() && is_link_lost(q.lastError())) {
-        db.close();
+        close_in_place(db);
         return false;
     }
     // Who the connection is on the server, so that a write whose answer is
@@ -363,16 +440,19 @@ bool open_in_place(QSqlDatabase &db)
     ServerConnection self;
     if (q.exec(QStringLiteral("SELECT ") + connection_columns_sql()) && q.next()) {
         self = connection_of_row(q);
-    } else if (is_link_lost(q.lastError())) {
-        db.close();
+    } else if (is_link_lost(q.lastError()) || lost_under_statement(db).isValid()) {
+        close_in_place(db);
         return false;
     }
-    QMutexLocker lock(&g_linksMutex);
-    LinkInfo &info = links()[db.connectionName()];
-    info.serverId = self.id;
-    info.serverStart = self.serverStart;
-    info.serverName = self.server;
-    info.clientName = self.client;
+    {
+        QMutexLocker lock(&g_linksMutex);
+        LinkInfo &info = links()[db.connectionName()];
+        info.serverId = self.id;
+        info.serverStart = self.serverStart;
+        info.serverName = self.server;
+        info.clientName = self.client;
+    }
+    note_remade(db, self);
     return true;
 }
 
@@ -706,6 +786,8 @@ bool link_takes_writes(const QSqlDatabase &db, QString *why)
     // call table (1146) answers the question all the same.
     if (!q.exec(QStringLiteral("SELECT 1 FROM cti LIMIT 1")) && q.lastError().nativeErrorCode() != QLatin1String("1146"))
         return refuse(q.lastError().text());
+    if (const QSqlError lost = lost_under_statement(db); lost.isValid())
+        return refuse(lost.text());
     return true;
 }
 
@@ -1020,7 +1102,7 @@ void close_link(QSqlDatabase &db)
     if (watch)
         watch->stop();
     if (db.isOpen())
-        db.close();
+        close_in_place(db);
 }
 
 void watch_link(const QSqlDatabase &db)
@@ -1084,7 +1166,7 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
                 // What the transaction wrote so far went with the old link.
                 breakTransaction();
                 set_lost(name, true);
-                db.close();
+                close_in_place(db);
                 return fail(transaction_lost_error());
             }
             if (!open_in_place(db)) {
@@ -1120,9 +1202,13 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
             bind(q);
             ok = q.exec();
         }
-        if (ok)
+        // A result whose link was lost while it came is no result.
+        const QSqlError lostUnder = ok ? lost_under_statement(db) : QSqlError();
+        if (ok && !lostUnder.isValid())
             return true;
-        const QSqlError e = q.lastError();
+        const QSqlError e = ok ? lostUnder : q.lastError();
+        if (ok)
+            q = QSqlQuery(db); // none of its rows are to be read
         if (!is_link_lost(e))
             return fail(e);
         // The client library reports a command it could not send as "gone
@@ -1132,7 +1218,7 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         if (kind == StatementKind::Write && sent)
             note_lost_write(name, sentOn.connection());
         set_lost(name, true);
-        db.close();
+        close_in_place(db);
         if (info.inTransaction) {
             breakTransaction();
             return fail(e);
@@ -1157,11 +1243,18 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
     }
 }
 
-bool AsideLink::attach(QSqlDatabase &db)
+bool AsideLink::attach(QSqlDatabase &db, bool askId)
 {
+    {
+        // Told of the link made again from now on (the statement below may
+        // make it again already).
+        QMutexLocker lock(&g_linksMutex);
+        links()[db.connectionName()].aside = this;
+    }
     QSqlQuery q(db);
-    const bool read = run_statement(db, q, QStringLiteral("SELECT CONNECTION_ID(), ") + kServerStart,
-                                    StatementKind::Read)
+    const bool read = askId
+                      && run_statement(db, q, QStringLiteral("SELECT CONNECTION_ID(), ") + kServerStart,
+                                       StatementKind::Read)
                       && q.next();
     const std::lock_guard lock(mutex);
     connectionId = read ? q.value(0).toLongLong() : 0;
@@ -1174,10 +1267,27 @@ bool AsideLink::attach(QSqlDatabase &db)
 
 void AsideLink::detach()
 {
+    QString name;
+    {
+        const std::lock_guard lock(mutex);
+        name = connection;
+        connectionId = 0;
+        socket = -1;
+        connection.clear();
+    }
+    if (name.isEmpty())
+        return;
+    QMutexLocker lock(&g_linksMutex);
+    const auto it = links().find(name);
+    if (it != links().end() && it->aside == this)
+        it->aside = nullptr;
+}
+
+void AsideLink::cut()
+{
     const std::lock_guard lock(mutex);
-    connectionId = 0;
-    socket = -1;
-    connection.clear();
+    stopped = true;
+    interrupt_link(connection, socket);
 }
 
 namespace {
@@ -1214,7 +1324,7 @@ void kill_connection(const LinkParams &params, int seconds, qint64 id, qint64 st
                                || q.exec(QStringLiteral("KILL CONNECTION %1").arg(id))
                                || !is_link_lost(q.lastError());
                 } else {
-                    answered = !is_link_lost(q.lastError());
+                    answered = !is_link_lost(q.lastError()) && !lost_under_statement(k).isValid();
                 }
             }
             k.close();

@@ -258,11 +258,17 @@ struct AsideLink
     LinkParams params; // of the connection: the server its statement runs on
     bool stopped = false;
 
-    // Notes the server's id of the connection, its socket and its
-    // parameters; false when already stopped.
-    bool attach(QSqlDatabase &db);
+    // Notes the server's id of the connection (asked of the server unless
+    // `askId` is false: the server is then not asked to end it), its socket
+    // and its parameters, and again each time run_statement makes the link
+    // again, until detach(); false when already stopped. Called on the
+    // link's own thread.
+    bool attach(QSqlDatabase &db, bool askId = true);
     // Before the connection closes: its socket is no longer ours to stop.
     void detach();
+    // Ends the statement running aside without asking the server: its
+    // socket is shut down, so the thread that waits on it goes on at once.
+    void cut();
     // Ends the statement running aside without waiting for it: its socket is
     // shut down, so the thread that waits on it goes on at once, and the
     // server is asked to end the connection (KILL CONNECTION, from a thread

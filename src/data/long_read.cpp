@@ -54,9 +54,7 @@ struct Job
             link->stop(db);
             return;
         }
-        const std::lock_guard lock(link->mutex);
-        link->stopped = true;
-        interrupt_link(link->connection, link->socket);
+        link->cut();
     }
     // Its watchers go with the events already posted to them.
     void dispose()

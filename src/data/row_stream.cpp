@@ -195,7 +195,8 @@ bool stream_rows(QSqlDatabase &db, const QString &select, const QVariantList &bi
         return fail(client_error(calls, mysql, QStringLiteral("Unable to execute query"), QSqlError::StatementError));
     void *result = calls.useResult(mysql);
     if (!result) {
-        if (calls.fieldCount(mysql) == 0) { // no rows to give: not a SELECT
+        // No rows to give: not a SELECT, unless the link went with them.
+        if (calls.fieldCount(mysql) == 0 && calls.errorNumber(mysql) == 0) {
             if (columns)
                 *columns = 0;
             return true;

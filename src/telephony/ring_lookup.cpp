@@ -85,13 +85,14 @@ public:
 private:
     LookupThread() = default;
 
-    // Under the mutex: the socket can't close (and its number go to another
-    // connection) meanwhile.
+    // Under the mutex: the link can't be dropped meanwhile; the link's own
+    // stop holds the socket it is on now, also after run_statement made it
+    // again.
     void cutOff()
     {
-        if (m_socket < 0 || m_cut)
+        if (!m_link || m_cut)
             return;
-        interrupt_link(m_connection, m_socket);
+        m_link->cut();
         m_cut = true;
     }
 
@@ -120,11 +121,13 @@ private:
         auto drop = [&] {
             if (name.isEmpty())
                 return;
+            std::shared_ptr<AsideLink> link;
             {
                 std::lock_guard lock(m_mutex);
-                m_socket = -1;
-                m_connection.clear();
+                link = std::move(m_link);
             }
+            if (link)
+                link->detach();
             {
                 QSqlDatabase db = QSqlDatabase::database(name, false);
                 db.close();
@@ -151,9 +154,12 @@ private:
                     add_link(name, job->params, link_options(kLookupQuerySeconds, kLookupConnectSeconds));
                 if (db.open()) {
                     current = job->params;
+                    // The server is not asked who the connection is: one
+                    // round trip while the phone rings.
+                    auto link = std::make_shared<AsideLink>();
+                    link->attach(db, false);
                     std::lock_guard lock(m_mutex);
-                    m_connection = name;
-                    m_socket = link_socket(db);
+                    m_link = std::move(link);
                     m_cut = false;
                 } else {
                     // A server that can't be reached, or one that refuses
@@ -193,8 +199,7 @@ private:
     std::condition_variable m_cv;
     std::shared_ptr<LookupJob> m_next;
     std::shared_ptr<LookupJob> m_running;
-    QString m_connection;
-    int m_socket = -1;
+    std::shared_ptr<AsideLink> m_link; // the lookup's link, while it is made
     bool m_cut = false;
     bool m_quit = false;
     QThread *m_thread = nullptr;

@@ -8,6 +8,7 @@
 #include "shell/main_window.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
+#include "support/result_breaker.h"
 #include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 #include "telephony/call_journal.h"
@@ -31,6 +32,9 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -1116,6 +1120,178 @@ private slots:
             QVERIFY2(o.exec(QStringLiteral("DELETE FROM addr WHERE OID LIKE 'trg:%'")), qPrintable(o.lastError().text()));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("trg_fill"));
+    }
+
+    // A read whose link is lost while its rows come (the server frozen, or
+    // the statement's connection ended, 300 ms into a result that comes
+    // slowly) fails as a lost link, whether its values are written into it
+    // or bound, its result stored or streamed: never a success without its
+    // rows. The frozen server's link is then known down until the server
+    // answers again; a killed connection's link is made again by the next
+    // statement.
+    void readLosingItsLinkMidResult_data()
+    {
+        QTest::addColumn<bool>("freeze");
+        QTest::addColumn<QString>("how"); // the values inline, bound, or the rows streamed
+        for (const bool freeze : {true, false})
+            for (const char *how : {"inline", "bound", "streamed"})
+                QTest::addRow("%s, %s", freeze ? "frozen" : "killed", how) << freeze << QString::fromLatin1(how);
+    }
+    void readLosingItsLinkMidResult()
+    {
+        QFETCH(bool, freeze);
+        QFETCH(QString, how);
+        const QString marker = QStringLiteral("mid_result_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        // A row every 10 ms, each large enough that the server sends the
+        // rows as they come.
+        const QString sql =
+            QStringLiteral("SELECT seq, REPEAT('x', 3000), SLEEP(0.01), '%1' FROM seq_1_to_2000 WHERE seq > %2")
+                .arg(marker, how == QLatin1String("inline") ? QStringLiteral("0") : QStringLiteral("?"));
+        const QString name = QStringLiteral("mid_result_stream");
+        int rows = 0;
+        bool ok = false;
+        QSqlError error;
+        {
+            QElapsedTimer clock;
+            clock.start();
+            qtest::ResultBreaker breaker(m_server, marker,
+                                         freeze ? qtest::ResultBreaker::How::Freeze : qtest::ResultBreaker::How::Kill);
+            if (how == QLatin1String("streamed")) {
+                QSqlDatabase db = add_link(name, link_params(m_dm->db()));
+                QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+                ok = stream_rows(db, sql, {0}, [&rows](const StreamedRow &) { return ++rows > 0; }, &error);
+                db.close();
+            } else {
+                QSqlQuery q(m_dm->db());
+                std::function<void(QSqlQuery &)> bind;
+                if (how == QLatin1String("bound"))
+                    bind = [](QSqlQuery &query) { query.addBindValue(0); };
+                ok = run_statement(m_dm->db(), q, sql, StatementKind::Read, bind, &error);
+                while (q.next())
+                    ++rows;
+            }
+            QVERIFY2(breaker.broken() > 0, qPrintable(error.text() + QStringLiteral(" after %1 ms, %2 rows").arg(clock.elapsed()).arg(rows)));
+        }
+        QSqlDatabase::removeDatabase(name);
+        QVERIFY2(!ok, qPrintable(QStringLiteral("a success with %1 of 2000 rows").arg(rows)));
+        QVERIFY2(is_link_lost(error), qPrintable(error.text()));
+        QVERIFY2(!link_lost_text(error).isEmpty(), qPrintable(error.text()));
+        if (how != QLatin1String("streamed"))
+            QCOMPARE(link_known_down(m_dm->db()), freeze);
+        m_server.thaw();
+        if (freeze)
+            waitForLinkBack();
+        QSqlQuery q(m_dm->db());
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("SELECT 1"), StatementKind::Read) && q.next());
+    }
+
+    // A statement run aside whose idle link the server ended: run_statement
+    // makes the link again, and the number of its old socket is free for
+    // another link (made certain here: the link made again takes a lower
+    // number, and another link is given the old one). A stop then ends the
+    // statement on the link it runs on, and leaves the other link alone.
+    void stopAfterTheAsideLinkWasMadeAgain()
+    {
+        const LinkParams params = link_params(m_dm->db());
+        auto link = std::make_shared<AsideLink>();
+        // A free number below the aside link's, for the link made again.
+        const int placeholder = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        QVERIFY(placeholder >= 0);
+        bool placeholderOpen = true;
+        std::promise<void> attached;
+        std::future<void> isAttached = attached.get_future();
+        std::promise<void> go;
+        std::shared_future<void> goNow = go.get_future().share();
+        bool went = false;
+        std::atomic<qint64> tookMs = -1;
+        std::atomic<bool> read = true;
+        const QString name = QStringLiteral("remade_aside");
+        std::thread worker([&, link, goNow] {
+            {
+                QSqlDatabase db = add_link(name, params);
+                if (db.open())
+                    link->attach(db);
+                attached.set_value();
+                goNow.wait();
+                QElapsedTimer clock;
+                clock.start();
+                QSqlQuery q(db);
+                read = run_statement(db, q, QStringLiteral("SELECT SLEEP(6), 'remade_aside'"), StatementKind::Read);
+                tookMs = clock.elapsed();
+                link->detach();
+                db.close();
+                unwatch_link(db);
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        int aliased = -1;
+        const auto cleanup = qScopeGuard([&] {
+            if (!went)
+                go.set_value();
+            worker.join();
+            if (placeholderOpen)
+                ::close(placeholder);
+            if (aliased >= 0)
+                ::close(aliased);
+            QSqlDatabase::removeDatabase(QStringLiteral("remade_other"));
+        });
+        QVERIFY(isAttached.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+        int oldSocket = -1;
+        qint64 oldId = 0;
+        {
+            const std::lock_guard lock(link->mutex);
+            oldSocket = link->socket;
+            oldId = link->connectionId;
+        }
+        QVERIFY(oldId > 0);
+        QVERIFY2(oldSocket > placeholder, qPrintable(QStringLiteral("%1 %2").arg(oldSocket).arg(placeholder)));
+
+        // The server ends the idle link; the aside's next statement sees it
+        // closed and makes it again, on the lower number.
+        {
+            QSqlDatabase admin = other(QStringLiteral("remade_kill"));
+            QSqlQuery k(admin);
+            QVERIFY2(k.exec(QStringLiteral("KILL CONNECTION %1").arg(oldId)), qPrintable(k.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("remade_kill"));
+        const auto hungUp = [oldSocket] {
+            pollfd p{oldSocket, short(POLLIN | POLLRDHUP), 0};
+            return ::poll(&p, 1, 0) > 0;
+        };
+        QTRY_VERIFY(hungUp());
+        ::close(placeholder);
+        placeholderOpen = false;
+        go.set_value();
+        went = true;
+        // Nothing of this thread opens a socket until the link made again
+        // has taken the freed lower number.
+        const auto taken = [placeholder] { return ::fcntl(placeholder, F_GETFD) != -1; };
+        QTRY_VERIFY(taken());
+        const QString running = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                               "WHERE INFO LIKE '%SLEEP(6), ''remade_aside''%' AND ID <> CONNECTION_ID()");
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(running), QStringLiteral("1"), 20000);
+
+        // Another link, on the old number.
+        QSqlDatabase second = add_link(QStringLiteral("remade_other"), params);
+        QVERIFY2(second.open(), qPrintable(second.lastError().text()));
+        const int secondSocket = link_socket(second);
+        QVERIFY(secondSocket >= 0);
+        if (secondSocket != oldSocket) {
+            QVERIFY2(::fcntl(oldSocket, F_GETFD) == -1 && errno == EBADF,
+                     "the link made again is on its old number");
+            QVERIFY(::dup2(secondSocket, oldSocket) == oldSocket);
+            aliased = oldSocket;
+        }
+
+        link->stop(m_dm->db());
+        QTRY_VERIFY_WITH_TIMEOUT(tookMs >= 0, 10000);
+        QVERIFY2(tookMs < 4000, qPrintable(QStringLiteral("%1 ms").arg(tookMs.load())));
+        QVERIFY(!read);
+        QSqlQuery q(second);
+        QVERIFY2(q.exec(QStringLiteral("SELECT 1")) && q.next(), qPrintable(q.lastError().text()));
+        second.close();
+        second = QSqlDatabase();
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(running), QStringLiteral("0"), 10000);
     }
 };
 

@@ -60,6 +60,10 @@ public:
     bool running() const { return m_started; }
 
     QString port() const { return m_port; }
+    // The server's socket, where root connects without a password, and the
+    // test's database.
+    QString socketPath() const { return m_datadir + QStringLiteral("/sock"); }
+    QString database() const { return m_db; }
     // A port on 127.0.0.1 that nothing listens on; empty with the reason
     // in error() when none was found.
     QString freePort()

@@ -1,6 +1,7 @@
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/pty_pair.h"
+#include "support/result_breaker.h"
 #include "support/telephony_stubs.h"
 #include "support/temp_program_folder.h"
 
@@ -417,6 +418,79 @@ private slots:
         QTRY_COMPARE(m_w->labState()->text(), QStringLiteral("SPCID-M2"));
         QTRY_COMPARE(text_of(m_w.get(), "labName"), QStringLiteral("김철수"));
         QCOMPARE(text_of(m_w.get(), "labOffice"), QStringLiteral("한빛협동조합"));
+    }
+
+    // A member rings while the lookup's result is on its way (his number is
+    // also 200 other members', whose rows come slowly) and the server
+    // freezes, or the lookup's connection is ended: the lookup fails as a
+    // lost link, never as a caller not found. The pop-up says the caller
+    // could not be looked up and offers no "신규등록"; no call row is written
+    // on the strength of the empty answer; the call is kept and written
+    // once, with its member, when the server answers again.
+    void ringWhoseLookupLosesItsLinkMidResult_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::newRow("server frozen") << true;
+        QTest::newRow("connection killed") << false;
+    }
+    void ringWhoseLookupLosesItsLinkMidResult()
+    {
+        QFETCH(bool, frozen);
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "INSERT INTO addr (ID, OID, NAME, HPHONE) SELECT 1000 + seq, CONCAT('slow-', seq),"
+                     " CONCAT('느린 회원 ', seq), '010)1234-5678' FROM seq_1_to_200;")),
+                 qPrintable(m_server.error()));
+        // The member rows come slowly: each row's e-mail is made as it is
+        // sent, large enough that the server sends the rows as they come.
+        QString columns;
+        QVERIFY2(m_server.sql(QStringLiteral(
+                                  "SELECT GROUP_CONCAT(IF(COLUMN_NAME = 'EMAIL', 'IF(SLEEP(0.02) = 0, "
+                                  "CONCAT(IFNULL(EMAIL, ''''), REPEAT('' '', 3000)), EMAIL) AS EMAIL', "
+                                  "CONCAT('`', COLUMN_NAME, '`')) ORDER BY ORDINAL_POSITION) FROM "
+                                  "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'addr'"),
+                              &columns),
+                 qPrintable(m_server.error()));
+        auto restore = qScopeGuard([this] {
+            m_server.thaw();
+            m_server.sql(QStringLiteral("DROP VIEW IF EXISTS addr; RENAME TABLE addr_rows TO addr"));
+            m_server.sql(QStringLiteral("DELETE FROM addr WHERE ID > 1000"));
+        });
+        QVERIFY2(m_server.sql(QStringLiteral("RENAME TABLE addr TO addr_rows; CREATE VIEW addr AS SELECT %1 FROM addr_rows")
+                                  .arg(columns)),
+                 qPrintable(m_server.error()));
+        const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
+        // However long the lookup takes, the ring waits for its answer.
+        set_ring_lookup_wait(60000);
+        auto defaultWait = qScopeGuard([] { set_ring_lookup_wait(0); });
+        {
+            ResultBreaker breaker(m_server, QStringLiteral("OR TEL3 LIKE"),
+                                  frozen ? ResultBreaker::How::Freeze : ResultBreaker::How::Kill);
+            ring(QStringLiteral("01012345678"));
+            QTRY_VERIFY_WITH_TIMEOUT(shown("frmCtiViewNoManinfo") || shown("frmCtiViewManinfo"), 30000);
+            QVERIFY(breaker.broken() > 0);
+        }
+        QWidget *p = shown("frmCtiViewNoManinfo");
+        QVERIFY(p);
+        QCOMPARE(text_of(p, "labName"), kCallerNotLookedUpTitle);
+        auto *bcmdNew = p->findChild<QPushButton *>(QStringLiteral("bcmdNew"));
+        QVERIFY(bcmdNew && !bcmdNew->isVisibleTo(p));
+        QCOMPARE(text_of(m_w.get(), "labName"), kCallerNotLookedUpName);
+        QVERIFY(state().currentCall.callerNotLookedUp);
+        QTRY_VERIFY(!CallLog::callStartDeferred());
+        QTRY_VERIFY_WITH_TIMEOUT(!call_journal::isEmpty(), 15000);
+        m_server.thaw();
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore)});
+
+        // The server answers again, the members' rows come as fast as ever.
+        restore.dismiss();
+        QVERIFY2(m_server.sql(QStringLiteral("DROP VIEW addr; RENAME TABLE addr_rows TO addr; "
+                                             "DELETE FROM addr WHERE ID > 1000")),
+                 qPrintable(m_server.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT CONCAT_WS('|', TELNO, ADDROID, NAME) FROM cti ORDER BY ID DESC "
+                                              "LIMIT 1")),
+                 QStringList{QStringLiteral("010)1234-5678|m-kim|김철수")});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore + 1)});
     }
 };
 
