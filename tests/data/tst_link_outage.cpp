@@ -2,6 +2,7 @@
 #include "support/held_read.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
+#include "support/result_breaker.h"
 #include "support/temp_program_folder.h"
 #include "support/widget_lookup.h"
 
@@ -1039,6 +1040,45 @@ private slots:
         QVERIFY(watch.saved);
         QCOMPARE(export_file_rows(d.fileName()), expected);
         QCOMPARE(list->records()->text(QStringLiteral("OID")), QStringLiteral("s4"));
+    }
+
+    // A member search whose first page is on its way when the server
+    // freezes, or the read's connection is ended (the members' rows come
+    // slowly; the search condition is written into the statement): the
+    // search fails and the user is told that the database link was lost;
+    // the list never shows an empty result as if nothing matched. A frozen
+    // server's link is then known down.
+    void searchLosingItsLinkMidResult_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("server frozen") << true << QStringLiteral("연결할 수 없습니다");
+        QTest::newRow("connection killed") << false << QStringLiteral("연결이 끊어졌거나");
+    }
+    void searchLosingItsLinkMidResult()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(QString, told);
+        MemberList *list = shownMemberList();
+        QVERIFY(list);
+        QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, EMAIL) SELECT CONCAT('slow', seq),"
+                                             " CONCAT('느린 회원 ', seq), '김철수', 'a@b.c' FROM seq_1_to_200;")),
+                 qPrintable(m_server.error()));
+        auto restore = qScopeGuard([this] {
+            m_server.thaw();
+            slow_member_rows(m_server, false);
+        });
+        QVERIFY2(slow_member_rows(m_server, true), qPrintable(m_server.error()));
+        {
+            ResultBreaker breaker(m_server, QStringLiteral("느린 회원"),
+                                  frozen ? ResultBreaker::How::Freeze : ResultBreaker::How::Kill);
+            QVERIFY(list->openMembers(QStringLiteral(" NAME LIKE '느린 회원%' ")));
+            QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 60000);
+            QVERIFY(breaker.broken() > 0);
+        }
+        QVERIFY2(dialogs::last_message().contains(told), qPrintable(dialogs::last_message()));
+        QVERIFY(!list->records()->isOpen());
+        QCOMPARE(link_known_down(m_dm->db()), frozen);
     }
 };
 

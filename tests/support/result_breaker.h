@@ -86,4 +86,22 @@ private:
     std::thread m_thread;
 };
 
+// The member table's rows sent slowly (`slow`), or as fast as ever again:
+// addr becomes a view over its rows (table addr_rows) whose e-mail is made
+// as each row is sent (20 ms at least), large enough that the server sends
+// the rows as they come. False with the reason in server.error().
+inline bool slow_member_rows(PrivateServer &server, bool slow)
+{
+    if (!slow)
+        return server.sql(QStringLiteral("DROP VIEW IF EXISTS addr; RENAME TABLE addr_rows TO addr"));
+    QString columns;
+    return server.sql(QStringLiteral("SELECT GROUP_CONCAT(IF(COLUMN_NAME = 'EMAIL', 'IF(SLEEP(0.02) = 0, "
+                                     "CONCAT(IFNULL(EMAIL, ''''), REPEAT('' '', 3000)), EMAIL) AS EMAIL', "
+                                     "CONCAT('`', COLUMN_NAME, '`')) ORDER BY ORDINAL_POSITION) FROM "
+                                     "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'addr'"),
+                      &columns)
+           && server.sql(
+               QStringLiteral("RENAME TABLE addr TO addr_rows; CREATE VIEW addr AS SELECT %1 FROM addr_rows").arg(columns));
+}
+
 } // namespace qtest

@@ -440,24 +440,13 @@ private slots:
                      "INSERT INTO addr (ID, OID, NAME, HPHONE) SELECT 1000 + seq, CONCAT('slow-', seq),"
                      " CONCAT('느린 회원 ', seq), '010)1234-5678' FROM seq_1_to_200;")),
                  qPrintable(m_server.error()));
-        // The member rows come slowly: each row's e-mail is made as it is
-        // sent, large enough that the server sends the rows as they come.
-        QString columns;
-        QVERIFY2(m_server.sql(QStringLiteral(
-                                  "SELECT GROUP_CONCAT(IF(COLUMN_NAME = 'EMAIL', 'IF(SLEEP(0.02) = 0, "
-                                  "CONCAT(IFNULL(EMAIL, ''''), REPEAT('' '', 3000)), EMAIL) AS EMAIL', "
-                                  "CONCAT('`', COLUMN_NAME, '`')) ORDER BY ORDINAL_POSITION) FROM "
-                                  "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'addr'"),
-                              &columns),
-                 qPrintable(m_server.error()));
         auto restore = qScopeGuard([this] {
             m_server.thaw();
-            m_server.sql(QStringLiteral("DROP VIEW IF EXISTS addr; RENAME TABLE addr_rows TO addr"));
+            slow_member_rows(m_server, false);
             m_server.sql(QStringLiteral("DELETE FROM addr WHERE ID > 1000"));
         });
-        QVERIFY2(m_server.sql(QStringLiteral("RENAME TABLE addr TO addr_rows; CREATE VIEW addr AS SELECT %1 FROM addr_rows")
-                                  .arg(columns)),
-                 qPrintable(m_server.error()));
+        // The member rows come slowly.
+        QVERIFY2(slow_member_rows(m_server, true), qPrintable(m_server.error()));
         const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
         // However long the lookup takes, the ring waits for its answer.
         set_ring_lookup_wait(60000);
@@ -483,8 +472,7 @@ private slots:
 
         // The server answers again, the members' rows come as fast as ever.
         restore.dismiss();
-        QVERIFY2(m_server.sql(QStringLiteral("DROP VIEW addr; RENAME TABLE addr_rows TO addr; "
-                                             "DELETE FROM addr WHERE ID > 1000")),
+        QVERIFY2(slow_member_rows(m_server, false) && m_server.sql(QStringLiteral("DELETE FROM addr WHERE ID > 1000")),
                  qPrintable(m_server.error()));
         QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
         QCOMPARE(m_server.rows(QStringLiteral("SELECT CONCAT_WS('|', TELNO, ADDROID, NAME) FROM cti ORDER BY ID DESC "
