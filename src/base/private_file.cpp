@@ -198,6 +198,14 @@ FileIdentity identity_of(int fd)
     return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
+FileIdentity identity_at(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 bool still_names(const QString &path, const FileIdentity &id)
 {
     struct stat st {};

@@ -67,6 +67,9 @@ struct FileIdentity
 };
 // The file open on `fd` (invalid when it can't be told).
 FileIdentity identity_of(int fd);
+// The file the name `path` itself is now (a link is not followed; invalid
+// when nothing is there).
+FileIdentity identity_at(const QString &path);
 // Whether the name `path` itself (a link there is not followed) is the file `id`.
 bool still_names(const QString &path, const FileIdentity &id);
 // Removes the name `path` only when it still is the file `id`, looked at

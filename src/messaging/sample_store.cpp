@@ -72,6 +72,7 @@ bool read_sample_picture(const QString &path, SamplePicture *picture, QString *e
         return false;
     }
     picture->path = path;
+    picture->file = identity_at(path);
     picture->bytes = file.readAll();
     return true;
 }
@@ -117,7 +118,7 @@ SampleCopy copy_into_sample_folder(const QString &source, const QString &folder,
     return SampleCopy::Copied;
 }
 
-bool remove_sample_picture(const QString &path, const QString &folder, QString *error)
+bool remove_sample_picture(const QString &path, const QString &folder, QString *error, const FileIdentity &listed)
 {
     const QFileInfo file(path);
     const QString home = QFileInfo(folder).canonicalFilePath();
@@ -133,6 +134,19 @@ bool remove_sample_picture(const QString &path, const QString &folder, QString *
         if (error)
             *error = QStringLiteral("사진 폴더(MmsSample)에 있는 파일이 아니어서 삭제하지 않았습니다.\n%1").arg(path);
         return false;
+    }
+    if (listed.isValid()) {
+        if (!still_names(file.absoluteFilePath(), listed)) {
+            if (error)
+                *error = QStringLiteral("사진 파일이 그 사이에 바뀌어 삭제하지 않았습니다.\n%1").arg(path);
+            return false;
+        }
+        if (!remove_if_still(file.absoluteFilePath(), listed)) {
+            if (error)
+                *error = QStringLiteral("사진 파일을 삭제하지 못했습니다.\n%1").arg(path);
+            return false;
+        }
+        return true;
     }
     QFile victim(file.absoluteFilePath());
     if (!victim.remove()) {

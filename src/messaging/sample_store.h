@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/private_file.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
@@ -45,6 +47,7 @@ struct SamplePicture
 {
     QString path;
     QByteArray bytes;
+    FileIdentity file; // the file the name was when it was read
 };
 
 // Reads the whole file; false (and why in *error) when it can't be read.
@@ -64,7 +67,10 @@ SampleCopy copy_into_sample_folder(const QString &source, const QString &folder,
 // Deletes a sample picture: only a regular file that lies directly in the
 // sample folder, named by its full path. Anything else (a path outside the
 // folder, a folder) is refused with a reason in *error. A file of the folder
-// that is already gone counts as deleted.
-bool remove_sample_picture(const QString &path, const QString &folder, QString *error = nullptr);
+// that is already gone counts as deleted. With `listed` given, the name is
+// deleted only while it still is that file: a file put under the name since
+// it was listed is not the one the user chose, and is refused.
+bool remove_sample_picture(const QString &path, const QString &folder, QString *error = nullptr,
+                           const FileIdentity &listed = {});
 
 } // namespace quorvic

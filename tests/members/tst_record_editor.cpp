@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -1099,6 +1100,49 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE OID = 'out-1'")), 0);
         QCOMPARE(QFileInfo::exists(path), !removed);
         QFile::remove(path);
+    }
+
+    // Another file takes the attachment's name while the question is up (the
+    // user saves a new scan under the same name): the row goes, the new file
+    // stays, and the user is told why it was not deleted.
+    void attachmentDeleteLeavesAReplacedFile()
+    {
+        const QString file = QDir(m_dm->location().doc_path).filePath(QStringLiteral("replaced/스캔.pdf"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the scan asked about");
+        }
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO pic (OID, ADDROID, TITLE, PICNAME, EXTNAME) VALUES "
+                                         "('rep-1', 'm04', 'doc', %1, '.PDF')")
+                              .arg(sql_literal(m_db.db(), file))));
+        dialogs::reset();
+        {
+            AttachmentPage page(QStringLiteral("m04"));
+            RecordEditor &editor = *page.editor;
+            QCOMPARE(editor.pictureSet()->text(QStringLiteral("OID")), QStringLiteral("rep-1"));
+            ModalAnswerer confirm([&](QWidget *w) {
+                if (auto *d = qobject_cast<CheckDeleteDialog *>(w)) {
+                    QFile newer(file + QStringLiteral(".new"));
+                    QVERIFY(newer.open(QIODevice::WriteOnly));
+                    newer.write("a newer scan");
+                    newer.close();
+                    QCOMPARE(std::rename(QFile::encodeName(newer.fileName()).constData(),
+                                         QFile::encodeName(file).constData()),
+                             0);
+                    child<QCheckBox>(d, "cbFile_delete")->setChecked(true);
+                    d->bcmdOkClick();
+                }
+            });
+            editor.bcmdPicdeleteClick();
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM pic WHERE OID = 'rep-1'")), 0);
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("a newer scan"));
+        QVERIFY2(dialogs::last_message().contains(file), qPrintable(dialogs::last_message()));
+        QFile::remove(file);
     }
 
     // A save that fails is told with the warning sign, never as a notice:

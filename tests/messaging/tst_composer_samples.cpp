@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdio>
 #include <memory>
 
 using namespace quorvic;
@@ -540,6 +541,30 @@ private slots:
         QCOMPARE(child<QLabel>(*c, "labJpg")->text().isEmpty(), deleted);
         if (del == 0)
             QCOMPARE(dialogs::last_message(), QStringLiteral("자료를 삭제할 권한이 없습니다."));
+    }
+
+    // Another picture is saved under a listed sample's name (at another desk
+    // sharing the folder) before the delete: the picture chosen is gone
+    // already, and the newer one stays, with the reason told.
+    void deleteLeavesAPictureSavedUnderItsName()
+    {
+        setUser(AccessAll, QStringLiteral("김철수"), QStringLiteral("상담1팀"), 1, 1);
+        QVERIFY(m_folder->writeFile(QStringLiteral("MmsSample/a.jpg"), jpeg(40, 40, Qt::blue)));
+        QVERIFY(m_folder->writeFile(QStringLiteral("MmsSample/b.jpg"), jpeg(50, 50, Qt::red)));
+        auto c = composer();
+        child<QTabWidget>(*c, "pcSample")->setCurrentIndex(1);
+        QCOMPARE(c->samplePictures()->rowCount(), 2);
+        const QByteArray newer = jpeg(60, 30, Qt::green);
+        QVERIFY(m_folder->writeFile(QStringLiteral("outside/b.jpg"), newer));
+        QCOMPARE(std::rename(QFile::encodeName(m_folder->filePath(QStringLiteral("outside/b.jpg"))).constData(),
+                             QFile::encodeName(m_folder->filePath(QStringLiteral("MmsSample/b.jpg"))).constData()),
+                 0);
+        clickCell(child<SampleGrid>(*c, "dcgMmsexam"), 1);
+        dialogs::set_next_answer(QMessageBox::Yes);
+        child<QPushButton>(*c, "bcmdDel_mmssample")->click();
+        QCOMPARE(folderFiles(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+        QCOMPARE(m_folder->readFile(QStringLiteral("MmsSample/b.jpg")), newer);
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("바뀌어")), qPrintable(dialogs::last_message()));
     }
 
     // Only a file right in the picture folder is ever deleted.

@@ -3,6 +3,7 @@
 #include "admin/category_editor.h"
 #include "base/clock.h"
 #include "base/phone_text.h"
+#include "base/private_file.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/item_categories.h"
@@ -1778,6 +1779,8 @@ void RecordEditor::bcmdPicdeleteClick()
     // Only a file under the photo or the document folder may go with its row.
     const QString picname = m_fqrPic->text(QStringLiteral("PICNAME"));
     const QString source = removable_source(picname, photoFolder(), docFolder());
+    // The file the question names, whatever may take its name meanwhile.
+    const FileIdentity sourceId = identity_at(source);
     int ok = 0;
     bool withFile = false;
     {
@@ -1796,10 +1799,15 @@ void RecordEditor::bcmdPicdeleteClick()
         show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
-    // The row is gone: its file follows, when it is still the one checked.
-    if (withFile && !source.isEmpty() && removable_source(picname, photoFolder(), docFolder()) == source
-        && !QFile::remove(source))
-        show_message(this, QStringLiteral("원본 파일을 삭제하지 못했습니다.\n%1").arg(source));
+    // The row is gone: its file follows, when it is still the one checked
+    // and the name still is the file the question named (another file saved
+    // under that name while the question was up is not the user's choice).
+    if (withFile && !source.isEmpty() && removable_source(picname, photoFolder(), docFolder()) == source) {
+        if (!still_names(source, sourceId))
+            show_message(this, QStringLiteral("원본 파일이 그 사이에 바뀌어 삭제하지 않았습니다.\n%1").arg(source));
+        else if (!remove_if_still(source, sourceId))
+            show_message(this, QStringLiteral("원본 파일을 삭제하지 못했습니다.\n%1").arg(source));
+    }
     showPicture();
 }
 

@@ -457,7 +457,8 @@ void MessageComposer::bcmdDel_mmssampleClick()
     if (!ask_yes_no(this, kDeleteQuestion, QStringLiteral("확인")))
         return;
     QString error;
-    if (!remove_sample_picture(m_rmtMmsexam->picture(row).path, mms_sample_folder(), &error)) {
+    const SamplePicture chosen = m_rmtMmsexam->picture(row);
+    if (!remove_sample_picture(chosen.path, mms_sample_folder(), &error, chosen.file)) {
         show_message(this, error, {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
