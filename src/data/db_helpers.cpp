@@ -123,9 +123,12 @@ QString pad_cp949(const QString &text, int width, bool leftAlign, bool cutText)
 
 std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QString &table, const QString &field,
                                               QString *statement, int kind, MemberSummary &summary,
-                                              const std::optional<QString> &value, QString *error)
+                                              const std::optional<QString> &value, QString *error,
+                                              RowsInView *view)
 {
     summary.clear();
+    if (view)
+        view->shown = view->hidden = 0;
     if (value && value->isEmpty())
         return std::nullopt;
     summary.NAME = QStringLiteral("미확인");
@@ -165,16 +168,25 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
         break;
     }
 
+    // Whether a row is shown is the server's verdict on the view's
+    // condition, read as a column of its own (NULL: not shown, as a WHERE
+    // would take it).
+    const bool inView = view && !view->condition.trimmed().isEmpty();
+    auto withView = [&](QStringList run) {
+        if (inView)
+            run.first() = QStringLiteral("SELECT *, (%1) AS QV_SHOWN FROM %2 ").arg(view->condition, table);
+        return run;
+    };
     QSqlQuery q(db);
     QSqlError sqlError;
-    bool ok = run(db, q, lines, kRead, error, &sqlError);
+    bool ok = run(db, q, withView(lines), kRead, error, &sqlError);
     // 1146: a database made before the block table; the column alone then.
     if (!ok && narrowed && sqlError.nativeErrorCode() == QStringLiteral("1146")) {
         g_noBlockTable = true;
         lines.last() = QStringLiteral("WHERE %1 LIKE %2 ").arg(field, sql_literal(db, QLatin1Char('%') + v));
         if (error)
             error->clear();
-        ok = run(db, q, lines, kRead, error);
+        ok = run(db, q, withView(lines), kRead, error);
     }
     if (statement)
         *statement = join_lines(lines);
@@ -182,30 +194,43 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
         return std::nullopt;
 
     const QSqlRecord rec = q.record();
-    summary.NAME = cut(column_text(q, rec, "NAME"), MemberSummary::NameSize);
-    summary.OFFICE = cut(column_text(q, rec, "OFFICE"), MemberSummary::OfficeSize);
-    summary.HPHONE = cut(column_text(q, rec, "HPHONE"), MemberSummary::PhoneSize);
-    summary.TEL1 = cut(column_text(q, rec, "TEL1"), MemberSummary::PhoneSize);
-    summary.TEL2 = cut(column_text(q, rec, "TEL2"), MemberSummary::PhoneSize);
-    summary.TEL3 = cut(column_text(q, rec, "TEL3"), MemberSummary::PhoneSize);
-    summary.EMAIL = cut(column_text(q, rec, "EMAIL"), MemberSummary::EmailSize);
-    summary.ADDR = cut(column_text(q, rec, "ADDR"), MemberSummary::AddrSize);
-    summary.AGE = cut(column_text(q, rec, "AGE"), MemberSummary::AgeSize);
-    summary.DDNAME = cut(column_text(q, rec, "DDNAME"), MemberSummary::DdnameSize);
-    summary.SOSOCK = cut(column_text(q, rec, "SOSOCK"), MemberSummary::SosockSize);
-    summary.OID = cut(column_text(q, rec, "OID"), MemberSummary::OidSize);
-
+    const int shownColumn = inView ? rec.indexOf(QStringLiteral("QV_SHOWN")) : -1;
     QStringList more;
-    while (q.next()) {
+    bool first = true;
+    do {
+        if (inView && (shownColumn < 0 || q.value(shownColumn).toInt() == 0)) {
+            ++view->hidden;
+            continue;
+        }
+        if (view)
+            ++view->shown;
+        if (first) {
+            first = false;
+            summary.NAME = cut(column_text(q, rec, "NAME"), MemberSummary::NameSize);
+            summary.OFFICE = cut(column_text(q, rec, "OFFICE"), MemberSummary::OfficeSize);
+            summary.HPHONE = cut(column_text(q, rec, "HPHONE"), MemberSummary::PhoneSize);
+            summary.TEL1 = cut(column_text(q, rec, "TEL1"), MemberSummary::PhoneSize);
+            summary.TEL2 = cut(column_text(q, rec, "TEL2"), MemberSummary::PhoneSize);
+            summary.TEL3 = cut(column_text(q, rec, "TEL3"), MemberSummary::PhoneSize);
+            summary.EMAIL = cut(column_text(q, rec, "EMAIL"), MemberSummary::EmailSize);
+            summary.ADDR = cut(column_text(q, rec, "ADDR"), MemberSummary::AddrSize);
+            summary.AGE = cut(column_text(q, rec, "AGE"), MemberSummary::AgeSize);
+            summary.DDNAME = cut(column_text(q, rec, "DDNAME"), MemberSummary::DdnameSize);
+            summary.SOSOCK = cut(column_text(q, rec, "SOSOCK"), MemberSummary::SosockSize);
+            summary.OID = cut(column_text(q, rec, "OID"), MemberSummary::OidSize);
+            continue;
+        }
         more << pad_cp949(column_text(q, rec, "NAME"), 20, true, true) + QStringLiteral("  ")
                     + pad_cp949(column_text(q, rec, "OFFICE"), 26, true, true) + QStringLiteral("  ")
                     + pad_cp949(column_text(q, rec, "HPHONE"), 13, false, false);
-    }
+    } while (q.next());
     if (q.lastError().isValid()) {
         if (error)
             *error = error_with_detail(QString(), q.lastError());
         return std::nullopt;
     }
+    if (first)
+        summary.clear(); // no row shown: not even the "미확인" name
     return more;
 }
 

@@ -50,9 +50,23 @@ enum MatchKind : int {
 // when `value` is given but empty (summary then all empty; otherwise its NAME
 // is "미확인"), or on a database error (text in *error).
 // For MatchCondition both `field` and `value` are condition text (or empty).
+//
+// With a `view` whose condition is not empty (a bare condition such as
+// scope_condition gives), every matching row is still looked at, but only
+// the rows that condition selects fill the summary and the lines: the others
+// are only counted into view->hidden (view->shown counts the rows shown).
+// When none is shown, the summary stays empty and the result is an empty
+// list. The statement output never holds that condition.
+struct RowsInView
+{
+    QString condition;
+    int shown = 0;
+    int hidden = 0;
+};
 std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QString &table, const QString &field,
                                               QString *statement, int kind, MemberSummary &summary,
-                                              const std::optional<QString> &value, QString *error = nullptr);
+                                              const std::optional<QString> &value, QString *error = nullptr,
+                                              RowsInView *view = nullptr);
 
 // Fills `list` with the distinct values of `field` in `table` within the
 // user's data scope, ordered by the field; `firstItem` (also an empty one)

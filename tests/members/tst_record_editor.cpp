@@ -23,10 +23,12 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -678,6 +680,159 @@ private slots:
         QVERIFY(!shown);
         QCOMPARE(list.records()->state(), RecordState::Insert);
         list.records()->cancel();
+    }
+
+    // "자료입력 취소" and "찾아 가기" leave the editor on an existing member
+    // (the row it stood on, the row found) while the user may still be
+    // typing the new person: no field keeps the typing cursor, so the next
+    // key changes nothing, and the title names the member shown.
+    void duplicateChoiceLeavesTheFields_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("자료입력 취소") << int(DuplicateCancel) << QStringLiteral("m03");
+        QTest::newRow("찾아 가기") << int(DuplicateGoTo) << QStringLiteral("p1");
+    }
+    void duplicateChoiceLeavesTheFields()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, shown);
+        MemberList list;
+        list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
+        QVERIFY(list.records()->locate(QStringLiteral("OID"), QStringLiteral("m03")));
+        RecordEditor editor(&list);
+        editor.show();
+        // (A window shown over another counts as active with it: the
+        // application's own word is asked.)
+        editor.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &editor);
+        QTest::mouseClick(child<QPushButton>(&editor, "bcmdAppend"), Qt::LeftButton);
+        QCOMPARE(list.records()->state(), RecordState::Insert);
+        auto *name = child<FieldLineEdit>(&editor, "dbeName");
+        QCOMPARE(QApplication::focusWidget(), name);
+        // Hangul comes through the input method, as the user's typing does.
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("박영수"));
+        QApplication::sendEvent(name, &typed);
+        QCOMPARE(list.records()->text(QStringLiteral("NAME")), QStringLiteral("박영수"));
+        bool asked = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            if (auto *d = qobject_cast<DuplicateDialog *>(w)) {
+                asked = true;
+                QTest::mouseClick(child<QPushButton>(d, choice == DuplicateCancel ? "bcmdCancel" : "bcmdMoveto"),
+                                  Qt::LeftButton);
+            }
+        });
+        QTest::keyClick(name, Qt::Key_Tab);
+        QVERIFY(asked);
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(list.records()->text(QStringLiteral("OID")), shown);
+        // The window system gives the editor back its activation once the
+        // dialog is gone (the offscreen one leaves that to the test).
+        editor.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &editor);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(!focus || !child<QTabWidget>(&editor, "pcEdit")->isAncestorOf(focus),
+                 qPrintable(focus->objectName()));
+        // The user goes on typing the new person's number.
+        QTest::keyClicks(focus ? focus : &editor, QStringLiteral("9"));
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QVERIFY(!child<QPushButton>(&editor, "bcmdSave")->isEnabled());
+        QCOMPARE(editor.windowTitle(), QStringLiteral("%1  (%2)").arg(list.records()->text(QStringLiteral("NAME")),
+                                                                       list.records()->text(QStringLiteral("OFFICE"))));
+        editor.close();
+    }
+
+    // A user who sees only his own (or his team's) members: the check still
+    // finds another user's member with the typed value, but the dialog only
+    // says that another user's member has it, with nothing of that member,
+    // and offers no "찾아 가기" when none of the rows is his to see. His own
+    // matches are shown as ever, and "찾아 가기" shows them alone.
+    void duplicatesOutsideTheScope_data()
+    {
+        QTest::addColumn<int>("access");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("ownName"); // the first row shown; empty: none
+        QTest::addColumn<QStringList>("unseen");
+        const QStringList secret{QStringLiteral("비밀손님"), QStringLiteral("감춤조합"),
+                                 QStringLiteral("010)7777-8888")};
+        QTest::newRow("own rows, another's mobile")
+            << int(AccessOwnRows) << "dbePhone" << QStringLiteral("01077778888") << QString() << secret;
+        QTest::newRow("team rows, another team's mobile")
+            << int(AccessTeamRows) << "dbePhone" << QStringLiteral("01077778888") << QString() << secret;
+        QTest::newRow("own rows, another's name")
+            << int(AccessOwnRows) << "dbeName" << QStringLiteral("비밀손님") << QString() << secret.mid(1);
+        QTest::newRow("own rows, his and another's e-mail")
+            << int(AccessOwnRows) << "dbeEmail" << QStringLiteral("dup@example.kr") << QStringLiteral("나비")
+            << QStringList{QStringLiteral("강감찬"), QStringLiteral("푸른조합")};
+    }
+    void duplicatesOutsideTheScope()
+    {
+        QFETCH(int, access);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, ownName);
+        QFETCH(QStringList, unseen);
+        QString error;
+        QVERIFY2(insert_members(m_db.db(),
+                                {MemberRow{"x1", "비밀손님", "감춤조합", "이영희", "2팀", "010)7777-8888", ""}}, &error),
+                 qPrintable(error));
+        auto cleanup = qScopeGuard([this] {
+            user().AccessMode = AccessAll;
+            user().SOSOCK.clear();
+            m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID = 'x1'"));
+        });
+        m_dm->settings().is_tel_autoform = 1;
+        user().AccessMode = access;
+        user().SOSOCK = QStringLiteral("1팀");
+        MemberList list;
+        list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
+        RecordEditor editor(&list);
+        editor.show();
+        editor.bcmdAppendClick();
+        auto *edit = child<FieldLineEdit>(&editor, field.toLatin1().constData());
+        type(edit, value);
+        QStringList texts;
+        bool moveto = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *d = qobject_cast<DuplicateDialog *>(w);
+            if (!d || !texts.isEmpty())
+                return;
+            texts << d->windowTitle();
+            for (QLabel *l : d->findChildren<QLabel *>())
+                texts << l->text();
+            auto *more = child<QListWidget>(d, "lbList");
+            for (int i = 0; i < more->count(); ++i)
+                texts << more->item(i)->text();
+            auto *goTo = child<QPushButton>(d, "bcmdMoveto");
+            moveto = goTo->isVisible() && goTo->isEnabled();
+            child<QPushButton>(d, moveto ? "bcmdMoveto" : "bcmdCancel")->click();
+        });
+        if (field == QLatin1String("dbeName"))
+            editor.alreadyChkName();
+        else if (field == QLatin1String("dbeEmail"))
+            editor.alreadyChkEmail();
+        else
+            editor.alreadyChk(edit);
+        QVERIFY(!texts.isEmpty());
+        for (const QString &t : std::as_const(unseen))
+            for (const QString &shownText : std::as_const(texts))
+                QVERIFY2(!shownText.contains(t), qPrintable(shownText));
+        QVERIFY2(texts.join(QLatin1Char('\n')).contains(QStringLiteral("다른 사용자의 고객 정보")),
+                 qPrintable(texts.join(QStringLiteral(" | "))));
+        QCOMPARE(moveto, !ownName.isEmpty());
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        if (!ownName.isEmpty()) {
+            QVERIFY(texts.contains(ownName));
+            QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
+            QCOMPARE(names_of(list.records()), QStringList{ownName});
+            QCOMPARE(editor.windowTitle().section(QLatin1Char(' '), 0, 0), ownName);
+        }
+        editor.close();
     }
 
     // The cooperative picker fills OFFICEOID, OFFICE and OFFICEREG and the panel.

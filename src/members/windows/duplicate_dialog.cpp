@@ -26,7 +26,9 @@ DuplicateDialog::DuplicateDialog(QWidget *parent) : QDialog(parent)
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(8, 8, 8, 8);
-    auto *g = new QGridLayout;
+    m_summaryBox = new QWidget(this);
+    auto *g = new QGridLayout(m_summaryBox);
+    g->setContentsMargins(0, 0, 0, 0);
     const QList<QPair<const char *, QString>> rows{
         {"labName", QStringLiteral("이름")},         {"labOffice", QStringLiteral("회사")},
         {"labPhone", QStringLiteral("휴대폰")},      {"labHTel", QStringLiteral("집  전화")},
@@ -34,8 +36,8 @@ DuplicateDialog::DuplicateDialog(QWidget *parent) : QDialog(parent)
         {"labEmail", QStringLiteral("E-Mail")}};
     int r = 0;
     for (const auto &[name, caption] : rows) {
-        g->addWidget(new QLabel(caption, this), r, 0);
-        auto *value = new QLabel(this);
+        g->addWidget(new QLabel(caption, m_summaryBox), r, 0);
+        auto *value = new QLabel(m_summaryBox);
         value->setObjectName(QLatin1String(name));
         value->setStyleSheet(QStringLiteral("color: #000080"));
         g->addWidget(value, r, 1);
@@ -43,7 +45,7 @@ DuplicateDialog::DuplicateDialog(QWidget *parent) : QDialog(parent)
         ++r;
     }
     g->setColumnStretch(1, 1);
-    v->addLayout(g);
+    v->addWidget(m_summaryBox);
     m_labMsg = new QLabel(this);
     m_labMsg->setObjectName(QStringLiteral("labMsg"));
     m_labMsg->setStyleSheet(QStringLiteral("color: #C00000; background: #FFFFE0; padding: 3px"));
@@ -65,7 +67,7 @@ DuplicateDialog::DuplicateDialog(QWidget *parent) : QDialog(parent)
     };
     bar->addStretch();
     auto *ok = button("bcmdOk", QStringLiteral("동명2인 입력"));
-    auto *moveto = button("bcmdMoveto", QStringLiteral("찾아 가기"));
+    auto *moveto = m_bcmdMoveto = button("bcmdMoveto", QStringLiteral("찾아 가기"));
     auto *cancel = button("bcmdCancel", QStringLiteral("자료입력 취소"));
     v->addLayout(bar);
     connect(ok, &QPushButton::clicked, this, &DuplicateDialog::bcmdOkClick);
@@ -87,6 +89,17 @@ void DuplicateDialog::setSummary(const MemberSummary &s)
     m_values[QStringLiteral("labOTel1")]->setText(s.TEL2);
     m_values[QStringLiteral("labOTel2")]->setText(s.TEL3);
     m_values[QStringLiteral("labEmail")]->setText(s.EMAIL);
+}
+
+void DuplicateDialog::setRowsShown(bool shown)
+{
+    m_rowsShown = shown;
+    m_summaryBox->setVisible(shown);
+    m_bcmdMoveto->setVisible(shown);
+    if (!shown) {
+        setSummary(MemberSummary());
+        setFurtherMatches({});
+    }
 }
 
 void DuplicateDialog::setFurtherMatches(const QStringList &lines)
@@ -128,6 +141,8 @@ void DuplicateDialog::bcmdOkClick()
 
 void DuplicateDialog::bcmdMovetoClick()
 {
+    if (!m_rowsShown)
+        return;
     m_choice = DuplicateGoTo;
     accept();
 }

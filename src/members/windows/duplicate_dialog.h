@@ -7,6 +7,7 @@
 
 class QLabel;
 class QListWidget;
+class QPushButton;
 
 namespace quorvic {
 
@@ -28,6 +29,10 @@ public:
     void setMessage(const QString &text);
     void setSummary(const MemberSummary &summary);
     void setFurtherMatches(const QStringList &lines);
+    // Whether any of the rows found is shown: when none may be (another
+    // user's members), the member's fields are left out and "찾아 가기",
+    // which would have nothing to show, is not offered.
+    void setRowsShown(bool shown);
     int choice() const { return m_choice; }
 
     void bcmdOkClick();
@@ -39,11 +44,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QWidget *m_summaryBox;
     QLabel *m_labMsg;
     QLabel *m_labEtc;
     QListWidget *m_lbList;
+    QPushButton *m_bcmdMoveto;
     QHash<QString, QLabel *> m_values;
     int m_choice = DuplicateCancel;
+    bool m_rowsShown = true;
 };
 
 } // namespace quorvic

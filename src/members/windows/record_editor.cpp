@@ -987,8 +987,11 @@ void RecordEditor::followMember()
 
 void RecordEditor::showCaption()
 {
-    if (!m_members || m_members->currentRow() < 0)
+    if (!m_members || m_members->currentRow() < 0) {
+        // No member shown: no name over the empty fields.
+        setWindowTitle(QStringLiteral("자료 편집"));
         return;
+    }
     setWindowTitle(QStringLiteral("%1  (%2)").arg(m_members->text(QStringLiteral("NAME")),
                                                   m_members->text(QStringLiteral("OFFICE"))));
 }
@@ -1509,11 +1512,12 @@ void RecordEditor::alreadyChkName()
         return;
     m_duplicateQuery.clear();
     QString statement;
+    RowsInView view = duplicateView();
     const auto lines = find_rows_by_field(module_db(), QStringLiteral("addr"), QStringLiteral("NAME"), &statement,
-                                          MatchEquals, m_duplicate, m_dbeName->text());
+                                          MatchEquals, m_duplicate, m_dbeName->text(), nullptr, &view);
     if (lines)
         m_duplicateQuery = statement;
-    handleDuplicateSearch(lines, QStringLiteral("이름과"));
+    handleDuplicateSearch(lines, QStringLiteral("이름과"), view);
 }
 
 void RecordEditor::alreadyChk(FieldLineEdit *field)
@@ -1534,11 +1538,12 @@ void RecordEditor::alreadyChk(FieldLineEdit *field)
     if (state != RecordState::Insert)
         return;
     QString statement;
+    RowsInView view = duplicateView();
     const auto lines = find_rows_by_field(module_db(), QStringLiteral("addr"), column, &statement, MatchEndsWith,
-                                          m_duplicate, formatted.trimmed());
+                                          m_duplicate, formatted.trimmed(), nullptr, &view);
     if (lines)
         m_duplicateQuery = statement;
-    handleDuplicateSearch(lines, QStringLiteral("전화번호와"));
+    handleDuplicateSearch(lines, QStringLiteral("전화번호와"), view);
 }
 
 void RecordEditor::alreadyChkEmail()
@@ -1546,20 +1551,31 @@ void RecordEditor::alreadyChkEmail()
     if (m_checking || pendingCallerSkip() || !m_members || m_members->state() != RecordState::Insert)
         return;
     QString statement;
+    RowsInView view = duplicateView();
     const auto lines = find_rows_by_field(module_db(), QStringLiteral("addr"), QStringLiteral("EMAIL"), &statement,
-                                          MatchEquals, m_duplicate, m_dbeEmail->text());
+                                          MatchEquals, m_duplicate, m_dbeEmail->text(), nullptr, &view);
     if (lines)
         m_duplicateQuery = statement;
-    handleDuplicateSearch(lines, QStringLiteral("E-Mail과"));
+    handleDuplicateSearch(lines, QStringLiteral("E-Mail과"), view);
 }
 
-void RecordEditor::handleDuplicateSearch(const std::optional<QStringList> &lines, const QString &fieldWord)
+RowsInView RecordEditor::duplicateView() const
+{
+    // A duplicate is one wherever it is in the table; what the dialog shows
+    // of it is what the user may see.
+    RowsInView view;
+    view.condition = scope_condition(session_user(), module_db());
+    return view;
+}
+
+void RecordEditor::handleDuplicateSearch(const std::optional<QStringList> &lines, const QString &fieldWord,
+                                         const RowsInView &view)
 {
     if (!lines)
         return;
     // The dialog takes the focus; its focus-out must not check again.
     m_checking = true;
-    const int choice = showDuplicates(*lines, fieldWord, m_duplicate);
+    const int choice = showDuplicates(*lines, fieldWord, m_duplicate, view);
     m_checking = false;
     if (choice == DuplicateCancel) {
         if (m_members && m_members->state() == RecordState::Insert)
@@ -1567,14 +1583,43 @@ void RecordEditor::handleDuplicateSearch(const std::optional<QStringList> &lines
     } else if (choice == DuplicateGoTo) {
         goToDuplicates();
     }
+    if (choice != DuplicateKeep)
+        leaveFields();
 }
 
-int RecordEditor::showDuplicates(const QStringList &lines, const QString &fieldWord, const MemberSummary &summary)
+void RecordEditor::leaveFields()
+{
+    // The editor now shows a member the user did not choose to edit (the
+    // row it stood on before the new one, or the rows found): the keys that
+    // follow must not go on into its fields. The typing cursor goes to the
+    // command for a new row, also when the window gets the focus back from
+    // the dialog later (it returns to the focus it had).
+    QWidget *rest = m_bcmdAppend->isEnabled() ? static_cast<QWidget *>(m_bcmdAppend) : m_bcmdClose;
+    rest->setFocus(Qt::OtherFocusReason);
+    showCaption();
+}
+
+int RecordEditor::showDuplicates(const QStringList &lines, const QString &fieldWord, const MemberSummary &summary,
+                                 const RowsInView &view)
 {
     DuplicateDialog dialog(this);
-    dialog.setFurtherMatches(lines);
-    dialog.setMessage(QStringLiteral("입력하신 %1 동일한 자료가 이미 입력 되어 있습니다.").arg(fieldWord));
-    dialog.setSummary(summary);
+    const bool anyShown = view.condition.isEmpty() || view.shown > 0;
+    QString message = anyShown
+                          ? QStringLiteral("입력하신 %1 동일한 자료가 이미 입력 되어 있습니다.").arg(fieldWord)
+                          : QStringLiteral("입력하신 %1 동일한 자료가 다른 사용자의 고객 정보에 이미 입력 되어 "
+                                           "있습니다.")
+                                .arg(fieldWord);
+    if (anyShown && view.hidden > 0)
+        message += QStringLiteral("\n다른 사용자의 고객 정보에도 %1건 더 있습니다.").arg(view.hidden);
+    dialog.setMessage(message);
+    if (anyShown) {
+        dialog.setFurtherMatches(lines);
+        dialog.setSummary(summary);
+    } else {
+        // Nothing of another user's member is shown, and there is nothing
+        // for "찾아 가기" to show him.
+        dialog.setRowsShown(false);
+    }
     dialog.exec();
     return dialog.choice();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/oid_text.h"
+#include "data/db_helpers.h"
 #include "data/member_summary.h"
 #include "data/record_set.h"
 
@@ -97,7 +98,10 @@ public:
     void alreadyChkName();
     void alreadyChk(FieldLineEdit *field);
     void alreadyChkEmail();
-    int showDuplicates(const QStringList &lines, const QString &fieldWord, const MemberSummary &summary);
+    // The dialog on the rows found; `view` tells how many of them the user
+    // may see (the others are only counted).
+    int showDuplicates(const QStringList &lines, const QString &fieldWord, const MemberSummary &summary,
+                       const RowsInView &view);
     void goToDuplicates();
 
     // Attachments.
@@ -151,7 +155,10 @@ private:
     // the user's write scope); says why not.
     bool detailsWritable();
     bool pendingCallerSkip() const;
-    void handleDuplicateSearch(const std::optional<QStringList> &lines, const QString &fieldWord);
+    RowsInView duplicateView() const;
+    void handleDuplicateSearch(const std::optional<QStringList> &lines, const QString &fieldWord,
+                               const RowsInView &view);
+    void leaveFields();
     void placeWindow();
     QString photoFolder() const;
     QString docFolder() const;
