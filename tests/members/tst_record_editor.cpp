@@ -682,20 +682,24 @@ private slots:
         list.records()->cancel();
     }
 
-    // "자료입력 취소" and "찾아 가기" leave the editor on an existing member
+    // "자료입력 취소" and "찾아 가기" of the duplicate dialog, and Esc in a
+    // field, drop the new row and leave the editor on an existing member
     // (the row it stood on, the row found) while the user may still be
     // typing the new person: no field keeps the typing cursor, so the next
     // key changes nothing, and the title names the member shown.
     void duplicateChoiceLeavesTheFields_data()
     {
-        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("choice"); // -1: no dialog, Esc in the name
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("자료입력 취소") << int(DuplicateCancel) << QStringLiteral("m03");
-        QTest::newRow("찾아 가기") << int(DuplicateGoTo) << QStringLiteral("p1");
+        QTest::newRow("자료입력 취소") << int(DuplicateCancel) << QStringLiteral("박영수") << QStringLiteral("m03");
+        QTest::newRow("찾아 가기") << int(DuplicateGoTo) << QStringLiteral("박영수") << QStringLiteral("p1");
+        QTest::newRow("Esc") << -1 << QStringLiteral("새사람") << QStringLiteral("m03");
     }
     void duplicateChoiceLeavesTheFields()
     {
         QFETCH(int, choice);
+        QFETCH(QString, typed);
         QFETCH(QString, shown);
         MemberList list;
         list.show();
@@ -712,10 +716,10 @@ private slots:
         auto *name = child<FieldLineEdit>(&editor, "dbeName");
         QCOMPARE(QApplication::focusWidget(), name);
         // Hangul comes through the input method, as the user's typing does.
-        QInputMethodEvent typed;
-        typed.setCommitString(QStringLiteral("박영수"));
-        QApplication::sendEvent(name, &typed);
-        QCOMPARE(list.records()->text(QStringLiteral("NAME")), QStringLiteral("박영수"));
+        QInputMethodEvent hangul;
+        hangul.setCommitString(typed);
+        QApplication::sendEvent(name, &hangul);
+        QCOMPARE(list.records()->text(QStringLiteral("NAME")), typed);
         bool asked = false;
         ModalAnswerer answer([&](QWidget *w) {
             if (auto *d = qobject_cast<DuplicateDialog *>(w)) {
@@ -724,8 +728,8 @@ private slots:
                                   Qt::LeftButton);
             }
         });
-        QTest::keyClick(name, Qt::Key_Tab);
-        QVERIFY(asked);
+        QTest::keyClick(name, choice < 0 ? Qt::Key_Escape : Qt::Key_Tab);
+        QCOMPARE(asked, choice >= 0);
         QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
         QCOMPARE(list.records()->state(), RecordState::Browse);
         QCOMPARE(list.records()->text(QStringLiteral("OID")), shown);

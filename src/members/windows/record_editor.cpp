@@ -1016,8 +1016,12 @@ void RecordEditor::cancelAll()
 {
     if (m_fqrEducation->isEditing())
         m_fqrEducation->cancel();
-    if (m_members && m_members->isEditing())
+    if (m_members && m_members->isEditing()) {
+        const bool adding = m_members->state() == RecordState::Insert;
         m_members->cancel();
+        if (adding)
+            leaveFields();
+    }
 }
 
 void RecordEditor::bcmdSaveClick()
@@ -1059,7 +1063,10 @@ void RecordEditor::bcmdDeleteClick()
     if (!ask_yes_no(this, QStringLiteral("선택하신 자료를 삭제 하시겠습니까 ?  삭제된 자료는 복구할수 없습니다.")))
         return;
     if (m_members->isEditing()) {
+        const bool adding = m_members->state() == RecordState::Insert;
         m_members->cancel();
+        if (adding)
+            leaveFields();
         return;
     }
     if (!m_members->isEmpty() && m_members->currentRow() >= 0 && !m_members->remove())
@@ -1589,9 +1596,9 @@ void RecordEditor::handleDuplicateSearch(const std::optional<QStringList> &lines
 
 void RecordEditor::leaveFields()
 {
-    // The editor now shows a member the user did not choose to edit (the
-    // row it stood on before the new one, or the rows found): the keys that
-    // follow must not go on into its fields. The typing cursor goes to the
+    // A new row was dropped: the editor now shows a member the user did not
+    // choose to edit (the row it stood on before, or the rows found), and
+    // the keys that follow must not go on into its fields. The typing cursor goes to the
     // command for a new row, also when the window gets the focus back from
     // the dialog later (it returns to the focus it had).
     QWidget *rest = m_bcmdAppend->isEnabled() ? static_cast<QWidget *>(m_bcmdAppend) : m_bcmdClose;
