@@ -1,9 +1,11 @@
 #include "support/export_watch.h"
 #include "support/held_read.h"
+#include "support/other_desk.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/result_breaker.h"
 #include "support/temp_program_folder.h"
+#include "support/thread_watch.h"
 #include "support/widget_lookup.h"
 
 #include "base/text_functions.h"
@@ -794,7 +796,7 @@ private slots:
         QVERIFY(probe.noticeSeen());
         QVERIFY(!probe.linkDownSeen());
         QVERIFY(!link_known_down(m_dm->db()));
-        QVERIFY2(longest < 500, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longest)));
+        QVERIFY2(longest < kStillLimitMs, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longest)));
         QVERIFY2(probe.paintsWhileHeld() >= 4 * timeout, qPrintable(QString::number(probe.paintsWhileHeld())));
         QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));
         QVERIFY(!m_host->window.findChild<QLabel *>(QStringLiteral("labReading")));
@@ -902,22 +904,18 @@ private slots:
         QVERIFY(list->records()->fetchAll());
         const QList<QStringList> expected = rows_of_list(list);
         QCOMPARE(expected.size(), 3);
-        const QString lockerName = QStringLiteral("export locker");
-        auto dropLocker = qScopeGuard([&] { QSqlDatabase::removeDatabase(lockerName); });
-        QSqlDatabase locker = add_link(lockerName, link_params(m_dm->db()));
-        QVERIFY(locker.open());
-        const QString watcherName = QStringLiteral("export watcher");
-        auto dropWatcher = qScopeGuard([&] { QSqlDatabase::removeDatabase(watcherName); });
-        QSqlDatabase watcher = add_link(watcherName, link_params(m_dm->db()));
-        QVERIFY(watcher.open());
+        // The lock, the writes of another desk and the test's looks at the
+        // server run on a desk of their own: run here, each would hold the
+        // window's thread for its round trip, which is not the export's.
+        OtherDesk desk(link_params(m_dm->db()));
         QTimer release;
         release.setSingleShot(true);
-        connect(&release, &QTimer::timeout, this, [&locker] { QSqlQuery(locker).exec(QStringLiteral("UNLOCK TABLES")); });
+        connect(&release, &QTimer::timeout, this, [&desk] { desk.post(QStringLiteral("UNLOCK TABLES")); });
+        QString error;
         if (sleeping) {
             QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
         } else {
-            QSqlQuery lock(locker);
-            QVERIFY2(lock.exec(QStringLiteral("LOCK TABLES addr WRITE")), qPrintable(lock.lastError().text()));
+            QVERIFY2(desk.exec(QStringLiteral("LOCK TABLES addr WRITE"), &error), qPrintable(error));
             if (stop.isEmpty())
                 release.start(1000 * (timeout + 2));
         }
@@ -950,24 +948,23 @@ private slots:
         QVERIFY(d.bcmdOkClick());
         QVERIFY(d.isRunning());
         const QString pattern = QStringLiteral("%검색%%");
-        // Counted on a link of the test's own: a client process started and
-        // waited for here would stall the window itself.
-        QTRY_COMPARE(statements_on(watcher, pattern), 1);
+        // Counted on the desk: a client process started and waited for here
+        // would stall the window itself.
+        QTRY_COMPARE_WITH_TIMEOUT(desk.statementsLike(pattern), 1, 30000);
         if (otherDesk) {
             // Once the rows are being read (the count before them is done),
             // another desk adds a member the search finds, changes two
             // fields of one in one statement, deletes one, and gives
             // another user's member to this user.
-            QTRY_COMPARE_WITH_TIMEOUT(statements_on(watcher, pattern, QStringLiteral("SELECT COUNT(*) FROM (%")), 1,
+            QTRY_COMPARE_WITH_TIMEOUT(desk.statementsLike(pattern, QStringLiteral("SELECT COUNT(*) FROM (%")), 1,
                                       1000 * (timeout + 10));
-            QSqlQuery desk(locker);
             for (const QString &write :
                  {QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, HPHONE) VALUES"
                                  " ('s7', '검색 가나', '김철수', '010-1000-0007')"),
                   QStringLiteral("UPDATE addr SET NAME = '검색 라온 고침', HPHONE = '010-2000-0005' WHERE OID = 's5'"),
                   QStringLiteral("DELETE FROM addr WHERE OID = 's2'"),
                   QStringLiteral("UPDATE addr SET DDNAME = '김철수' WHERE OID = 's6'")})
-                QVERIFY2(desk.exec(write), qPrintable(desk.lastError().text()));
+                QVERIFY2(desk.exec(write, &error), qPrintable(error));
             QVERIFY(d.isRunning());
         }
         if (!stop.isEmpty()) {
@@ -984,7 +981,7 @@ private slots:
         const qint64 took = stalls.elapsed();
         const qint64 longest = stalls.longest();
         QVERIFY2(took > 1000 * timeout, qPrintable(QString::number(took)));
-        QVERIFY2(longest < 500, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longest)));
+        QVERIFY2(longest < kStillLimitMs, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longest)));
         QCOMPARE(probe.deepestLoop(), 0);
         QVERIFY(!link_known_down(m_dm->db()));
         QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));
@@ -995,11 +992,9 @@ private slots:
             QTRY_COMPARE(QString::fromUtf8(m_home.readFile(QStringLiteral("opened.txt"))), d.fileName());
             if (otherDesk) {
                 // The desk's writes are in: the same search now finds other rows.
-                QSqlQuery now(watcher);
-                QVERIFY(now.exec(QStringLiteral("SELECT GROUP_CONCAT(OID ORDER BY OID) FROM addr WHERE NAME LIKE "
-                                                "'검색%' AND DDNAME = '김철수'"))
-                        && now.next());
-                QCOMPARE(now.value(0).toString(), QStringLiteral("s1,s5,s6,s7"));
+                QCOMPARE(desk.value(QStringLiteral("SELECT GROUP_CONCAT(OID ORDER BY OID) FROM addr WHERE NAME LIKE "
+                                                   "'검색%' AND DDNAME = '김철수'")),
+                         std::optional<QString>(QStringLiteral("s1,s5,s6,s7")));
             }
         } else {
             QVERIFY(!watch.saved);
@@ -1007,8 +1002,6 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(statements_like(m_server, pattern), 0, 10000);
             QVERIFY(!QFile::exists(opened));
         }
-        locker.close();
-        watcher.close();
     }
 
     // The list is searched again (the quick search) while the server holds
