@@ -8,9 +8,11 @@
 #include "messaging/send_log_file.h"
 #include "messaging/surem_turn.h"
 #include "platform/left_threads.h"
+#include "platform/program_end.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -347,7 +349,11 @@ AutoMessageQueue::AutoMessageQueue(QObject *parent) : QObject(parent), m_shared(
 AutoMessageQueue::~AutoMessageQueue()
 {
     Shared &s = *m_shared;
-    const auto deadline = m_deadline.value_or(std::chrono::steady_clock::now() + kEndGrace);
+    auto deadline = m_deadline.value_or(std::chrono::steady_clock::now() + kEndGrace);
+    if (program_end_began()) {
+        const qint64 left = qMax<qint64>(0, program_end_deadline().remainingTime());
+        deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
+    }
     std::deque<AutoJob> notSent;
     std::optional<AutoJob> inLibrary;
     {

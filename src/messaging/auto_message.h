@@ -135,7 +135,8 @@ bool store_autosend_result(const MessagingSettings &copy, QString *error = nullp
 //
 // Its end (the data module's, as the program ends) is bounded: what is still
 // queued may go until the end's deadline (endBy, else kEndGrace from the
-// destructor); what has not gone by then is counted failed (smspay.ini) and
+// destructor), never past the bound of the program's end (program_end.h)
+// once that has begun; what has not gone by then is counted failed (smspay.ini) and
 // named in the send log file. A message whose library call has not returned
 // by then is not waited for: its thread is left to the process's end
 // (left_threads.h) and touches only state it shares with nobody else.

@@ -2,6 +2,7 @@
 
 #include "messaging/send_log_file.h"
 #include "platform/left_threads.h"
+#include "platform/program_end.h"
 
 #include <QTimer>
 
@@ -168,7 +169,9 @@ SendThread::~SendThread()
     QStringList lines;
     {
         std::unique_lock<std::mutex> guard(s.lock);
-        s.done.wait_for(guard, kEndGrace, [&s] { return s.finished; });
+        const QDeadlineTimer grace = program_end_grace(kEndGrace.count());
+        s.done.wait_for(guard, std::chrono::milliseconds(qMax<qint64>(0, grace.remainingTime())),
+                        [&s] { return s.finished; });
         returned = s.finished;
         if (!returned) {
             s.left = true;

@@ -57,8 +57,10 @@ struct SendPosition
 // running send (SendActivity::Run) until finished().
 //
 // Destroyed before it has finished (the program ends), it asks for the end
-// and waits at most kEndGrace: a thread still in a library call then is left
-// to the process's end (left_threads.h), and the send's log, totals and the
+// and waits at most kEndGrace counted from the end's beginning
+// (program_end_grace: the sends still running share that one grace, within
+// the end's bound): a thread still in a library call then is left to the
+// process's end (left_threads.h), and the send's log, totals and the
 // recipients not sent go to the send log file.
 class SendThread : public QObject
 {

@@ -45,4 +45,17 @@ QDeadlineTimer program_end_deadline()
     return end.deadline;
 }
 
+QDeadlineTimer program_end_grace(qint64 graceMs)
+{
+    ProgramEnd &end = program_end();
+    const std::lock_guard lock(end.mutex);
+    if (!end.began)
+        return QDeadlineTimer(graceMs);
+    if (graceMs >= kProgramEndWaitMs)
+        return end.deadline;
+    QDeadlineTimer grace = end.deadline;
+    grace -= kProgramEndWaitMs - graceMs;
+    return grace;
+}
+
 } // namespace quorvic

@@ -22,5 +22,12 @@ bool program_end_began();
 // What is left of the end's bound; the first call begins the end when
 // nothing did before. Any thread.
 QDeadlineTimer program_end_deadline();
+// For waits of the end that each have a grace of their own (a send's last
+// answer): `graceMs` counted from the end's beginning, within its bound, so
+// that however many there are they share that one grace rather than adding
+// up, and what is left after them goes to the rest of the end (the folder's
+// own server's shutdown). Before the end began: `graceMs` from now. Any
+// thread.
+QDeadlineTimer program_end_grace(qint64 graceMs);
 
 } // namespace quorvic
