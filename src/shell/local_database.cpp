@@ -15,7 +15,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -28,6 +30,9 @@ namespace {
 // is stopped and so can't), and how long a killed one is given to go.
 constexpr int kStopLookMs = 50;
 constexpr int kKilledWaitMs = 2000;
+// How long a stopped server of the folder, asked to shut down and let go on,
+// is given for its clean shutdown before it is killed.
+constexpr int kStoppedEndMs = 20000;
 
 QString parameter(const ConnectionParameters &params, const char *name)
 {
@@ -118,18 +123,23 @@ bool process_stopped(qint64 pid)
 
 } // namespace
 
+bool serves_data_folder(qint64 pid, const QString &dataDir)
+{
+    if (pid <= 0 || pid == ::getpid())
+        return false;
+    // A process that has ended and was not reaped yet has no command line.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly)
+           && cmdline.readAll().split('\0').contains("--datadir=" + QFile::encodeName(dataDir));
+}
+
 qint64 data_folder_server_process(const QString &dataDir)
 {
-    const QByteArray option = "--datadir=" + QFile::encodeName(dataDir);
-    const qint64 self = ::getpid();
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number || pid == self)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(option))
+        if (number && serves_data_folder(pid, dataDir))
             return pid;
     }
     for (const char *file : {"ibdata1", "aria_log_control"}) {
@@ -237,6 +247,17 @@ bool LocalDatabaseServer::startedHere() const
 LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
 {
     m_error.clear();
+    m_failure = Failure::None;
+    m_stoppedServer = 0;
+    m_reasonInLog = false;
+    const Outcome outcome = tryStart(timeoutMs);
+    if (outcome == Outcome::Failed && m_failure == Failure::None)
+        m_failure = Failure::Other;
+    return outcome;
+}
+
+LocalDatabaseServer::Outcome LocalDatabaseServer::tryStart(int timeoutMs)
+{
     if (startedHere() || local_server_answers(m_place.dataDir))
         return startedHere() ? Outcome::Started : Outcome::AlreadyRunning;
     // A server of the folder that does not answer is never joined by a
@@ -252,12 +273,17 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
             return Outcome::AlreadyRunning;
         if (stopped || waited.elapsed() > timeoutMs) {
             const QString process = other > 0 ? QStringLiteral("(프로세스 %1)").arg(other) : QString();
+            m_failure = stopped ? Failure::OtherServerStopped : Failure::OtherServerSilent;
+            // Only a process that names the folder is offered to be ended:
+            // the holder of a file lock may be any program.
+            m_stoppedServer = stopped && serves_data_folder(other, m_place.dataDir) ? other : 0;
             m_error = (stopped ? QStringLiteral("이 폴더의 서버%1가 멈춘 채 남아 있어 응답하지 않습니다.").arg(process)
                                : QStringLiteral("이 폴더의 서버%1가 실행 중이지만 %2초 동안 응답하지 않았습니다.")
                                      .arg(process)
                                      .arg(timeoutMs / 1000))
-                      + QStringLiteral("\n같은 데이터에 서버를 하나 더 시작하지 않습니다. 그 서버 프로세스를 끝낸 뒤 "
-                                       "프로그램을 다시 실행해 주세요.");
+                      + QStringLiteral("\n같은 데이터에 서버를 하나 더 시작하지 않습니다.");
+            if (!m_stoppedServer)
+                m_error += QStringLiteral(" 그 서버 프로세스를 끝낸 뒤 프로그램을 다시 실행해 주세요.");
             return Outcome::Failed;
         }
         wait_events(100);
@@ -333,6 +359,8 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
             m_error = (ended ? QStringLiteral("서버가 시작 중에 끝났습니다.")
                              : QStringLiteral("서버가 %1초 안에 응답하지 않았습니다.").arg(timeoutMs / 1000))
                       + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
+            // The server it started wrote its start and its complaints there.
+            m_reasonInLog = true;
             return Outcome::Failed;
         }
         wait_events(100);
@@ -340,14 +368,20 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::start(int timeoutMs)
     return Outcome::Started;
 }
 
+void LocalDatabaseServer::beginStop()
+{
+    if (startedHere())
+        m_process->terminate();
+}
+
 void LocalDatabaseServer::stop(QDeadlineTimer deadline)
 {
     if (!m_process || m_process->state() == QProcess::NotRunning)
         return;
     // SIGTERM is the server's clean shutdown: it writes its buffers out and
-    // ends. One that is stopped can't, and one that takes longer than the
-    // bound is not waited for: the process this object started (its child,
-    // not yet reaped, so the id is still its own) is killed, and InnoDB
+    // ends (asked again when beginStop() asked already: it changes nothing).
+    // One that is stopped can't, and one that takes longer than the bound is
+    // not waited for: the process this object started is killed, and InnoDB
     // recovers from its log at the next start.
     m_process->terminate();
     const qint64 pid = m_process->processId();
@@ -358,6 +392,12 @@ void LocalDatabaseServer::stop(QDeadlineTimer deadline)
     while (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(look())) {
         const bool stopped = process_stopped(pid);
         if (stopped || deadline.hasExpired()) {
+            // Ended meanwhile, its number may be free: only the folder's
+            // server is killed.
+            if (!serves_data_folder(pid, m_place.dataDir)) {
+                m_process->waitForFinished(kKilledWaitMs);
+                return;
+            }
             qWarning("the local database server %s; killed", stopped ? "is stopped" : "did not end in time");
             m_process->kill();
             m_process->waitForFinished(kKilledWaitMs);
@@ -366,18 +406,84 @@ void LocalDatabaseServer::stop(QDeadlineTimer deadline)
     }
 }
 
+bool LocalDatabaseServer::endStoppedServer()
+{
+    const qint64 pid = std::exchange(m_stoppedServer, 0);
+    m_error.clear();
+    const QString &d = m_place.dataDir;
+    // Looked at again now: a server that went on, or went, is left alone,
+    // and a number that is no longer the folder's server is never signalled.
+    if (!serves_data_folder(pid, d) || !process_stopped(pid))
+        return true;
+    // Its clean shutdown, once it goes on; a process a debugger holds does
+    // not go on, and is killed.
+    if (::kill(pid_t(pid), SIGTERM) != 0 || ::kill(pid_t(pid), SIGCONT) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool killed = false;
+    while (serves_data_folder(pid, d)) {
+        const bool held = clock.elapsed() > 1000 && process_stopped(pid);
+        if (!killed && (held || clock.elapsed() > kStoppedEndMs)) {
+            qWarning("the stopped local database server did not end; killed");
+            if (::kill(pid_t(pid), SIGKILL) != 0) {
+                m_error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            killed = true;
+            clock.restart();
+        } else if (killed && clock.elapsed() > kKilledWaitMs) {
+            m_error = QStringLiteral("프로세스 %1이(가) 끝나지 않았습니다.").arg(pid);
+            return false;
+        }
+        wait_events(50);
+    }
+    return true;
+}
+
 std::unique_ptr<LocalDatabaseServer> start_own_database_server(const ConnectionParameters &params)
 {
     const std::optional<LocalServerPlace> place = own_database_server(params);
     if (!place)
         return nullptr;
     auto server = std::make_unique<LocalDatabaseServer>(*place);
-    if (server->start() == LocalDatabaseServer::Outcome::Failed) {
+    const QString failed = QStringLiteral("프로그램 폴더의 데이터베이스 서버를 시작하지 못했습니다.\n");
+    while (server->start() == LocalDatabaseServer::Outcome::Failed) {
         qWarning("the local database server did not start: %s", qPrintable(server->errorString()));
-        show_message(nullptr,
-                     QStringLiteral("프로그램 폴더의 데이터베이스 서버를 시작하지 못했습니다.\n%1\n\n(%2)")
-                         .arg(server->errorString(), QDir::toNativeSeparators(place->dataDir + QStringLiteral("/error.log"))),
-                     {}, QMessageBox::Ok, QMessageBox::Critical);
+        if (const qint64 stopped = server->stoppedServer()) {
+            // The user can end the folder's own stopped server from here,
+            // with the mouse, and the start goes on with a server of its own.
+            const QMessageBox::StandardButton answer = show_message(
+                nullptr,
+                failed + server->errorString()
+                    + QStringLiteral("\n\n멈춘 서버 프로세스(%1)를 끝내고 서버를 다시 시작할까요?\n"
+                                     "[아니요]를 누르면 프로그램을 시작하지 않습니다.")
+                          .arg(stopped),
+                {}, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                break;
+            if (server->endStoppedServer())
+                continue;
+            show_message(nullptr,
+                         QStringLiteral("멈춘 서버 프로세스(%1)를 끝내지 못했습니다.\n%2\n\n확인 후 다시 시작해 주세요.")
+                             .arg(stopped)
+                             .arg(server->errorString()),
+                         {}, QMessageBox::Ok, QMessageBox::Critical);
+            break;
+        }
+        // The server's log is named only where the reason was written.
+        const QString log = server->reasonInLog()
+                                ? QStringLiteral("\n\n(%1)").arg(
+                                      QDir::toNativeSeparators(place->dataDir + QStringLiteral("/error.log")))
+                                : QString();
+        const QString again = server->failure() == LocalDatabaseServer::Failure::Other
+                                  ? QStringLiteral("\n\n확인 후 다시 시작해 주세요.")
+                                  : QString();
+        show_message(nullptr, failed + server->errorString() + log + again, {}, QMessageBox::Ok,
+                     QMessageBox::Critical);
+        break;
     }
     return server;
 }

@@ -53,6 +53,12 @@ bool local_server_answers(const QString &dataDir, int timeoutMs = 1000);
 // but its id can't be told.
 qint64 data_folder_server_process(const QString &dataDir);
 
+// Whether the process `pid` is now a server of that data folder: its command
+// line names the folder, as the program and scripts/db start it. Asked right
+// before the process is signalled: a number noted earlier may be another
+// process's by then.
+bool serves_data_folder(qint64 pid, const QString &dataDir);
+
 // Starts the folder's server when it is not running, and stops it again when
 // it goes, but only when it started it: a server that was already running
 // (another start's, one started by hand) is left as it is.
@@ -60,6 +66,10 @@ class LocalDatabaseServer
 {
 public:
     enum class Outcome { AlreadyRunning, Started, Failed };
+    // Why the last start failed: a server of the folder is there that is
+    // stopped, or that runs and does not answer (a second one is never
+    // started beside it), or another reason (errorString()).
+    enum class Failure { None, OtherServerStopped, OtherServerSilent, Other };
 
     explicit LocalDatabaseServer(LocalServerPlace place);
     ~LocalDatabaseServer();
@@ -76,24 +86,53 @@ public:
     // is Failed at once, the user told which process it is.
     Outcome start(int timeoutMs = 120000);
     bool startedHere() const;
+    // Asks the server this object started for its clean shutdown (SIGTERM)
+    // and returns at once: the program's end asks at its beginning, so that
+    // the shutdown runs beside the end's other waits and has the whole of
+    // its bound. stop() then waits for it.
+    void beginStop();
     // A clean shutdown (SIGTERM) of the server this object started, waited
     // for until `deadline`; one that has not ended by then, or that is
-    // stopped (SIGSTOP, a debugger) and so can't, is killed (SIGKILL: its
-    // InnoDB recovers at its next start). Nothing otherwise. The object's
-    // end stops it within the bound of the program's end (program_end.h).
+    // stopped (SIGSTOP, a debugger) and so can't, is killed (SIGKILL, to
+    // that process alone, once its command line still names the data
+    // folder: its InnoDB recovers at its next start). Nothing otherwise. The
+    // object's end stops it within the bound of the program's end
+    // (program_end.h).
     void stop(QDeadlineTimer deadline = QDeadlineTimer(120000));
+    Failure failure() const { return m_failure; }
+    // After a start that failed with OtherServerStopped: the process of that
+    // server when its command line named the data folder (0 otherwise).
+    qint64 stoppedServer() const { return m_stoppedServer; }
+    // Ends the stopped server of the folder that the last start found
+    // (stoppedServer()), once it is checked again to be that server and
+    // still stopped: asked for its clean shutdown and let go on, killed when
+    // it has not ended within seconds (a debugger holds it). False, with
+    // the reason in errorString(), when it could not be ended; a process
+    // that went on or went meanwhile is left as it is (true).
+    bool endStoppedServer();
+    // The reason of the failed start comes from the server's own log
+    // (error.log in the data folder), which tells more.
+    bool reasonInLog() const { return m_reasonInLog; }
     QString errorString() const { return m_error; }
     const LocalServerPlace &place() const { return m_place; }
 
 private:
+    Outcome tryStart(int timeoutMs);
+
     LocalServerPlace m_place;
     std::unique_ptr<QProcess> m_process;
     QString m_error;
+    Failure m_failure = Failure::None;
+    qint64 m_stoppedServer = 0;
+    bool m_reasonInLog = false;
 };
 
 // The start-up's part: when the parameters point at the program folder's own
-// server, makes sure it runs (the user is told when it can't be started) and
-// returns the object that stops it at the end; null otherwise.
+// server, makes sure it runs and returns the object that stops it at the
+// end; null otherwise. A server that can't be started is told to the user,
+// and the object's failure() says the start must end there: the login could
+// not reach the database. Where a server of the folder is left stopped, the
+// user is offered to end it, and the server is started again.
 std::unique_ptr<LocalDatabaseServer> start_own_database_server(const ConnectionParameters &params);
 
 } // namespace quorvic

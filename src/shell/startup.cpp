@@ -43,6 +43,12 @@ const QString kMainWindowClass = QStringLiteral("TfrmAddrmain");
 // How long a start waits for a running instance that is closing.
 constexpr int kWaitForClosingMs = 15000;
 
+// What is left of the end's bound, for a wait that takes milliseconds.
+int end_wait_left()
+{
+    return int(qBound(qint64(0), program_end_deadline().remainingTime(), qint64(kProgramEndWaitMs)));
+}
+
 void default_window_message(QWidget *w, int message)
 {
     if (!w)
@@ -265,8 +271,13 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         DataModule dm;
         install_connect_error_dialog(dm);
         ownServer = start_own_database_server(dm.connectionParameters());
-        apply_restructure_marker(QStringLiteral("restruct.rbd"));
-        reset_admin_password(arguments);
+        // Without the folder's server nothing of the start could reach the
+        // database: the user was told, and the start ends there.
+        const bool serverDown = ownServer && ownServer->failure() != LocalDatabaseServer::Failure::None;
+        if (!serverDown) {
+            apply_restructure_marker(QStringLiteral("restruct.rbd"));
+            reset_admin_password(arguments);
+        }
         // The main window is built while a silent login's password is
         // checked; it is shown only once the login passed.
         QPointer<QWidget> main;
@@ -275,7 +286,7 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
             beside.build = [&] { main = hooks.createMainWindow(); };
             beside.discard = [&] { delete main.data(); };
         }
-        const bool loggedIn = run_startup_login(arguments, beside);
+        const bool loggedIn = !serverDown && run_startup_login(arguments, beside);
         end_early_password_check();
         if (loggedIn && !run_day_start_finder(arguments)) {
             if (dm.connectDatabase(true) && hooks.createMainWindow) {
@@ -305,6 +316,12 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                     InstanceLock::markHeldRunning();
                     QApplication::exec();
                     begin_program_end();
+                    // The folder's own server shuts down beside the rest of
+                    // the end, with the whole of its bound: the windows that
+                    // go now and the sends they wait for run no statement
+                    // of the server's any more.
+                    if (ownServer)
+                        ownServer->beginStop();
                     delete main.data();
                 }
             }
@@ -313,14 +330,15 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         // Built beside a login after which the start ended (the day-events
         // finder took over, or the connection was lost): never shown.
         delete main.data();
-        // The statements stopped on the way out are ended on the server
-        // before the folder's own server goes, which gets what is left of
-        // the end's bound (program_end.h).
+        // Every wait of the end is within its one bound (program_end.h):
+        // the silent login's check, the statements stopped on the way out
+        // (ended on the server), then the folder's own server's shutdown.
+        close_early_password_check(end_wait_left());
         end_aside_threads();
     } catch (const std::exception &e) {
         show_message(nullptr, QString::fromLocal8Bit(e.what()), QString(), QMessageBox::Ok, QMessageBox::Critical);
     }
-    close_early_password_check(2000);
+    close_early_password_check(end_wait_left());
     delete startup_splash();
     set_startup_splash(nullptr);
     return 0;

@@ -68,6 +68,13 @@
 //                   folder holds <file> (the test makes it): the user closes
 //                   the main window from the window system and answers its
 //                   exit question with a click ("close asked").
+//   hungsends <file>
+//                   once the main window shows: a Surem and an Xroshot send
+//                   of the main window's, whose library calls do not come
+//                   back (the stand-ins' scripts say so); once both are in
+//                   their call ("in library") and the program folder holds
+//                   <file> (the test makes it), the main window is closed as
+//                   in quitwhen ("close asked").
 //   stoppedread [search]
 //                   once the main window shows (with "search": after a member
 //                   search held by the server was stopped with Esc, "search
@@ -104,6 +111,8 @@
 #include "data/long_read.h"
 
 #include "messaging/auto_message.h"
+#include "messaging/surem_send_task.h"
+#include "messaging/xroshot_send.h"
 #include "members/windows/member_list.h"
 #include "messaging/windows/message_composer.h"
 #include "shell/alarm_dialog.h"
@@ -411,6 +420,43 @@ void quit_when_scenario(const QString &file)
     when(main_window_shown, [file] {
         say(QStringLiteral("shown"));
         when([file] { return QFileInfo::exists(program_path(file)); }, close_main_window);
+    });
+}
+
+// The lines the stand-in libraries write before each call that waits.
+int calls_waiting()
+{
+    QFile waiting(program_path(QStringLiteral("standin_waiting.log")));
+    return waiting.open(QIODevice::ReadOnly) ? int(waiting.readAll().count('\n')) : 0;
+}
+
+void hung_sends_scenario(const QString &file)
+{
+    when(main_window_shown, [file] {
+        say(QStringLiteral("shown"));
+        MainWindow *main = MainWindow::instance();
+        QList<Recipient> recipients;
+        for (int i = 1; i <= 3; ++i)
+            recipients << make_recipient(QStringLiteral("회원%1").arg(i),
+                                         QStringLiteral("010-1000-000%1").arg(i));
+        SuremSendJob surem;
+        surem.recipients = recipients;
+        surem.settings.XID_SUREM = QStringLiteral("coop01");
+        surem.settings.XPWD_SUREM = QStringLiteral("pw1");
+        surem.text = QStringLiteral("총회 안내입니다");
+        surem.callbackBox = QStringLiteral("02-123-4567");
+        (new SuremSendTask(surem, main))->start(OutgoingMessage());
+        XroshotSendJob xroshot;
+        xroshot.recipients = recipients;
+        xroshot.callback = QStringLiteral("021234567");
+        xroshot.text = QStringLiteral("총회 안내입니다");
+        xroshot.loginId = QStringLiteral("xr01");
+        xroshot.loginPassword = QStringLiteral("xpw");
+        (new XroshotSendTask(xroshot, std::chrono::seconds(20), main))->start(OutgoingMessage());
+        when([] { return calls_waiting() >= 2; }, [file] {
+            say(QStringLiteral("in library"));
+            when([file] { return QFileInfo::exists(program_path(file)); }, close_main_window);
+        });
     });
 }
 
@@ -852,6 +898,8 @@ void arm_probe()
             longread_scenario();
         else if (name == QLatin1String("quitwhen"))
             quit_when_scenario(scenario.value(1));
+        else if (name == QLatin1String("hungsends"))
+            hung_sends_scenario(scenario.value(1));
         else if (name == QLatin1String("stoppedread"))
             stopped_read_scenario(scenario.value(1));
         else if (name == QLatin1String("sound"))

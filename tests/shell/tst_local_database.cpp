@@ -1,9 +1,15 @@
 #include "data/admin_reset.h"
 #include "platform/instance_channel.h"
 #include "platform/instance_lock.h"
+#include "platform/program_end.h"
 #include "settings/user_registry.h"
+#include "shell/connect_error_dialog.h"
 #include "shell/local_database.h"
+#include "shell/login_dialog.h"
+#include "shell/startup.h"
+#include "support/dm_fixture.h"
 #include "support/temp_program_folder.h"
+#include "widgets/dialogs.h"
 
 #include <QtTest>
 
@@ -16,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QToolButton>
 
 #include <csignal>
 #include <unistd.h>
@@ -743,9 +751,12 @@ private slots:
             LocalDatabaseServer own(LocalServerPlace{m_dataDir, port()});
             QCOMPARE(own.start(120000), LocalDatabaseServer::Outcome::Failed);
             QVERIFY(!own.startedHere());
+            QCOMPARE(own.failure(), LocalDatabaseServer::Failure::OtherServerStopped);
+            // Its command line names the folder: the start may offer to end it.
+            QCOMPARE(own.stoppedServer(), server);
+            QVERIFY(!own.reasonInLog());
             told = own.errorString();
-            QVERIFY2(told.contains(QStringLiteral("멈춘")) && told.endsWith(QStringLiteral("실행해 주세요.")),
-                     qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("멈춘")), qPrintable(told));
         } else {
             QProcess run;
             run.start(script(), road == QLatin1String("start")
@@ -754,8 +765,9 @@ private slots:
             QVERIFY(run.waitForFinished(300000));
             told = QString::fromUtf8(run.readAllStandardError());
             QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() != 0, qPrintable(told));
-            QVERIFY2(told.contains(QStringLiteral("is stopped"))
-                         && told.contains(QStringLiteral("kill -CONT")),
+            // In the program's words too, beside the command that ends it.
+            QVERIFY2(told.contains(QStringLiteral("is stopped")) && told.contains(QStringLiteral("멈춘 채"))
+                         && told.contains(QStringLiteral("db stop ") + m_dataDir),
                      qPrintable(told));
         }
         QVERIFY2(told.contains(QString::number(server)), qPrintable(told));
@@ -807,6 +819,214 @@ private slots:
         QVERIFY2(clock.elapsed() < 25000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!serverProcessLeft());
         QVERIFY(!local_server_answers(m_dataDir));
+    }
+
+    // A start that finds its folder's server left stopped can't reach its
+    // database. It says so, naming the process, and offers with a button to
+    // end it (checked again then to be the folder's server) and to start a
+    // server of its own; declined, the start ends there, without a login
+    // that could not work, and leaves the stopped server as it is. Its
+    // message sends the user to no log: nothing of this was written to one.
+    void startBesideAStoppedServer_data()
+    {
+        QTest::addColumn<bool>("endIt");
+        // Ended first: the end of this process's start counts once.
+        QTest::newRow("the user ends the stopped server") << true;
+        QTest::newRow("the user declines") << false;
+    }
+    void startBesideAStoppedServer()
+    {
+        QFETCH(bool, endIt);
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        const qint64 server = serverPid();
+        QVERIFY(stop_process(server));
+        auto goOn = qScopeGuard([server] { ::kill(pid_t(server), SIGCONT); });
+        const int shutdowns = cleanShutdowns();
+
+        // The login asks for the password: no silent check goes to the
+        // stopped server meanwhile, and the start that goes on shows the
+        // login dialog.
+        QFile ini(m_folder.path() + QStringLiteral("/system/address.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray settings = ini.readAll();
+        ini.close();
+        auto restoreSettings = qScopeGuard([&ini, settings] {
+            if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                ini.write(settings);
+            ini.close();
+        });
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[USER_INFO]\r\nis_autoupgrade=0\r\nis_shownotice=0\r\nshow_login_pwd=1\r\n");
+        ini.close();
+
+        const QByteArray home = qgetenv("QUORVIC_HOME");
+        qputenv("QUORVIC_HOME", QFile::encodeName(m_folder.path()));
+        auto restoreHome = qScopeGuard([home] {
+            if (home.isNull())
+                qunsetenv("QUORVIC_HOME");
+            else
+                qputenv("QUORVIC_HOME", home);
+        });
+        dialogs::reset();
+        dialogs::set_next_answer(endIt ? QMessageBox::Yes : QMessageBox::No);
+        int loginDialogs = 0;
+        int connectErrors = 0;
+        qtest::ModalAnswerer answer([&loginDialogs, &connectErrors](QWidget *w) {
+            if (auto *error = qobject_cast<ConnectErrorDialog *>(w)) {
+                ++connectErrors;
+                error->bcmdClose->click();
+                return;
+            }
+            auto *login = qobject_cast<LoginDialog *>(w);
+            if (!login || login->property("givenUp").toBool())
+                return;
+            login->setProperty("givenUp", true);
+            ++loginDialogs;
+            QTimer::singleShot(0, login, [login] { login->sbExit->click(); });
+        });
+        // A main window stand-in ends the event loop once it shows.
+        struct ShowWatch : QObject
+        {
+            int shown = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show && shown++ == 0)
+                    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                return false;
+            }
+        } watch;
+        StartupHooks hooks;
+        hooks.createMainWindow = [&watch]() -> QWidget * {
+            auto *w = new QWidget;
+            w->installEventFilter(&watch);
+            return w;
+        };
+        int rc = -1;
+        {
+            InstanceLock lock;
+            rc = run_startup({QStringLiteral("quorvic")}, lock, hooks);
+        }
+
+        const QStringList told = dialogs::messages();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("멈춘")) && told.first().contains(QString::number(server))
+                     && told.first().contains(QStringLiteral("끝내고 서버를 다시 시작할까요?")),
+                 qPrintable(told.first()));
+        QVERIFY2(!told.first().contains(QStringLiteral("error.log")), qPrintable(told.first()));
+        QCOMPARE(rc, 0);
+        QCOMPARE(connectErrors, 0);
+        if (!endIt) {
+            QCOMPARE(loginDialogs, 0);
+            QCOMPARE(watch.shown, 0);
+            QCOMPARE(serverProcesses(), QList<qint64>{server});
+            return;
+        }
+        // Ended with its clean shutdown; the start went on with a server of
+        // its own to the login, and its end stopped that server.
+        QVERIFY(!serverProcesses().contains(server));
+        QVERIFY2(cleanShutdowns() > shutdowns, qPrintable(QString::number(cleanShutdowns())));
+        QCOMPARE(loginDialogs, 1);
+        QCOMPARE(watch.shown, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 30000);
+    }
+
+    // The end of a program whose folder's server is busy with many small
+    // writes, as an import makes them, while two sends are in library calls
+    // that never come back: the process ends within seconds, and the
+    // server, healthy, gets the time of its clean shutdown within the end's
+    // bound: its next start has nothing to recover.
+    void endStopsABusyServerCleanly()
+    {
+        const QStringList libraries{QStringLiteral("libappsmscall.so"), QStringLiteral("libappmmscall.so"),
+                                    QStringLiteral("libxroshotsdk.so")};
+        const QString go = QStringLiteral("probe_close");
+        const QStringList made{go,
+                               QStringLiteral("surem_standin.json"),
+                               QStringLiteral("xroshot_standin.json"),
+                               QStringLiteral("surem_standin.log"),
+                               QStringLiteral("xroshot_standin.log"),
+                               QStringLiteral("standin_waiting.log")};
+        auto removeMade = [this, libraries, made] {
+            for (const QString &name : libraries + made)
+                QFile::remove(m_folder.path() + QLatin1Char('/') + name);
+        };
+        removeMade();
+        auto removeAfter = qScopeGuard(removeMade);
+        for (const QString &name : libraries)
+            QVERIFY(QFile::copy(QStringLiteral(QUORVIC_MESSAGING_STANDINS "/") + name,
+                                m_folder.path() + QLatin1Char('/') + name));
+        const auto writeScript = [this](const char *name, const QByteArray &json) {
+            QFile f(m_folder.path() + QLatin1Char('/') + QLatin1String(name));
+            return f.open(QIODevice::WriteOnly) && f.write(json) == json.size();
+        };
+        QVERIFY(writeScript("surem_standin.json",
+                            R"({"accounts": {"coop01": {"password": "pw1", "balance": 100000}},)"
+                            R"( "delay_ms": 600000})"));
+        QVERIFY(writeScript("xroshot_standin.json", R"({"accounts": {"xr01": "xpw"}, "hang_ms": 600000})"));
+
+        QProcess *p = startProgram({m_probe}, m_folder.path(), QStringLiteral("hungsends ") + go);
+        QStringList lines;
+        const auto said = [p, &lines](const QString &line) {
+            while (p->canReadLine())
+                lines << QString::fromUtf8(p->readLine()).trimmed();
+            return lines.contains(line);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(said(QStringLiteral("in library")) || p->state() == QProcess::NotRunning,
+                                 90000);
+        QVERIFY2(said(QStringLiteral("in library")), qPrintable(lines.join(u'\n')));
+        const qint64 server = serverPid();
+        QCOMPARE(parent_of(server), p->processId());
+
+        // Small commits one after another, until the server goes.
+        auto *load = new QProcess(this);
+        m_started << load;
+        load->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        load->setStandardOutputFile(QProcess::nullDevice());
+        load->start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-file=") + adminFile(),
+                                                QStringLiteral("--protocol=socket"),
+                                                QStringLiteral("--socket=") + m_dataDir + QStringLiteral("/sock"),
+                                                QStringLiteral("qvr")});
+        QVERIFY(load->waitForStarted(10000));
+        load->write("CREATE OR REPLACE TABLE end_load (ID INT AUTO_INCREMENT PRIMARY KEY, T VARCHAR(400)) "
+                    "ENGINE=InnoDB;\n"
+                    "DELIMITER //\n"
+                    "CREATE OR REPLACE PROCEDURE end_load_run() BEGIN LOOP "
+                    "INSERT INTO end_load (T) SELECT REPEAT('가', 300) FROM seq_1_to_50; END LOOP; END //\n"
+                    "DELIMITER ;\n"
+                    "CALL end_load_run();\n");
+        load->closeWriteChannel();
+        const auto written = [this] {
+            return programValue(QStringLiteral("SELECT MAX(ID) FROM end_load")).toLongLong();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written() >= 20000 || load->state() == QProcess::NotRunning, 120000);
+        QVERIFY2(load->state() == QProcess::Running, "the writes run until the server goes");
+        const int shutdowns = cleanShutdowns();
+
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        QFile mark(m_folder.path() + QLatin1Char('/') + go);
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        p->waitForFinished(30000);
+        const qint64 took = sinceClose.elapsed();
+        qInfo("the process ended %lld ms after the close", took);
+        QVERIFY2(said(QStringLiteral("close asked")), qPrintable(lines.join(u'\n')));
+        QVERIFY2(p->state() == QProcess::NotRunning && took < 5000,
+                 qPrintable(QStringLiteral("the process ran on %1 ms after the close").arg(took)));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+        QVERIFY(!serverProcesses().contains(server));
+        QCOMPARE(cleanShutdowns(), shutdowns + 1);
+
+        // Its next start recovers nothing.
+        const QString logPath = m_dataDir + QStringLiteral("/error.log");
+        const qint64 before = QFileInfo(logPath).size();
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(before));
+        const QByteArray started = log.readAll();
+        QVERIFY2(!started.contains("crash recovery"), started.constData());
+        QVERIFY(adminSql(QStringLiteral("DROP PROCEDURE qvr.end_load_run; DROP TABLE qvr.end_load")));
     }
 
     // The buffer pool of the folder's server: its tables with room to
