@@ -547,6 +547,58 @@ private slots:
         QCOMPARE(connectionPassword(), password);
     }
 
+    // The preparation writes its password files only as new files of its own
+    // renamed into place: a link put under a name beside them (a file's old
+    // temporary name, a pending admin file) is never written through, and
+    // the file it points to is neither changed nor made.
+    void passwordFilesNeverWrittenThroughALink_data()
+    {
+        QTest::addColumn<QString>("planted"); // beside which file, and its suffix
+        QTest::addColumn<bool>("targetThere");
+        QTest::newRow("connection file's .new, to a file") << QStringLiteral("connection.new") << true;
+        QTest::newRow("connection file's .new, dangling") << QStringLiteral("connection.new") << false;
+        QTest::newRow("admin file's .pending, dangling, admin file lost") << QStringLiteral("admin.pending") << false;
+    }
+    void passwordFilesNeverWrittenThroughALink()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, targetThere);
+        const QString account = connectionPassword();
+        QVERIFY(!account.isEmpty());
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("someone-elses"));
+        const QByteArray bytes = "not the program's\n";
+        if (targetThere) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const bool admin = planted.startsWith(QLatin1String("admin"));
+        const QString link = admin ? adminFile() + QStringLiteral(".pending") : connectionFile() + QStringLiteral(".new");
+        if (admin)
+            QVERIFY(QFile::remove(adminFile()));
+        QVERIFY(QFile::link(target, link));
+        auto unplant = qScopeGuard([&] {
+            if (QFileInfo(link).isSymLink())
+                QFile::remove(link);
+        });
+        QVERIFY(runScript({QStringLiteral("folder"), m_folder.path()}));
+        if (targetThere) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), bytes);
+        } else {
+            QVERIFY2(!QFileInfo::exists(target), "a file was made through the link");
+        }
+        for (const QString &file : {connectionFile(), adminFile()}) {
+            QVERIFY2(!QFileInfo(file).isSymLink() && QFileInfo(file).isFile(), qPrintable(file));
+            QVERIFY(ownerOnly(file));
+        }
+        QCOMPARE(connectionPassword(), account);
+        QVERIFY(adminPassword().size() >= 20);
+        QVERIFY(!serverProcessLeft());
+    }
+
     // A folder prepared while the account had the built-in password (its
     // connection file says so too) is moved to a password of its own at its
     // next preparation, with its data.
