@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -1209,6 +1210,61 @@ private slots:
             QVERIFY(c->isVisible());
             delete c.data();
         }
+    }
+
+    // The free composer's close question during a send names the kind of
+    // send under way, as its progress window does; No leaves the send.
+    void closeQuestionNamesTheSend_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("sending");
+        const QString text = QStringLiteral("문자를 보내는 중입니다.");
+        QTest::newRow("text, surem") << 1 << int(ComposerPage::Sms) << text;
+        QTest::newRow("text, xroshot") << 2 << int(ComposerPage::Sms) << text;
+        QTest::newRow("voice") << 2 << int(ComposerPage::Voice) << QStringLiteral("음성 메시지를 보내는 중입니다.");
+        QTest::newRow("fax") << 2 << int(ComposerPage::Fax) << QStringLiteral("팩스를 보내는 중입니다.");
+    }
+    void closeQuestionNamesTheSend()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, page);
+        QFETCH(QString, sending);
+        writeSettings(mode);
+        setServiceScript(mode, {{"delay_ms", 300}});
+        QPointer<MessageComposer> c(composer(ComposerPage(page)).release());
+        const char *button = "sbSend";
+        if (page == int(ComposerPage::Voice)) {
+            addRecipients(*c, 2);
+            setText(*c, QStringLiteral("{받는분}님, 총회에 오시면 1번을 누르세요"), "mmData1");
+            c->findChild<QLineEdit *>(QStringLiteral("edTitle1"))->setText(QStringLiteral("참석 조사"));
+            button = "sbSend1";
+        } else if (page == int(ComposerPage::Fax)) {
+            c->addFaxRecipient(QStringLiteral("사무국"), QStringLiteral("02-555-0101"), false);
+            c->addFaxRecipient(QStringLiteral("지원센터"), QStringLiteral("02-555-0102"), false);
+            c->findChild<QCheckBox *>(QStringLiteral("cbCover"))->click();
+            c->findChild<QLineEdit *>(QStringLiteral("edSendName"))->setText(QStringLiteral("한빛협동조합 사무국"));
+            c->findChild<QLineEdit *>(QStringLiteral("edSendTitle"))->setText(QStringLiteral("총회 자료 송부"));
+            button = "sbSendfax";
+        } else {
+            addRecipients(*c, 4);
+            setText(*c, QStringLiteral("{받는분}님 총회 안내입니다"));
+        }
+        bool accepted = true;
+        WhileSending probe(c, 0, [&](QDialog *) {
+            dialogs::set_next_answer(QMessageBox::No);
+            accepted = qtest::close_by_window_system(c);
+        });
+        probe.start();
+        const SendSeen seen = send(*c, button);
+        probe.stop();
+        QVERIFY(probe.acted());
+        QVERIFY(!accepted);
+        QCOMPARE(dialogs::messages().value(0), sending + QStringLiteral("\n발송을 중지하고 창을 닫을까요?"));
+        QVERIFY(!seen.totals.isEmpty());
+        QVERIFY(c);
+        QVERIFY(c->isVisible());
+        delete c.data();
     }
 
     // One session of the Surem account at a time: an automatic message asked

@@ -57,6 +57,29 @@ QString sending_caption(XroshotKind kind)
 
 } // namespace
 
+QString MessageComposer::closeQuestion() const
+{
+    // The send under way named as its progress window names it; before its
+    // engine has started the kind is not known yet and none is named.
+    QString sending = QStringLiteral("발송 중입니다.");
+    if (m_suremTask) {
+        sending = QStringLiteral("문자를 보내는 중입니다.");
+    } else if (m_xroshotTask) {
+        switch (page_of(m_xroshotChoice.kind)) {
+        case ComposerPage::Voice:
+            sending = QStringLiteral("음성 메시지를 보내는 중입니다.");
+            break;
+        case ComposerPage::Fax:
+            sending = QStringLiteral("팩스를 보내는 중입니다.");
+            break;
+        default:
+            sending = QStringLiteral("문자를 보내는 중입니다.");
+            break;
+        }
+    }
+    return sending + QStringLiteral("\n발송을 중지하고 창을 닫을까요?");
+}
+
 XroshotSendJob MessageComposer::xroshotJob(const XroshotChoice &choice) const
 {
     XroshotSendJob job;

@@ -924,8 +924,7 @@ void MessageComposer::askToStopAndClose()
         return;
     m_closeAsking = true;
     const QPointer<MessageComposer> alive(this);
-    const bool stop = ask_yes_no(this, QStringLiteral("문자를 보내는 중입니다.\n발송을 중지하고 창을 닫을까요?"),
-                                 QStringLiteral("확인"));
+    const bool stop = ask_yes_no(this, closeQuestion(), QStringLiteral("확인"));
     if (!alive)
         return;
     m_closeAsking = false;

@@ -372,6 +372,8 @@ private:
     bool ownDialogOpen() const;
     // The close asked for while sending: stop the send, close when it ended.
     void askToStopAndClose();
+    // The question that close asks, naming the kind of send under way.
+    QString closeQuestion() const;
     // Starts the Surem send of the job with its progress window; the send
     // ends in finishSend.
     void startSuremTask(SuremSendJob job);
