@@ -88,7 +88,7 @@ QString composer_member_statement(const QString &condition, const QString &order
 
 // What "add all" says when the search could not be read (the reason follows).
 inline const QString kFoundNumbersNotRead =
-    QStringLiteral("회원의 전화번호를 읽지 못하여 받는 사람을 더하지 않았습니다.");
+    QStringLiteral("고객의 전화번호를 읽지 못하여 받는 사람을 더하지 않았습니다.");
 
 // Which numbers "add all" takes from the rows: the mobile numbers (with the
 // home numbers too, on the text page) or the fax numbers.

@@ -242,20 +242,20 @@ QString rebuild_report(const PhoneIndexRebuild &r)
 {
     if (r.ok)
         return QStringLiteral("DATABASE TABLE 재구성을 마쳤습니다.\n"
-                              "발신자 검색 색인: 회원 %1명의 전화번호 색인 %2건을 다시 만들었습니다.")
+                              "발신자 검색 색인: 고객 %1명의 전화번호 색인 %2건을 다시 만들었습니다.")
             .arg(r.members)
             .arg(r.rows);
     return QStringLiteral("DATABASE TABLE 재구성을 마치지 못했습니다.\n"
-                          "(회원 %1명의 전화번호 색인은 다시 만들었습니다. 다시 실행하면 나머지를 만듭니다.)\n%2")
+                          "(고객 %1명의 전화번호 색인은 다시 만들었습니다. 다시 실행하면 나머지를 만듭니다.)\n%2")
         .arg(r.members)
         .arg(r.error);
 }
 
 QString missing_index_question(const PhoneIndexCount &c)
 {
-    return QStringLiteral("발신자 검색 색인에 회원 %1명의 전화번호가 없습니다.\n"
-                          "(회원 자료를 데이터베이스 서버의 도구로 복원했을 때 등)\n"
-                          "이 회원들의 전화는 발신자 표시에서 찾지 못합니다.\n\n"
+    return QStringLiteral("발신자 검색 색인에 고객 %1명의 전화번호가 없습니다.\n"
+                          "(고객 정보를 데이터베이스 서버의 도구로 복원했을 때 등)\n"
+                          "이 고객들의 전화는 발신자 표시에서 찾지 못합니다.\n\n"
                           "지금 색인을 다시 만드시겠습니까? (DATABASE TABLE 재구성)")
         .arg(c.missing);
 }

@@ -423,14 +423,14 @@ QString reasonText(const QSqlError &error)
     case 1142: // no right on the table
     case 1143:
     case 1044:
-        sentence = QStringLiteral("프로그램 계정에 통화 기록이나 회원 자료를 쓰고 읽을 권한이 없습니다. 관리자에게 "
+        sentence = QStringLiteral("프로그램 계정에 통화 기록이나 고객 정보를 쓰고 읽을 권한이 없습니다. 관리자에게 "
                                   "알려 주세요.");
         break;
     case 1045: // the account refused when the link was made again
         sentence = QStringLiteral("데이터베이스 서버가 프로그램 계정의 접속을 거절했습니다. 관리자에게 알려 주세요.");
         break;
     case 1146: // no such table
-        sentence = QStringLiteral("데이터베이스에 통화 기록이나 회원 자료 테이블이 없습니다. 관리자에게 알려 주세요.");
+        sentence = QStringLiteral("데이터베이스에 통화 기록이나 고객 정보 테이블이 없습니다. 관리자에게 알려 주세요.");
         break;
     case 1021: // the disk or a table is full
     case 1114:

@@ -318,7 +318,7 @@ QString kept_behind_text()
 
 QString kept_for_lookup_text()
 {
-    return QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 회원 자료를 읽을 수 있게 되면 발신자를 "
+    return QStringLiteral("발신자를 찾아볼 수 없어 통화를 보관해 두었습니다. 고객 정보를 읽을 수 있게 되면 발신자를 "
                           "찾아 통화 목록에 기록합니다.");
 }
 

@@ -86,7 +86,7 @@ QString caller_lookup_error(const QSqlError &error)
     case 1142: // no right on the table
     case 1143: // no right on a column
     case 1044: // no right on the database
-        sentence = QStringLiteral("프로그램 계정에 회원 자료를 읽을 권한이 없어 발신자를 조회하지 못했습니다. 관리자에게 "
+        sentence = QStringLiteral("프로그램 계정에 고객 정보를 읽을 권한이 없어 발신자를 조회하지 못했습니다. 관리자에게 "
                                   "알려 주세요.");
         break;
     case 1045: // the account refused (a link made again, the lookup's own)
@@ -97,11 +97,11 @@ QString caller_lookup_error(const QSqlError &error)
         break;
     case 1049: // no such database
     case 1146: // no such table
-        sentence = QStringLiteral("데이터베이스에 회원 자료 테이블이 없어 발신자를 조회하지 못했습니다. 관리자에게 "
+        sentence = QStringLiteral("데이터베이스에 고객 정보 테이블이 없어 발신자를 조회하지 못했습니다. 관리자에게 "
                                   "알려 주세요.");
         break;
     case 1205: // a lock wait, a metadata lock held by a change of the table
-        sentence = QStringLiteral("다른 작업이 회원 자료를 잠그고 있어 발신자를 조회하지 못했습니다.");
+        sentence = QStringLiteral("다른 작업이 고객 정보를 잠그고 있어 발신자를 조회하지 못했습니다.");
         break;
     case 1047: // a cluster node cut off from the others
         sentence = QStringLiteral("데이터베이스 서버(클러스터의 한 서버)가 다른 서버들과 연결되지 않아 발신자를 조회하지 "
@@ -115,7 +115,7 @@ QString caller_lookup_error(const QSqlError &error)
     case 1317: // interrupted
     case 1969: // the server's time limit for a statement
     case 3024:
-        sentence = QStringLiteral("데이터베이스 서버가 회원 자료 조회를 도중에 그만두어 발신자를 조회하지 못했습니다.");
+        sentence = QStringLiteral("데이터베이스 서버가 고객 정보 조회를 도중에 그만두어 발신자를 조회하지 못했습니다.");
         break;
     default: {
         // The link, and the program's own errors, have a sentence of their
@@ -123,7 +123,7 @@ QString caller_lookup_error(const QSqlError &error)
         const QString why = is_link_lost(error) || error.nativeErrorCode().isEmpty() ? database_error_text(error)
                                                                                    : QString();
         sentence = why.isEmpty()
-                       ? QStringLiteral("데이터베이스 서버가 회원 자료 조회를 처리하지 못해 발신자를 조회하지 못했습니다.")
+                       ? QStringLiteral("데이터베이스 서버가 고객 정보 조회를 처리하지 못해 발신자를 조회하지 못했습니다.")
                        : QStringLiteral("발신자를 조회하지 못했습니다. ") + why;
         break;
     }

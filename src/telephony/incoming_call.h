@@ -32,13 +32,13 @@ bool is_extension_number(const QString &trimmedNumber);
 // What the caller panel, the toast and the recent calls show for a caller
 // who could not be looked up, and what the caller pop-up says then.
 inline const QString kCallerNotLookedUpName = QStringLiteral("조회 불가");
-inline const QString kCallerNotLookedUpShort = QStringLiteral("회원 자료에 연결할 수 없습니다");
+inline const QString kCallerNotLookedUpShort = QStringLiteral("고객 정보에 연결할 수 없습니다");
 // The same when the server answered but refused the read (the reason is told
 // apart).
-inline const QString kCallerNotReadShort = QStringLiteral("회원 자료를 읽지 못했습니다");
+inline const QString kCallerNotReadShort = QStringLiteral("고객 정보를 읽지 못했습니다");
 inline const QString kCallerNotLookedUpTitle = QStringLiteral("발신자 조회 불가");
 inline const QString kCallerNotLookedUpText =
-    QStringLiteral("회원 자료(데이터베이스)에 연결할 수 없어 발신자를 확인하지 못했습니다.");
+    QStringLiteral("고객 정보(데이터베이스)에 연결할 수 없어 발신자를 확인하지 못했습니다.");
 
 // The withheld number in phone format: never looked up.
 inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");

@@ -940,9 +940,9 @@ QString MainTelephony::notLookedUpText() const
                                      [](const NotLookedUp &n) { return n.kept; });
     const bool allKept = std::all_of(m_notLookedUp.cbegin(), m_notLookedUp.cend(),
                                      [](const NotLookedUp &n) { return n.kept; });
-    QString text = QStringLiteral("다음 전화번호를 회원 자료에서 조회하지 못했습니다.");
+    QString text = QStringLiteral("다음 전화번호를 고객 정보에서 조회하지 못했습니다.");
     if (anyKept)
-        text += QStringLiteral(" 통화는 보관해 두었다가 회원 자료를 읽을 수 있게 되면 회원을 찾아 통화 목록에 기록합니다.");
+        text += QStringLiteral(" 통화는 보관해 두었다가 고객 정보를 읽을 수 있게 되면 고객을 찾아 통화 목록에 기록합니다.");
     text += QStringLiteral("\n");
     for (const NotLookedUp &n : m_notLookedUp) {
         text += QStringLiteral("\n%1: %2").arg(n.number, n.reason);

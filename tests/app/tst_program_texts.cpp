@@ -94,6 +94,34 @@ private slots:
         if (says == QLatin1String("보관해 두었습니다"))
             QVERIFY2(sentence.contains(QStringLiteral("기록합니다")), qPrintable(sentence));
     }
+
+    // The call path names the member records as the program's menus and
+    // lists name them ("고객 정보", "고객 리스트"), never by a word of its
+    // own.
+    void callPathNamesTheRecordsAsTheMenus_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        const auto error = [](const char *code) {
+            return QSqlError(QStringLiteral("QMYSQL: Unable to execute query"), QStringLiteral("server words"),
+                             QSqlError::StatementError, QString::fromLatin1(code));
+        };
+        for (const char *code : {"1044", "1146", "1205", "1969", "1064"})
+            QTest::newRow(qPrintable(QStringLiteral("caller not looked up, %1").arg(QLatin1String(code))))
+                << caller_lookup_error(error(code));
+        for (const char *code : {"1142", "1146"})
+            QTest::newRow(qPrintable(QStringLiteral("kept calls wait, %1").arg(QLatin1String(code))))
+                << call_journal::reasonText(error(code));
+        QTest::newRow("call kept for its caller") << kept_for_lookup_text();
+        QTest::newRow("caller panel, records not reached") << kCallerNotLookedUpShort;
+        QTest::newRow("caller panel, records not read") << kCallerNotReadShort;
+        QTest::newRow("caller's pop-up") << kCallerNotLookedUpText;
+    }
+    void callPathNamesTheRecordsAsTheMenus()
+    {
+        QFETCH(QString, sentence);
+        QVERIFY2(sentence.contains(QStringLiteral("고객 정보")), qPrintable(sentence));
+        QVERIFY2(!sentence.contains(QStringLiteral("회원")), qPrintable(sentence));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestProgramTexts)

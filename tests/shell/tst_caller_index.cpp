@@ -141,7 +141,7 @@ private slots:
         w->menuAction(QStringLiteral("resturctrbdMake1"))->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(dialogs::messages().size(), 1, 20000);
         const QString report = dialogs::messages().first();
-        QVERIFY2(report.contains(QStringLiteral("재구성")) && report.contains(QStringLiteral("회원 4명")),
+        QVERIFY2(report.contains(QStringLiteral("재구성")) && report.contains(QStringLiteral("고객 4명")),
                  qPrintable(report));
         QCOMPARE(index(), m_index);
         QCOMPARE(caller(QStringLiteral("01012345678")), QStringLiteral("김철수"));
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(result.missing, missing);
         QCOMPARE(dialogs::messages().size(), missing > 0 ? 1 : 0);
         if (missing > 0)
-            QVERIFY(dialogs::messages().first().contains(QStringLiteral("회원 %1명").arg(missing)));
+            QVERIFY(dialogs::messages().first().contains(QStringLiteral("고객 %1명").arg(missing)));
         QCOMPARE(caller(QStringLiteral("01012345678")), missing == 4 ? QStringLiteral("미확인") : QStringLiteral("김철수"));
         // Whole again for the next case.
         QVERIFY(rebuild_phone_index(m_db.db()).ok);
@@ -288,7 +288,7 @@ private slots:
         }
         QVERIFY(!messages.isEmpty());
         // Three members have no index row left (the fourth kept its own).
-        QVERIFY2(messages.first().contains(QStringLiteral("회원 3명")), qPrintable(messages.first()));
+        QVERIFY2(messages.first().contains(QStringLiteral("고객 3명")), qPrintable(messages.first()));
         if (accepted) {
             QCOMPARE(messages.size(), 2);
             QCOMPARE(index(), m_index);

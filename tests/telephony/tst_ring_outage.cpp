@@ -378,7 +378,7 @@ private slots:
         const QString told = dialogs::last_message();
         QVERIFY2(told.contains(QStringLiteral("010)1234-5678")) && told.contains(QStringLiteral("010)2222-3333")),
                  qPrintable(told));
-        QVERIFY2(told.contains(QStringLiteral("회원 자료 테이블이 없어")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("고객 정보 테이블이 없어")), qPrintable(told));
         QCOMPARE(call_journal::entries().size(), 2);
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore)});
 
