@@ -962,7 +962,7 @@ void MainWindow::timeTimeTimer()
     const QDateTime previous = m_lastTick;
     m_lastTick = now;
     if (alarm_rings_between(alarm(), previous, now)) {
-        playSound(m_alarm.sound_file);
+        playSound(m_alarm.sound_file, SoundUse::Alarm);
         setClockColor(QColor(0x00, 0xFF, 0x00));
     }
 }
@@ -1036,21 +1036,21 @@ void MainWindow::sbClockClick()
 
 // ---------------------------------------------------------------- sound
 
-void MainWindow::playSound(const QString &path)
+void MainWindow::playSound(const QString &path, SoundUse use)
 {
     if (path.isEmpty())
         return;
     const QFileInfo file(path);
     if (!file.isFile() || !file.isReadable()) {
         // A sound file the settings name that can't be read: no sound, and
-        // the user is told once of each such file, so that he can put it
-        // back or choose another.
-        if (!std::exchange(m_soundsTold[path], true)) {
+        // the user is told once of each such file (and what it sounds for),
+        // so that he can put it back or choose another where it is chosen.
+        if (!std::exchange(m_soundsTold[QString::number(int(use)) + QLatin1Char(':') + path], true)) {
             qWarning("the sound file %s can't be read", qPrintable(path));
-            const QString line = sound_file_name(path);
+            const QString line = sound_file_missing_line(sound_file_name(path), use);
             const QString name = QStringLiteral("soundFileMissing");
             auto *open = findChild<QMessageBox *>(name, Qt::FindDirectChildrenOnly);
-            showSoundNotice(name, open && open->isVisible() ? open->text() + QLatin1Char('\n') + line
+            showPlacedNotice(name, open && open->isVisible() ? open->text() + QLatin1Char('\n') + line
                                                             : sound_file_missing_text(line));
         }
         return;
@@ -1066,7 +1066,7 @@ void MainWindow::playSound(const QString &path)
         static bool told = false;
         if (!std::exchange(told, true)) {
             qWarning("sounds are not played: the sound module did not load\n%s", qPrintable(error));
-            showSoundNotice(QStringLiteral("soundModuleMissing"), sound_module_missing_text());
+            showPlacedNotice(QStringLiteral("soundModuleMissing"), sound_module_missing_text());
         }
         return;
     }
@@ -1078,9 +1078,9 @@ void MainWindow::playSound(const QString &path)
     m_mpSound->play(path);
 }
 
-void MainWindow::showSoundNotice(const QString &name, const QString &text)
+void MainWindow::showPlacedNotice(const QString &name, const QString &text, const QString &title)
 {
-    show_notice(this, name, text);
+    show_notice(this, name, text, title);
     placeNotice(name);
     // A ring shows its caller's pop-up after its sound: once that is up,
     // the notice moves clear of it.

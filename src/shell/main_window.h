@@ -27,6 +27,7 @@ class QToolButton;
 namespace quorvic {
 
 class SoundFilePlayer;
+enum class SoundUse;
 class TerminationSignal;
 class MainWindow;
 class BrowserView;
@@ -115,10 +116,15 @@ public:
     void sbClockClick();
     void setClockColor(const QColor &colour);
     QColor clockColor() const { return m_clockColour; }
-    // Plays a sound file of the settings (the alarm's, a ring's). One that
-    // can't be read is told once; so is a sound module that did not load.
-    void playSound(const QString &path);
+    // Plays a sound file of the settings (the alarm's, a ring's; `use`). One
+    // that can't be read is told once, with where it is chosen; so is a
+    // sound module that did not load.
+    void playSound(const QString &path, SoundUse use);
     void stopSound();
+    // A notice that waits for no one (show_notice) of what a ring or a sound
+    // met: shown where no other window (a caller's pop-up, a toast) hides
+    // it, also once the ring's pop-up is up.
+    void showPlacedNotice(const QString &name, const QString &text, const QString &title = {});
     AlarmTime alarm() const;
     const AlarmSettings &alarmSettings() const { return m_alarm; }
 
@@ -177,9 +183,6 @@ private:
     void applyRightsToMenus();
     void keepShortcutWhenHidden(QAction *action);
     void showClockFace(const QDateTime &now);
-    // The sound notices, which wait for no one: shown where no other window
-    // (a caller's pop-up, a toast) hides them.
-    void showSoundNotice(const QString &name, const QString &text);
     void placeNotice(const QString &name);
     void setClockPicture(const QString &file);
 
@@ -202,7 +205,7 @@ private:
     QSystemTrayIcon *m_rxTray = nullptr;
     QMenu *m_pmTray = nullptr;
     std::unique_ptr<SoundFilePlayer> m_mpSound; // made at the first sound
-    QHash<QString, bool> m_soundsTold;           // sound files told missing
+    QHash<QString, bool> m_soundsTold;           // sound files (and uses) told missing
     TerminationSignal *m_termination = nullptr;
 
     QColor m_clockColour;

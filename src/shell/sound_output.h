@@ -74,14 +74,47 @@ inline QString sound_module_missing_text()
         .arg(QLatin1String(kSoundModuleFile));
 }
 
-// What the user is told once of a sound file of the settings (a ring's, the
-// alarm's) that can't be read, named as `name`; further such files are
-// added to the notice a line each.
-inline QString sound_file_missing_text(const QString &name)
+// What a sound file of the settings sounds for: the notice of a file that
+// can't be read tells where that one is chosen.
+enum class SoundUse {
+    KnownRing,   // a ring from a number of the member records
+    UnknownRing, // a ring from any other number
+    RingWindow,  // the window that asks to lift the handset (no control)
+    Alarm,
+};
+
+// The line of one such file, named as `name` (by its name in the program
+// folder when it lies there): what it sounds for and where another is
+// chosen, or, where nothing chooses it, that it goes back under its name.
+inline QString sound_file_missing_line(const QString &name, SoundUse use)
 {
-    return QStringLiteral("다음 소리 파일을 읽을 수 없어 소리가 나지 않습니다.\n"
-                          "파일을 확인하거나 환경설정에서 다른 소리 파일을 골라 주세요.\n\n%1")
-        .arg(name);
+    switch (use) {
+    case SoundUse::KnownRing:
+        return QStringLiteral("%1 (등록된 고객의 전화벨): 환경 메뉴의 \"발신자 표시 (녹취) 환경설정\"에서 \"등록자\" "
+                              "단추로 다른 소리 파일을 골라 주세요.")
+            .arg(name);
+    case SoundUse::UnknownRing:
+        return QStringLiteral("%1 (등록되지 않은 번호의 전화벨): 환경 메뉴의 \"발신자 표시 (녹취) 환경설정\"에서 "
+                              "\"미등록자\" 단추로 다른 소리 파일을 골라 주세요.")
+            .arg(name);
+    case SoundUse::Alarm:
+        return QStringLiteral("%1 (알람 소리): \"알람 설정\" 단추의 \"예약 시간\" 창에서 \"소리 선택...\"으로 다른 "
+                              "소리 파일을 골라 주세요.")
+            .arg(name);
+    case SoundUse::RingWindow:
+        break;
+    }
+    return QStringLiteral("%1 (수화기를 들라는 알림 소리): 고르는 곳이 없는 소리입니다. 이 파일을 %2 다시 넣어 주세요.")
+        .arg(name, QStringView(name).startsWith(QLatin1Char('/')) ? QStringLiteral("그 자리에")
+                                                                  : QStringLiteral("프로그램 폴더에 이 이름으로"));
+}
+
+// What the user is told once of a sound file of the settings (a ring's, the
+// alarm's) that can't be read: its line; further such files are added to
+// the notice a line each.
+inline QString sound_file_missing_text(const QString &line)
+{
+    return QStringLiteral("다음 소리 파일을 읽을 수 없어 소리가 나지 않습니다.\n\n%1").arg(line);
 }
 
 } // namespace quorvic

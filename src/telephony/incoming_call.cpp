@@ -462,7 +462,7 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
         const bool skip = cti.cti_is_in2in_skip == 1 || (cti.is_autoip == 1 && cti.is_info_save == 0);
         const bool logged = skip || insert_call_start(log, state.currentCall, view);
         if (cti.cti_connect_sound == 1)
-            view.playSound(cti.cti_connect_sound_file);
+            view.playSound(cti.cti_connect_sound_file, SoundUse::KnownRing);
         return logged;
     }
 
@@ -518,7 +518,8 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
     }
     view.showCallOnMain(state.currentCall);
     if (cti.cti_connect_sound == 1)
-        view.playSound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2);
+        view.playSound(known ? cti.cti_connect_sound_file : cti.cti_connect_sound_file2,
+                       known ? SoundUse::KnownRing : SoundUse::UnknownRing);
     close_caller_popups(dm);
 
     PopupInputs in;

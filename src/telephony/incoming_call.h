@@ -2,6 +2,7 @@
 
 #include "data/member_summary.h"
 #include "data/phone_blocks.h"
+#include "shell/sound_output.h"
 #include "telephony/call_record.h"
 
 #include <QDate>
@@ -146,7 +147,7 @@ public:
     virtual ~IncomingCallView() = default;
     virtual void showCallOnMain(const CallRecord &record) = 0;
     virtual void addRecentCall(int kind, const QString &text) = 0;
-    virtual void playSound(const QString &path) = 0;
+    virtual void playSound(const QString &path, SoundUse use) = 0;
     virtual bool trayActive() const = 0;
     virtual void showMemberPopup(const QString &number, const QString &callee, const QString &trunkTitle,
                                  const MemberSummary &summary, const QStringList &further) = 0;

@@ -835,12 +835,12 @@ void MainTelephony::handleIncoming(DeviceEventFrame &frame, CallerInfoFrame *inf
     m_dispatch->onIncomingCall(frame, info, event);
 }
 
-void MainTelephony::playSound(const QString &path)
+void MainTelephony::playSound(const QString &path, SoundUse use)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     m_lastSound = p;
-    m_window.playSound(p);
+    m_window.playSound(p, use);
 }
 
 bool MainTelephony::trayActive() const

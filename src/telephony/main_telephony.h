@@ -154,7 +154,7 @@ public:
     // IncomingCallView
     void showCallOnMain(const CallRecord &record) override;
     void addRecentCall(int kind, const QString &text) override;
-    void playSound(const QString &path) override;
+    void playSound(const QString &path, SoundUse use) override;
     bool trayActive() const override;
     void showMemberPopup(const QString &number, const QString &callee, const QString &trunkTitle,
                          const MemberSummary &summary, const QStringList &further) override;

@@ -852,12 +852,12 @@ void sound_scenario(const QString &file)
 {
     when(main_window_shown, [file] {
         say(QStringLiteral("before"), QString::number(int(media_library_loaded())));
-        MainWindow::instance()->playSound(file);
+        MainWindow::instance()->playSound(file, SoundUse::Alarm);
         say(QStringLiteral("after"), QString::number(int(media_library_loaded())));
         say(sound_engine() ? QStringLiteral("module loaded") : QStringLiteral("module missing"));
         // A ring and an alarm later: the user was told once, not per sound.
-        MainWindow::instance()->playSound(file);
-        MainWindow::instance()->playSound(file);
+        MainWindow::instance()->playSound(file, SoundUse::Alarm);
+        MainWindow::instance()->playSound(file, SoundUse::Alarm);
         int told = 0;
         for (const QString &text : dialogs::messages())
             told += text.contains(QStringLiteral("소리 모듈")) ? 1 : 0;

@@ -2,6 +2,7 @@
 #include "data/db_link.h"
 #include "data/member_scope.h"
 #include "data/record_set_internal.h"
+#include "shell/sound_output.h"
 #include "telephony/call_journal.h"
 #include "telephony/call_log.h"
 #include "telephony/incoming_call.h"
@@ -121,6 +122,51 @@ private slots:
         QFETCH(QString, sentence);
         QVERIFY2(sentence.contains(QStringLiteral("고객 정보")), qPrintable(sentence));
         QVERIFY2(!sentence.contains(QStringLiteral("회원")), qPrintable(sentence));
+    }
+
+    // The notice of a sound file that can't be read tells, for each file,
+    // what it sounds for and where another is chosen: the rings in the
+    // telephony settings (by the menu item that opens them), the alarm in
+    // its own dialog; the ring window's sound, which nothing chooses, goes
+    // back into the program folder under its name.
+    void soundNoticeSaysWhereChosen_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("says");
+        const QString settings = QStringLiteral("\"발신자 표시 (녹취) 환경설정\"");
+        QTest::newRow("known caller's ring")
+            << int(SoundUse::KnownRing) << QStringLiteral("system/cti_bell_00.wav")
+            << QStringList{QStringLiteral("등록된 고객의 전화벨"), settings, QStringLiteral("\"등록자\"")};
+        QTest::newRow("unknown caller's ring")
+            << int(SoundUse::UnknownRing) << QStringLiteral("system/cti_bell_03.wav")
+            << QStringList{QStringLiteral("등록되지 않은 번호의 전화벨"), settings, QStringLiteral("\"미등록자\"")};
+        QTest::newRow("alarm") << int(SoundUse::Alarm) << QStringLiteral("/home/coop/sounds/alram01.wav")
+                               << QStringList{QStringLiteral("알람 소리"), QStringLiteral("\"알람 설정\""),
+                                              QStringLiteral("\"소리 선택...\"")};
+        QTest::newRow("ring window, program folder")
+            << int(SoundUse::RingWindow) << QStringLiteral("system/cti_dingdong_00.wav")
+            << QStringList{QStringLiteral("수화기를 들라는 알림 소리"), QStringLiteral("고르는 곳이 없는"),
+                           QStringLiteral("프로그램 폴더에 이 이름으로 다시 넣어 주세요")};
+        QTest::newRow("ring window, elsewhere")
+            << int(SoundUse::RingWindow) << QStringLiteral("/srv/sounds/dingdong.wav")
+            << QStringList{QStringLiteral("고르는 곳이 없는"), QStringLiteral("그 자리에 다시 넣어 주세요")};
+    }
+    void soundNoticeSaysWhereChosen()
+    {
+        QFETCH(int, use);
+        QFETCH(QString, name);
+        QFETCH(QStringList, says);
+        const QString line = sound_file_missing_line(name, SoundUse(use));
+        const QString text = sound_file_missing_text(line);
+        QVERIFY2(line.startsWith(name + QStringLiteral(" (")), qPrintable(line));
+        QVERIFY2(text.contains(QStringLiteral("읽을 수 없어 소리가 나지 않습니다")), qPrintable(text));
+        for (const QString &part : std::as_const(says))
+            QVERIFY2(line.contains(part), qPrintable(line + QStringLiteral("\n(no ") + part + QLatin1Char(')')));
+        // Only the rings are chosen in the telephony settings.
+        const bool ring = use == int(SoundUse::KnownRing) || use == int(SoundUse::UnknownRing);
+        QCOMPARE(text.contains(QStringLiteral("환경설정")), ring);
+        QCOMPARE(text.count(QStringLiteral("주세요")), 1);
     }
 };
 

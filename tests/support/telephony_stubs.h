@@ -55,7 +55,7 @@ public:
         shown << record.TELNO + QLatin1Char('|') + record.NAME;
     }
     void addRecentCall(int, const QString &) override {}
-    void playSound(const QString &) override {}
+    void playSound(const QString &, quorvic::SoundUse) override {}
     bool trayActive() const override { return false; }
     void showMemberPopup(const QString &, const QString &, const QString &, const quorvic::MemberSummary &,
                          const QStringList &) override

@@ -433,7 +433,7 @@ private slots:
         Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
         state().cti.cti_connect_sound = sound;
         MainTelephony &t = tel();
-        t.playSound(QStringLiteral("/snd/none.wav"));
+        t.playSound(QStringLiteral("/snd/none.wav"), SoundUse::RingWindow);
         auto dial = shownDialWindow(11, QStringLiteral("123"));
         QVERIFY(dial);
         RingWindow ring(*m_dm, state());

@@ -3,6 +3,7 @@
 #include "settings/alarm_settings.h"
 #include "shell/sound_output.h"
 
+#include <QAction>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -130,13 +131,18 @@ private slots:
         m_desk.ring(QStringLiteral("01012345678"));
         m_desk.ring(QStringLiteral("0319998888"));
         m_desk.ring(QStringLiteral("0319998888"));
-        m_desk.w->playSound(cti.cti_connect_sound_file);
+        m_desk.w->playSound(cti.cti_connect_sound_file, SoundUse::KnownRing);
 
         const QString text = box->text();
         QCOMPARE(text.count(QStringLiteral("system/gone_known.wav")), 1);
         QCOMPARE(text.count(QStringLiteral("system/locked.wav")), root ? 0 : 1);
         QVERIFY2(!text.contains(m_desk.home->path()), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("주세요")), qPrintable(text));
+        // The rings are chosen in the telephony settings: named by the menu
+        // item that opens them.
+        QAction *settings = m_desk.w->menuAction(QStringLiteral("nnCticonfig"));
+        QVERIFY(settings);
+        QVERIFY2(text.contains(QLatin1Char('"') + settings->text() + QLatin1Char('"')), qPrintable(text));
         // Nothing but the file names in letters of the alphabet: no reason
         // in a library's words.
         QString words = text;

@@ -50,7 +50,7 @@ private slots:
 
         qtest::close_caller_popups();
         m_desk.ring(QStringLiteral("0319998888"));
-        m_desk.w->playSound(m_desk.state().cti.cti_connect_sound_file); // the alarm's turn
+        m_desk.w->playSound(m_desk.state().cti.cti_connect_sound_file, SoundUse::Alarm); // the alarm's turn
         QCOMPARE(dialogs::messages().size(), 1);
         QCOMPARE(m_desk.w->findChildren<QMessageBox *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
     }

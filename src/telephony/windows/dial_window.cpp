@@ -502,9 +502,9 @@ void RingWindow::timSoundTimer()
     m_timSound->stop();
     MainWindow *main = MainWindow::instance();
     if (MainTelephony *t = main ? find_main_telephony(*main) : nullptr)
-        t->playSound(m_state.cti.cti_connect_sound2_file);
+        t->playSound(m_state.cti.cti_connect_sound2_file, SoundUse::RingWindow);
     else if (main)
-        main->playSound(m_state.cti.cti_connect_sound2_file);
+        main->playSound(m_state.cti.cti_connect_sound2_file, SoundUse::RingWindow);
 }
 
 void RingWindow::bcmdOkClick()
