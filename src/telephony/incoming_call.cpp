@@ -415,22 +415,32 @@ namespace {
 
 // The call-start row; a row that can't be written is said to the view. A
 // caller who could not be looked up is kept without asking the server, and
-// looked up when the row is written.
+// looked up when the row is written; why he was not looked up is told with
+// what became of the row, in one notice: the promise to write the call once
+// it is kept, or why it is not logged.
 bool insert_call_start(CallLog &log, CallRecord &record, IncomingCallView &view, const QDateTime &at = QDateTime())
 {
+    const QString notLookedUpWhy = record.callerNotLookedUp ? record.notLookedUpWhy : QString();
+    const QString number = record.TELNO.trimmed();
+    QString reason;
     switch (log.writeCallLog(record, CallLog::InsertCall, at)) {
     case CallLog::Result::Written:
         return true;
     case CallLog::Result::Kept:
         view.reportCallKept(record.TELNO, log.lastError());
+        if (!notLookedUpWhy.isEmpty())
+            view.reportCallerNotLookedUp(number, notLookedUpWhy, true);
         return true;
     case CallLog::Result::Skipped:
-        view.reportCallNotLogged(record.TELNO, QStringLiteral("데이터베이스에 연결되어 있지 않습니다."));
-        return false;
+        reason = QStringLiteral("데이터베이스에 연결되어 있지 않습니다.");
+        break;
     case CallLog::Result::Failed:
-        view.reportCallNotLogged(record.TELNO, log.lastError());
-        return false;
+        reason = log.lastError();
+        break;
     }
+    if (!notLookedUpWhy.isEmpty())
+        reason += QLatin1Char('\n') + notLookedUpWhy;
+    view.reportCallNotLogged(record.TELNO, reason);
     return false;
 }
 
@@ -551,9 +561,11 @@ bool handle_incoming_call(DataModule &dm, TelephonyState &state, IncomingCallVie
         break;
     }
     // A link that is down is said on the state line and in the pop-up; any
-    // other reason a caller was not looked up is told for each caller.
-    if (found.failed && !found.linkLost)
-        view.reportCallerNotLookedUp(number, found.error, logRow);
+    // other reason a caller was not looked up is told for each caller: at
+    // once when no row is written for the call, else with what became of
+    // its row (insert_call_start).
+    if (found.failed && !found.linkLost && !logRow)
+        view.reportCallerNotLookedUp(number, found.error, false);
 
 
     // Then, in this order: the call-start row (a server that did not answer

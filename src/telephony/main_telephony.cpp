@@ -903,7 +903,7 @@ void MainTelephony::addToNotice(const QString &name, const QString &head, const 
     auto *open = m_window.findChild<QMessageBox *>(name, Qt::FindDirectChildrenOnly);
     const QString text = open && open->isVisible() ? open->text() + QLatin1Char('\n') + line
                                                    : head + QStringLiteral("\n\n") + line;
-    show_notice(&m_window, name, text, title);
+    m_window.showPlacedNotice(name, text, title);
 }
 
 void MainTelephony::reportCallNotLogged(const QString &number, const QString &reason)
@@ -931,7 +931,8 @@ void MainTelephony::reportCallerNotLookedUp(const QString &number, const QString
     if (!open || !open->isVisible())
         m_notLookedUp.clear();
     m_notLookedUp.append({number, QString(why).replace(QLatin1Char('\n'), QLatin1Char(' ')), kept});
-    show_notice(&m_window, QStringLiteral("msgCallerNotLookedUp"), notLookedUpText(), QStringLiteral("발신자 조회"));
+    m_window.showPlacedNotice(QStringLiteral("msgCallerNotLookedUp"), notLookedUpText(),
+                              QStringLiteral("발신자 조회"));
 }
 
 QString MainTelephony::notLookedUpText() const
@@ -1066,13 +1067,13 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
                              .arg(call_journal::path(), reason);
             if (result.repeated >= 2 && m_toldWaiting != result.errorCode + reason && !m_goingAway) {
                 m_toldWaiting = result.errorCode + reason;
-                show_notice(&m_window, QStringLiteral("msgCallsWaiting"),
-                            QStringLiteral("데이터베이스가 보관한 통화를 거듭 받지 않아 통화 %1건이 통화 목록에 "
-                                           "기록되지 못하고 %2 에서 기다립니다. 새로 오는 통화도 그 뒤에 보관합니다.\n"
-                                           "이유: %3\n관리자가 원인을 고치면 차례대로 기록합니다.")
-                                .arg(result.remaining)
-                                .arg(call_journal::path(), result.error),
-                            QStringLiteral("통화 기록"));
+                const QString text =
+                    QStringLiteral("데이터베이스가 보관한 통화를 거듭 받지 않아 통화 %1건이 통화 목록에 "
+                                   "기록되지 못하고 %2 에서 기다립니다. 새로 오는 통화도 그 뒤에 보관합니다.\n"
+                                   "이유: %3\n관리자가 원인을 고치면 차례대로 기록합니다.")
+                        .arg(result.remaining)
+                        .arg(call_journal::path(), result.error);
+                m_window.showPlacedNotice(QStringLiteral("msgCallsWaiting"), text, QStringLiteral("통화 기록"));
             }
         } else {
             // Still kept: the state line says how many and why.
@@ -1101,7 +1102,7 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
 void MainTelephony::reportCallSetAside(const QString &text)
 {
     setSubStateText(QStringLiteral("통화 기록"), text, Qt::yellow);
-    show_notice(&m_window, QStringLiteral("msgCallSetAside"), text, QStringLiteral("통화 기록"));
+    m_window.showPlacedNotice(QStringLiteral("msgCallSetAside"), text, QStringLiteral("통화 기록"));
 }
 
 void report_call_update(MainWindow *window, const CallLog &log, CallLog::Result result)
@@ -1131,11 +1132,11 @@ void MainTelephony::reportAutoMessageWithheld(const QString &number)
         qWarning("automatic message to %s withheld", qPrintable(number));
         return;
     }
-    show_notice(&m_window, QStringLiteral("msgAutoMessageWithheld"),
-                QStringLiteral("%1 이(가) 전에 전화한 적이 있는지 확인하지 못해 자동 문자를 보내지 않았습니다.\n"
-                               "(처음 전화한 고객에게만 보내도록 설정되어 있습니다.)")
-                    .arg(number),
-                QStringLiteral("자동 문자"));
+    m_window.showPlacedNotice(QStringLiteral("msgAutoMessageWithheld"),
+                              QStringLiteral("%1 이(가) 전에 전화한 적이 있는지 확인하지 못해 자동 문자를 보내지 않았습니다.\n"
+                                             "(처음 전화한 고객에게만 보내도록 설정되어 있습니다.)")
+                                  .arg(number),
+                              QStringLiteral("자동 문자"));
 }
 
 void MainTelephony::showMiniPopup(const MemberSummary &summary, const CallRecord &record)

@@ -198,7 +198,8 @@ private:
     // that caller.
     void showLinkedCall(const call_journal::LinkedCall &call);
     // Adds a line to the notice `name` while it is open (a new one with
-    // `head` otherwise): no case is told in place of another.
+    // `head` otherwise): no case is told in place of another. Like every
+    // notice of a ring, it stands where the ring's pop-up does not hide it.
     void addToNotice(const QString &name, const QString &head, const QString &line, const QString &title);
     // The callers the notice "msgCallerNotLookedUp" lists now, oldest first.
     struct NotLookedUp

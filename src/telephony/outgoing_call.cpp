@@ -41,7 +41,9 @@ MemberSummary unknown_summary()
 
 // The called party could not be looked up: the call is logged all the same,
 // its row kept and given the member's key when it is written: the key of the
-// member dialled (`key`) when one was, else the number's member.
+// member dialled (`key`) when one was, else the number's member. Why (other
+// than a link that is down) is told with what became of the row
+// (insert_and_show).
 void not_looked_up(IncomingCallView &view, CallRecord &rec, const QString &number, const QString &why, bool linkLost,
                    const QString &key = QString())
 {
@@ -49,10 +51,8 @@ void not_looked_up(IncomingCallView &view, CallRecord &rec, const QString &numbe
     rec.NAME.clear();
     rec.ADDROID = key;
     rec.callerNotLookedUp = true;
-    if (!linkLost) {
+    if (!linkLost)
         rec.notLookedUpWhy = why;
-        view.reportCallerNotLookedUp(number, why, true);
-    }
     view.addRecentCall(RecentOutgoing, format_caller_line(number, kCallerNotLookedUpName));
 }
 
@@ -60,13 +60,23 @@ bool insert_and_show(DataModule &dm, TelephonyState &state, IncomingCallView &vi
                      QString *error)
 {
     CallLog log(dm.db(), dm.settings().user.USERID, dm.settings().user.OFFICEID);
+    const QString notLookedUpWhy = rec.callerNotLookedUp ? rec.notLookedUpWhy : QString();
     const CallLog::Result r = log.writeCallLog(rec, CallLog::InsertCall);
-    if (r == CallLog::Result::Kept)
+    if (r == CallLog::Result::Kept) {
         view.reportCallKept(rec.TELNO, log.lastError());
+        // The promise to write the call with its member, once it is kept.
+        if (!notLookedUpWhy.isEmpty())
+            view.reportCallerNotLookedUp(rec.TELNO.trimmed(), notLookedUpWhy, true);
+    }
     if (r != CallLog::Result::Written && r != CallLog::Result::Kept) {
-        if (error)
+        // Not kept either: the state line says why, the party not looked
+        // up with it; nothing promises the call.
+        if (error) {
             *error = r == CallLog::Result::Skipped ? QStringLiteral("데이터베이스에 연결되어 있지 않습니다.")
                                                     : log.lastError();
+            if (!notLookedUpWhy.isEmpty())
+                *error += QLatin1Char(' ') + notLookedUpWhy;
+        }
         view.showCallOnMain(rec);
         return false;
     }
