@@ -822,8 +822,8 @@ private slots:
         QVERIFY(menuItem->isEnabled());
     }
 
-    // The main window closed while its composer sends, through a service that
-    // answers slowly: the exit question is asked once (the progress window
+    // The main window closed while its composer sends, after its first
+    // recipient: the exit question is asked once (the progress window
     // doesn't ask again), the send stops between recipients, its totals are
     // shown and its log holds every recipient; only then does the window
     // close, with its closing steps after the send. Closed by the close
@@ -843,7 +843,16 @@ private slots:
         QFETCH(int, mode);
         QFETCH(bool, asked);
         writeSettings(mode);
-        setServiceScript(mode, {{"delay_ms", 150}});
+        // The first recipient goes at once; the service holds the second
+        // until the close has been asked (at most 30 s): the window's
+        // thread sees the send under way however slowly it runs, and the
+        // close comes between recipients, never after the last.
+        const QString goAhead = m_folder->filePath(QStringLiteral("close_asked"));
+        QFile::remove(goAhead);
+        const char *held = mode == 1 ? "delay_ms" : "hang_ms";
+        setServiceScript(mode, {{QLatin1String(held), 30000},
+                                {QLatin1String(held) + QStringLiteral("_from"), 2},
+                                {QLatin1String(held) + QStringLiteral("_until"), goAhead}});
         HostedComposer hosted;
         MainWindow &window = hosted.window;
         const QPointer<MessageComposer> c = hosted.composer;
@@ -880,6 +889,8 @@ private slots:
                 window.close();
             else
                 window.dispatch(MessageClose);
+            QFile f(goAhead);
+            QVERIFY(f.open(QIODevice::WriteOnly));
         });
         probe.start();
         c->findChild<QPushButton *>(QStringLiteral("sbSend"))->click();

@@ -1,5 +1,6 @@
 #include "standin_common.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -102,7 +103,15 @@ void delay(const QJsonObject &script, const char *service, const char *fn, const
     if (waiting.open(QIODevice::Append))
         waiting.write(QByteArray::number(ms) + '\n');
     waiting.close();
-    QThread::msleep(ulong(ms));
+    const QString until = script.value(name + QStringLiteral("_until")).toString();
+    if (until.isEmpty()) {
+        QThread::msleep(ulong(ms));
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(until) && waited.elapsed() < ms)
+        QThread::msleep(10);
 }
 
 QString digits(const QString &text)

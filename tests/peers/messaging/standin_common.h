@@ -35,7 +35,8 @@ qint64 file_size(const QString &path);
 // line in "standin_waiting.log" beside the library saying that it does. With
 // "<key>_from": n in the script, only the calls of `fn` from the n-th on
 // (counted in the service's journal) wait, and every other call answers at
-// once.
+// once. With "<key>_until": a file path, a call that waits does so until
+// that file is there (the test's go-ahead), `key` milliseconds at most.
 void delay(const QJsonObject &script, const char *service = nullptr, const char *fn = nullptr,
            const char *key = "delay_ms");
 // Digits of the text.
