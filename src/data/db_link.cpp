@@ -23,6 +23,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -396,6 +397,7 @@ void close_in_place(QSqlDatabase &db)
     if (AsideLink *aside = aside_of(db.connectionName())) {
         const std::lock_guard lock(aside->mutex);
         aside->socket = -1;
+        aside->socketInode = 0;
     }
     db.close();
 }
@@ -409,11 +411,11 @@ void note_remade(const QSqlDatabase &db, const ServerConnection &self)
     if (!aside)
         return;
     const std::lock_guard lock(aside->mutex);
-    aside->socket = link_socket(db);
+    aside->noteSocket(db);
     aside->connectionId = self.id;
     aside->serverStart = self.serverStart;
     if (aside->stopped)
-        abandon_link_socket(aside->socket);
+        aside->interruptNoted();
 }
 
 // Opens the link in place and prepares its session.
@@ -1259,8 +1261,8 @@ bool AsideLink::attach(QSqlDatabase &db, bool askId)
     const std::lock_guard lock(mutex);
     connectionId = read ? q.value(0).toLongLong() : 0;
     serverStart = read ? q.value(1).toLongLong() : 0;
-    socket = link_socket(db);
     connection = db.connectionName();
+    noteSocket(db);
     params = link_params(db);
     return !stopped;
 }
@@ -1273,6 +1275,7 @@ void AsideLink::detach()
         name = connection;
         connectionId = 0;
         socket = -1;
+        socketInode = 0;
         connection.clear();
     }
     if (name.isEmpty())
@@ -1287,7 +1290,22 @@ void AsideLink::cut()
 {
     const std::lock_guard lock(mutex);
     stopped = true;
-    interrupt_link(connection, socket);
+    interruptNoted();
+}
+
+void AsideLink::noteSocket(const QSqlDatabase &db)
+{
+    socket = link_socket(db);
+    struct stat st{};
+    socketInode = socket >= 0 && ::fstat(socket, &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+void AsideLink::interruptNoted()
+{
+    mark_interrupted(connection);
+    struct stat st{};
+    if (socket >= 0 && ::fstat(socket, &st) == 0 && S_ISSOCK(st.st_mode) && quint64(st.st_ino) == socketInode)
+        abandon_link_socket(socket);
 }
 
 namespace {
@@ -1351,10 +1369,10 @@ void AsideLink::stop(const QSqlDatabase &own)
         id = connectionId;
         started = serverStart;
         server = params;
-        // Under the lock: the connection can't close (and its socket
-        // number go to another link) meanwhile. Its statement is not run
-        // again on a new link either.
-        interrupt_link(connection, socket);
+        // Under the lock: the link can't be closed or made again (and its
+        // socket number go to another link) meanwhile. Its statement is not
+        // run again on a new link either.
+        interruptNoted();
     }
     if (id <= 0 || !own.isValid() || link_known_down(own))
         return;

@@ -254,6 +254,7 @@ struct AsideLink
     qint64 connectionId = 0;
     qint64 serverStart = 0; // when the server of the connection started (seconds since the epoch)
     int socket = -1;
+    quint64 socketInode = 0; // which socket the number held when it was noted
     QString connection;
     LinkParams params; // of the connection: the server its statement runs on
     bool stopped = false;
@@ -266,6 +267,13 @@ struct AsideLink
     bool attach(QSqlDatabase &db, bool askId = true);
     // Before the connection closes: its socket is no longer ours to stop.
     void detach();
+    // Notes the socket of the open link `db` (under the lock).
+    void noteSocket(const QSqlDatabase &db);
+    // Shuts down the noted socket and marks the statement stopped (under
+    // the lock): only while the number still holds the socket noted (the
+    // client library closes a socket whose link it finds lost, and the
+    // number may be another link's by then).
+    void interruptNoted();
     // Ends the statement running aside without asking the server: its
     // socket is shut down, so the thread that waits on it goes on at once.
     void cut();
