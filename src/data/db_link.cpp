@@ -249,11 +249,12 @@ struct LinkInfo
     // Who that server is and the connection's client there (ServerConnection).
     QString serverName;
     QString clientName;
+    QString serverAddress;
     // Connections whose write was sent and whose answer was lost, not yet
     // seen ended on the server: what they sent may still land.
     QList<ServerConnection> lostWrites;
 
-    ServerConnection connection() const { return {serverId, serverStart, serverName, clientName}; }
+    ServerConnection connection() const { return {serverId, serverStart, serverName, clientName, serverAddress}; }
 };
 
 QMutex g_linksMutex;
@@ -442,6 +443,8 @@ bool open_in_place(QSqlDatabase &db)
     ServerConnection self;
     if (q.exec(QStringLiteral("SELECT ") + connection_columns_sql()) && q.next()) {
         self = connection_of_row(q);
+        if (self.address.isEmpty())
+            self.address = address_text(db.hostName(), db.port());
     } else if (is_link_lost(q.lastError()) || lost_under_statement(db).isValid()) {
         close_in_place(db);
         return false;
@@ -453,6 +456,7 @@ bool open_in_place(QSqlDatabase &db)
         info.serverStart = self.serverStart;
         info.serverName = self.server;
         info.clientName = self.client;
+        info.serverAddress = self.address;
     }
     note_remade(db, self);
     return true;
@@ -1406,8 +1410,9 @@ struct Settling
 
 // Ends the connections `lost` on the server of `params` and waits until the
 // server no longer lists them, until `deadline` at most; what it has seen
-// end, and what it could not tell as the connection noted (left as it is:
-// the rows tell what its write did), is in s.ended.
+// end is in s.ended. One it could not tell as the connection noted is left
+// as it is, and is not over for that: it is in s.ended only once its own
+// server shows that nothing sent on it can land any more.
 void end_lost_connections(const LinkParams &params, const QList<ServerConnection> &lost,
                           const QDeadlineTimer &deadline, Settling &s)
 {
@@ -1415,6 +1420,7 @@ void end_lost_connections(const LinkParams &params, const QList<ServerConnection
     const QString killer = QStringLiteral("quorvic_end_%1").arg(counter.fetchAndAddRelaxed(1));
     const int seconds = qMax(1, int((deadline.remainingTime() + 999) / 1000));
     EndedConnections result;
+    LeftConnections looked;
     {
         QSqlDatabase k = add_link(killer, params, link_options(seconds, qMin(seconds, kConnectTimeout)));
         if (!k.open()) {
@@ -1425,14 +1431,16 @@ void end_lost_connections(const LinkParams &params, const QList<ServerConnection
                 const std::lock_guard lock(s.mutex);
                 s.answered = true;
             }
+            if (result.asked && !result.error.isValid())
+                looked = look_at_left_connections(k, result.leftAlone, qMin(seconds, kConnectTimeout));
         }
         unwatch_link(k);
         k.close();
     }
     QSqlDatabase::removeDatabase(killer);
     const std::lock_guard lock(s.mutex);
-    s.ended = result.ended + result.leftAlone;
-    s.why = result.error;
+    s.ended = result.ended + looked.over;
+    s.why = result.error.isValid() ? result.error : looked.error;
 }
 
 } // namespace

@@ -302,7 +302,11 @@ struct AsideLink
 // who the server is (its host name, port, data folder, server id and
 // cluster node name: two servers started in the same second tell apart by
 // it), and the client's address and port that the server's process list
-// shows beside the id ("127.0.0.1:53422"; "localhost" through the socket).
+// shows beside the id ("127.0.0.1:53422"; "localhost" through the socket),
+// and where that very server is reached ("host:port": the address a node of
+// a cluster gives its clients, wsrep_node_incoming_address, where it names
+// one, else the host and port the link reached): a write left on it is
+// asked about there, whatever server the program's address reaches later.
 // The texts are empty when unknown (read from a file of an earlier version).
 struct ServerConnection
 {
@@ -310,6 +314,7 @@ struct ServerConnection
     qint64 serverStart = 0;
     QString server;
     QString client;
+    QString address;
 
     bool operator==(const ServerConnection &other) const = default;
 };

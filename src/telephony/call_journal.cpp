@@ -3,6 +3,7 @@
 #include "base/private_file.h"
 #include "data/db_link.h"
 #include "data/member_summary.h"
+#include "data/link_check.h"
 #include "data/server_connections.h"
 #include "platform/left_threads.h"
 #include "platform/program_end.h"
@@ -15,6 +16,8 @@
 #include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -30,8 +33,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <mutex>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,13 +87,15 @@ QJsonObject connection_to_json(const ServerConnection &c)
     return QJsonObject{{QStringLiteral("id"), double(c.id)},
                        {QStringLiteral("serverStart"), double(c.serverStart)},
                        {QStringLiteral("server"), c.server},
-                       {QStringLiteral("client"), c.client}};
+                       {QStringLiteral("client"), c.client},
+                       {QStringLiteral("address"), c.address}};
 }
 
 ServerConnection connection_from_json(const QJsonObject &o)
 {
     return {qint64(o.value(QStringLiteral("id")).toDouble()), qint64(o.value(QStringLiteral("serverStart")).toDouble()),
-            o.value(QStringLiteral("server")).toString(), o.value(QStringLiteral("client")).toString()};
+            o.value(QStringLiteral("server")).toString(), o.value(QStringLiteral("client")).toString(),
+            o.value(QStringLiteral("address")).toString()};
 }
 
 QJsonArray connections_to_json(const QList<ServerConnection> &connections)
@@ -266,6 +274,115 @@ bool note_writer(const ServerConnection &c, const ProgramRun &run)
     return replace_file(writerPath(), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+// One program at a time replays a program folder's journal: two (two users
+// of one machine, or two desks on one shared folder) would each look a kept
+// call up, each find nothing and each write it. The lock is the folder's
+// own (an advisory lock on a file of it), held for the whole replay, never
+// waited for: the replay that finds it held tries again later. Closing the
+// file, or the process's end, lets it go.
+class FolderReplayLock
+{
+public:
+    enum class Got { Taken, Elsewhere, Failed };
+    FolderReplayLock() = default;
+    ~FolderReplayLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderReplayLock(const FolderReplayLock &) = delete;
+    FolderReplayLock &operator=(const FolderReplayLock &) = delete;
+
+    Got take(QString *why)
+    {
+        const QString file = lockPath();
+        const QByteArray name = QFile::encodeName(file);
+        if (!make_private_folder(QFileInfo(file).absolutePath(), why) || !private_path_usable(file, why))
+            return Got::Failed;
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            *why = QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+            return Got::Failed;
+        }
+        int got = 0;
+        do {
+            got = ::flock(m_fd, LOCK_EX | LOCK_NB);
+        } while (got != 0 && errno == EINTR);
+        if (got == 0)
+            return Got::Taken;
+        const bool elsewhere = errno == EWOULDBLOCK;
+        *why = QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(m_fd);
+        m_fd = -1;
+        return elsewhere ? Got::Elsewhere : Got::Failed;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Servers that a kept call's write went to and that could not be asked
+// whether it ended, with when that was first so (the monotonic clock's
+// milliseconds): the user is told once it lasts.
+QMutex g_unaskedMutex;
+QHash<QString, qint64> g_unaskedSince;
+
+qint64 monotonic_ms()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// Where a noted connection's server is, in the user's words.
+QString server_words(const ServerConnection &c)
+{
+    if (!c.address.isEmpty())
+        return c.address;
+    // "host port datadir ...": the host and the port.
+    return c.server.section(QLatin1Char(' '), 0, 1);
+}
+
+// While it lives, this session's reads on a node of a cluster wait until the
+// node has applied what the cluster committed before them: a write left on
+// another node that was seen end is seen here by the look-up that follows.
+// Nothing on a server that does not replicate (or has no such setting).
+class CausalReads
+{
+public:
+    explicit CausalReads(const QSqlDatabase &db) : m_db(db)
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SELECT @@SESSION.wsrep_sync_wait")) || !q.next())
+            return;
+        m_was = q.value(0).toLongLong();
+        m_set = set(m_was | 1);
+    }
+    ~CausalReads()
+    {
+        if (m_set)
+            set(m_was);
+    }
+    CausalReads(const CausalReads &) = delete;
+    CausalReads &operator=(const CausalReads &) = delete;
+
+private:
+    bool set(qint64 value)
+    {
+        QSqlQuery q(m_db);
+        if (!q.prepare(QStringLiteral("SET SESSION wsrep_sync_wait = ?")))
+            return false;
+        q.addBindValue(value);
+        return q.exec();
+    }
+    QSqlDatabase m_db;
+    qint64 m_was = 0;
+    bool m_set = false;
+};
+
 // Connections of this program folder's own that ran out a whole wait for
 // their end (a write held in a trigger in its definer's name): the next
 // replays ask for them once instead of waiting that long each time.
@@ -290,6 +407,11 @@ QString path()
 QString writerPath()
 {
     return system_path(QStringLiteral("call_journal.writer.json"));
+}
+
+QString lockPath()
+{
+    return system_path(QStringLiteral("call_journal.lock"));
 }
 
 QString refusedPath()
@@ -487,28 +609,27 @@ bool look_member_up(const QSqlDatabase &db, const Entry &e, LinkedCall &call, QS
     return true;
 }
 
-// The connections of kept writes whose answer was lost that this program
-// folder can tell its own: noted by this run, or by one of it that has
-// ended. Any other (a run that still goes on, another machine's or folder's,
-// or one noted by an earlier version without its run) is left: the rows
-// tell what its write did.
-QList<ServerConnection> own_lost_connections(const std::optional<NotedWriter> &writer, const QList<Entry> &kept)
-{
-    QList<ServerConnection> lost;
-    if (writer && run_owner(writer->run) != RunOwner::Other)
-        lost.append(writer->connection);
-    for (const Entry &e : kept)
-        if (!e.lostConnections.isEmpty() && run_owner(e.owner) != RunOwner::Other)
-            lost.append(e.lostConnections);
-    return lost;
-}
-
 } // namespace
 
 ReplayResult replay(const QSqlDatabase &db)
 {
     const QMutexLocker once(&g_replayMutex);
     ReplayResult result;
+    FolderReplayLock folderLock;
+    QString lockWhy;
+    switch (folderLock.take(&lockWhy)) {
+    case FolderReplayLock::Got::Taken:
+        break;
+    case FolderReplayLock::Got::Elsewhere:
+        result.error = QStringLiteral("다른 프로그램이 이 프로그램 폴더에 보관한 통화를 기록하고 있습니다. 그 "
+                                      "프로그램이 마치면 남은 통화를 차례대로 기록합니다.");
+        result.remaining = int(entries().size());
+        return result;
+    case FolderReplayLock::Got::Failed:
+        result.error = QStringLiteral("보관한 통화를 기록하기 전에 잠글 파일을 쓰지 못했습니다.\n%1").arg(lockWhy);
+        result.remaining = int(entries().size());
+        return result;
+    }
     bool cutLines = false;
     QList<Entry> kept;
     {
@@ -535,13 +656,40 @@ ReplayResult replay(const QSqlDatabase &db)
     }
 
     // What an earlier replay (perhaps of a program that died) or the
-    // window's link sent and never heard the answer of is made final first:
-    // its connection ended on the server and seen gone. Only then does a
-    // look at the rows tell whether it landed, and nothing it sent can land
-    // after the rows written now. A connection that already ran out a whole
-    // wait is asked once: the replays that follow each other while it runs
-    // do not wait for it each time.
-    const QList<ServerConnection> lost = own_lost_connections(writer, kept);
+    // window's link sent and never heard the answer of is made final first.
+    // Each such connection holds back the entries from the one it sent on
+    // (the writer note's: all of them, as it may have sent any). One this
+    // program folder can tell its own (noted by this run, or by one of it
+    // that has ended) is ended on the server and seen gone. Any other (a
+    // run that still goes on, another machine's or folder's, one noted by
+    // an earlier version without its run, one whose client port a live
+    // socket holds) is not ours to end, and not over either: its server,
+    // asked directly, must show that nothing sent on it can land any more.
+    // Only then does a look at the rows tell whether it landed, and nothing
+    // it sent can land after the rows written now. A connection that
+    // already ran out a whole wait is asked once: the replays that follow
+    // each other while it runs do not wait for it each time.
+    struct Gate
+    {
+        ServerConnection connection;
+        qsizetype from = 0;
+    };
+    QList<Gate> gates;
+    QList<ServerConnection> lost;
+    QList<ServerConnection> left;
+    const auto gate = [&](const ServerConnection &c, qsizetype from, bool own) {
+        gates.append({c, from});
+        QList<ServerConnection> &into = own ? lost : left;
+        if (!into.contains(c))
+            into.append(c);
+    };
+    if (writer)
+        gate(writer->connection, 0, run_owner(writer->run) != RunOwner::Other);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const bool own = !kept.at(i).lostConnections.isEmpty() && run_owner(kept.at(i).owner) != RunOwner::Other;
+        for (const ServerConnection &c : kept.at(i).lostConnections)
+            gate(c, i, own);
+    }
     if (!lost.isEmpty()) {
         bool waitedBefore = true;
         {
@@ -572,7 +720,73 @@ ReplayResult replay(const QSqlDatabase &db)
             result.remaining = int(kept.size());
             return result;
         }
+        for (const ServerConnection &c : ended.leftAlone)
+            if (!left.contains(c))
+                left.append(c);
     }
+
+    // The entries up to the first that a write left may still reach.
+    qsizetype limit = kept.size();
+    QString heldBack;
+    bool elsewhere = false;
+    if (!left.isEmpty()) {
+        const ServerConnection self = link_server_connection(db);
+        for (const ServerConnection &c : std::as_const(left))
+            elsewhere = elsewhere || (!c.server.isEmpty() && c.server != self.server);
+        const LeftConnections looked =
+            look_at_left_connections(db, left, check_seconds(link_query_timeout(db)));
+        const qint64 now = monotonic_ms();
+        qint64 unaskedFor = 0;
+        {
+            const QMutexLocker lock(&g_unaskedMutex);
+            for (const ServerConnection &c : looked.over + looked.running)
+                g_unaskedSince.remove(server_words(c));
+            for (const ServerConnection &c : looked.unasked) {
+                const qint64 since = g_unaskedSince.value(server_words(c), now);
+                g_unaskedSince.insert(server_words(c), since);
+                unaskedFor = qMax(unaskedFor, now - since);
+            }
+        }
+        const Gate *first = nullptr;
+        for (const Gate &g : std::as_const(gates))
+            if ((looked.running.contains(g.connection) || looked.unasked.contains(g.connection))
+                && (!first || g.from < first->from))
+                first = &g;
+        if (first) {
+            limit = first->from;
+            const ServerConnection &c = first->connection;
+            if (looked.running.contains(c)) {
+                // It waits on that write alone: told as the program's own
+                // write that runs on.
+                result.stuck = true;
+                heldBack = QStringLiteral("먼저 보낸 통화 기록(데이터베이스 서버 %1 의 연결 %2)이 그 서버에서 아직 "
+                                          "끝나지 않았습니다. 두 번 기록되지 않도록 그 작업이 끝나기를 기다렸다가 "
+                                          "보관한 통화를 차례대로 기록합니다.")
+                               .arg(server_words(c))
+                               .arg(c.id);
+            } else {
+                // Never written on a guess: a server that does not answer
+                // may still hold the write and let it land when it does.
+                // Told once it lasts (kUnaskedToldAfterSeconds).
+                result.stuck = unaskedFor >= qint64(1000) * kUnaskedToldAfterSeconds;
+                heldBack = withDetail(QStringLiteral("먼저 보낸 통화 기록이 데이터베이스 서버 %1 에서 끝났는지 그 서버에 "
+                                                     "물어보지 못했습니다. 두 번 기록되지 않도록 그 서버가 답할 때까지 "
+                                                     "보관한 통화를 기록하지 않습니다.")
+                                          .arg(server_words(c)),
+                                      looked.error);
+            }
+        }
+        if (limit == 0) {
+            result.error = heldBack;
+            result.remaining = int(kept.size());
+            return result;
+        }
+    }
+    // A write left on another node was seen end there: what it committed
+    // is read here before anything is looked up.
+    std::optional<CausalReads> causal;
+    if (elsewhere)
+        causal.emplace(db);
 
     // The connection each write goes out on is noted, with this run, before
     // any of it reaches the server: also a write sent again on a link made
@@ -600,7 +814,7 @@ ReplayResult replay(const QSqlDatabase &db)
 
     QSqlError error;
     qsizetype handled = 0;
-    for (; handled < kept.size(); ++handled) {
+    for (; handled < limit; ++handled) {
         Entry e = kept.at(handled);
         std::optional<LinkedCall> linked;
         if (!e.lookupNumber.isEmpty() || !e.lookupKey.isEmpty()) {
@@ -663,6 +877,14 @@ ReplayResult replay(const QSqlDatabase &db)
             break;
         }
         ++result.setAside;
+    }
+    // Stopped before a call that a write left may still reach.
+    if (handled == limit && limit < kept.size()) {
+        result.error = heldBack;
+        result.errorCode.clear();
+        result.linkLost = false;
+    } else {
+        result.stuck = false;
     }
     // Every write of this replay was answered, and what was noted before it
     // is ended: none can land later.

@@ -46,12 +46,13 @@ struct Entry
     // The key of the member dialled, for such a call to a chosen member: the
     // member is looked up by it, not by the number (others may share it).
     QString lookupKey;
-    // The connection that sent this very write when its answer was lost: it
-    // is ended on the server, and seen gone, before anything kept is looked
-    // up or written, so that nothing it sent lands after it. Only by a run
-    // of this program folder that can tell it its own (`owner`, or a run of
-    // it that has ended); one it can't tell is left, and the row is looked
-    // up by the values it wrote.
+    // The connection that sent this very write when its answer was lost:
+    // this entry and those behind it are looked up or written only once
+    // nothing it sent can land any more, so that nothing it sent lands after
+    // them. A run of this program folder that can tell it its own (`owner`,
+    // or a run of it that has ended) ends it on the server and sees it gone;
+    // one it can't end is asked about on its own server (the address noted
+    // with it): gone, idle or its server started again since.
     QList<ServerConnection> lostConnections;
     ProgramRun owner;
 };
@@ -66,6 +67,15 @@ QString path();
 // folder ends that connection on the server before it looks anything up:
 // "<program folder>/system/call_journal.writer.json".
 QString writerPath();
+// Held by the program that replays this program folder's journal, for the
+// whole replay: "<program folder>/system/call_journal.lock".
+QString lockPath();
+// How long a server that a kept call's write went to may not be asked
+// whether that write ended before the user is told (the call waits all the
+// same, never written on a guess): a node's or a server's restart, or a
+// switch's, passes within a few minutes; one that lasts longer needs
+// someone to look.
+inline constexpr int kUnaskedToldAfterSeconds = 300;
 // Writes the server refused for good (a value no retry changes), set aside
 // with the server's reason: "<program folder>/system/call_journal.refused.jsonl".
 QString refusedPath();
@@ -128,9 +138,10 @@ struct ReplayResult
     QString errorCode;   // the server's code for it (empty when it gave none)
     bool linkLost = false; // it failed for the link
     int repeated = 0;    // replays in a row that failed for this very reason (set aside)
-    // It waits for a write of this program folder's own that still runs on
-    // the server in a name the program can't end it in: the calls wait
-    // behind it until it ends.
+    // It waits for a write sent earlier that still runs on its server (one
+    // of this program folder's own in a name the program can't end it in,
+    // or one the program may not end), or whose server has not been asked
+    // for kUnaskedToldAfterSeconds: the calls wait behind it until it ends.
     bool stuck = false;
     QList<LinkedCall> linked; // calls written with their caller looked up
 };

@@ -49,7 +49,17 @@ public:
         return start() && script({QStringLiteral("create"), m_datadir, db, user, password});
     }
 
-    bool start() { return m_started = script({QStringLiteral("start"), m_datadir, m_port}); }
+    // Options given to the server at each start from here on (after the
+    // script's own); "{port}" in them stands for the server's port.
+    void setStartOptions(const QStringList &options) { m_startOptions = options; }
+
+    bool start()
+    {
+        QStringList args{QStringLiteral("start"), m_datadir, m_port};
+        for (QString option : m_startOptions)
+            args << option.replace(QStringLiteral("{port}"), m_port);
+        return m_started = script(args);
+    }
     bool stop()
     {
         m_started = false;
@@ -177,6 +187,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_datadir, m_port, m_db, m_user, m_password, m_error;
+    QStringList m_startOptions;
     bool m_started = false;
 };
 

@@ -36,11 +36,13 @@
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 
@@ -744,11 +746,14 @@ private:
     // another desk, a relay or another server has one, with the program's
     // options (or `options`); opened as the program opens its links.
     QSqlDatabase openOther(const QString &name, int port = -1, const QString &options = QString(),
-                           const QString &user = QString(), const QString &password = QString()) const
+                           const QString &user = QString(), const QString &password = QString(),
+                           const QString &host = QString()) const
     {
         LinkParams p = link_params(m_dm->db());
         if (port > 0)
             p.port = port;
+        if (!host.isEmpty())
+            p.host = host;
         if (!user.isEmpty()) {
             p.user = user;
             p.password = password;
@@ -808,23 +813,30 @@ private:
 private slots:
     // Another desk's live connection (of the program's account, or of
     // another) is named by the replay's writer note or by a kept call's list
-    // of lost writes that the replay can't tell its own: noted by an earlier
-    // version (neither server nor client), by a program that still runs, or
-    // by this run with a client that is not the one the server lists beside
-    // the id. The replay leaves that connection working, waits for nothing,
-    // and writes the call once.
+    // of lost writes: noted by an earlier version (neither server nor
+    // client), by a program that still runs, by this run with a client that
+    // is not the one the server lists beside the id, or by a run of this
+    // folder that has ended with the very id, start (or a second off) and
+    // client port of the desk, whose socket on this machine is open (over
+    // IPv4, or IPv6 to the IPv4-mapped address). The replay leaves that
+    // connection working and, as it runs nothing, waits for nothing and
+    // writes the call once.
     void replayLeavesAnotherDesksConnection_data()
     {
         QTest::addColumn<bool>("inNote");
         QTest::addColumn<QString>("noted");
         QTest::addColumn<bool>("otherAccount");
+        QTest::addColumn<QString>("deskHost");
         for (const bool inNote : {true, false}) {
             const QString where = inNote ? QStringLiteral("writer note") : QStringLiteral("kept call");
-            for (const char *noted : {"earlier version", "running program", "other client"})
+            for (const char *noted : {"earlier version", "running program", "other client", "ended run",
+                                      "ended run, start a second off"})
                 QTest::newRow(qPrintable(where + QStringLiteral(", ") + QLatin1String(noted)))
-                    << inNote << QString::fromLatin1(noted) << false;
+                    << inNote << QString::fromLatin1(noted) << false << QString();
+            QTest::newRow(qPrintable(where + QStringLiteral(", ended run, IPv6 client")))
+                << inNote << QStringLiteral("ended run") << false << QStringLiteral("::ffff:127.0.0.1");
             QTest::newRow(qPrintable(where + QStringLiteral(", earlier version, another account")))
-                << inNote << QStringLiteral("earlier version") << true;
+                << inNote << QStringLiteral("earlier version") << true << QString();
         }
     }
     void replayLeavesAnotherDesksConnection()
@@ -832,13 +844,15 @@ private slots:
         QFETCH(bool, inNote);
         QFETCH(QString, noted);
         QFETCH(bool, otherAccount);
+        QFETCH(QString, deskHost);
         if (otherAccount)
             QVERIFY2(m_server.sql(QStringLiteral("CREATE USER IF NOT EXISTS 'deskb'@'127.0.0.1' IDENTIFIED BY 'deskb pw'; "
                                                  "GRANT SELECT ON qjournal.* TO 'deskb'@'127.0.0.1';")),
                      qPrintable(m_server.error()));
         QSqlDatabase desk = otherAccount ? openOther(QStringLiteral("desk_b"), -1, QString(), QStringLiteral("deskb"),
                                                      QStringLiteral("deskb pw"))
-                                         : openOther(QStringLiteral("desk_b"));
+                                         : openOther(QStringLiteral("desk_b"), -1, QString(), QString(), QString(),
+                                                     deskHost);
         auto closeDesk = qScopeGuard([&desk] {
             desk = QSqlDatabase();
             dropOther(QStringLiteral("desk_b"));
@@ -856,9 +870,22 @@ private slots:
             running.waitForFinished();
         });
 
+        // A program of this folder that has ended.
+        QProcess ended;
+        ended.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(ended.waitForStarted());
+        const ProgramRun endedRun = program_run_of(ended.processId());
+        ended.kill();
+        QVERIFY(ended.waitForFinished());
+        QVERIFY(endedRun.isValid() && run_owner(endedRun) == RunOwner::EndedHere);
+
         QJsonObject connection = connectionJson(other);
         QJsonObject run;
-        if (noted == QLatin1String("earlier version")) {
+        if (noted.startsWith(QLatin1String("ended run"))) {
+            run = endedRun.toJson();
+            if (noted.endsWith(QLatin1String("second off")))
+                connection.insert(QStringLiteral("serverStart"), double(other.serverStart + 1));
+        } else if (noted == QLatin1String("earlier version")) {
             connection = QJsonObject{{QStringLiteral("id"), double(other.id)},
                                      {QStringLiteral("serverStart"), double(other.serverStart)}};
         } else if (noted == QLatin1String("running program")) {
@@ -899,7 +926,10 @@ private slots:
     // A call's write lost its answer on one server; the program (or a copy
     // of its folder) then replays on another server, started in the same
     // second as the first, where another desk's connection has the very id
-    // noted. The replay ends nothing there, and writes the call there once.
+    // noted. The replay ends nothing there. While the first server, which
+    // may still hold the write, can't be asked, the call waits and says for
+    // what; once it is started again (its writes of the run before gone),
+    // the call is written on the second server once.
     void replayOnAnotherServerStartedInTheSameSecond_data()
     {
         QTest::addColumn<bool>("inNote");
@@ -974,7 +1004,12 @@ private slots:
         QCOMPARE(link_server_connection(desk).id, notedId);
 
         QSqlDatabase replayer = openOther(QStringLiteral("replayer"), second.port().toInt());
-        const call_journal::ReplayResult r = call_journal::replay(replayer);
+        call_journal::ReplayResult r = call_journal::replay(replayer);
+        QVERIFY2(r.remaining == 1 && r.error.contains(QStringLiteral("127.0.0.1:%1").arg(m_server.port())),
+                 qPrintable(r.error));
+        QCOMPARE(second.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+        r = call_journal::replay(replayer);
         replayer = QSqlDatabase();
         dropOther(QStringLiteral("replayer"));
         QVERIFY2(r.remaining == 0, qPrintable(r.error));
@@ -1155,6 +1190,218 @@ private slots:
         QVERIFY(hold.exec(QStringLiteral("SELECT RELEASE_LOCK('cti_turns')")));
         QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
         QCOMPARE(callOids(), QStringList{rec.OID});
+    }
+
+    // Two servers stand for two nodes of a cluster: the second reads and
+    // writes the first's call table (a FederatedX table), so it sees the
+    // first's rows as they commit, and each gives its clients its own
+    // address, as a node does. A call's write on the first is held by
+    // another desk's lock (a locking read of the call table), and the
+    // office's link to it is cut a second later while the first runs the
+    // write on; the office goes on through the second. The replay asks the
+    // first at its own address and keeps the call, and says why, while the
+    // write runs there; once the lock goes the write lands, and the call is
+    // found written: one row.
+    void writeHeldOnOneNodeReplayedThroughAnother()
+    {
+        PrivateServer first;
+        PrivateServer second;
+        for (PrivateServer *node : {&first, &second}) {
+            node->setStartOptions({QStringLiteral("--wsrep-node-incoming-address=127.0.0.1:{port}")});
+            QVERIFY2(node->create(QStringLiteral("qjournal"), QStringLiteral("qjournal"), QStringLiteral("qjournal pw")),
+                     qPrintable(node->error()));
+        }
+        QVERIFY2(first.sql(QStringLiteral("CREATE USER 'node'@'127.0.0.1' IDENTIFIED BY 'node pw'; "
+                                          "GRANT ALL PRIVILEGES ON qjournal.* TO 'node'@'127.0.0.1';")),
+                 qPrintable(first.error()));
+        QVERIFY2(second.sql(QStringLiteral("INSTALL SONAME 'ha_federatedx'; DROP TABLE cti; "
+                                           "CREATE TABLE cti ENGINE = FEDERATED "
+                                           "CONNECTION = 'mysql://node:node pw@127.0.0.1:%1/qjournal/cti';")
+                                .arg(first.port())),
+                 qPrintable(second.error()));
+        QVERIFY2(second.rows(QStringLiteral("SELECT COUNT(*) FROM cti")) == QStringList{QStringLiteral("0")},
+                 qPrintable(second.error()));
+
+        // The office's address: it reaches the first node until it is cut,
+        // and nothing after.
+        std::atomic<bool> cut{false};
+        StatementRelay relay{[](QTcpSocket *, const QByteArray &) {},
+                             [&cut](QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes) {
+                                 if (!cut) {
+                                     client->write(bytes);
+                                     return;
+                                 }
+                                 server->abort();
+                                 client->abort();
+                             },
+                             [](QTcpSocket *) {},
+                             [&cut](QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes) {
+                                 if (cut) {
+                                     server->abort();
+                                     client->abort();
+                                     return false;
+                                 }
+                                 if (bytes.contains("INSERT INTO cti"))
+                                     QTimer::singleShot(1000, client, [&cut, client, server] {
+                                         cut = true;
+                                         server->abort();
+                                         client->abort();
+                                     });
+                                 return true;
+                             }};
+        const quint16 office = relay.listen(QStringLiteral("127.0.0.1"), quint16(first.port().toInt()));
+        QVERIFY(office > 0);
+
+        QSqlDatabase holder = openOther(QStringLiteral("node_lock"), first.port().toInt());
+        QSqlDatabase window = openOther(QStringLiteral("office"), office, link_options(30));
+        auto closeLinks = qScopeGuard([&holder, &window] {
+            holder = QSqlDatabase();
+            window = QSqlDatabase();
+            dropOther(QStringLiteral("node_lock"));
+            dropOther(QStringLiteral("office"));
+        });
+        QVERIFY2(window.isOpen(), qPrintable(window.lastError().text()));
+        QSqlQuery lock(holder);
+        QVERIFY2(lock.exec(QStringLiteral("START TRANSACTION"))
+                     && lock.exec(QStringLiteral("SELECT COUNT(*) FROM cti FOR UPDATE")),
+                 qPrintable(lock.lastError().text()));
+
+        CallRecord rec = newCall(QStringLiteral("02)555-0290"));
+        CallLog officeLog(window, m_dm->settings().user.USERID, m_dm->settings().user.OFFICEID);
+        QCOMPARE(officeLog.writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        CallJournalReplay::instance()->stop();
+        QVERIFY(cut);
+        QCOMPARE(statements_like(first, QStringLiteral("INSERT INTO cti%")), 1);
+
+        LinkParams viaSecond = link_params(m_dm->db());
+        viaSecond.port = second.port().toInt();
+        viaSecond.options = link_options(5);
+        QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+        CallJournalReplay::instance()->request(viaSecond);
+        QVERIFY(replays.wait(30000));
+        const call_journal::ReplayResult held = resultOf(replays.first());
+        QVERIFY2(held.remaining == 1 && held.stuck && held.error.contains(QStringLiteral("127.0.0.1:%1").arg(first.port())),
+                 qPrintable(held.error));
+        const QLabel *state = m_w->findChild<QLabel *>(QStringLiteral("labState"));
+        QVERIFY(state);
+        QTRY_VERIFY2(state->text().contains(QStringLiteral("127.0.0.1:%1").arg(first.port())), qPrintable(state->text()));
+        QCOMPARE(first.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
+
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(statements_like(first, QStringLiteral("INSERT INTO cti%")), 0, 30000);
+        QCOMPARE(first.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(rec.OID)),
+                 QStringList{QStringLiteral("1")});
+        CallJournalReplay::instance()->stop();
+    }
+
+    // A write of an earlier version (its kept call names the connection as
+    // [id, start] alone) lost its answer and is still held on the server
+    // when the program starts. The replay keeps the call while the server
+    // lists that connection on the noted start running a statement, and
+    // finds the call written once the write has landed: one row.
+    void earlierVersionsWriteStillHeldGivesOneRow()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral(
+                     "CREATE SEQUENCE cti_first_row;\n"
+                     "DELIMITER //\n"
+                     "CREATE FUNCTION held_first(secs DOUBLE) RETURNS INT NOT DETERMINISTIC NO SQL "
+                     "SQL SECURITY INVOKER BEGIN DECLARE waited DOUBLE DEFAULT 0; "
+                     "IF NEXTVAL(cti_first_row) = 1 THEN "
+                     "WHILE waited < secs AND IS_USED_LOCK('cti_turns') IS NOT NULL DO "
+                     "SET waited = waited + 0.1 + SLEEP(0.1); END WHILE; END IF; RETURN 0; END //\n"
+                     "DELIMITER ;\n"
+                     "CREATE DEFINER = '%1'@'127.0.0.1' TRIGGER cti_held BEFORE INSERT ON cti FOR EACH ROW "
+                     "SET @h = held_first(60);")
+                                  .arg(link_params(m_dm->db()).user)),
+                 qPrintable(m_server.error()));
+        auto drop = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP FUNCTION IF EXISTS held_first; "
+                                        "DROP SEQUENCE IF EXISTS cti_first_row;"));
+        });
+        QSqlDatabase holder = openOther(QStringLiteral("holder"));
+        QSqlDatabase earlier = openOther(QStringLiteral("earlier"), -1, link_options(2));
+        QSqlDatabase replayer = openOther(QStringLiteral("replayer"));
+        auto closeLinks = qScopeGuard([&holder, &earlier, &replayer] {
+            holder = earlier = replayer = QSqlDatabase();
+            for (const char *name : {"holder", "earlier", "replayer"})
+                dropOther(QString::fromLatin1(name));
+        });
+        QSqlQuery hold(holder);
+        QVERIFY2(hold.exec(QStringLiteral("SELECT GET_LOCK('cti_turns', 0)")) && hold.next() && hold.value(0).toInt() == 1,
+                 qPrintable(hold.lastError().text()));
+
+        // The earlier version's write, its answer lost with the read timeout.
+        const ServerConnection sent = link_server_connection(earlier);
+        QVERIFY(sent.id > 0);
+        const call_journal::Entry e = keptInsert(QStringLiteral("earlier:1"));
+        QSqlQuery write(earlier);
+        QVERIFY(write.prepare(e.sql));
+        for (const auto &[name, value] : e.binds)
+            write.bindValue(name, value);
+        QVERIFY(!write.exec());
+        QCOMPARE(statements_like(m_server, QStringLiteral("%held_first(%")), 1);
+        QVERIFY(keepOne(QStringLiteral("earlier:1"), QJsonArray{QJsonArray{double(sent.id), double(sent.serverStart)}}));
+
+        call_journal::ReplayResult r = call_journal::replay(replayer);
+        QVERIFY2(r.remaining == 1 && r.stuck && r.error.contains(QString::number(sent.id)), qPrintable(r.error));
+        QCOMPARE(callOids(), QStringList());
+
+        QVERIFY(hold.exec(QStringLiteral("SELECT RELEASE_LOCK('cti_turns')")));
+        QTRY_VERIFY_WITH_TIMEOUT((r = call_journal::replay(replayer)).remaining == 0, 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'earlier:1'")),
+                 QStringList{QStringLiteral("1")});
+    }
+
+    // Two programs started at once on one program folder (two users of one
+    // machine, two desks on a shared folder) with a kept call, whose write
+    // the server holds a while: one replays the folder's journal at a time,
+    // and the call is written once.
+    void twoProgramsOnOneFolderWriteAKeptCallOnce()
+    {
+        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
+        QVERIFY2(m_server.sql(heldTrigger(8)), qPrintable(m_server.error()));
+        auto drop = qScopeGuard([this] {
+            set_hold(m_server, false);
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
+                                        "DROP FUNCTION IF EXISTS held;"));
+        });
+        // Only the programs started here replay the journal.
+        CallJournalReplay::instance()->stop();
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("shared:1"))));
+        QVERIFY(set_hold(m_server, true));
+        const LinkParams p = link_params(m_dm->db());
+        const QStringList args = {QStringLiteral("--replay-child"), p.host, QString::number(p.port), p.database, p.user,
+                                  p.password};
+        std::vector<std::unique_ptr<QProcess>> programs;
+        for (int i = 0; i < 2; ++i) {
+            programs.push_back(std::make_unique<QProcess>());
+            programs.back()->setProcessChannelMode(QProcess::MergedChannels);
+            programs.back()->start(QCoreApplication::applicationFilePath(), args);
+        }
+        for (const auto &program : programs)
+            QVERIFY(program->waitForStarted());
+        // One writes the call (held), the other has been told to wait, or
+        // both write it.
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const auto &program : programs)
+                    said += program->readAll();
+                return held_statements(m_server) >= 2
+                       || (held_statements(m_server) == 1 && said.contains("replay child"));
+            }(),
+            60000);
+        QVERIFY(set_hold(m_server, false));
+        for (const auto &program : programs) {
+            QVERIFY(program->waitForFinished(120000));
+            said += program->readAll();
+            QVERIFY2(program->exitCode() == 0, said.constData());
+        }
+        QVERIFY(call_journal::isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'shared:1'")),
+                 QStringList{QStringLiteral("1")});
     }
 
     // A call is dialled to a chosen member while the server is stopped; two
