@@ -51,6 +51,13 @@ bool client_matches(const QString &listed, const QString &noted)
     return listed == noted;
 }
 
+// Why a server other than the link's could not be asked: never the link's
+// own loss (no code of a lost link), whatever the other server's link said.
+QSqlError unasked_error(const QString &text, const QString &detail)
+{
+    return QSqlError(text, detail, QSqlError::ConnectionError);
+}
+
 // The socket states of /proc/net/tcp that no client holds as such.
 constexpr int kListen = 0x0A;
 
@@ -102,7 +109,9 @@ bool sort_left(const QSqlDatabase &db, const ServerConnection &self, const Serve
     if (!listed(db, c.id, &found, &host, &command, &e, inPlace)) {
         out.unasked.append(c);
         if (!out.error.isValid())
-            out.error = e;
+            out.error = inPlace ? e
+                                : unasked_error(QStringLiteral("통화 기록을 보낸 데이터베이스 서버에 물어보지 못했습니다."),
+                                                e.text());
         return false;
     }
     // An id is one connection's on a run of a server: listed with another
@@ -115,11 +124,6 @@ bool sort_left(const QSqlDatabase &db, const ServerConnection &self, const Serve
     else
         out.running.append(c);
     return true;
-}
-
-QSqlError unasked_error(const QString &text, const QString &detail)
-{
-    return QSqlError(text, detail, QSqlError::ConnectionError, kGoneCode);
 }
 
 } // namespace
@@ -375,7 +379,9 @@ LeftConnections look_at_left_connections(const QSqlDatabase &db, const QList<Ser
             } else if (!q.exec(QStringLiteral("SELECT ") + connection_columns_sql()) || !q.next()) {
                 out.unasked.append(it.value());
                 if (!out.error.isValid())
-                    out.error = q.lastError();
+                    out.error = unasked_error(
+                        QStringLiteral("통화 기록을 보낸 데이터베이스 서버 %1 에 물어보지 못했습니다.").arg(reached),
+                        q.lastError().text());
             } else {
                 const ServerConnection there = connection_of_row(q);
                 q = QSqlQuery();

@@ -754,8 +754,12 @@ ReplayResult replay(const QSqlDatabase &db)
                 first = &g;
         if (first) {
             limit = first->from;
-            const ServerConnection &c = first->connection;
-            if (looked.running.contains(c)) {
+            const bool running = looked.running.contains(first->connection);
+            ServerConnection c = first->connection;
+            // Noted by an earlier version: the server asked was the replay's.
+            if (c.server.isEmpty() && c.address.isEmpty())
+                c.address = self.address;
+            if (running) {
                 // It waits on that write alone: told as the program's own
                 // write that runs on.
                 result.stuck = true;
