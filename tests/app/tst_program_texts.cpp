@@ -141,7 +141,7 @@ private slots:
         QTest::newRow("unknown caller's ring")
             << int(SoundUse::UnknownRing) << QStringLiteral("system/cti_bell_03.wav")
             << QStringList{QStringLiteral("등록되지 않은 번호의 전화벨"), settings, QStringLiteral("\"미등록자\"")};
-        QTest::newRow("alarm") << int(SoundUse::Alarm) << QStringLiteral("/home/coop/sounds/alram01.wav")
+        QTest::newRow("alarm") << int(SoundUse::Alarm) << QStringLiteral("/srv/sounds/alram01.wav")
                                << QStringList{QStringLiteral("알람 소리"), QStringLiteral("\"알람 설정\""),
                                               QStringLiteral("\"소리 선택...\"")};
         QTest::newRow("ring window, program folder")
