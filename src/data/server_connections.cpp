@@ -64,25 +64,17 @@ constexpr int kListen = 0x0A;
 // The process list's row of `id` on the server of `db`: found, its client
 // and its command ("Sleep" while it runs nothing). False when the server
 // could not be asked (*error set).
-bool listed(const QSqlDatabase &db, qint64 id, bool *found, QString *host, QString *command, QSqlError *error,
-            bool inPlace)
+bool listed(const QSqlDatabase &db, qint64 id, bool *found, QString *host, QString *command, QSqlError *error)
 {
     const QString sql = QStringLiteral("SELECT HOST, COMMAND FROM information_schema.PROCESSLIST WHERE ID = :id");
     QSqlQuery q(db);
-    bool ok = false;
-    if (inPlace) {
-        ok = run_statement(
-            db, q, sql, StatementKind::Read, [id](QSqlQuery &query) { query.bindValue(QStringLiteral(":id"), id); },
-            error);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            q.bindValue(QStringLiteral(":id"), id);
-            ok = q.exec();
-        }
-        if (!ok && error)
-            *error = q.lastError();
-    }
+    // Through the statement path also on a link of its own to another
+    // server: a result cut off as it arrives must fail here, never read as
+    // "not listed", which would let the kept call be written beside a write
+    // that can still land.
+    const bool ok = run_statement(
+        db, q, sql, StatementKind::Read, [id](QSqlQuery &query) { query.bindValue(QStringLiteral(":id"), id); },
+        error);
     if (!ok)
         return false;
     *found = q.next();
@@ -106,7 +98,7 @@ bool sort_left(const QSqlDatabase &db, const ServerConnection &self, const Serve
     bool found = false;
     QString host, command;
     QSqlError e;
-    if (!listed(db, c.id, &found, &host, &command, &e, inPlace)) {
+    if (!listed(db, c.id, &found, &host, &command, &e)) {
         out.unasked.append(c);
         if (!out.error.isValid())
             out.error = inPlace ? e
@@ -376,7 +368,10 @@ LeftConnections look_at_left_connections(const QSqlDatabase &db, const QList<Ser
                     out.error = unasked_error(
                         QStringLiteral("통화 기록을 보낸 데이터베이스 서버 %1 에 연결하지 못했습니다.").arg(reached),
                         k.lastError().text());
-            } else if (!q.exec(QStringLiteral("SELECT ") + connection_columns_sql()) || !q.next()) {
+            } else if (QSqlError asked;
+                       !run_statement(k, q, QStringLiteral("SELECT ") + connection_columns_sql(), StatementKind::Read,
+                                      {}, &asked)
+                       || !q.next()) {
                 out.unasked.append(it.value());
                 if (!out.error.isValid())
                     out.error = unasked_error(

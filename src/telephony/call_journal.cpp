@@ -356,7 +356,8 @@ public:
     explicit CausalReads(const QSqlDatabase &db) : m_db(db)
     {
         QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("SELECT @@SESSION.wsrep_sync_wait")) || !q.next())
+        if (!run_statement(m_db, q, QStringLiteral("SELECT @@SESSION.wsrep_sync_wait"), StatementKind::Read)
+            || !q.next())
             return;
         m_was = q.value(0).toLongLong();
         m_set = set(m_was | 1);
@@ -373,10 +374,9 @@ private:
     bool set(qint64 value)
     {
         QSqlQuery q(m_db);
-        if (!q.prepare(QStringLiteral("SET SESSION wsrep_sync_wait = ?")))
-            return false;
-        q.addBindValue(value);
-        return q.exec();
+        // A session setting: running it again changes nothing more.
+        return run_statement(m_db, q, QStringLiteral("SET SESSION wsrep_sync_wait = :v"), StatementKind::Read,
+                             [value](QSqlQuery &query) { query.bindValue(QStringLiteral(":v"), value); });
     }
     QSqlDatabase m_db;
     qint64 m_was = 0;
