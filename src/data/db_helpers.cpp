@@ -190,8 +190,14 @@ std::optional<QStringList> find_rows_by_field(const QSqlDatabase &db, const QStr
     }
     if (statement)
         *statement = join_lines(lines);
-    if (!ok || !q.next())
+    if (!ok)
         return std::nullopt;
+    if (!q.next()) {
+        // A result that broke off before its first row is no "none found".
+        if (q.lastError().isValid() && error)
+            *error = error_with_detail(QString(), q.lastError());
+        return std::nullopt;
+    }
 
     const QSqlRecord rec = q.record();
     const int shownColumn = inView ? rec.indexOf(QStringLiteral("QV_SHOWN")) : -1;

@@ -249,8 +249,8 @@ public:
     // with the reason in lastError(), when they are not in by then), or
     // reads the rest of a result that is held whole. False on a closed set.
     bool fetchAll();
-    // Whether rows read by their keys could not be read since the set was
-    // opened or refreshed: they read as empty (lastError() says why).
+    // Whether rows read by their keys could not be read and are held: they
+    // read as empty (lastError() says why; readFailed told it).
     bool rowReadsFailed() const { return m_readsHeld; }
     // Rows of the whole result (a COUNT over the statement); -1 on error.
     int totalCount();
@@ -341,8 +341,9 @@ signals:
     // server could not be reached) can be read now.
     void rowsNamed();
     // Rows of the result could not be read (the keys of a long result, a
-    // first page read aside): the set keeps the rows it holds; `text` says
-    // why, in the program's words.
+    // first page read aside, a page of rows read by key or by place as a
+    // view shows it): the set keeps the rows it holds; `text` says why, in
+    // the program's words.
     void readFailed(const QString &text);
     // The number asked for at open (setCountAtOnce) came, or could not be
     // read (the keys then tell it); countKnown came first when it did.
@@ -419,6 +420,9 @@ private:
     QString newSlot(bool inserted);
     bool isOwnSlot(const QString &slot) const;
     void readAround(int pos) const;
+    // A failed read of the rows at places [from, to): told, and held.
+    void holdReads(int from, int to, const QSqlError &e);
+    bool readsHeldAt(int pos) const;
     void trimCache() const;
     void startKeyRead();
     void settleKeys();
@@ -499,9 +503,12 @@ private:
     // The statement of the last open, also when it failed (refresh tries it again).
     QString m_lastSelect;
     QVariantList m_lastBinds;
-    // Reads of rows by key or place failed (the link is lost or down): no
-    // row is asked for again until the link is back or the set is read again.
+    // Reads of rows by key or place failed: the rows of the page that failed
+    // are not asked for again until a read of other rows is asked for, the
+    // link is back (when it is known down) or the set is read again.
     mutable bool m_readsHeld = false;
+    int m_heldFrom = 0; // the places of the page that failed
+    int m_heldTo = 0;
     // The row being edited: its key and its values as read when the edit
     // began. The write goes to this row whatever arrives meanwhile.
     QString m_editKey;

@@ -133,10 +133,6 @@ RecordSet::Row RecordSet::rowAt(int pos) const
 // statement; rows another workstation deleted meanwhile read as empty.
 void RecordSet::readAround(int pos) const
 {
-    // A read that failed is not tried again cell by cell: the rows show
-    // empty until the link is back (rowsNamed) or the set is read again.
-    if (m_readsHeld)
-        return;
     // A page from a little before pos: the rows a view shows from pos on
     // come in one statement, not in two when they cross a page's end.
     const int page = m_pageSize > 0 ? m_pageSize : 200;
@@ -150,7 +146,7 @@ void RecordSet::readAround(int pos) const
         if (!isOwnSlot(slot) && !m_cache.contains(slot))
             keys.append(slot);
     }
-    if (keys.isEmpty())
+    if (keys.isEmpty() || readsHeldAt(pos))
         return;
     QString sql = m_rowSqlHead;
     sql += QStringLiteral("?");
@@ -163,8 +159,7 @@ void RecordSet::readAround(int pos) const
     auto *self = const_cast<RecordSet *>(this);
     QSqlError e;
     if (!run_on_link(m_db, q, sql, binds, StatementKind::Read, &e)) {
-        self->setError(error_with_detail(kReadFailed, e), e);
-        m_readsHeld = true;
+        self->holdReads(first, end, e);
         return;
     }
     const int cols = m_header.count();
@@ -183,6 +178,35 @@ void RecordSet::readAround(int pos) const
     m_batches.push_back(keys);
     m_batchedRows += keys.size();
     trimCache();
+}
+
+// A read of rows by key or place failed: said once (readFailed, from the
+// event loop: the read runs inside a view's paint), and the rows of that
+// page are not asked for again, cell by cell, while the view shows them.
+void RecordSet::holdReads(int from, int to, const QSqlError &e)
+{
+    setError(error_with_detail(kReadFailed, e), e);
+    m_heldFrom = from;
+    m_heldTo = to;
+    if (m_readsHeld)
+        return;
+    m_readsHeld = true;
+    const QString text = m_lastError;
+    QMetaObject::invokeMethod(this, [this, text] { emit readFailed(text); }, Qt::QueuedConnection);
+}
+
+// Whether the read for the row at pos waits. While the link is known down
+// every read waits for it to come back (rowsNamed); otherwise only the page
+// that failed does, and a read of any other row (the user scrolled on)
+// ends the hold, so the page is read again when the user comes back to it.
+bool RecordSet::readsHeldAt(int pos) const
+{
+    if (!m_readsHeld)
+        return false;
+    if (link_known_down(m_db) || (pos >= m_heldFrom && pos < m_heldTo))
+        return true;
+    m_readsHeld = false;
+    return false;
 }
 
 // Drops the pages read longest ago while more rows than the cache allows are
@@ -569,8 +593,8 @@ bool RecordSet::readTail()
 bool RecordSet::readByPlace(int pos) const
 {
     // Rows added or deleted here since the count moved the places.
-    if (m_readsHeld || m_countEarly < 0 || m_state == RecordState::Insert || !m_keysPending
-        || !m_addedKeys.isEmpty() || !m_droppedKeys.isEmpty())
+    if (m_countEarly < 0 || m_state == RecordState::Insert || !m_keysPending || !m_addedKeys.isEmpty()
+        || !m_droppedKeys.isEmpty())
         return false;
     const int rows = rowCount();
     const int page = m_pageSize > 0 ? m_pageSize : 200;
@@ -592,12 +616,15 @@ bool RecordSet::readByPlace(int pos) const
     } else {
         return false;
     }
+    // The places this statement reads, whichever way it runs.
+    const int lowest = step > 0 ? first : first - count + 1;
+    if (readsHeldAt(pos))
+        return false;
     auto *self = const_cast<RecordSet *>(this);
     QSqlQuery q(m_db);
     QSqlError e;
     if (!run_on_link(m_db, q, sql, m_binds, StatementKind::Read, &e)) {
-        self->setError(error_with_detail(kReadFailed, e), e);
-        m_readsHeld = true;
+        self->holdReads(lowest, lowest + count, e);
         return false;
     }
     const int cols = m_header.count();

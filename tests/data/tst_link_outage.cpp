@@ -17,12 +17,14 @@
 #include "data/record_set.h"
 #include "members/member_rows.h"
 #include "members/windows/member_list.h"
+#include "members/windows/record_editor.h"
 #include "organisation/list_entry.h"
 #include "organisation/windows/area_editor.h"
 #include "settings/program_settings.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/excel_export.h"
+#include "widgets/field_editors.h"
 #include "widgets/grid_model.h"
 #include "base/codepage.h"
 #include "base/profile_file.h"
@@ -1072,6 +1074,176 @@ private slots:
         QVERIFY2(dialogs::last_message().contains(told), qPrintable(dialogs::last_message()));
         QVERIFY(!list->records()->isOpen());
         QCOMPARE(link_known_down(m_dm->db()), frozen);
+    }
+
+    // The member list scrolled far into a long list, whose page of rows is
+    // read by key while the server freezes, or the read's connection is
+    // ended (the members' rows come slowly): the user is told in the words a
+    // failed search uses, the rows show empty meanwhile, and they come once
+    // the server answers again: when the user scrolls back to them (a link
+    // that still answers is not held), or, for a frozen server, when the
+    // link is known back. A frozen server is waited for once.
+    void pageReadLosingItsLinkMidResult_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("server frozen") << true << QStringLiteral("응답하지 않습니다");
+        QTest::newRow("connection killed") << false << QStringLiteral("연결이 끊어졌거나");
+    }
+    void pageReadLosingItsLinkMidResult()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(QString, told);
+        constexpr int kMembers = 2000;
+        constexpr int kFar = 1500;
+        MemberList *list = shownMemberList();
+        QVERIFY(list);
+        QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, EMAIL) SELECT CONCAT('page', seq),"
+                                             " CONCAT('쪽 회원 ', LPAD(seq, 5, '0')), '김철수', 'a@b.c'"
+                                             " FROM seq_1_to_%1;")
+                                  .arg(kMembers)),
+                 qPrintable(m_server.error()));
+        QVERIFY(list->openMembers(QString()));
+        RecordSet *rs = list->records();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching() && rs->isOpen() && !rs->areKeysPending(), 60000);
+        QCOMPARE(rs->rowCount(), kMembers + 2);
+        QVERIFY(rs->binds().isEmpty());
+        DataGrid *grid = list->grid();
+        const int nameColumn = grid->columnOfField(QStringLiteral("NAME"));
+        QVERIFY(nameColumn >= 0);
+        auto shownName = [grid, nameColumn](int row) { return grid->model()->index(row, nameColumn).data().toString(); };
+        auto nameAt = [this, rs](int row) {
+            return m_server.rows(QStringLiteral("SELECT NAME FROM (%1) AS shown LIMIT %2, 1").arg(rs->statement()).arg(row))
+                .value(0);
+        };
+        const QString farName = nameAt(kFar);
+        const QString otherName = nameAt(kFar - 700);
+        QVERIFY(farName.startsWith(QStringLiteral("쪽 회원")));
+        auto restore = qScopeGuard([this] {
+            m_server.thaw();
+            slow_member_rows(m_server, false);
+        });
+        QVERIFY2(slow_member_rows(m_server, true), qPrintable(m_server.error()));
+        const int timeout = link_query_timeout(m_dm->db());
+        {
+            ResultBreaker breaker(m_server, QStringLiteral(" IN ("),
+                                  frozen ? ResultBreaker::How::Freeze : ResultBreaker::How::Kill);
+            StallWatch stalls;
+            grid->scrollTo(grid->model()->index(kFar, nameColumn), QAbstractItemView::PositionAtTop);
+            QTRY_VERIFY_WITH_TIMEOUT(breaker.broken() > 0, 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(dialogs::last_message().contains(told), qPrintable(dialogs::last_message()),
+                                      30000);
+            QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
+                     qPrintable(dialogs::last_message()));
+            QCOMPARE(shownName(kFar), QString());
+            QCOMPARE(rs->rowCount(), kMembers + 2);
+            // Shown again, the rows are not asked for again cell by cell.
+            const int notices = int(dialogs::messages().size());
+            grid->viewport()->repaint();
+            QCOMPARE(shownName(kFar), QString());
+            QCOMPARE(int(dialogs::messages().size()), notices);
+            QVERIFY2(stalls.longest() < 2000 * timeout, qPrintable(QString::number(stalls.longest())));
+        }
+        m_server.thaw();
+        restore.dismiss();
+        QVERIFY2(slow_member_rows(m_server, false), qPrintable(m_server.error()));
+        if (frozen) {
+            // The link comes back: the rows shown are read again.
+            QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar), farName, 30000);
+            return;
+        }
+        QVERIFY(!link_known_down(m_dm->db()));
+        // Scrolled away and back: the rows there, then the rows that failed.
+        grid->scrollTo(grid->model()->index(kFar - 700, nameColumn), QAbstractItemView::PositionAtTop);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar - 700), otherName, 30000);
+        grid->scrollTo(grid->model()->index(kFar, nameColumn), QAbstractItemView::PositionAtTop);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar), farName, 30000);
+        QCOMPARE(rs->rowCount(), kMembers + 2);
+    }
+
+    // A new member's telephone number whose duplicate check loses its read
+    // (the server freezes, or the check's connection is ended; 200 members
+    // hold that number and their rows come slowly): the user is told that
+    // the check could not run, never "no duplicate", and chooses whether to
+    // save without it. "예" lets the member be saved; "아니오" has the save
+    // run the check again, and while it still can't run and the user again
+    // does not save without it, nothing is saved and what he typed stays.
+    void duplicateCheckLosingItsRead_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<bool>("saveWithout");
+        QTest::newRow("server frozen, saved without the check") << true << true;
+        QTest::newRow("server frozen, not saved") << true << false;
+        QTest::newRow("connection killed, saved without the check") << false << true;
+        QTest::newRow("connection killed, not saved") << false << false;
+    }
+    void duplicateCheckLosingItsRead()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(bool, saveWithout);
+        const QString number = QStringLiteral("010)1234-5678");
+        MemberList *list = shownMemberList();
+        QVERIFY(list);
+        QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, HPHONE) SELECT CONCAT('same', seq),"
+                                             " CONCAT('같은 번호 ', seq), '김철수', '%1' FROM seq_1_to_200;")
+                                  .arg(number)),
+                 qPrintable(m_server.error()));
+        auto restore = qScopeGuard([this] {
+            m_server.thaw();
+            slow_member_rows(m_server, false);
+        });
+        QVERIFY2(slow_member_rows(m_server, true), qPrintable(m_server.error()));
+        RecordEditor editor(list);
+        editor.show();
+        editor.bcmdAppendClick();
+        RecordSet *rs = list->records();
+        QCOMPARE(rs->state(), RecordState::Insert);
+        auto type = [&editor](const char *name, const QString &text) {
+            auto *field = child<FieldLineEdit>(&editor, name);
+            field->setText(text);
+            emit field->textEdited(text);
+            return field;
+        };
+        type("dbeName", QStringLiteral("새 회원"));
+        FieldLineEdit *phone = type("dbePhone", number);
+        const QString notChecked = QStringLiteral("입력하신 전화번호와 동일한 자료가 이미 있는지 확인하지 못했습니다.");
+        {
+            ResultBreaker breaker(m_server, QStringLiteral("HPHONE LIKE"),
+                                  frozen ? ResultBreaker::How::Freeze : ResultBreaker::How::Kill);
+            dialogs::set_next_answer(saveWithout ? QMessageBox::Yes : QMessageBox::No);
+            editor.alreadyChk(phone);
+            QVERIFY(breaker.broken() > 0);
+            QVERIFY2(dialogs::last_message().startsWith(notChecked), qPrintable(dialogs::last_message()));
+            QVERIFY2(dialogs::last_message().contains(QStringLiteral("연결이 끊어졌거나")),
+                     qPrintable(dialogs::last_message()));
+            QCOMPARE(rs->state(), RecordState::Insert);
+            if (!saveWithout) {
+                // Saved while the check still can't run: asked again.
+                const qsizetype asked = dialogs::messages().size();
+                dialogs::set_next_answer(QMessageBox::No);
+                editor.bcmdSaveClick();
+                QCOMPARE(dialogs::messages().size(), asked + 1);
+                QVERIFY2(dialogs::last_message().startsWith(notChecked), qPrintable(dialogs::last_message()));
+                QCOMPARE(rs->state(), RecordState::Insert);
+                QCOMPARE(phone->text(), number);
+            }
+        }
+        m_server.thaw();
+        restore.dismiss();
+        QVERIFY2(slow_member_rows(m_server, false), qPrintable(m_server.error()));
+        serverBack();
+        const QString saved = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '새 회원'");
+        if (!saveWithout) {
+            QCOMPARE(m_server.rows(saved), QStringList{QStringLiteral("0")});
+            rs->cancel();
+            return;
+        }
+        const qsizetype asked = dialogs::messages().size();
+        editor.bcmdSaveClick();
+        QVERIFY2(dialogs::messages().size() == asked, qPrintable(dialogs::last_message()));
+        QCOMPARE(rs->state(), RecordState::Browse);
+        QCOMPARE(m_server.rows(saved), QStringList{QStringLiteral("1")});
     }
 };
 

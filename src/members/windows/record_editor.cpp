@@ -935,6 +935,8 @@ void RecordEditor::dsDataStateChange(RecordState state)
 {
     if (!m_members)
         return;
+    if (state != RecordState::Insert)
+        m_uncheckedDuplicates.clear();
     if (state == RecordState::Edit || state == RecordState::Insert) {
         setEditButtons(true);
         if (state == RecordState::Insert)
@@ -998,6 +1000,8 @@ void RecordEditor::showCaption()
 
 bool RecordEditor::saveAll()
 {
+    if (!recheckDuplicates())
+        return false;
     if (m_members && m_members->isEditing() && !m_members->post()) {
         show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return false;
@@ -1085,7 +1089,8 @@ void RecordEditor::dbText2Click()
 
 void RecordEditor::navigate(int step)
 {
-    if (!m_members)
+    // Leaving a new row saves it.
+    if (!m_members || !recheckDuplicates())
         return;
     // The panels follow the row the set moves to.
     switch (step) {
@@ -1145,7 +1150,9 @@ void RecordEditor::sbGetofficeClick()
         if (picker.resultFlag() == 1) {
             if (!set_field_text(m_members, QStringLiteral("OFFICEOID"), record.OID)
                 || !m_members->setValue(QStringLiteral("OFFICE"), record.OFFICE)
-                || !m_members->setValue(QStringLiteral("OFFICEREG"), record.REGNO) || !m_members->post())
+                || !m_members->setValue(QStringLiteral("OFFICEREG"), record.REGNO))
+                show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+            else if (recheckDuplicates() && !m_members->post())
                 show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         }
     }
@@ -1189,7 +1196,7 @@ void RecordEditor::sbEmailClick()
 
 void RecordEditor::pageChanging(int from)
 {
-    if (m_members && m_members->isEditing() && !m_members->post())
+    if (m_members && m_members->isEditing() && recheckDuplicates() && !m_members->post())
         show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     if (m_pcEdit->widget(from) == m_tsPic) {
         if (m_fqrPic->isEditing() && !m_fqrPic->post())
@@ -1422,6 +1429,8 @@ void RecordEditor::bcmdAppendSubClick()
 {
     if (!m_members || m_members->isEmpty() || m_members->currentRow() < 0)
         return;
+    if (m_members->isEditing() && !recheckDuplicates())
+        return;
     if (m_members->isEditing() && !m_members->post()) {
         show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
@@ -1518,13 +1527,7 @@ void RecordEditor::alreadyChkName()
     if (m_checking || pendingCallerSkip() || !m_members || m_members->state() != RecordState::Insert)
         return;
     m_duplicateQuery.clear();
-    QString statement;
-    RowsInView view = duplicateView();
-    const auto lines = find_rows_by_field(module_db(), QStringLiteral("addr"), QStringLiteral("NAME"), &statement,
-                                          MatchEquals, m_duplicate, m_dbeName->text(), nullptr, &view);
-    if (lines)
-        m_duplicateQuery = statement;
-    handleDuplicateSearch(lines, QStringLiteral("이름과"), view);
+    runDuplicateCheck(QStringLiteral("NAME"), MatchEquals, m_dbeName->text(), QStringLiteral("이름과"), false);
 }
 
 void RecordEditor::alreadyChk(FieldLineEdit *field)
@@ -1544,26 +1547,59 @@ void RecordEditor::alreadyChk(FieldLineEdit *field)
         return;
     if (state != RecordState::Insert)
         return;
-    QString statement;
-    RowsInView view = duplicateView();
-    const auto lines = find_rows_by_field(module_db(), QStringLiteral("addr"), column, &statement, MatchEndsWith,
-                                          m_duplicate, formatted.trimmed(), nullptr, &view);
-    if (lines)
-        m_duplicateQuery = statement;
-    handleDuplicateSearch(lines, QStringLiteral("전화번호와"), view);
+    runDuplicateCheck(column, MatchEndsWith, formatted.trimmed(), QStringLiteral("전화번호와"), false);
 }
 
 void RecordEditor::alreadyChkEmail()
 {
     if (m_checking || pendingCallerSkip() || !m_members || m_members->state() != RecordState::Insert)
         return;
+    runDuplicateCheck(QStringLiteral("EMAIL"), MatchEquals, m_dbeEmail->text(), QStringLiteral("E-Mail과"), false);
+}
+
+bool RecordEditor::runDuplicateCheck(const QString &column, int kind, const QString &value, const QString &fieldWord,
+                                     bool atSave)
+{
+    m_uncheckedDuplicates.remove(column);
     QString statement;
+    QString error;
     RowsInView view = duplicateView();
-    const auto lines = find_rows_by_field(module_db(), QStringLiteral("addr"), QStringLiteral("EMAIL"), &statement,
-                                          MatchEquals, m_duplicate, m_dbeEmail->text(), nullptr, &view);
+    const auto lines = find_rows_by_field(module_db(), QStringLiteral("addr"), column, &statement, kind, m_duplicate,
+                                          value, &error, &view);
+    if (!lines && !error.isEmpty()) {
+        // No answer is no "no duplicate": the user decides.
+        QString text = QStringLiteral("입력하신 %1 동일한 자료가 이미 있는지 확인하지 못했습니다.\n%2\n\n"
+                                      "확인하지 않고 저장하시겠습니까?")
+                           .arg(fieldWord, error.trimmed());
+        text += atSave ? QStringLiteral("\n(아니오: 저장하지 않습니다.)")
+                       : QStringLiteral("\n(아니오: 저장할 때 다시 확인합니다.)");
+        // The question takes the focus; its focus-out must not check again.
+        m_checking = true;
+        const bool without = ask_yes_no(this, text, QStringLiteral("중복 자료 확인"), QMessageBox::Warning, false);
+        m_checking = false;
+        if (!without)
+            m_uncheckedDuplicates.insert(column, {kind, fieldWord});
+        return without;
+    }
     if (lines)
         m_duplicateQuery = statement;
-    handleDuplicateSearch(lines, QStringLiteral("E-Mail과"), view);
+    handleDuplicateSearch(lines, fieldWord, view);
+    return true;
+}
+
+bool RecordEditor::recheckDuplicates()
+{
+    if (!m_members || m_members->state() != RecordState::Insert)
+        return true;
+    const auto unchecked = m_uncheckedDuplicates;
+    for (auto it = unchecked.cbegin(); it != unchecked.cend(); ++it) {
+        if (!runDuplicateCheck(it.key(), it->first, m_members->text(it.key()).trimmed(), it->second, true))
+            return false;
+        // A duplicate found and the new row dropped (or the rows found shown).
+        if (!m_members || m_members->state() != RecordState::Insert)
+            return false;
+    }
+    return true;
 }
 
 RowsInView RecordEditor::duplicateView() const

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 
@@ -156,6 +157,15 @@ private:
     bool detailsWritable();
     bool pendingCallerSkip() const;
     RowsInView duplicateView() const;
+    // One duplicate check of the new member's value of `column`. A check
+    // whose read failed is told and the user chooses whether the member may
+    // be saved without it: false when he did not (the check is then run
+    // again at the save).
+    bool runDuplicateCheck(const QString &column, int kind, const QString &value, const QString &fieldWord,
+                           bool atSave);
+    // The checks that could not run and were not waived, run again before a
+    // new member is saved: false when the save is not to go on.
+    bool recheckDuplicates();
     void handleDuplicateSearch(const std::optional<QStringList> &lines, const QString &fieldWord,
                                const RowsInView &view);
     void leaveFields();
@@ -180,6 +190,9 @@ private:
     int m_changed = 0;
     bool m_shown = false;
     bool m_checking = false;
+    // Duplicate checks of the new member that could not run and that the
+    // user did not waive: column -> (match kind, the field's word).
+    QMap<QString, QPair<int, QString>> m_uncheckedDuplicates;
     QString m_lastOpened;
     QList<QMetaObject::Connection> m_memberConnections;
 
