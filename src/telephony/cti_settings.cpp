@@ -33,7 +33,8 @@ enum class Access { ReadWrite, ReadOnly, WriteOnly };
 // folder copied to another desk rings with its own sounds; in memory it is
 // the full path. A program's path may also be a bare name, which is looked
 // for among the program folder's programs and then on the search path: a
-// bare name is read as it stands.
+// bare name is read as it stands, and a program of the program folder
+// itself is written as "./name".
 enum class Stored { Text, Path, Program };
 
 // One key of cti.ini and the field it fills. Exactly one member pointer is set.
@@ -273,10 +274,15 @@ void read_key(const ProfileFile &file, const KeyDef &k, CtiSettings &s, const Ct
 void write_key(ProfileFile &file, const KeyDef &k, const CtiSettings &s)
 {
     const QString key = QLatin1String(k.key);
-    if (k.text)
-        file.writeString(*k.section, key,
-                         cut(k.stored == Stored::Text ? s.*k.text : program_stored_path(s.*k.text), k.size));
-    else if (k.number)
+    if (k.text) {
+        QString text = s.*k.text;
+        if (k.stored != Stored::Text) {
+            text = program_stored_path(text);
+            if (k.stored == Stored::Program && text != s.*k.text && !text.contains(QLatin1Char('/')))
+                text.prepend(QLatin1String("./"));
+        }
+        file.writeString(*k.section, key, cut(text, k.size));
+    } else if (k.number)
         file.writeInt(*k.section, key, s.*k.number);
     else
         file.writeInt(*k.section, key, int(s.*k.byte));

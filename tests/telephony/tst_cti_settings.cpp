@@ -388,8 +388,8 @@ private slots:
                                          << "Data_Voice/RecDownload" << "~/Data_Voice/RecDownload";
         QTest::newRow("player in a subfolder") << "cti_rec_player" << "~/tools/play" << "tools/play"
                                                << "~/tools/play";
-        QTest::newRow("player in the folder") << "cti_rec_player" << "~/SoundDesk.exe" << "SoundDesk.exe"
-                                              << "SoundDesk.exe";
+        QTest::newRow("player in the folder") << "cti_rec_player" << "~/SoundDesk.exe" << "./SoundDesk.exe"
+                                              << "~/SoundDesk.exe";
         QTest::newRow("player on the search path") << "cti_rec_player" << "mpv" << "mpv" << "mpv";
         QTest::newRow("no player") << "cti_rec_player" << "" << "" << "";
         QTest::newRow("sound elsewhere") << "cti_connect_sound_file" << "/usr/share/sounds/ring.wav"
