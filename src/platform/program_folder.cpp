@@ -84,25 +84,12 @@ QString program_stored_path(const QString &path)
 {
     if (path.isEmpty() || has_drive_letter(path) || !QDir::isAbsolutePath(slashes(path)))
         return path;
-    const QString folder = program_folder();
-    const auto under = [](const QString &base, const QString &file) -> QString {
-        const QString relative = QDir(base).relativeFilePath(file);
-        if (relative.isEmpty())
-            return QStringLiteral(".");
-        if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
-            return {};
-        return relative;
-    };
-    QString relative = under(folder, QDir::cleanPath(slashes(path)));
-    // A path reached through a link to the program folder (or the folder
-    // through a link) is still under it.
-    if (relative.isEmpty()) {
-        const QString realFolder = QFileInfo(folder).canonicalFilePath();
-        const QString realPath = QFileInfo(path).canonicalFilePath();
-        if (!realFolder.isEmpty() && !realPath.isEmpty())
-            relative = under(realFolder, realPath);
-    }
-    return relative.isEmpty() ? path : relative;
+    const QString relative = QDir(program_folder()).relativeFilePath(QDir::cleanPath(slashes(path)));
+    if (relative.isEmpty())
+        return QStringLiteral(".");
+    if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
+        return path;
+    return relative;
 }
 
 QString program_stored_path_read(const QString &stored)
