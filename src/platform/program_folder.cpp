@@ -80,6 +80,23 @@ QString program_relative_path(const QString &path)
     return program_path(path);
 }
 
+QString program_stored_path(const QString &path)
+{
+    if (path.isEmpty() || has_drive_letter(path) || !QDir::isAbsolutePath(slashes(path)))
+        return path;
+    const QString relative = QDir(program_folder()).relativeFilePath(QDir::cleanPath(slashes(path)));
+    if (relative.isEmpty())
+        return QStringLiteral(".");
+    if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
+        return path;
+    return relative;
+}
+
+QString program_stored_path_read(const QString &stored)
+{
+    return stored.isEmpty() ? stored : program_relative_path(stored);
+}
+
 QString join_path(const QString &folder, const QString &file)
 {
     if (folder.isEmpty())

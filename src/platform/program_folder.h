@@ -27,6 +27,18 @@ QString system_path(const QString &name);
 // put under the program folder.
 QString program_relative_path(const QString &path);
 
+// How a settings file keeps a path the user chose: one under the program
+// folder relative to it ("system/cti_bell_03.wav", "." for the folder
+// itself), so that a program folder copied or moved to another place keeps
+// naming its own files; any other path (and an empty one) as it stands.
+QString program_stored_path(const QString &path);
+
+// The path a settings file's text names: empty stays empty, a relative text
+// is put under the program folder as program_relative_path does (names
+// matched without regard to case), an absolute one or one with a drive
+// letter is returned as it stands.
+QString program_stored_path_read(const QString &stored);
+
 // folder + "/" + file (no second separator when the folder ends with one);
 // the folder is used unchanged, so a relative folder is relative to the
 // current folder. Without a folder: program_relative_path(file).

@@ -181,9 +181,11 @@ PrintRoute print_members(QWidget *owner, const MemberSearch &search, int mode, P
         job.rows = held_rows(rows);
         // A printout that would put nothing on paper (address labels for
         // members none of whom has an address) would preview a blank sheet:
-        // the user is told instead, as a list tells by its heading alone.
+        // the user is told instead, as a list tells by its heading alone,
+        // and why when members were found but none of them prints.
         if (PrintRowCursor cursor(rows); !report::prints_anything(job.definition, cursor)) {
-            tell(over, kNothingToPrint);
+            const QString &reason = job.definition.noRowPrintsReason;
+            tell(over, rows->rowCount() > 0 && !reason.isEmpty() ? reason : kNothingToPrint);
             return;
         }
         report::preview_report(over, job);

@@ -25,7 +25,9 @@ QString default_alarm_sound()
 void read_alarm_settings(AlarmSettings &a)
 {
     const ProfileFile f(alarm_ini_path());
-    a.sound_file = fit(f.readString(kSection, "alram_sound_filename", default_alarm_sound()).trimmed(), 128);
+    // The file keeps a sound of the program folder relative to it.
+    a.sound_file =
+        program_stored_path_read(fit(f.readString(kSection, "alram_sound_filename", default_alarm_sound()).trimmed(), 128));
     a.doc = read_text(f, kSection, "alram_doc", QString(), 128);
     a.isalram = 0;
     a.si = f.readInt(kSection, "alram_sound_si", 12);
@@ -37,7 +39,7 @@ void read_alarm_settings(AlarmSettings &a)
 bool write_alarm_settings(const AlarmSettings &a, QString *error)
 {
     ProfileFile f(alarm_ini_path());
-    f.writeString(kSection, "alram_sound_filename", a.sound_file);
+    f.writeString(kSection, "alram_sound_filename", program_stored_path(a.sound_file));
     f.writeString(kSection, "alram_doc", a.doc);
     f.writeInt(kSection, "alram_isalram", a.isalram);
     f.writeInt(kSection, "alram_sound_si", a.si);

@@ -7,7 +7,7 @@ namespace quorvic {
 // The alarm of the main window's clock, in system/timealram.ini.
 struct AlarmSettings
 {
-    QString sound_file;  // alram_sound_filename, 128
+    QString sound_file;  // alram_sound_filename, 128; kept relative to the program folder when under it
     QString doc;         // alram_doc, 128
     int isalram = 0;     // written only: the alarm is off after every start
     int si = 12;         // hour

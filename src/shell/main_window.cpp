@@ -68,8 +68,8 @@ const char *kTag = "tag";
 // name there ("system/cti_bell_00.wav"), another as the settings have it.
 QString sound_file_name(const QString &path)
 {
-    const QString relative = QDir(program_folder()).relativeFilePath(QFileInfo(path).absoluteFilePath());
-    return relative.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(relative) ? path : relative;
+    const QString stored = program_stored_path(QFileInfo(path).absoluteFilePath());
+    return QDir::isAbsolutePath(stored) ? path : stored;
 }
 } // namespace
 

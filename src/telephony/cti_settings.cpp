@@ -28,6 +28,15 @@ constexpr int kUrlSize = 1024;
 
 enum class Access { ReadWrite, ReadOnly, WriteOnly };
 
+// A text key that names a file or folder the user chose is kept relative to
+// the program folder when it lies under it (program_stored_path), so that a
+// folder copied to another desk rings with its own sounds; in memory it is
+// the full path. A program's path may also be a bare name, which is looked
+// for among the program folder's programs and then on the search path: a
+// bare name is read as it stands, and a program of the program folder
+// itself is written as "./name".
+enum class Stored { Text, Path, Program };
+
 // One key of cti.ini and the field it fills. Exactly one member pointer is set.
 struct KeyDef
 {
@@ -38,6 +47,7 @@ struct KeyDef
     qint8 S::*byte = nullptr;
     int size = 0; // text capacity in code-page bytes, terminator included
     Access access = Access::ReadWrite;
+    Stored stored = Stored::Text;
 };
 
 KeyDef T(const QString &section, const char *key, QString S::*m, int size, Access a = Access::ReadWrite)
@@ -46,6 +56,13 @@ KeyDef T(const QString &section, const char *key, QString S::*m, int size, Acces
     d.text = m;
     d.size = size;
     d.access = a;
+    return d;
+}
+
+KeyDef P(const QString &section, const char *key, QString S::*m, Stored stored = Stored::Path)
+{
+    KeyDef d = T(section, key, m, kPathSize);
+    d.stored = stored;
     return d;
 }
 
@@ -75,7 +92,7 @@ const std::vector<KeyDef> &main_keys()
         return std::vector<KeyDef>{
             I(C, "recording_room_free_mbyte", &S::recording_room_free_mbyte),
             I(C, "cti_is_rec_downpath", &S::cti_is_rec_downpath),
-            T(C, "cti_rec_downpath", &S::cti_rec_downpath, kPathSize),
+            P(C, "cti_rec_downpath", &S::cti_rec_downpath),
             I(C, "cti_view_form_position_x", &S::cti_view_form_position_x),
             I(C, "cti_view_form_position_y", &S::cti_view_form_position_y),
             I(C, "is_open", &S::device_ready, Access::WriteOnly),
@@ -130,13 +147,13 @@ const std::vector<KeyDef> &main_keys()
             I(C, "dial_offtime_out", &S::dial_offtime_out),
             I(C, "maninfo_mode", &S::maninfo_mode),
             I(C, "cti_keyphone_cid_mode", &S::cti_keyphone_cid_mode),
-            T(C, "cti_connect_sound_file", &S::cti_connect_sound_file, kPathSize),
-            T(C, "cti_connect_sound_file2", &S::cti_connect_sound_file2, kPathSize),
+            P(C, "cti_connect_sound_file", &S::cti_connect_sound_file),
+            P(C, "cti_connect_sound_file2", &S::cti_connect_sound_file2),
             I(C, "cti_connect_sound", &S::cti_connect_sound),
-            T(C, "cti_connect_sound2_file", &S::cti_connect_sound2_file, kPathSize),
+            P(C, "cti_connect_sound2_file", &S::cti_connect_sound2_file),
             I(C, "cti_connect_sound2", &S::cti_connect_sound2),
-            T(C, "rec_path", &S::rec_path, kPathSize),
-            T(C, "cti_rec_player", &S::cti_rec_player, kPathSize),
+            P(C, "rec_path", &S::rec_path),
+            P(C, "cti_rec_player", &S::cti_rec_player, Stored::Program),
             I(C, "is_sound_zip", &S::is_sound_zip),
             I(C, "limit_sound", &S::limit_sound),
             I(C, "limit_stop_record", &S::limit_stop_record),
@@ -243,9 +260,12 @@ QString cut(const QString &text, int size)
 void read_key(const ProfileFile &file, const KeyDef &k, CtiSettings &s, const CtiSettings &def)
 {
     const QString key = QLatin1String(k.key);
-    if (k.text)
-        s.*k.text = cut(file.readString(*k.section, key, def.*k.text), k.size);
-    else if (k.number)
+    if (k.text) {
+        const QString text = cut(file.readString(*k.section, key, def.*k.text), k.size);
+        const bool bareName = k.stored == Stored::Program && !text.contains(QLatin1Char('/'))
+                              && !text.contains(QLatin1Char('\\'));
+        s.*k.text = k.stored == Stored::Text || bareName ? text : program_stored_path_read(text);
+    } else if (k.number)
         s.*k.number = file.readInt(*k.section, key, def.*k.number);
     else
         s.*k.byte = low_byte(file.readInt(*k.section, key, def.*k.byte));
@@ -254,9 +274,15 @@ void read_key(const ProfileFile &file, const KeyDef &k, CtiSettings &s, const Ct
 void write_key(ProfileFile &file, const KeyDef &k, const CtiSettings &s)
 {
     const QString key = QLatin1String(k.key);
-    if (k.text)
-        file.writeString(*k.section, key, cut(s.*k.text, k.size));
-    else if (k.number)
+    if (k.text) {
+        QString text = s.*k.text;
+        if (k.stored != Stored::Text) {
+            text = program_stored_path(text);
+            if (k.stored == Stored::Program && text != s.*k.text && !text.contains(QLatin1Char('/')))
+                text.prepend(QLatin1String("./"));
+        }
+        file.writeString(*k.section, key, cut(text, k.size));
+    } else if (k.number)
         file.writeInt(*k.section, key, s.*k.number);
     else
         file.writeInt(*k.section, key, int(s.*k.byte));

@@ -189,10 +189,17 @@ CtiSettings cti_default_settings(const ExchangeProfileDefaults &profile, QPoint 
 // Fills the record from cti.ini (including TRANSFER_INFO); a missing file or
 // key gives its default. device_ready, out_device_ready and mm_volum keep
 // their values. The exchange profile file is read for the exchange defaults.
+// The sound files, the recording folders and the player, which the file
+// keeps relative to the program folder when they lie under it, are read as
+// full paths under the program folder (names matched without regard to
+// case); a player named by a bare name keeps it.
 void load_cti_file(CtiSettings &settings, QPoint mainWindowPos = {});
 
 // Writes every key but TRANSFER_INFO (owner-only: the file holds passwords).
 // The three cti_mypbx_ftp_ keys are not written, so the file keeps them.
+// The sound files, the recording folders and the player are written relative
+// to the program folder when they lie under it ("system/cti_bell_03.wav"),
+// as they stand otherwise.
 bool save_cti_file(CtiSettings copy, QString *error = nullptr);
 
 // TRANSFER_INFO alone.

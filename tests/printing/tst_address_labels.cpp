@@ -568,27 +568,35 @@ void TestAddressLabels::pagePictures()
 
 // Members none of whom has an address, through the member list's query
 // (which gives no label address to a member without one, nor a cooperative
-// with one): no preview of an empty sheet, the user is told there is
-// nothing to print. One member with an address is previewed.
+// with one), as a first member is typed (the name and the phones): no
+// preview of an empty sheet, the user is told that no member has an
+// address. A search that finds no member is told there is nothing to
+// print; one member with an address is previewed.
 void TestAddressLabels::nothingToPrint_data()
 {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("withoutAddress");
     QTest::addColumn<bool>("oneWithAddress");
-    QTest::newRow("small, none") << 2 << false;
-    QTest::newRow("large, none") << 3 << false;
-    QTest::newRow("parcel, none") << 8 << false;
-    QTest::newRow("small, one of them") << 2 << true;
+    QTest::addColumn<QString>("told");
+    QTest::newRow("small, none") << 2 << true << false << kNoMemberWithAddress;
+    QTest::newRow("large, none") << 3 << true << false << kNoMemberWithAddress;
+    QTest::newRow("parcel, none") << 8 << true << false << kNoMemberWithAddress;
+    QTest::newRow("small, no member found") << 2 << false << false << kNothingToPrint;
+    QTest::newRow("small, one of them") << 2 << true << true << QString();
 }
 
 void TestAddressLabels::nothingToPrint()
 {
     QTEST_REQUIRE_DB(m_db);
     QFETCH(int, mode);
+    QFETCH(bool, withoutAddress);
     QFETCH(bool, oneWithAddress);
+    QFETCH(QString, told);
     dialogs::reset();
     QList<Member> rows;
-    for (const QString &name : {QStringLiteral("주소없음"), QStringLiteral("O'Brien 없음")})
-        rows << Member{{QStringLiteral("NAME"), name}, {QStringLiteral("HPHONE"), QStringLiteral("010)1234-5678")}};
+    if (withoutAddress)
+        for (const QString &name : {QStringLiteral("주소없음"), QStringLiteral("O'Brien 없음")})
+            rows << Member{{QStringLiteral("NAME"), name}, {QStringLiteral("HPHONE"), QStringLiteral("010)1234-5678")}};
     if (oneWithAddress)
         rows << Member{{QStringLiteral("NAME"), QStringLiteral("주소있음")},
                        {QStringLiteral("ADDR"), QStringLiteral("서울시 중구 세종대로 1")}};
@@ -600,12 +608,12 @@ void TestAddressLabels::nothingToPrint()
     const PrintRoute route = print_members(nullptr, search, mode, PrintTarget::All);
     QCOMPARE(route.kind, PrintRoute::Kind::Layout);
     QVERIFY(QTest::qWaitFor([] { return !long_read::running(); }, 60000));
-    if (oneWithAddress) {
+    if (told.isEmpty()) {
         QCOMPARE(m_previews.size(), 1);
         QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('|'))));
     } else {
         QCOMPARE(m_previews.size(), 0);
-        QCOMPARE(dialogs::messages(), QStringList{kNothingToPrint});
+        QCOMPARE(dialogs::messages(), QStringList{told});
     }
 }
 

@@ -684,6 +684,46 @@ private slots:
         QCOMPARE(m_state->cti.cti_is_memory, 1);
     }
 
+    // The sounds, the recording folder and the player chosen under the
+    // program folder are saved relative to it, so that a copy of the folder
+    // on another desk names its own files; others as chosen. The dialog
+    // shows them as full paths when it opens again.
+    void savedPathsUnderTheProgramFolder()
+    {
+        write_cti_ini({{"CTI_INFO/device_offset", "0"}});
+        auto d = open();
+        const QString ring = m_home->filePath(QStringLiteral("system/벨소리/Ring.wav"));
+        QVERIFY(m_home->writeFile(QStringLiteral("system/벨소리/Ring.wav"), "RIFF"));
+        dialogs::set_next_file(ring);
+        c<QToolButton>(d.get(), "sbSound_find")->click();
+        dialogs::set_next_file(QStringLiteral("/usr/share/sounds/bell.wav"));
+        c<QToolButton>(d.get(), "sbSound_notfind")->click();
+        dialogs::set_next_file(m_home->filePath(QStringLiteral("Data_Voice")));
+        c<QToolButton>(d.get(), "sbRecpath")->click();
+        dialogs::set_next_file(m_home->filePath(QStringLiteral("tools/player")));
+        c<QToolButton>(d.get(), "sbPlayer")->click();
+        dialogs::set_next_answer(QMessageBox::Ok);
+        c<QPushButton>(d.get(), "bcmdSave")->click();
+        QCOMPARE(dialogs::last_message(), kCtiSavedText);
+
+        const QByteArray file = m_home->readFile(QStringLiteral("system/cti.ini"));
+        QVERIFY2(!file.contains(QFile::encodeName(m_home->path())), file.constData());
+        const ProfileFile saved(cti_settings_path());
+        const QString C = QStringLiteral("CTI_INFO");
+        QCOMPARE(saved.readString(C, QStringLiteral("cti_connect_sound_file")), QStringLiteral("system/벨소리/Ring.wav"));
+        QCOMPARE(saved.readString(C, QStringLiteral("cti_connect_sound_file2")),
+                 QStringLiteral("/usr/share/sounds/bell.wav"));
+        QCOMPARE(saved.readString(C, QStringLiteral("cti_connect_sound2_file")),
+                 QStringLiteral("system/cti_dingdong_00.wav"));
+        QCOMPARE(saved.readString(C, QStringLiteral("rec_path")), QStringLiteral("Data_Voice"));
+        QCOMPARE(saved.readString(C, QStringLiteral("cti_rec_player")), QStringLiteral("tools/player"));
+
+        d.reset();
+        d = open();
+        QCOMPARE(c<QLabel>(d.get(), "labInsound_found")->text(), ring);
+        QCOMPARE(c<QLineEdit>(d.get(), "edRecpath")->text(), m_home->filePath(QStringLiteral("Data_Voice")));
+    }
+
     // Pickers keep the chosen path as it is spelled; numbers are laid out
     // when their field is left; Enter moves on to the next field.
     void pickersAndEntryFields()

@@ -1,11 +1,13 @@
 #include "base/codepage.h"
 #include "base/password_scrambler.h"
 #include "base/profile_file.h"
+#include "settings/alarm_settings.h"
 #include "support/temp_program_folder.h"
 #include "telephony/cti_settings.h"
 #include "telephony/exchange_profiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QtTest>
 
@@ -363,6 +365,105 @@ private slots:
         QVERIFY(!save_cti_file(cti_default_settings(ExchangeProfileDefaults()), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!save_transfer_settings(CtiSettings{}, &error));
+    }
+
+    // The files and folders the user chooses are kept relative to the
+    // program folder when they lie under it, as they stand otherwise, and a
+    // load gives each the full path back (a player's bare name as it is).
+    void pathsUnderTheProgramFolder_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("chosen"); // "~" stands for the program folder
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("known caller's ring") << "cti_connect_sound_file" << "~/system/cti_bell_00.wav"
+                                             << "system/cti_bell_00.wav" << "~/system/cti_bell_00.wav";
+        QTest::newRow("unknown caller's ring") << "cti_connect_sound_file2" << "~/system/벨 소리/내 벨.wav"
+                                               << "system/벨 소리/내 벨.wav" << "~/system/벨 소리/내 벨.wav";
+        QTest::newRow("ring window's sound") << "cti_connect_sound2_file" << "~/system/cti_dingdong_00.wav"
+                                             << "system/cti_dingdong_00.wav" << "~/system/cti_dingdong_00.wav";
+        QTest::newRow("recording folder") << "rec_path" << "~/Data_Voice" << "Data_Voice" << "~/Data_Voice";
+        QTest::newRow("the program folder itself") << "rec_path" << "~" << "." << "~";
+        QTest::newRow("download folder") << "cti_rec_downpath" << "~/Data_Voice/RecDownload/"
+                                         << "Data_Voice/RecDownload" << "~/Data_Voice/RecDownload";
+        QTest::newRow("player in a subfolder") << "cti_rec_player" << "~/tools/play" << "tools/play"
+                                               << "~/tools/play";
+        QTest::newRow("player in the folder") << "cti_rec_player" << "~/SoundDesk.exe" << "./SoundDesk.exe"
+                                              << "~/SoundDesk.exe";
+        QTest::newRow("player on the search path") << "cti_rec_player" << "mpv" << "mpv" << "mpv";
+        QTest::newRow("no player") << "cti_rec_player" << "" << "" << "";
+        QTest::newRow("sound elsewhere") << "cti_connect_sound_file" << "/usr/share/sounds/ring.wav"
+                                         << "/usr/share/sounds/ring.wav" << "/usr/share/sounds/ring.wav";
+        QTest::newRow("folder beside it, its name longer") << "cti_connect_sound_file" << "~-old/system/a.wav"
+                                                           << "~-old/system/a.wav" << "~-old/system/a.wav";
+        QTest::newRow("recordings on a drive") << "rec_path" << "D:\\녹취" << "D:\\녹취" << "D:\\녹취";
+    }
+    void pathsUnderTheProgramFolder()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, chosen);
+        QFETCH(QString, stored);
+        QFETCH(QString, loaded);
+        const auto home = [this](QString text) {
+            return text.startsWith(QLatin1Char('~')) ? text.replace(0, 1, m_home->path()) : text;
+        };
+        const QMap<QString, QString CtiSettings::*> fields = {
+            {"cti_connect_sound_file", &CtiSettings::cti_connect_sound_file},
+            {"cti_connect_sound_file2", &CtiSettings::cti_connect_sound_file2},
+            {"cti_connect_sound2_file", &CtiSettings::cti_connect_sound2_file},
+            {"rec_path", &CtiSettings::rec_path},
+            {"cti_rec_downpath", &CtiSettings::cti_rec_downpath},
+            {"cti_rec_player", &CtiSettings::cti_rec_player},
+        };
+        QVERIFY(fields.contains(key));
+        CtiSettings s = cti_default_settings(load_pbx_defaults());
+        s.*fields.value(key) = home(chosen);
+        QVERIFY(save_cti_file(s));
+        QCOMPARE(savedCti().readString(QStringLiteral("CTI_INFO"), key), home(stored));
+        CtiSettings again;
+        load_cti_file(again);
+        QCOMPARE(again.*fields.value(key), home(loaded));
+    }
+
+    // A program folder copied to another place rings with its own sound
+    // files and records into its own folder: the paths the file keeps are
+    // read under the folder it is in, names matched without regard to case
+    // (also a text written by hand, with "\"); the alarm's sound likewise.
+    void movedFolderUsesItsOwnFiles()
+    {
+        CtiSettings s = cti_default_settings(load_pbx_defaults());
+        s.cti_connect_sound_file = m_home->filePath(QStringLiteral("system/cti_bell_00.wav"));
+        QVERIFY(save_cti_file(s));
+        AlarmSettings alarm;
+        read_alarm_settings(alarm);
+        QCOMPARE(alarm.sound_file, m_home->filePath(QStringLiteral("system/alram01.wav")));
+        QVERIFY(write_alarm_settings(alarm));
+        const QByteArray cti = m_home->readFile(QStringLiteral("system/cti.ini"));
+        const QByteArray alarmFile = m_home->readFile(QStringLiteral("system/timealram.ini"));
+        QVERIFY(!cti.contains(QFile::encodeName(m_home->path())));
+        QVERIFY(!alarmFile.contains(QFile::encodeName(m_home->path())));
+
+        qtest::TempProgramFolder moved; // the program folder while it lives
+        QVERIFY(moved.writeFile(QStringLiteral("system/cti.ini"), cti));
+        QVERIFY(moved.writeFile(QStringLiteral("system/timealram.ini"), alarmFile));
+        QVERIFY(moved.writeFile(QStringLiteral("system/CTI_Bell_00.WAV"), "RIFF"));
+        QVERIFY(moved.writeFile(QStringLiteral("Data_Voice/.keep"), ""));
+        CtiSettings there;
+        load_cti_file(there);
+        QCOMPARE(there.cti_connect_sound_file, moved.filePath(QStringLiteral("system/CTI_Bell_00.WAV")));
+        QVERIFY(QFileInfo(there.cti_connect_sound_file).isFile());
+        QCOMPARE(there.cti_connect_sound_file2, moved.filePath(QStringLiteral("system/cti_bell_03.wav")));
+        QCOMPARE(there.rec_path, moved.filePath(QStringLiteral("Data_Voice")));
+        AlarmSettings alarmThere;
+        read_alarm_settings(alarmThere);
+        QCOMPARE(alarmThere.sound_file, moved.filePath(QStringLiteral("system/alram01.wav")));
+
+        ProfileFile byHand(moved.filePath(QStringLiteral("system/cti.ini")));
+        byHand.writeString(QStringLiteral("CTI_INFO"), QStringLiteral("cti_connect_sound_file2"),
+                           QStringLiteral("SYSTEM\\cti_bell_00.wav"));
+        QVERIFY(byHand.save());
+        load_cti_file(there);
+        QCOMPARE(there.cti_connect_sound_file2, moved.filePath(QStringLiteral("system/CTI_Bell_00.WAV")));
     }
 
     void deviceKindNames_data()

@@ -132,7 +132,7 @@ private slots:
         static const QRegularExpression key(QStringLiteral("`(\\w+)=([^`]*)`"));
         for (auto m = key.globalMatch(recipe); m.hasNext();) {
             const QRegularExpressionMatch hit = m.next();
-            // The pty's name is this test's, not the recipe's /tmp/qv-host.
+            // The pty's name is this test's, not the link the recipe makes.
             const QString value = hit.captured(1) == QLatin1String("com_port") ? box.programEnd() : hit.captured(2);
             ini += hit.captured(1) + QLatin1Char('=') + value + QStringLiteral("\r\n");
         }

@@ -103,6 +103,23 @@ private slots:
         QCOMPARE(dialogs::messages(), QStringList());
     }
 
+    // The settings saved, the program folder copied to another place and
+    // the program started there: a ring plays the copy's own sound (its name
+    // there in other letter case), not the first folder's.
+    void copiedFolderRingsWithItsOwnSound()
+    {
+        QVERIFY(save_cti_file(m_desk.state().cti));
+        qtest::TempProgramFolder copy; // the program folder while it lives
+        QVERIFY(copy.writeFile(QStringLiteral("system/cti.ini"),
+                               m_desk.home->readFile(QStringLiteral("system/cti.ini"))));
+        QVERIFY(QFile::copy(m_desk.home->filePath(QStringLiteral("system/cti_bell_03.wav")),
+                            copy.filePath(QStringLiteral("system/CTI_Bell_03.WAV"))));
+        load_cti_file(m_desk.state().cti);
+        m_desk.ring(QStringLiteral("0319998888"));
+        QCOMPARE(m_desk.tel().lastSound(), copy.filePath(QStringLiteral("system/CTI_Bell_03.WAV")));
+        QCOMPARE(dialogs::messages(), QStringList());
+    }
+
     // A sound file the settings name that is not there (or can't be read)
     // is told once, by its name in the program folder, in the program's
     // words, and each such file once; the notice stands clear of the

@@ -524,6 +524,7 @@ report::ReportDefinition address_label_report(LabelFamily family)
         // print setup dialog clamps it.
         report.leadingEmptyCells = std::clamp(e.skip_labels, 1, d.sheetCells) - 1;
     };
+    r.noRowPrintsReason = kNoMemberWithAddress;
     r.detail.beforePrint = [](report::BandContext &c) {
         return label_address_of(c.field(QStringLiteral("PRN_ADR"))) != LabelAddress::None;
     };

@@ -22,8 +22,15 @@ LabelReport label_report_for(LabelFamily family, int zipcodePosition);
 // and takes margins, column gap, band height, border, font name, start cell
 // (and, for small and large labels, bold and the five font sizes) from the
 // family's entry, and the arrangement and label options from entry 0. A row
-// whose PRN_ADR starts with neither "집" nor "직" prints no label.
+// whose PRN_ADR starts with neither "집" nor "직" prints no label; when no
+// row prints, the user is told kNoMemberWithAddress.
 report::ReportDefinition address_label_report(LabelFamily family);
+
+// Why labels print nothing for members found: none has an address (its own
+// or its cooperative's).
+inline const QString kNoMemberWithAddress =
+    QStringLiteral("라벨을 출력할 회원 중 주소(회원의 주소나 소속 조합의 주소)가 있는 회원이 없습니다.\n"
+                   "라벨은 주소가 있는 회원만 출력합니다.");
 
 // The layout windows' names ("frmPrnmode3", "frmPrnmode4", "frmPrnmode8").
 QString address_label_layout(LabelFamily family);

@@ -161,6 +161,12 @@ struct ReportDefinition
     // when the rows hold at least one row, use up no row and print nothing.
     int leadingEmptyCells = 0;
 
+    // Why nothing prints when there are rows but the detail's before-print
+    // handler suppresses every one (labels: none of the members has an
+    // address), in the words the user is told; empty when the report has
+    // no such reason to give.
+    QString noRowPrintsReason;
+
     // Runs at the start of every render, before the first band (the layout
     // reloads its print setup here and applies it to the definition).
     std::function<void(ReportDefinition &)> beforeReport;
