@@ -19,7 +19,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace quorvic {
@@ -120,6 +122,49 @@ bool process_stopped(qint64 pid)
     const char state = close >= 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
     return state == 'T' || state == 't';
 }
+
+// A handle on a process (a pidfd), taken on the process that has the number
+// when it is made: a signal sent through it reaches that process or, once
+// it has ended, none, never one that took the number afterwards.
+class ProcessHandle
+{
+public:
+    explicit ProcessHandle(qint64 pid) : m_fd(pid > 0 ? int(::syscall(SYS_pidfd_open, pid_t(pid), 0U)) : -1)
+    {
+        if (m_fd < 0)
+            m_error = pid > 0 ? errno : ESRCH;
+    }
+    ~ProcessHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ProcessHandle(const ProcessHandle &) = delete;
+    ProcessHandle &operator=(const ProcessHandle &) = delete;
+
+    // False when no process had the number (ESRCH) or the handle could not
+    // be taken (error()).
+    bool valid() const { return m_fd >= 0; }
+    int error() const { return m_error; }
+    // False, with error(), when it was not sent: ESRCH once the process ended.
+    bool signal(int sig)
+    {
+        if (::syscall(SYS_pidfd_send_signal, m_fd, sig, nullptr, 0U) == 0)
+            return true;
+        m_error = errno;
+        return false;
+    }
+    // The handle turns readable when its process ends.
+    bool ended() const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
 
 } // namespace
 
@@ -411,27 +456,39 @@ bool LocalDatabaseServer::endStoppedServer()
     const qint64 pid = std::exchange(m_stoppedServer, 0);
     m_error.clear();
     const QString &d = m_place.dataDir;
-    // Looked at again now: a server that went on, or went, is left alone,
-    // and a number that is no longer the folder's server is never signalled.
-    if (!serves_data_folder(pid, d) || !process_stopped(pid))
-        return true;
-    // Its clean shutdown, once it goes on; a process a debugger holds does
-    // not go on, and is killed.
-    if (::kill(pid_t(pid), SIGTERM) != 0 || ::kill(pid_t(pid), SIGCONT) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    // Every signal goes through a handle taken before the process is looked
+    // at again: it reaches the process seen to be the folder's stopped
+    // server, never one that took its number after it ended.
+    ProcessHandle handle(pid);
+    if (!handle.valid()) {
+        if (handle.error() == ESRCH)
+            return true; // it went meanwhile
+        m_error = QString::fromLocal8Bit(std::strerror(handle.error()));
         return false;
     }
+    // A server that went on, or went, is left alone, and a number that is
+    // no longer the folder's server is never signalled.
+    if (!serves_data_folder(pid, d) || !process_stopped(pid))
+        return true;
+    const auto failed = [this, &handle] {
+        if (handle.error() == ESRCH)
+            return true; // it ended
+        m_error = QString::fromLocal8Bit(std::strerror(handle.error()));
+        return false;
+    };
+    // Its clean shutdown, once it goes on; a process a debugger holds does
+    // not go on, and is killed.
+    if (!handle.signal(SIGTERM) || !handle.signal(SIGCONT))
+        return failed();
     QElapsedTimer clock;
     clock.start();
     bool killed = false;
-    while (serves_data_folder(pid, d)) {
+    while (!handle.ended()) {
         const bool held = clock.elapsed() > 1000 && process_stopped(pid);
         if (!killed && (held || clock.elapsed() > kStoppedEndMs)) {
             qWarning("the stopped local database server did not end; killed");
-            if (::kill(pid_t(pid), SIGKILL) != 0) {
-                m_error = QString::fromLocal8Bit(std::strerror(errno));
-                return false;
-            }
+            if (!handle.signal(SIGKILL))
+                return failed();
             killed = true;
             clock.restart();
         } else if (killed && clock.elapsed() > kKilledWaitMs) {
@@ -455,12 +512,13 @@ std::unique_ptr<LocalDatabaseServer> start_own_database_server(const ConnectionP
         if (const qint64 stopped = server->stoppedServer()) {
             // The user can end the folder's own stopped server from here,
             // with the mouse, and the start goes on with a server of its own.
+            // Nothing has failed yet: what was found, and the one choice.
             const QMessageBox::StandardButton answer = show_message(
                 nullptr,
-                failed + server->errorString()
-                    + QStringLiteral("\n\n멈춘 서버 프로세스(%1)를 끝내고 서버를 다시 시작할까요?\n"
-                                     "[아니요]를 누르면 프로그램을 시작하지 않습니다.")
-                          .arg(stopped),
+                QStringLiteral("프로그램 폴더의 데이터베이스 서버(프로세스 %1)가 멈춘 채 남아 있어 응답하지 "
+                               "않습니다.\n\n멈춘 서버를 끝내고 서버를 다시 시작할까요?\n"
+                               "[아니요]를 누르면 프로그램을 시작하지 않습니다.")
+                    .arg(stopped),
                 {}, QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 break;

@@ -105,10 +105,12 @@ public:
     qint64 stoppedServer() const { return m_stoppedServer; }
     // Ends the stopped server of the folder that the last start found
     // (stoppedServer()), once it is checked again to be that server and
-    // still stopped: asked for its clean shutdown and let go on, killed when
-    // it has not ended within seconds (a debugger holds it). False, with
-    // the reason in errorString(), when it could not be ended; a process
-    // that went on or went meanwhile is left as it is (true).
+    // still stopped, through a handle on the process taken before that
+    // look: asked for its clean shutdown and let go on (SIGTERM, SIGCONT),
+    // killed when it is still stopped a second on (a debugger holds it) or
+    // has not ended within 20 seconds. False, with the reason in
+    // errorString(), when it could not be ended; a process that went on or
+    // went meanwhile is left as it is (true).
     bool endStoppedServer();
     // The reason of the failed start comes from the server's own log
     // (error.log in the data folder), which tells more.

@@ -190,6 +190,26 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     }
 }
 
+namespace {
+
+// The state line's colour, for that label alone: a rule without a selector
+// would colour its tip too.
+QString state_line_style(const QColor &colour)
+{
+    return QStringLiteral("QLabel#labState { color: %1; }").arg(colour.name());
+}
+
+} // namespace
+
+void MainWindow::setStateLine(const QString &text, const QColor &colour)
+{
+    m_labState->setText(text);
+    m_labState->setStyleSheet(state_line_style(colour));
+    // A tip set for an earlier text (the link's) would hide this one's.
+    m_labState->setToolTip(QString());
+    m_labState->repaint();
+}
+
 void MainWindow::showLinkState(bool up, const QString &text)
 {
     const QString kDown = link_down_text();
@@ -201,7 +221,7 @@ void MainWindow::showLinkState(bool up, const QString &text)
         }
         m_labSubcmd->setText(QStringLiteral("데이터베이스"));
         m_labState->setText(kDown);
-        m_labState->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(Qt::yellow).name()));
+        m_labState->setStyleSheet(state_line_style(Qt::yellow));
         m_labState->setToolTip(text.isEmpty() ? kDown : kDown + QLatin1Char('\n') + text);
         return;
     }

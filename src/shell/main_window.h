@@ -134,6 +134,10 @@ public:
     QLabel *labTotalcount() const override { return m_labTotalcount; }
     QLabel *labState() const { return m_labState; }
     QLabel *labSubcmd() const { return m_labSubcmd; }
+    // The state line's text in `colour`. The colour is the line's alone, not
+    // its tip's (a tip in the line's yellow on the tip's pale yellow can't be
+    // read); a line cut to its width shows its whole text as its tip.
+    void setStateLine(const QString &text, const QColor &colour);
     QWidget *callerPanel() const { return m_pnCallerinfo; }
     // The state panel at the bottom: the count, the state line, the caller
     // panel and the telephony's controls beside it.

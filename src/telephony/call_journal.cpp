@@ -26,6 +26,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QThread>
@@ -494,7 +495,6 @@ bool knownWait(const QString &nativeCode)
     case 1114: // a table is full
     case 1142: // no right on the table
     case 1143: // no right on a column
-    case 1146: // a table missing (being restored)
     case 1205: // a lock held by another desk
     case 1213: // a deadlock, a write that lost to another node
     case 1290: // read-only
@@ -521,6 +521,40 @@ QString withDetail(const QString &sentence, const QSqlError &error)
         return sentence;
     return sentence.isEmpty() ? detail : sentence + QLatin1Char('\n') + detail;
 }
+
+namespace {
+
+// The table a "no such table" refusal (1146) names, without its database
+// ("Table 'qvr.cti' doesn't exist": "cti"); empty when the server's words
+// name none. The name is the one quoted word of the message, in any of the
+// server's languages.
+QString missing_table(const QSqlError &error)
+{
+    static const QRegularExpression quoted(QStringLiteral("'([^']+)'"));
+    const QRegularExpressionMatch m = quoted.match(error.databaseText());
+    if (!m.hasMatch())
+        return {};
+    const QString name = m.captured(1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.mid(dot + 1);
+}
+
+// That table in the program's words, for a sentence: "통화 기록 테이블(cti)",
+// "고객 정보 테이블(addr)", "통화 기록에 쓰는 테이블(name)", or without a name
+// when the server gave none.
+QString missing_table_words(const QSqlError &error)
+{
+    const QString table = missing_table(error);
+    if (table.isEmpty())
+        return QStringLiteral("통화 기록에 쓰는 테이블");
+    if (table.compare(QLatin1String("cti"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("통화 기록 테이블(%1)").arg(table);
+    if (table.compare(QLatin1String("addr"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("고객 정보 테이블(%1)").arg(table);
+    return QStringLiteral("통화 기록에 쓰는 테이블(%1)").arg(table);
+}
+
+} // namespace
 
 QString reasonText(const QSqlError &error)
 {
@@ -552,7 +586,7 @@ QString reasonText(const QSqlError &error)
         sentence = QStringLiteral("데이터베이스 서버가 프로그램 계정의 접속을 거절했습니다. 관리자에게 알려 주세요.");
         break;
     case 1146: // no such table
-        sentence = QStringLiteral("데이터베이스에 통화 기록이나 고객 정보 테이블이 없습니다. 관리자에게 알려 주세요.");
+        sentence = QStringLiteral("데이터베이스에 %1이 없습니다. 관리자에게 알려 주세요.").arg(missing_table_words(error));
         break;
     case 1021: // the disk or a table is full
     case 1114:

@@ -104,10 +104,10 @@ enum class Disposition { Keep, SetAside };
 Disposition disposition(const QSqlError &error);
 
 // True for a refusal that the program knows to pass with time (the link, a
-// read-only or cut-off server, a lock, missing rights or a missing table,
-// a full server): the state line says it while it lasts. Any other code
-// (a trigger's SIGNAL, a collation mismatch, ...) is told to the user when
-// it comes again, since the calls behind it wait until someone mends it.
+// read-only or cut-off server, a lock, missing rights, a full server): the
+// state line says it while it lasts. Any other code (a missing table, a
+// trigger's SIGNAL, a collation mismatch, ...) is told to the user when it
+// comes again, since the calls behind it wait until someone mends it.
 bool knownWait(const QString &nativeCode);
 
 // The program's words for why the database did not take a call's row (kept

@@ -595,22 +595,14 @@ void MainTelephony::setStateText(const QString &text, const QColor &colour)
     m_restColour = colour;
     if (QLabel *sub = label("labSubcmd"))
         sub->clear();
-    if (QLabel *s = label("labState")) {
-        s->setText(text);
-        s->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-        s->repaint();
-    }
+    m_window.setStateLine(text, colour);
 }
 
 void MainTelephony::setSubStateText(const QString &title, const QString &text, const QColor &colour)
 {
     if (QLabel *sub = label("labSubcmd"))
         sub->setText(title);
-    if (QLabel *s = label("labState")) {
-        s->setText(text);
-        s->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-        s->repaint();
-    }
+    m_window.setStateLine(text, colour);
 }
 
 void MainTelephony::setStateGlyph(const QString &file, const QColor &colour)

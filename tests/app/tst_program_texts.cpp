@@ -109,9 +109,11 @@ private slots:
         for (const char *code : {"1044", "1146", "1205", "1969", "1064"})
             QTest::newRow(qPrintable(QStringLiteral("caller not looked up, %1").arg(QLatin1String(code))))
                 << caller_lookup_error(error(code));
-        for (const char *code : {"1142", "1146"})
-            QTest::newRow(qPrintable(QStringLiteral("kept calls wait, %1").arg(QLatin1String(code))))
-                << call_journal::reasonText(error(code));
+        QTest::newRow("kept calls wait, 1142") << call_journal::reasonText(error("1142"));
+        QTest::newRow("kept calls wait, 1146")
+            << call_journal::reasonText(QSqlError(QStringLiteral("QMYSQL: Unable to execute query"),
+                                                  QStringLiteral("Table 'qvr.addr' doesn't exist"),
+                                                  QSqlError::StatementError, QStringLiteral("1146")));
         QTest::newRow("call kept for its caller") << kept_for_lookup_text();
         QTest::newRow("caller panel, records not reached") << kCallerNotLookedUpShort;
         QTest::newRow("caller panel, records not read") << kCallerNotReadShort;
@@ -122,6 +124,36 @@ private slots:
         QFETCH(QString, sentence);
         QVERIFY2(sentence.contains(QStringLiteral("고객 정보")), qPrintable(sentence));
         QVERIFY2(!sentence.contains(QStringLiteral("회원")), qPrintable(sentence));
+    }
+
+    // Calls kept for a missing table wait for that one table: the reason
+    // names it from the server's words (in any of its languages), in the
+    // program's words for the tables it knows, and no other table beside it.
+    void missingTableNamed_data()
+    {
+        QTest::addColumn<QString>("serverWords");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("the call table") << QStringLiteral("Table 'qvr.cti' doesn't exist")
+                                        << QStringLiteral("통화 기록 테이블(cti)이 없습니다");
+        QTest::newRow("the member table") << QStringLiteral("Table 'qvr.addr' doesn't exist")
+                                          << QStringLiteral("고객 정보 테이블(addr)이 없습니다");
+        QTest::newRow("another table") << QStringLiteral("Table 'qvr.cti_written' doesn't exist")
+                                       << QStringLiteral("통화 기록에 쓰는 테이블(cti_written)이 없습니다");
+        QTest::newRow("the server's own language") << QStringLiteral("테이블 'qvr.cti' 는 존재하지 않습니다.")
+                                                   << QStringLiteral("통화 기록 테이블(cti)이 없습니다");
+        QTest::newRow("no name in the words") << QString() << QStringLiteral("통화 기록에 쓰는 테이블이 없습니다");
+    }
+    void missingTableNamed()
+    {
+        QFETCH(QString, serverWords);
+        QFETCH(QString, named);
+        const QString reason = call_journal::reasonText(QSqlError(
+            QStringLiteral("QMYSQL: Unable to execute query"), serverWords, QSqlError::StatementError,
+            QStringLiteral("1146")));
+        QVERIFY2(reason.startsWith(QStringLiteral("데이터베이스에 ") + named), qPrintable(reason));
+        QVERIFY2(!reason.contains(QStringLiteral("이나")), qPrintable(reason));
+        // Told to the user, not left to the state line.
+        QVERIFY(!call_journal::knownWait(QStringLiteral("1146")));
     }
 
     // The notice of a sound file that can't be read tells, for each file,

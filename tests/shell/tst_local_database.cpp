@@ -873,6 +873,37 @@ private slots:
         QVERIFY(!local_server_answers(m_dataDir));
     }
 
+    // scripts/db stop, the remedy the script names for a folder whose server
+    // is stopped (SIGSTOP: a hung machine, a debugger), says what it does
+    // and lets the server go on to its clean shutdown, within seconds: it
+    // is not killed.
+    void stopEndsAStoppedServerCleanly()
+    {
+        QVERIFY(runScript({QStringLiteral("start"), m_dataDir, QString::number(port())}));
+        const qint64 server = serverPid();
+        QVERIFY(stop_process(server));
+        auto goOn = qScopeGuard([server] { ::kill(pid_t(server), SIGCONT); });
+        const int shutdowns = cleanShutdowns();
+
+        QElapsedTimer clock;
+        clock.start();
+        QProcess run;
+        run.start(script(), {QStringLiteral("stop"), m_dataDir});
+        QVERIFY(run.waitForFinished(120000));
+        const qint64 took = clock.elapsed();
+        const QString said = QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError());
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(said));
+        // Ended (its parent, gone, may leave it unreaped a while).
+        QVERIFY2(!serverProcesses().contains(server), qPrintable(said));
+        goOn.dismiss();
+        QVERIFY2(said.contains(QStringLiteral("is stopped")) && said.contains(QString::number(server)),
+                 qPrintable(said));
+        QCOMPARE(cleanShutdowns(), shutdowns + 1);
+        // A server that does not end is killed 30 s on.
+        QVERIFY2(took < 25000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        QVERIFY(!serverProcessLeft());
+    }
+
     // A start that finds its folder's server left stopped can't reach its
     // database. It says so, naming the process, and offers with a button to
     // end it (checked again then to be the folder's server) and to start a
@@ -963,6 +994,12 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(QStringLiteral("멈춘")) && told.first().contains(QString::number(server))
                      && told.first().contains(QStringLiteral("끝내고 서버를 다시 시작할까요?")),
+                 qPrintable(told.first()));
+        // One question: nothing has failed before the user chose, and no
+        // refusal to start a server comes before the offer to start one.
+        QVERIFY2(!told.first().contains(QStringLiteral("못했습니다"))
+                     && !told.first().contains(QStringLiteral("하나 더 시작하지 않습니다"))
+                     && told.first().count(QLatin1Char('?')) == 1,
                  qPrintable(told.first()));
         QVERIFY2(!told.first().contains(QStringLiteral("error.log")), qPrintable(told.first()));
         QCOMPARE(rc, 0);

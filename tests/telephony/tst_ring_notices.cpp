@@ -3,9 +3,32 @@
 #include "telephony/call_journal.h"
 #include "telephony/outgoing_call.h"
 
+#include <QHelpEvent>
+#include <QLabel>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace quorvic;
+
+namespace {
+
+// WCAG's contrast ratio of two colours: 1 (the same) to 21 (black on white).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
 
 // What a ring tells of its call when the call log can't take the call's row
 // (a table being restored, the file that keeps such rows unwritable): one
@@ -104,6 +127,60 @@ private slots:
         // Where the pop-up does not hide it.
         QTRY_VERIFY2(!box->frameGeometry().intersects(popups.first()->frameGeometry()),
                      qPrintable(qtest::places(box, popups.first())));
+    }
+
+    // A member rings twice while the call table is away (being restored):
+    // both calls are kept, and their wait is told once, in one notice that
+    // names the table missing, and that one alone. The state line says it
+    // too, cut to its width: its tip holds the whole text, readable (not in
+    // the line's yellow on the tip's pale ground). Once the table is back
+    // both calls are written, once each.
+    void missingCallTableToldOnce()
+    {
+        const int rowsBefore = m_desk.db.value(QStringLiteral("SELECT COUNT(*) FROM cti")).toInt();
+        QVERIFY(m_desk.db.exec(QStringLiteral("RENAME TABLE cti TO cti_restoring")));
+        m_renamed = QStringLiteral("cti");
+        QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+
+        m_desk.ring(QStringLiteral("01012345678"));
+        qtest::close_caller_popups();
+        m_desk.ring(QStringLiteral("01012345678"));
+        QCOMPARE(call_journal::entries().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_desk.notice("msgCallsWaiting"), 30000);
+        const QString text = m_desk.notice("msgCallsWaiting")->text();
+        QVERIFY2(text.contains(QStringLiteral("통화 기록 테이블(cti)이 없습니다")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("고객 정보")), qPrintable(text));
+        // Told once: replays that fail for the same reason tell nothing more.
+        const qsizetype replaysAtNotice = replays.size();
+        QTRY_VERIFY_WITH_TIMEOUT(replays.size() >= replaysAtNotice + 2, 30000);
+        QVERIFY2(quorvic::dialogs::messages().size() == 1,
+                 qPrintable(quorvic::dialogs::messages().join(QStringLiteral("\n---\n"))));
+
+        // The state line's tip: its whole text, dark on the tip's ground.
+        QLabel *line = m_desk.w->labState();
+        QVERIFY2(line->text().contains(QStringLiteral("cti")), qPrintable(line->text()));
+        const QPoint at = line->rect().center();
+        QHelpEvent ask(QEvent::ToolTip, at, line->mapToGlobal(at));
+        QApplication::sendEvent(line, &ask);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = qtest::visible_windows("qtooltip_label").value(0)) != nullptr);
+        auto *tipLabel = qobject_cast<QLabel *>(tip);
+        QVERIFY(tipLabel);
+        QCOMPARE(tipLabel->text(), line->text());
+        tipLabel->ensurePolished();
+        const QPalette colours = tipLabel->palette();
+        const double ratio =
+            contrast(colours.color(tipLabel->foregroundRole()), colours.color(tipLabel->backgroundRole()));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3")
+                                              .arg(colours.color(tipLabel->foregroundRole()).name(),
+                                                   colours.color(tipLabel->backgroundRole()).name())
+                                              .arg(ratio)));
+        QToolTip::hideText();
+
+        putBack();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(m_desk.db.value(QStringLiteral("SELECT COUNT(*) FROM cti")).toInt(), rowsBefore + 2);
+        QVERIFY(quorvic::dialogs::messages().size() == 1);
     }
 
     // The road beside: a call dialled to the member while the member table

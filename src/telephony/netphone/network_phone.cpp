@@ -30,13 +30,12 @@ void show_state_line(QWidget &window, const QString &title, const QString &text,
     auto *main = qobject_cast<MainWindow *>(&window);
     if (!main)
         return;
-    for (auto [label, value] : {std::pair{main->labSubcmd(), title}, std::pair{main->labState(), text}}) {
-        if (!label)
-            continue;
-        label->setText(value);
-        set_text_colour(label, colour);
-        label->repaint();
+    if (QLabel *sub = main->labSubcmd()) {
+        sub->setText(title);
+        set_text_colour(sub, colour);
+        sub->repaint();
     }
+    main->setStateLine(text, colour);
 }
 
 void show_state_glyph(QWidget &window, const QString &pictureFile, const QColor &colour)
