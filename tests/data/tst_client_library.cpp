@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -114,13 +115,18 @@ private slots:
     // socket, read through the library, is close-on-exec.
     void readCutMidResultFails_data()
     {
+        QTest::addColumn<bool>("freeze"); // the server frozen, else the connection ended
         QTest::addColumn<bool>("streamed");
-        QTest::newRow("stored") << false;
-        QTest::newRow("streamed") << true;
+        for (const bool freeze : {true, false})
+            for (const bool streamed : {false, true})
+                QTest::addRow("%s, %s", freeze ? "frozen" : "killed", streamed ? "streamed" : "stored")
+                    << freeze << streamed;
     }
     void readCutMidResultFails()
     {
+        QFETCH(bool, freeze);
         QFETCH(bool, streamed);
+        const auto thaw = qScopeGuard([this] { m_server.thaw(); });
         const QString marker = QStringLiteral("renamed_cut_%1").arg(QDateTime::currentMSecsSinceEpoch());
         const QString sql =
             QStringLiteral("SELECT seq, REPEAT('x', 3000), SLEEP(0.01), '%1' FROM seq_1_to_2000 WHERE seq > ?")
@@ -128,14 +134,16 @@ private slots:
         const QString name = QStringLiteral("renamed_link");
         int rows = 0;
         bool ok = false;
+        bool closeOnExec = false;
         QSqlError error;
         {
-            QSqlDatabase db = add_link(name, m_params);
+            // A frozen server is given up after the read timeout.
+            QSqlDatabase db = add_link(name, m_params, link_options(2));
             QVERIFY2(open_link(db), qPrintable(db.lastError().text()));
             const int socket = link_socket(db);
-            QVERIFY(socket > 2);
-            QVERIFY(::fcntl(socket, F_GETFD) & FD_CLOEXEC);
-            qtest::ResultBreaker breaker(m_server, marker, qtest::ResultBreaker::How::Kill);
+            closeOnExec = socket > 2 && (::fcntl(socket, F_GETFD) & FD_CLOEXEC);
+            qtest::ResultBreaker breaker(m_server, marker,
+                                         freeze ? qtest::ResultBreaker::How::Freeze : qtest::ResultBreaker::How::Kill);
             if (streamed) {
                 ok = stream_rows(db, sql, {0}, [&rows](const StreamedRow &) { return ++rows > 0; }, &error);
             } else {
@@ -150,6 +158,7 @@ private slots:
         QSqlDatabase::removeDatabase(name);
         QVERIFY2(!ok, qPrintable(QStringLiteral("a success with %1 of 2000 rows").arg(rows)));
         QVERIFY2(is_link_lost(error), qPrintable(error.text()));
+        QVERIFY(closeOnExec);
     }
 };
 
