@@ -41,8 +41,9 @@ void close_on_exec_above_standard()
 
 void keep_descriptors(QProcess &process)
 {
-    // In the parent first, for what the child's own pass can't reach (a
-    // platform that starts the program another way); in the child for a
+    // In the parent first: QProcess::startDetached does not run the child
+    // modifier (Qt 6.4), so this pass is what keeps a detached start's
+    // descriptors. In the child for start(), where it also catches a
     // descriptor another thread opened in between.
     close_on_exec_above_standard();
     process.setChildProcessModifier([] { close_on_exec_above_standard(); });
