@@ -39,7 +39,7 @@ AdminResetResult reset_admin_password_as(const ConnectionParameters &params, con
         db.setUserName(user);
         db.setPassword(password);
         db.setConnectOptions(link_options(timeoutSeconds));
-        if (!db.open()) {
+        if (!open_session(db)) {
             result = AdminResetResult::NoConnection;
         } else {
             QSqlQuery q(db);

@@ -187,14 +187,15 @@ bool DataModule::connectDatabase(bool showError)
         if (cursor)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         // In place, within the connect timeout.
-        ok = open_link(m_db);
+        QSqlError refused;
+        ok = open_link(m_db, &refused);
         if (cursor)
             QGuiApplication::restoreOverrideCursor();
         if (ok) {
             m_lastError.clear();
             return true;
         }
-        m_lastError = m_db.lastError().text();
+        m_lastError = refused.isValid() ? refused.text() : m_db.lastError().text();
     }
 
     if (showError)

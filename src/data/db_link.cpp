@@ -1,8 +1,10 @@
 #include "data/db_link.h"
+#include "data/client_library.h"
 #include "data/link_check.h"
 #include "data/link_text.h"
 #include "data/server_connections.h"
 
+#include "platform/close_on_exec.h"
 #include "platform/left_threads.h"
 #include "platform/program_end.h"
 
@@ -20,7 +22,6 @@
 #include <QThread>
 #include <QWaitCondition>
 
-#include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -58,47 +59,13 @@ const QString kServerStart = server_start_sql();
 
 } // namespace
 
-namespace {
-
-// The client library's handle of the open link of `db` (null when it can't
-// be seen).
-void *client_handle(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // The driver's handle type, by its typedef or by its struct's name.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
-        return nullptr;
-    return *static_cast<void *const *>(handle.constData());
-}
-
-// A call of the client library that the driver loaded, taken from it as it
-// stands (it is never linked in for this alone); null when unknown.
-void *client_call(const char *name)
-{
-    for (const char *lib : {"libmariadb.so.3", "libmysqlclient.so.21"}) {
-        if (void *l = ::dlopen(lib, RTLD_LAZY | RTLD_NOLOAD)) {
-            if (void *f = ::dlsym(l, name))
-                return f;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The socket of the driver's link, read from the client library. -1 when
 // unknown.
 int link_socket(const QSqlDatabase &db)
 {
     void *mysql = client_handle(db);
-    if (!mysql)
-        return -1;
-    using GetSocket = int (*)(void *);
-    static const auto getSocket = reinterpret_cast<GetSocket>(client_call("mysql_get_socket"));
-    return getSocket ? getSocket(mysql) : -1;
+    const ClientLibrary &library = client_library();
+    return mysql && library.getSocket ? library.getSocket(mysql) : -1;
 }
 
 namespace {
@@ -112,17 +79,14 @@ namespace {
 // tells.
 QSqlError lost_under_statement(const QSqlDatabase &db)
 {
-    using ErrorNumber = unsigned int (*)(void *);
-    using ErrorText = const char *(*)(void *);
-    static const auto errorNumber = reinterpret_cast<ErrorNumber>(client_call("mysql_errno"));
-    static const auto errorText = reinterpret_cast<ErrorText>(client_call("mysql_error"));
+    const ClientLibrary &library = client_library();
     void *mysql = client_handle(db);
-    if (!mysql || !errorNumber || !errorText)
+    if (!mysql || !library.found())
         return QSqlError();
-    const unsigned int code = errorNumber(mysql);
+    const unsigned int code = library.errorNumber(mysql);
     if (code == 0)
         return QSqlError();
-    const QSqlError e(QStringLiteral("QMYSQL: Unable to store result"), QString::fromUtf8(errorText(mysql)),
+    const QSqlError e(QStringLiteral("QMYSQL: Unable to store result"), QString::fromUtf8(library.errorText(mysql)),
                       QSqlError::StatementError, QString::number(code));
     return is_link_lost(e) ? e : QSqlError();
 }
@@ -180,7 +144,7 @@ protected:
             bool answered = false;
             {
                 QSqlDatabase db = add_link(name, m_params);
-                answered = db.open() && link_takes_writes(db);
+                answered = open_session(db) && link_takes_writes(db);
                 db.close();
             }
             QSqlDatabase::removeDatabase(name);
@@ -419,13 +383,76 @@ void note_remade(const QSqlDatabase &db, const ServerConnection &self)
         aside->interruptNoted();
 }
 
-// Opens the link in place and prepares its session.
-bool open_in_place(QSqlDatabase &db)
+} // namespace
+
+QString autocommit_refused_text()
+{
+    return QStringLiteral("데이터베이스 서버가 이 연결의 자동 커밋(autocommit)을 켜지 못하게 합니다. "
+                          "저장한 내용이 기록되지 않을 수 있어 이 연결은 쓰지 않습니다.\n"
+                          "서버 관리자에게 autocommit과 init_connect 설정을 확인해 달라고 해 주세요.");
+}
+
+bool prepare_session(QSqlDatabase &db, QSqlError *error)
+{
+    auto refuse = [&db, error](const QSqlError &e) {
+        if (error)
+            *error = e;
+        close_in_place(db);
+        return false;
+    };
+    // Made by the client library without close-on-exec: a program started
+    // from here would hold the connection, and what it locks, after this
+    // process has ended.
+    set_close_on_exec(link_socket(db));
+    // Every statement outside a transaction the program began is committed
+    // as it runs; a server whose global setting or init_connect (which has
+    // run by now) turns that off would have writes told saved rolled back
+    // when the link closes. Read back: a session that does not take it is
+    // not used.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SET SESSION autocommit = 1")) && q.exec(QStringLiteral("SELECT @@autocommit"))
+        && q.next()) {
+        if (q.value(0).toInt() == 1 && !lost_under_statement(db).isValid())
+            return true;
+        return refuse(QSqlError(autocommit_refused_text(), QString(), QSqlError::ConnectionError));
+    }
+    const QSqlError lost = lost_under_statement(db);
+    if (lost.isValid())
+        return refuse(lost);
+    const QSqlError e = q.lastError();
+    if (is_link_lost(e))
+        return refuse(e);
+    return refuse(QSqlError(autocommit_refused_text(), e.databaseText(), QSqlError::ConnectionError,
+                            e.nativeErrorCode()));
+}
+
+bool open_session(QSqlDatabase &db, QSqlError *error)
+{
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    return prepare_session(db, error);
+}
+
+namespace {
+
+// Opens the link in place and prepares its session. `refused` is set when
+// the server answered but keeps the session from committing its writes
+// (prepare_session).
+bool open_in_place(QSqlDatabase &db, QSqlError *refused = nullptr)
 {
     if (db.isOpen())
         close_in_place(db);
     if (!db.open())
         return false;
+    QSqlError why;
+    if (!prepare_session(db, &why)) {
+        if (refused && !is_link_lost(why))
+            *refused = why;
+        return false;
+    }
     // A write held by another workstation's lock is given up by the server
     // before the program gives up waiting for the answer: it is then known
     // not written. Row locks and metadata locks alike (a backup's global
@@ -831,7 +858,7 @@ bool server_answers_check(const LinkParams &params)
     bool answered = false;
     {
         QSqlDatabase db = add_link(name, params, link_options(seconds, seconds));
-        if (db.open()) {
+        if (open_session(db)) {
             QSqlQuery q(db);
             answered = q.exec(QStringLiteral("SELECT 1")) && q.next();
         }
@@ -1078,13 +1105,19 @@ bool note_lost_read(const QString &connection, const LinkParams &params, const Q
     return info_of(connection).down;
 }
 
-bool open_link(QSqlDatabase &db)
+bool open_link(QSqlDatabase &db, QSqlError *refused)
 {
     if (!db.isValid())
         return false;
-    if (open_in_place(db)) {
+    QSqlError why;
+    if (open_in_place(db, &why)) {
         mark_up(db.connectionName());
         return true;
+    }
+    if (why.isValid()) {
+        if (refused)
+            *refused = why;
+        return false;
     }
     set_lost(db.connectionName(), true);
     mark_down(db, db.lastError());
@@ -1175,9 +1208,14 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
                 close_in_place(db);
                 return fail(transaction_lost_error());
             }
-            if (!open_in_place(db)) {
-                const QSqlError e = db.lastError().isValid() ? db.lastError() : not_connected_error();
+            QSqlError refused;
+            if (!open_in_place(db, &refused)) {
                 set_lost(name, true);
+                if (refused.isValid()) {
+                    q = QSqlQuery(db);
+                    return fail(refused);
+                }
+                const QSqlError e = db.lastError().isValid() ? db.lastError() : not_connected_error();
                 mark_down(db, e);
                 q = QSqlQuery(db);
                 return fail(e);
@@ -1339,7 +1377,7 @@ void kill_connection(const LinkParams &params, int seconds, qint64 id, qint64 st
         const QString name = QStringLiteral("quorvic_kill_%1").arg(counter.fetchAndAddRelaxed(1));
         {
             QSqlDatabase k = add_link(name, params, link_options(seconds, seconds));
-            if (k.open()) {
+            if (open_session(k)) {
                 QSqlQuery q(k);
                 if (q.exec(QStringLiteral("SELECT ") + kServerStart) && q.next()) {
                     answered = qAbs(q.value(0).toLongLong() - started) > 1
@@ -1423,8 +1461,9 @@ void end_lost_connections(const LinkParams &params, const QList<ServerConnection
     LeftConnections looked;
     {
         QSqlDatabase k = add_link(killer, params, link_options(seconds, qMin(seconds, kConnectTimeout)));
-        if (!k.open()) {
-            result.error = k.lastError();
+        QSqlError refused;
+        if (!open_session(k, &refused)) {
+            result.error = refused;
         } else {
             result = end_server_connections(k, lost, deadline);
             if (result.asked) {

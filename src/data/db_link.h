@@ -174,9 +174,26 @@ bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, Sta
 bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error = nullptr);
 
 // Opens `db` (closing it first when it is open), in place within the
-// connect timeout, and sets the session's lock wait. A watched link that
-// opens is up again.
-bool open_link(QSqlDatabase &db);
+// connect timeout, prepares its session (prepare_session) and sets its lock
+// wait. A watched link that opens is up again. A server that keeps the
+// session from committing is not taken for a down one: false, with
+// `refused` set.
+bool open_link(QSqlDatabase &db, QSqlError *refused = nullptr);
+
+// Prepares the session of a link just opened, before anything else runs on
+// it (after the server's init_connect): the link's socket is not handed to
+// programs the program starts, and every statement outside a transaction the
+// program began commits as it runs (autocommit, set and read back). False,
+// with the link closed and `error` set, when the link was lost or the
+// server keeps the session from committing (autocommit_refused_text).
+bool prepare_session(QSqlDatabase &db, QSqlError *error = nullptr);
+
+// db.open() and prepare_session: every link the program opens goes through
+// one of this, open_link or run_statement's remaking.
+bool open_session(QSqlDatabase &db, QSqlError *error = nullptr);
+
+// Why a link is not used when its session can't be put in autocommit.
+QString autocommit_refused_text();
 
 // Closes `db` on purpose: statements then fail as not connected until it is
 // opened again (a link that broke is made again by the next statement).

@@ -109,7 +109,7 @@ void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParam
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
         apply_connection_parameters(params, db);
         db.setConnectOptions(link_options(timeout));
-        if (db.open()) {
+        if (open_session(db)) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             const QString userId = c->userId;

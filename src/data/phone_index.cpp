@@ -110,7 +110,7 @@ bool with_own_link(const LinkParams &params, AsideLink &link, Work work, QString
     bool connected = false;
     {
         QSqlDatabase db = add_link(name, params, link_options(kAsideQueryTimeout));
-        connected = db.open();
+        connected = open_session(db);
         if (connected) {
             if (link.attach(db))
                 work(db);

@@ -41,7 +41,7 @@ bool run_aside(const QString &owner, const LinkParams &params, AsideLink &link,
         // It holds no window: a long read may take longer than the window's
         // own statements may.
         QSqlDatabase db = add_link(name, params, link_options(kAsideQueryTimeout));
-        if (db.open()) {
+        if (open_session(db)) {
             connected = true;
             if (link.attach(db)) {
                 work(db);

@@ -2,87 +2,21 @@
 
 #include "data/db_helpers.h"
 #include "data/db_link.h"
+#include "data/client_library.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QTime>
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 
 namespace quorvic {
 
 namespace {
 
-// The calls of the client library that the driver loaded, taken from it as
-// it stands (it is never linked in for this alone). The driver reads every
-// result whole before it hands out the first row; these read one row at a
-// time off the link.
-struct ClientCalls
-{
-    int (*realQuery)(void *mysql, const char *query, unsigned long length) = nullptr;
-    void *(*useResult)(void *mysql) = nullptr;
-    unsigned int (*fieldCount)(void *mysql) = nullptr;
-    unsigned int (*numFields)(void *result) = nullptr;
-    char **(*fetchRow)(void *result) = nullptr;
-    unsigned long *(*fetchLengths)(void *result) = nullptr;
-    void (*freeResult)(void *result) = nullptr;
-    unsigned int (*errorNumber)(void *mysql) = nullptr;
-    const char *(*errorText)(void *mysql) = nullptr;
-
-    bool complete() const
-    {
-        return realQuery && useResult && fieldCount && numFields && fetchRow && fetchLengths && freeResult
-               && errorNumber && errorText;
-    }
-};
-
-template <typename F> void take(void *library, const char *name, F &call)
-{
-    call = reinterpret_cast<F>(::dlsym(library, name));
-}
-
-const ClientCalls &client_calls()
-{
-    static const ClientCalls calls = [] {
-        ClientCalls c;
-        for (const char *lib : {"libmariadb.so.3", "libmysqlclient.so.21"}) {
-            void *l = ::dlopen(lib, RTLD_LAZY | RTLD_NOLOAD);
-            if (!l)
-                continue;
-            take(l, "mysql_real_query", c.realQuery);
-            take(l, "mysql_use_result", c.useResult);
-            take(l, "mysql_field_count", c.fieldCount);
-            take(l, "mysql_num_fields", c.numFields);
-            take(l, "mysql_fetch_row", c.fetchRow);
-            take(l, "mysql_fetch_lengths", c.fetchLengths);
-            take(l, "mysql_free_result", c.freeResult);
-            take(l, "mysql_errno", c.errorNumber);
-            take(l, "mysql_error", c.errorText);
-            if (c.complete())
-                break;
-        }
-        return c;
-    }();
-    return calls;
-}
-
-// The client library's handle of the driver's link; null when the link is
-// not an open one of the MySQL driver.
-void *client_handle(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
-        return nullptr;
-    return *static_cast<void *const *>(handle.constData());
-}
-
 // The error of the link's last call, the way the driver reports one.
-QSqlError client_error(const ClientCalls &calls, void *mysql, const QString &what, QSqlError::ErrorType type)
+QSqlError client_error(const ClientLibrary &calls, void *mysql, const QString &what, QSqlError::ErrorType type)
 {
     return QSqlError(QStringLiteral("QMYSQL: ") + what, QString::fromUtf8(calls.errorText(mysql)), type,
                      QString::number(calls.errorNumber(mysql)));
@@ -180,9 +114,9 @@ bool stream_rows(QSqlDatabase &db, const QString &select, const QVariantList &bi
             *error = e;
         return false;
     };
-    const ClientCalls &calls = client_calls();
+    const ClientLibrary &calls = client_library();
     void *mysql = client_handle(db);
-    if (!calls.complete() || !mysql)
+    if (!calls.found() || !mysql)
         return fail(QSqlError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."), QString(),
                               QSqlError::ConnectionError));
     QString sql;

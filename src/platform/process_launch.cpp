@@ -1,8 +1,8 @@
 #include "platform/process_launch.h"
 
+#include "platform/close_on_exec.h"
 #include "platform/program_folder.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -88,7 +88,7 @@ LaunchResult launch_program(const QString &program, const QStringList &arguments
 
     if (!wait) {
         qint64 pid = 0;
-        result.started = QProcess::startDetached(path, arguments, program_folder(), &pid);
+        result.started = start_detached(path, arguments, program_folder(), &pid);
         result.pid = pid;
         return result;
     }
@@ -97,6 +97,7 @@ LaunchResult launch_program(const QString &program, const QStringList &arguments
     process.setArguments(arguments);
     process.setWorkingDirectory(program_folder());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    keep_descriptors(process);
     process.start();
     if (!process.waitForStarted())
         return result;
@@ -119,7 +120,7 @@ bool open_document(const QString &pathOrUrl)
     if (text.isEmpty())
         return false;
     if (is_web_address(text))
-        return QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
+        return open_url(QUrl(text, QUrl::StrictMode));
     QString local = text;
     if (local.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         local = QUrl(local).toLocalFile();
@@ -127,7 +128,7 @@ bool open_document(const QString &pathOrUrl)
     const QFileInfo info(QDir::isAbsolutePath(local) ? local : program_path(local));
     if (!info.exists() || !(info.isFile() || info.isDir()))
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return open_url(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 } // namespace quorvic

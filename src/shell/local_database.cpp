@@ -1,5 +1,6 @@
 #include "shell/local_database.h"
 
+#include "platform/close_on_exec.h"
 #include "platform/program_end.h"
 #include "platform/program_folder.h"
 #include "widgets/dialogs.h"
@@ -381,6 +382,7 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::tryStart(int timeoutMs)
     // took the termination signal), through SIGTERM, its clean shutdown.
     const pid_t starter = ::getpid();
     m_process->setChildProcessModifier([starter] {
+        close_on_exec_above_standard();
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != starter)

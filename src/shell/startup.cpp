@@ -5,6 +5,7 @@
 #include "shell/server_admin_dialog.h"
 
 #include "data/admin_reset.h"
+#include "data/client_library.h"
 #include "data/data_module.h"
 #include "data/link_check.h"
 #include "shell/login_dialog.h"
@@ -240,6 +241,13 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                                         "폴더를 지우거나 바로잡은 뒤 다시 실행해 주세요.")
                              .arg(lock.errorString()),
                          {}, QMessageBox::Ok, QMessageBox::Critical);
+            return 1;
+        }
+
+        // Without the client library's own calls a result cut off with its
+        // link reads as a complete one: the program does not run on that.
+        if (!client_library().found()) {
+            show_message(nullptr, client_library_missing_text(), {}, QMessageBox::Ok, QMessageBox::Critical);
             return 1;
         }
 

@@ -1,6 +1,7 @@
 #include "telephony/recording_playback.h"
 
 #include "data/login.h"
+#include "platform/close_on_exec.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "telephony/cti_settings.h"
@@ -14,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace quorvic {
@@ -125,7 +125,7 @@ bool RecordingPlayback::runRecordingPlayer(const QString &path, QWidget *parent)
         // search path.
         if (!started && !player.contains(QLatin1Char('/')) && !player.contains(QLatin1Char('\\'))) {
             const QString found = QStandardPaths::findExecutable(player);
-            started = !found.isEmpty() && QProcess::startDetached(found, {path}, program_folder());
+            started = !found.isEmpty() && start_detached(found, {path}, program_folder());
         }
     }
     if (!started)

@@ -152,7 +152,7 @@ private:
                 name = QStringLiteral("quorvic_ring_lookup_%1").arg(++made);
                 QSqlDatabase db =
                     add_link(name, job->params, link_options(kLookupQuerySeconds, kLookupConnectSeconds));
-                if (db.open()) {
+                if (open_session(db)) {
                     current = job->params;
                     // The server is not asked who the connection is: one
                     // round trip while the phone rings.

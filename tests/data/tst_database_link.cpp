@@ -256,6 +256,94 @@ private slots:
         QVERIFY(lock_wait_seconds(kDefaultQueryTimeout) < kDefaultQueryTimeout);
     }
 
+    // Every kind of link the program opens hands its socket to no program
+    // the program starts: the data module's link (open_link), the links of
+    // threads and aside statements (open_session), and a link a statement
+    // made again after the server ended its connection.
+    void linkSocketsAreCloseOnExec_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("opened by open_link") << "link";
+        QTest::newRow("opened by open_session") << "session";
+        QTest::newRow("made again by a statement") << "remade";
+    }
+    void linkSocketsAreCloseOnExec()
+    {
+        QFETCH(QString, kind);
+        const QString name = QStringLiteral("cloexec_link");
+        {
+            QSqlDatabase db = add_link(name, link_params(m_dm->db()));
+            QVERIFY(kind == QLatin1String("session") ? open_session(db) : open_link(db));
+            if (kind == QLatin1String("remade")) {
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next());
+                const QString id = q.value(0).toString();
+                QVERIFY2(m_server.sql(QStringLiteral("KILL CONNECTION %1").arg(id)), qPrintable(m_server.error()));
+                // The next statement finds the link ended, or meets its end,
+                // and makes it again.
+                QTRY_VERIFY_WITH_TIMEOUT(run_statement(db, q, QStringLiteral("SELECT CONNECTION_ID()"), StatementKind::Read)
+                                             && q.next() && q.value(0).toString() != id,
+                                         10000);
+            }
+            const int socket = link_socket(db);
+            QVERIFY(socket > 2);
+            QVERIFY(::fcntl(socket, F_GETFD) & FD_CLOEXEC);
+            close_link(db);
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // A server whose sessions begin with autocommit off, by its global
+    // setting or by init_connect (which runs for an account without SUPER,
+    // as the program's is): a write through a link the program opened is
+    // committed, seen from another session while the link is open and after
+    // it has closed.
+    void writesCommitWhereTheServerTurnsAutocommitOff_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("session"); // opened by open_session, else open_link
+        for (const char *setting : {"autocommit = 0", "init_connect = 'SET autocommit = 0'"})
+            for (const bool session : {false, true})
+                QTest::addRow("global %s, %s", setting, session ? "open_session" : "open_link")
+                    << QString::fromLatin1(setting) << session;
+    }
+    void writesCommitWhereTheServerTurnsAutocommitOff()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, session);
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL ") + setting), qPrintable(m_server.error()));
+        const auto restore = qScopeGuard([this] {
+            m_server.sql(QStringLiteral("SET GLOBAL autocommit = 1; SET GLOBAL init_connect = ''"));
+        });
+        static int round = 0;
+        const QString oid = QStringLiteral("ac%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
+        const QString doc = QStringLiteral("autocommit ") + oid;
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '%1'").arg(doc);
+        const QString name = QStringLiteral("autocommit_link");
+        {
+            QSqlDatabase db = add_link(name, link_params(m_dm->db()));
+            QVERIFY(session ? open_session(db) : open_link(db));
+            // The server's setting reached the session before it was set up.
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT @@GLOBAL.autocommit, @@GLOBAL.init_connect")) && q.next());
+            QVERIFY(q.value(0).toInt() == 0 || !q.value(1).toString().isEmpty());
+            QSqlError error;
+            QVERIFY2(run_statement(db, q,
+                                   QStringLiteral("INSERT INTO items (OID, ITEMOID, DOC, SORTNO) VALUES (?, 30, ?, 0)"),
+                                   StatementKind::Write,
+                                   [&oid, &doc](QSqlQuery &b) {
+                                       b.addBindValue(oid);
+                                       b.addBindValue(doc);
+                                   },
+                                   &error),
+                     qPrintable(error.text()));
+            QCOMPARE(m_server.rows(count), QStringList{QStringLiteral("1")});
+            close_link(db);
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(m_server.rows(count), QStringList{QStringLiteral("1")});
+    }
+
     // Stopped and started again between statements: the next write of the
     // record set, of the query helpers and of the data module's Connect
     // finds the dead link and makes it again on the first try.

@@ -1,13 +1,25 @@
 // Starting sibling programs and documents: a stub program in a temporary
 // program folder records the arguments and the folder it was started in.
+#include "data/db_link.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "support/temp_program_folder.h"
+#include "support/test_db.h"
+#include "telephony/cti_settings.h"
+#include "telephony/recording_playback.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace quorvic;
 
@@ -17,9 +29,38 @@ class UrlRecorder : public QObject
     Q_OBJECT
 public:
     QList<QUrl> urls;
+    // Descriptors from 3 up that were not close-on-exec when a URL came:
+    // what the desktop's opener, started next, would have been handed.
+    QList<int> inheritable;
 public slots:
-    void open(const QUrl &url) { urls << url; }
+    void open(const QUrl &url)
+    {
+        urls << url;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString &entry : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const int fd = entry.toInt();
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (fd > 2 && flags >= 0 && !(flags & FD_CLOEXEC))
+                inheritable << fd;
+        }
+    }
 };
+
+// The sockets among the descriptors of a process, by their inode text
+// ("socket:[123]"), from 3 up.
+QSet<QString> sockets_in(const QString &fdFolder)
+{
+    QSet<QString> found;
+    const QDir fds(fdFolder);
+    for (const QString &entry : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.toInt() <= 2)
+            continue;
+        const QString target = QFile::symLinkTarget(fds.filePath(entry));
+        if (target.contains(QLatin1String("socket:")))
+            found << target.mid(target.indexOf(QLatin1String("socket:")));
+    }
+    return found;
+}
 
 class TestProcessLaunch : public QObject
 {
@@ -29,6 +70,23 @@ private:
     UrlRecorder m_recorder;
 
     QString argsFile() const { return m_home.filePath(QStringLiteral("args.txt")); }
+    QString fdsFile() const { return m_home.filePath(QStringLiteral("fds.txt")); }
+
+    // A socket to the database server opened the way a library may open
+    // one: without close-on-exec. -1 when it can't be made.
+    static int plain_socket_to(const qtest::TestDatabase &db)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(db.port()));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
 
     QStringList recorded(int timeoutMs)
     {
@@ -56,6 +114,18 @@ private slots:
         QVERIFY(m_home.writeFile(QStringLiteral("StubTool"), stub));
         QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("StubTool")),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // Lists the sockets among its descriptors from 3 up, one "N target"
+        // line each, into fds.txt beside itself.
+        const QByteArray lister = "#!/bin/sh\n"
+                                  "out=\"$(dirname \"$0\")/fds\"\n"
+                                  "[ -n \"$QUORVIC_FD_OUT\" ] && out=\"$QUORVIC_FD_OUT\"\n"
+                                  "for f in /proc/$$/fd/*; do\n"
+                                  "  printf '%s %s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"\n"
+                                  "done > \"$out.tmp\"\n"
+                                  "mv \"$out.tmp\" \"$out.txt\"\n";
+        QVERIFY(m_home.writeFile(QStringLiteral("FdLister"), lister));
+        QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("FdLister")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(m_home.writeFile(QStringLiteral("notes.txt"), "not a program"));
         QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Photo"))));
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_recorder, "open");
@@ -71,7 +141,9 @@ private slots:
     void init()
     {
         QFile::remove(argsFile());
+        QFile::remove(fdsFile());
         m_recorder.urls.clear();
+        m_recorder.inheritable.clear();
     }
 
     void findsSiblingByNameWithOrWithoutExe_data()
@@ -135,6 +207,92 @@ private slots:
                  QList<QUrl>({QUrl::fromLocalFile(m_home.filePath(QStringLiteral("notes.txt"))),
                               QUrl(QStringLiteral("https://127.0.0.1/help.htm")),
                               QUrl::fromLocalFile(m_home.filePath(QStringLiteral("Photo")))}));
+    }
+
+    // A program started from here gets none of the program's sockets: not
+    // its database links (a player kept open would keep their connections
+    // and locks after the program ended), nor one a library opened without
+    // close-on-exec.
+    void startedProgramsGetNoSocketOfTheProgram_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sibling, not waited for") << "detached";
+        QTest::newRow("sibling, waited for") << "waited";
+        QTest::newRow("recording player on the search path") << "player";
+    }
+    void startedProgramsGetNoSocketOfTheProgram()
+    {
+        QFETCH(QString, how);
+        qtest::TestDatabase testDb;
+        if (!testDb.available())
+            QSKIP(qPrintable(testDb.skipReason()));
+        const LinkParams params = link_params(testDb.db());
+        const QString name = QStringLiteral("launch_link");
+        {
+            QSqlDatabase link = add_link(name, params);
+            QVERIFY(open_link(link));
+            QSqlDatabase aside = add_link(name + QStringLiteral("_aside"), params);
+            QVERIFY(open_session(aside));
+            const int plain = plain_socket_to(testDb);
+            QVERIFY(plain >= 0);
+            const auto closePlain = qScopeGuard([plain] { ::close(plain); });
+            const QSet<QString> own = sockets_in(QStringLiteral("/proc/self/fd"));
+            QVERIFY(own.size() >= 3);
+
+            if (how == QLatin1String("player")) {
+                // Not a sibling program: found on the search path.
+                QTemporaryDir bin;
+                QVERIFY(bin.isValid());
+                QVERIFY(QFile::copy(m_home.filePath(QStringLiteral("FdLister")), bin.filePath(QStringLiteral("quorvic-test-player"))));
+                QVERIFY(QFile::setPermissions(bin.filePath(QStringLiteral("quorvic-test-player")),
+                                              QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+                const QByteArray path = qgetenv("PATH");
+                qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+                qputenv("QUORVIC_FD_OUT", QFile::encodeName(m_home.filePath(QStringLiteral("fds"))));
+                const auto restore = qScopeGuard([path] {
+                    qputenv("PATH", path);
+                    qunsetenv("QUORVIC_FD_OUT");
+                });
+                CtiSettings cti;
+                cti.cti_rec_player = QStringLiteral("quorvic-test-player");
+                RecordingPlayback playback(cti);
+                QVERIFY(playback.runRecordingPlayer(m_home.filePath(QStringLiteral("notes.txt")), nullptr));
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fdsFile()), 20000);
+            } else {
+                QVERIFY(launch_program(QStringLiteral("FdLister"), QStringList(), how == QLatin1String("waited")).started);
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fdsFile()), 20000);
+            }
+            QFile f(fdsFile());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QSet<QString> handed;
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                const int space = line.indexOf(' ');
+                if (space > 0 && line.left(space).toInt() > 2 && line.contains("socket:"))
+                    handed << QString::fromUtf8(line.mid(line.indexOf("socket:")));
+            }
+            const QSet<QString> shared = handed & own;
+            QVERIFY2(shared.isEmpty(), qPrintable(QStringList(shared.values()).join(QLatin1Char(' '))));
+            close_link(link);
+            aside.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QSqlDatabase::removeDatabase(name + QStringLiteral("_aside"));
+    }
+
+    // The desktop starts its opener from this process: by the time it is
+    // asked, no descriptor of the program is left to be inherited.
+    void documentsOpenWithNothingInheritable()
+    {
+        qtest::TestDatabase testDb;
+        if (!testDb.available())
+            QSKIP(qPrintable(testDb.skipReason()));
+        const int plain = plain_socket_to(testDb);
+        QVERIFY(plain >= 0);
+        const auto closePlain = qScopeGuard([plain] { ::close(plain); });
+        QVERIFY(open_document(m_home.filePath(QStringLiteral("notes.txt"))));
+        QVERIFY(open_document(QStringLiteral("https://127.0.0.1/help.htm")));
+        QCOMPARE(m_recorder.urls.size(), 2);
+        QCOMPARE(m_recorder.inheritable, QList<int>());
     }
 
     void unsafeLinksAreRefused_data()

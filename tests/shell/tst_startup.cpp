@@ -1,5 +1,6 @@
 #include "support/screenshots.h"
 #include "support/dm_fixture.h"
+#include "data/client_library.h"
 #include "data/data_module.h"
 #include "shell/connect_error_dialog.h"
 #include "shell/login_dialog.h"
@@ -327,6 +328,38 @@ private slots:
         QVERIFY2(dialogs::last_message().contains(folder), qPrintable(dialogs::last_message()));
         QCOMPARE(dialogs::last_icon(), QMessageBox::Critical);
         QVERIFY(!DataModule::instance());
+    }
+
+    // Without the client library's calls the program can't tell a result
+    // cut off with its link from a whole one: the start says so and ends
+    // before any login. Run in a process of its own, whose one look for the
+    // library finds nothing.
+    void startEndsWithoutTheClientLibrary()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        if (qEnvironmentVariableIsSet("QUORVIC_TEST_NO_CLIENT_LIBRARY")) {
+            QVERIFY(point_at_test_db(m_home, m_db));
+            writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\n");
+            const Run run = start({QStringLiteral("quorvic")});
+            QCOMPARE(run.mainWindows, 0);
+            QCOMPARE(run.loginDialogs, 0);
+            QCOMPARE(run.connectErrors, 0);
+            QCOMPARE(dialogs::messages(), QStringList{client_library_missing_text()});
+            QCOMPARE(dialogs::last_icon(), QMessageBox::Critical);
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVIC_TEST_NO_CLIENT_LIBRARY"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("startEndsWithoutTheClientLibrary")});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForFinished(300000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QLatin1String("PASS   : TestStartup::startEndsWithoutTheClientLibrary")),
+                 qPrintable(output));
     }
 
     // RECALL with saved credentials that fail goes to the login dialog, never

@@ -1,6 +1,7 @@
 #include "shell/maintenance/auto_backup.h"
 
 #include "base/private_file.h"
+#include "platform/close_on_exec.h"
 #include "platform/program_folder.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,7 @@ bool dump_database(const BackupDumpAccount &account, int outFd, QString *error)
     // descriptor's own entry is what is opened, never a name looked up again.
     proc.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(outFd));
     proc.setStandardErrorFile(QProcess::nullDevice());
+    keep_descriptors(proc);
     proc.start();
     if (!proc.waitForStarted(5000)) {
         *error = QStringLiteral("mariadb-dump could not be started");
@@ -284,7 +287,7 @@ AutoBackupResult write_backup_zip(const QString &sourceFolder, const QString &ta
     };
 
     QFile zipOut;
-    const int zipCopy = ::dup(zipFd);
+    const int zipCopy = ::fcntl(zipFd, F_DUPFD_CLOEXEC, 0);
     if (zipCopy < 0 || !zipOut.open(zipCopy, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         if (zipCopy >= 0)
             ::close(zipCopy);
@@ -312,7 +315,7 @@ AutoBackupResult write_backup_zip(const QString &sourceFolder, const QString &ta
     }
     if (ok && result.dumped) {
         QFile dumpIn;
-        const int dumpCopy = ::dup(dumpFd);
+        const int dumpCopy = ::fcntl(dumpFd, F_DUPFD_CLOEXEC, 0);
         ok = dumpCopy >= 0 && ::lseek(dumpCopy, 0, SEEK_SET) == 0
              && dumpIn.open(dumpCopy, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
         if (!ok) {
