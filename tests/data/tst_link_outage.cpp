@@ -1162,6 +1162,63 @@ private slots:
         QCOMPARE(rs->rowCount(), kMembers + 2);
     }
 
+    // A locate in a long list read by key, whose reads lose their link (the
+    // server freezes, or their connections are ended; the rows come slowly):
+    // the locate fails with the reason, in the words a failed page read
+    // uses, never as "not found", and a row that could not be read is no
+    // match for an empty value. The server asked where the value is, or,
+    // for a statement naming a column twice (the server can't be asked that
+    // way), the rows looked through. With the server back, a value no row
+    // holds is "not found" with nothing to tell, and the value is found.
+    void locateWhoseReadsFail_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<bool>("namedTwice");
+        QTest::addColumn<QString>("wanted");
+        QTest::newRow("server frozen") << true << false << QStringLiteral("회원 250");
+        QTest::newRow("connection killed") << false << false << QStringLiteral("회원 250");
+        QTest::newRow("connection killed, an empty value") << false << false << QString();
+        QTest::newRow("rows looked through, connection killed") << false << true << QStringLiteral("회원 250");
+        QTest::newRow("rows looked through, server frozen, an empty value") << true << true << QString();
+    }
+    void locateWhoseReadsFail()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(bool, namedTwice);
+        QFETCH(QString, wanted);
+        QVERIFY2(m_server.sql(QStringLiteral("DELETE FROM addr WHERE OID LIKE 'loc%';"
+                                             "INSERT INTO addr (OID, NAME, DDNAME) SELECT CONCAT('loc', LPAD(seq, 3, '0')),"
+                                             " CONCAT('회원 ', seq), '김철수' FROM seq_1_to_300;")),
+                 qPrintable(m_server.error()));
+        // SLOWNAME comes 20 ms a row while the hold is set.
+        const QString sql = QStringLiteral("SELECT OID, NAME, IF((SELECT COUNT(*) FROM hold_flag) = 0 OR SLEEP(0.02) = 0,"
+                                           " NAME, NULL) AS SLOWNAME%1 FROM addr WHERE OID LIKE 'loc%' ORDER BY OID")
+                                .arg(namedTwice ? QStringLiteral(", NAME") : QString());
+        RecordSet rs(m_dm->db());
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("OID"));
+        rs.setPageSize(50);
+        QVERIFY2(rs.open(sql), qPrintable(rs.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 30000);
+        QCOMPARE(rs.rowCount(), 300);
+        QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
+        {
+            ResultBreaker breaker(m_server, QStringLiteral("SLEEP(0.02)"),
+                                  frozen ? ResultBreaker::How::Freeze : ResultBreaker::How::Kill);
+            QVERIFY(!rs.locate(QStringLiteral("SLOWNAME"), wanted));
+            QVERIFY(breaker.broken() > 0);
+            QVERIFY2(rs.lastError().startsWith(QStringLiteral("자료를 읽지 못했습니다.")), qPrintable(rs.lastError()));
+            QCOMPARE(rs.currentRow(), 0);
+        }
+        m_server.thaw();
+        QVERIFY2(set_hold(m_server, false), qPrintable(m_server.error()));
+        serverBack();
+        QVERIFY(!rs.locate(QStringLiteral("SLOWNAME"), QStringLiteral("없는 회원")));
+        QVERIFY2(rs.lastError().isEmpty(), qPrintable(rs.lastError()));
+        QVERIFY2(rs.locate(QStringLiteral("SLOWNAME"), QStringLiteral("회원 250")), qPrintable(rs.lastError()));
+        QCOMPARE(rs.value(QStringLiteral("OID")).toString(), QStringLiteral("loc250"));
+    }
+
     // A new member's telephone number whose duplicate check loses its read
     // (the server freezes, or the check's connection is ended; 200 members
     // hold that number and their rows come slowly): the user is told that
