@@ -312,7 +312,13 @@ bool CategoryEditor::reopenAt(int sortNo)
         showError(m_items->lastError());
         return false;
     }
-    m_items->locate(QStringLiteral("SORTNO"), QString::number(sortNo));
+    // A value not listed any more (another user moved or deleted it) leaves
+    // the list where the refresh put it; rows that could not be read are
+    // told, never taken for that.
+    if (!m_items->locate(QStringLiteral("SORTNO"), QString::number(sortNo)) && !m_items->lastError().isEmpty()) {
+        showError(m_items->lastError());
+        return false;
+    }
     return true;
 }
 

@@ -279,7 +279,10 @@ public:
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
     // Moves to the first row whose column equals the value (text compared
-    // exactly); a keyed result asks the server where such rows are.
+    // exactly); a keyed result asks the server where such rows are. False
+    // with lastError() empty when no row holds the value; false with the
+    // reason in lastError() when the rows could not be read (then nothing
+    // is known of where the value is).
     bool locate(const QString &column, const QVariant &value);
 
     // The key of a row as text (the key column's value; a row of a set
@@ -435,7 +438,8 @@ private:
     bool readByPlace(int pos) const;
     bool readTail();
     void dropKeyJob();
-    bool locateByServer(int col, const QString &wanted, bool *found);
+    bool locateByServer(int col, const QString &wanted, bool *asked);
+    bool rowIsRead(int pos) const;
 
     QSqlDatabase m_db;
     QString m_table;

@@ -936,11 +936,13 @@ bool RecordSet::refresh()
 }
 
 // Asks the server which rows hold the value and moves to the first of them
-// in the result's order; *found is false when the server could not be asked
-// that way (the statement's columns are not unique names).
-bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
+// in the result's order. *asked is false when the server refused the
+// statement as written (the statement's columns are not unique names): the
+// rows are then looked through instead. A link lost or known down fails the
+// locate (lastError() says why): nothing is looked through.
+bool RecordSet::locateByServer(int col, const QString &wanted, bool *asked)
 {
-    *found = false;
+    *asked = false;
     QString sql = m_select.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
@@ -951,12 +953,18 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
     QVariantList binds = m_binds;
     binds.append(wanted);
     QSqlQuery q(m_db);
+    QSqlError e;
     if (!run_on_link(m_db, q,
                      QStringLiteral("SELECT w.%1, %2 FROM (%3) AS w WHERE %4")
                          .arg(ident(m_keyColumn), column, sql, cond),
-                     binds, StatementKind::Read, nullptr))
+                     binds, StatementKind::Read, &e)) {
+        if (!is_link_lost(e) && !link_known_down(m_db))
+            return false;
+        *asked = true;
+        setError(error_with_detail(kReadFailed, e), e);
         return false;
-    *found = true;
+    }
+    *asked = true;
     QSet<QString> keys;
     while (q.next())
         if (q.value(1).toString() == wanted)
@@ -970,8 +978,21 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *found)
     return first >= 0 && setCurrentRow(first);
 }
 
+// Whether the row at pos holds what was read of it: a row whose read
+// failed shows empty, which is no value to compare.
+bool RecordSet::rowIsRead(int pos) const
+{
+    if (pos < 0 || pos >= m_slots.size() || m_slots.isUnknown(pos))
+        return false;
+    const QString slot = m_slots.at(pos);
+    return isOwnSlot(slot) || m_cache.contains(slot);
+}
+
 bool RecordSet::locate(const QString &column, const QVariant &value)
 {
+    // What this locate meets is all lastError() tells afterwards.
+    m_lastError.clear();
+    m_lastSqlError = QSqlError();
     // The columns are known once the first page is in.
     const QDeadlineTimer deadline = inPlaceDeadline();
     if (!isOpen() || !waitForFirstPage(deadline) || !waitForKeys(deadline))
@@ -980,6 +1001,10 @@ bool RecordSet::locate(const QString &column, const QVariant &value)
     if (col < 0)
         return false;
     const QString wanted = value.toString();
+    // Rows whose read failed earlier are read again for the user's look,
+    // unless the link is known down.
+    if (m_readsHeld && !link_known_down(m_db))
+        m_readsHeld = false;
     if (m_windowed) {
         bool asked = false;
         const bool moved = locateByServer(col, wanted, &asked);
@@ -989,11 +1014,26 @@ bool RecordSet::locate(const QString &column, const QVariant &value)
     int r = 0;
     for (;;) {
         for (; r < rowCount(); ++r) {
-            if (this->value(r, col).toString() == wanted)
+            const QString held = this->value(r, col).toString();
+            if (!rowIsRead(r)) {
+                // Unread rows are no "not found".
+                if (m_lastError.isEmpty())
+                    setError(kReadFailed);
+                return false;
+            }
+            if (held == wanted)
                 return setCurrentRow(r);
         }
-        if (!canFetchMore() || fetchMore() == 0)
+        if (!canFetchMore())
             return false;
+        // A page may bring no new row (rows met before, at its start) and
+        // still move on; one that failed, or did not move, is no end.
+        const int offset = m_dbOffset;
+        if (fetchMore() == 0 && (!m_lastError.isEmpty() || m_dbOffset == offset)) {
+            if (m_lastError.isEmpty())
+                setError(kReadFailed);
+            return false;
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "organisation/list_entry.h"
 #include "organisation/windows/area_editor.h"
 #include "settings/program_settings.h"
+#include "telephony/windows/call_log_window.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/excel_export.h"
@@ -1078,7 +1079,8 @@ private slots:
 
     // The member list scrolled far into a long list, whose page of rows is
     // read by key while the server freezes, or the read's connection is
-    // ended (the members' rows come slowly): the user is told in the words a
+    // ended (the members' rows come slowly; the same for the call log
+    // window's calls): the user is told in the words a
     // failed search uses, the rows show empty meanwhile, and they come once
     // the server answers again: when the user scrolls back to them (a link
     // that still answers is not held), or, for a frozen server, when the
@@ -1087,28 +1089,59 @@ private slots:
     {
         QTest::addColumn<bool>("frozen");
         QTest::addColumn<QString>("told");
-        QTest::newRow("server frozen") << true << QStringLiteral("응답하지 않습니다");
-        QTest::newRow("connection killed") << false << QStringLiteral("연결이 끊어졌거나");
+        QTest::addColumn<bool>("callLog"); // the call log window, else the member list
+        QTest::newRow("server frozen") << true << QStringLiteral("응답하지 않습니다") << false;
+        QTest::newRow("connection killed") << false << QStringLiteral("연결이 끊어졌거나") << false;
+        QTest::newRow("call log, connection killed") << false << QStringLiteral("연결이 끊어졌거나") << true;
     }
     void pageReadLosingItsLinkMidResult()
     {
         QFETCH(bool, frozen);
         QFETCH(QString, told);
-        constexpr int kMembers = 2000;
+        QFETCH(bool, callLog);
+        constexpr int kRows = 2000;
         constexpr int kFar = 1500;
-        MemberList *list = shownMemberList();
-        QVERIFY(list);
-        QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, EMAIL) SELECT CONCAT('page', seq),"
-                                             " CONCAT('쪽 회원 ', LPAD(seq, 5, '0')), '김철수', 'a@b.c'"
-                                             " FROM seq_1_to_%1;")
-                                  .arg(kMembers)),
-                 qPrintable(m_server.error()));
-        QVERIFY(list->openMembers(QString()));
-        RecordSet *rs = list->records();
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching() && rs->isOpen() && !rs->areKeysPending(), 60000);
-        QCOMPARE(rs->rowCount(), kMembers + 2);
+        RecordSet *rs = nullptr;
+        DataGrid *grid = nullptr;
+        int shown = kRows;
+        auto slowRows = [this, callLog](bool slow) {
+            return callLog ? slow_call_rows(m_server, slow) : slow_member_rows(m_server, slow);
+        };
+        if (callLog) {
+            // Calls of today, ten seconds apart, in the window's own search.
+            loginAs(QStringLiteral("김철수"), AccessAll);
+            m_dm->settings().user.DUTY = 1;
+            QVERIFY2(m_server.sql(QStringLiteral("DELETE FROM cti;"
+                                                 "INSERT INTO cti (OID, USERID, CSTIME, CETIME, NAME, DOC) SELECT"
+                                                 " CONCAT('page', seq), 'kim', CONCAT(CURDATE(), ' ', SEC_TO_TIME(seq * 10)),"
+                                                 " CONCAT(CURDATE(), ' ', SEC_TO_TIME(seq * 10 + 5)),"
+                                                 " CONCAT('쪽 통화 ', LPAD(seq, 5, '0')), '메모' FROM seq_1_to_%1;")
+                                      .arg(kRows)),
+                     qPrintable(m_server.error()));
+            m_host = std::make_unique<CountedView>(QSize(1250, 700));
+            auto *log = m_host->add(new CallLogWindow);
+            m_host->window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&m_host->window));
+            rs = log->fqrLog();
+            grid = log->rdgLog();
+        } else {
+            MemberList *list = shownMemberList();
+            QVERIFY(list);
+            QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, EMAIL) SELECT CONCAT('page', seq),"
+                                                 " CONCAT('쪽 회원 ', LPAD(seq, 5, '0')), '김철수', 'a@b.c'"
+                                                 " FROM seq_1_to_%1;")
+                                      .arg(kRows)),
+                     qPrintable(m_server.error()));
+            QVERIFY(list->openMembers(QString()));
+            QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 60000);
+            rs = list->records();
+            grid = list->grid();
+            shown = kRows + 2;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rs->isOpen() && !rs->isReadingFirstPage() && !rs->areKeysPending(), 60000);
+        QCOMPARE(rs->rowCount(), shown);
         QVERIFY(rs->binds().isEmpty());
-        DataGrid *grid = list->grid();
+        dialogs::reset();
         const int nameColumn = grid->columnOfField(QStringLiteral("NAME"));
         QVERIFY(nameColumn >= 0);
         auto shownName = [grid, nameColumn](int row) { return grid->model()->index(row, nameColumn).data().toString(); };
@@ -1118,12 +1151,12 @@ private slots:
         };
         const QString farName = nameAt(kFar);
         const QString otherName = nameAt(kFar - 700);
-        QVERIFY(farName.startsWith(QStringLiteral("쪽 회원")));
-        auto restore = qScopeGuard([this] {
+        QVERIFY(farName.startsWith(QStringLiteral("쪽 ")));
+        auto restore = qScopeGuard([this, slowRows] {
             m_server.thaw();
-            slow_member_rows(m_server, false);
+            slowRows(false);
         });
-        QVERIFY2(slow_member_rows(m_server, true), qPrintable(m_server.error()));
+        QVERIFY2(slowRows(true), qPrintable(m_server.error()));
         const int timeout = link_query_timeout(m_dm->db());
         {
             ResultBreaker breaker(m_server, QStringLiteral(" IN ("),
@@ -1136,7 +1169,7 @@ private slots:
             QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
                      qPrintable(dialogs::last_message()));
             QCOMPARE(shownName(kFar), QString());
-            QCOMPARE(rs->rowCount(), kMembers + 2);
+            QCOMPARE(rs->rowCount(), shown);
             // Shown again, the rows are not asked for again cell by cell.
             const int notices = int(dialogs::messages().size());
             grid->viewport()->repaint();
@@ -1146,7 +1179,7 @@ private slots:
         }
         m_server.thaw();
         restore.dismiss();
-        QVERIFY2(slow_member_rows(m_server, false), qPrintable(m_server.error()));
+        QVERIFY2(slowRows(false), qPrintable(m_server.error()));
         if (frozen) {
             // The link comes back: the rows shown are read again.
             QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 30000);
@@ -1159,7 +1192,64 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar - 700), otherName, 30000);
         grid->scrollTo(grid->model()->index(kFar, nameColumn), QAbstractItemView::PositionAtTop);
         QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar), farName, 30000);
-        QCOMPARE(rs->rowCount(), kMembers + 2);
+        QCOMPARE(rs->rowCount(), shown);
+    }
+
+    // A locate in a long list read by key, whose reads lose their link (the
+    // server freezes, or their connections are ended; the rows come slowly):
+    // the locate fails with the reason, in the words a failed page read
+    // uses, never as "not found", and a row that could not be read is no
+    // match for an empty value. The server asked where the value is, or,
+    // for a statement naming a column twice (the server can't be asked that
+    // way), the rows looked through. With the server back, a value no row
+    // holds is "not found" with nothing to tell, and the value is found.
+    void locateWhoseReadsFail_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<bool>("namedTwice");
+        QTest::addColumn<QString>("wanted");
+        QTest::newRow("server frozen") << true << false << QStringLiteral("회원 250");
+        QTest::newRow("connection killed") << false << false << QStringLiteral("회원 250");
+        QTest::newRow("connection killed, an empty value") << false << false << QString();
+        QTest::newRow("rows looked through, connection killed") << false << true << QStringLiteral("회원 250");
+        QTest::newRow("rows looked through, server frozen, an empty value") << true << true << QString();
+    }
+    void locateWhoseReadsFail()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(bool, namedTwice);
+        QFETCH(QString, wanted);
+        QVERIFY2(m_server.sql(QStringLiteral("DELETE FROM addr WHERE OID LIKE 'loc%';"
+                                             "INSERT INTO addr (OID, NAME, DDNAME) SELECT CONCAT('loc', LPAD(seq, 3, '0')),"
+                                             " CONCAT('회원 ', seq), '김철수' FROM seq_1_to_300;")),
+                 qPrintable(m_server.error()));
+        // SLOWNAME comes 20 ms a row while the hold is set.
+        const QString sql = QStringLiteral("SELECT OID, NAME, IF((SELECT COUNT(*) FROM hold_flag) = 0 OR SLEEP(0.02) = 0,"
+                                           " NAME, NULL) AS SLOWNAME%1 FROM addr WHERE OID LIKE 'loc%' ORDER BY OID")
+                                .arg(namedTwice ? QStringLiteral(", NAME") : QString());
+        RecordSet rs(m_dm->db());
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("OID"));
+        rs.setPageSize(50);
+        QVERIFY2(rs.open(sql), qPrintable(rs.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 30000);
+        QCOMPARE(rs.rowCount(), 300);
+        QVERIFY2(set_hold(m_server, true), qPrintable(m_server.error()));
+        {
+            ResultBreaker breaker(m_server, QStringLiteral("SLEEP(0.02)"),
+                                  frozen ? ResultBreaker::How::Freeze : ResultBreaker::How::Kill);
+            QVERIFY(!rs.locate(QStringLiteral("SLOWNAME"), wanted));
+            QVERIFY(breaker.broken() > 0);
+            QVERIFY2(rs.lastError().startsWith(QStringLiteral("자료를 읽지 못했습니다.")), qPrintable(rs.lastError()));
+            QCOMPARE(rs.currentRow(), 0);
+        }
+        m_server.thaw();
+        QVERIFY2(set_hold(m_server, false), qPrintable(m_server.error()));
+        serverBack();
+        QVERIFY(!rs.locate(QStringLiteral("SLOWNAME"), QStringLiteral("없는 회원")));
+        QVERIFY2(rs.lastError().isEmpty(), qPrintable(rs.lastError()));
+        QVERIFY2(rs.locate(QStringLiteral("SLOWNAME"), QStringLiteral("회원 250")), qPrintable(rs.lastError()));
+        QCOMPARE(rs.value(QStringLiteral("OID")).toString(), QStringLiteral("loc250"));
     }
 
     // A new member's telephone number whose duplicate check loses its read

@@ -86,22 +86,36 @@ private:
     std::thread m_thread;
 };
 
-// The member table's rows sent slowly (`slow`), or as fast as ever again:
-// addr becomes a view over its rows (table addr_rows) whose e-mail is made
-// as each row is sent (20 ms at least), large enough that the server sends
-// the rows as they come. False with the reason in server.error().
-inline bool slow_member_rows(PrivateServer &server, bool slow)
+// A table's rows sent slowly (`slow`), or as fast as ever again: the table
+// becomes a view over its rows (table <table>_rows) whose text column
+// `column` is made as each row is sent (20 ms at least), large enough that
+// the server sends the rows as they come. False with the reason in
+// server.error().
+inline bool slow_rows(PrivateServer &server, const QString &table, const QString &column, bool slow)
 {
     if (!slow)
-        return server.sql(QStringLiteral("DROP VIEW IF EXISTS addr; RENAME TABLE addr_rows TO addr"));
+        return server.sql(QStringLiteral("DROP VIEW IF EXISTS %1; RENAME TABLE %1_rows TO %1").arg(table));
     QString columns;
-    return server.sql(QStringLiteral("SELECT GROUP_CONCAT(IF(COLUMN_NAME = 'EMAIL', 'IF(SLEEP(0.02) = 0, "
-                                     "CONCAT(IFNULL(EMAIL, ''''), REPEAT('' '', 3000)), EMAIL) AS EMAIL', "
+    return server.sql(QStringLiteral("SELECT GROUP_CONCAT(IF(COLUMN_NAME = '%2', 'IF(SLEEP(0.02) = 0, "
+                                     "CONCAT(IFNULL(%2, ''''), REPEAT('' '', 3000)), %2) AS %2', "
                                      "CONCAT('`', COLUMN_NAME, '`')) ORDER BY ORDINAL_POSITION) FROM "
-                                     "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'addr'"),
+                                     "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1'")
+                          .arg(table, column),
                       &columns)
            && server.sql(
-               QStringLiteral("RENAME TABLE addr TO addr_rows; CREATE VIEW addr AS SELECT %1 FROM addr_rows").arg(columns));
+               QStringLiteral("RENAME TABLE %1 TO %1_rows; CREATE VIEW %1 AS SELECT %2 FROM %1_rows").arg(table, columns));
+}
+
+// The member table's rows sent slowly (their e-mail made as each is sent).
+inline bool slow_member_rows(PrivateServer &server, bool slow)
+{
+    return slow_rows(server, QStringLiteral("addr"), QStringLiteral("EMAIL"), slow);
+}
+
+// The call log's rows sent slowly (their notes made as each is sent).
+inline bool slow_call_rows(PrivateServer &server, bool slow)
+{
+    return slow_rows(server, QStringLiteral("cti"), QStringLiteral("DOC"), slow);
 }
 
 } // namespace qtest
