@@ -1112,9 +1112,11 @@ private slots:
         CallRecord rec = newCall(QStringLiteral("02)555-0260"));
         QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
         QTRY_VERIFY_WITH_TIMEOUT(stuckAt.size() >= 4, 40000);
-        // After the first wait, a try costs no read timeout.
+        // A try ends with the server's lock wait, short of a read timeout:
+        // two tries are no further apart than that and the retry's pause.
+        const qint64 pause = std::max(LinkMonitor::checkInterval(), 1000);
         for (int i = 1; i < stuckAt.size(); ++i)
-            QVERIFY2(stuckAt.at(i) - stuckAt.at(i - 1) < 1000 * link_query_timeout(m_dm->db()),
+            QVERIFY2(stuckAt.at(i) - stuckAt.at(i - 1) < 1000 * link_query_timeout(m_dm->db()) + pause,
                      qPrintable(QStringLiteral("%1 ms between two tries").arg(stuckAt.at(i) - stuckAt.at(i - 1))));
         // The state line says what holds the call: its own first send, still
         // running on the server.
