@@ -1438,6 +1438,61 @@ private slots:
         QCOMPARE(written->rows(count), QStringList{QStringLiteral("1")});
     }
 
+    // The same on a real cluster, where one is given (the SQL ports of two
+    // of its nodes in QUORVIC_TEST_GALERA_PORTS, "port1,port2", each with the
+    // database and account of this test's server): a call's write is held
+    // on its way to the first node and its desk's end cut; the replay goes
+    // through the second. Once the held write has arrived, every node the
+    // test was given has the call once.
+    void heldWriteOnAClusterNodeReplayedThroughAnother()
+    {
+        const QStringList ports = qEnvironmentVariable("QUORVIC_TEST_GALERA_PORTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (ports.size() < 2)
+            QSKIP("no cluster given (QUORVIC_TEST_GALERA_PORTS)");
+        const LinkParams p = link_params(m_dm->db());
+        const auto rowsOn = [&p](const QString &port, const QString &oid) {
+            QStringList out;
+            const QString name = QStringLiteral("node_count_") + port;
+            {
+                LinkParams n = p;
+                n.port = port.toInt();
+                QSqlDatabase db = add_link(name, n);
+                QSqlQuery q(db);
+                if (db.open() && q.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1"))
+                    && q.exec(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(oid)) && q.next())
+                    out << q.value(0).toString();
+                else
+                    out << q.lastError().text();
+                q = QSqlQuery();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return out;
+        };
+        HeldExecution relay("INSERT INTO cti (OID");
+        const quint16 office = relay.listen(QStringLiteral("127.0.0.1"), quint16(ports.at(0).toInt()));
+        QVERIFY(office > 0);
+        QSqlDatabase window = openOther(QStringLiteral("office"), office, link_options(5));
+        QSqlDatabase second = openOther(QStringLiteral("elsewhere"), ports.at(1).toInt(), link_options(5));
+        auto closeLinks = qScopeGuard([&window, &second] {
+            window = second = QSqlDatabase();
+            dropOther(QStringLiteral("office"));
+            dropOther(QStringLiteral("elsewhere"));
+        });
+        QVERIFY2(window.isOpen() && second.isOpen(), qPrintable(window.lastError().text() + second.lastError().text()));
+        CallRecord rec = newCall(QStringLiteral("02)555-0330"));
+        CallLog officeLog(window, m_dm->settings().user.USERID, m_dm->settings().user.OFFICEID);
+        QCOMPARE(officeLog.writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        CallJournalReplay::instance()->stop();
+        QVERIFY(relay.held());
+        call_journal::ReplayResult r;
+        QTRY_VERIFY_WITH_TIMEOUT((r = call_journal::replay(second)).remaining == 0, 60000);
+        relay.release();
+        QVERIFY(call_journal::isEmpty());
+        for (const QString &port : ports)
+            QCOMPARE(rowsOn(port, rec.OID), QStringList{QStringLiteral("1")});
+    }
+
     // The state of a call is set twice (the exchange's events); the first
     // update is held on its way to the server and its desk's end cut, the
     // second kept behind it. The replay writes both in order; the held
