@@ -1493,6 +1493,26 @@ private slots:
             QCOMPARE(rowsOn(port, rec.OID), QStringList{QStringLiteral("1")});
     }
 
+    // A database made before the table of written keys: the first replay
+    // of a program's start makes it, and writes the kept call under its key.
+    void writtenKeysTableMadeWhereMissing()
+    {
+        CallJournalReplay::instance()->stop();
+        QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE cti_written")), qPrintable(m_server.error()));
+        auto remake = qScopeGuard([this] { m_server.sql(call_journal::writtenTableSql()); });
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("upgrade:1"))));
+        const LinkParams p = link_params(m_dm->db());
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--replay-child"), p.host, QString::number(p.port), p.database, p.user, p.password});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti_written w JOIN cti c ON c.ID = w.CTIID "
+                                              "WHERE c.OID = 'upgrade:1'")),
+                 QStringList{QStringLiteral("1")});
+    }
+
     // The state of a call is set twice (the exchange's events); the first
     // update is held on its way to the server and its desk's end cut, the
     // second kept behind it. The replay writes both in order; the held
