@@ -241,6 +241,21 @@ CREATE TABLE cti (
   KEY ix_cti_ddname (DDNAME)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- The key of every call-log write the program made (32 hex digits of a
+-- random 128-bit value), written in the same transaction as the write: the
+-- primary key refuses a write sent twice (a replay after a lost answer), on
+-- one server and across cluster nodes. CTIID: the ID of the cti row a call
+-- row's insert made, so that the row's later updates find it by its key.
+-- The program makes this table where it is missing (CREATE TABLE IF NOT
+-- EXISTS, the same text) when telephony starts.
+CREATE TABLE cti_written (
+  KEYID CHAR(32) CHARACTER SET ascii NOT NULL,
+  CTIID INT NULL,
+  WRITTEN DATETIME NOT NULL,
+  PRIMARY KEY (KEYID),
+  KEY ix_cti_written_ctiid (CTIID)
+) ENGINE=InnoDB;
+
 CREATE TABLE phonelist (
   OID VARCHAR(20) NOT NULL,
   USERID VARCHAR(22) DEFAULT '',

@@ -501,42 +501,6 @@ void note_lost_write(const QString &name, const ServerConnection &sentOn)
         lost.append(sentOn);
 }
 
-// Which connection each link's statements went out on last, and what is to
-// be done before a write goes out (set_before_write). Apart from LinkInfo:
-// the hook is copied out only for writes.
-struct Sending
-{
-    ServerConnection last;
-    BeforeWrite beforeWrite;
-};
-QMutex g_sendingMutex;
-QHash<QString, Sending> &sendings()
-{
-    static QHash<QString, Sending> map;
-    return map;
-}
-
-QSqlError not_sent_error()
-{
-    return QSqlError(QStringLiteral("쓰기 전에 할 일을 하지 못해 보내지 않았습니다."), QString(),
-                     QSqlError::StatementError);
-}
-
-// The statement about to go out on the link `name` goes on `sentOn`: noted,
-// and for a write the hook is asked first (false: it does not go out).
-bool note_sending(const QString &name, const ServerConnection &sentOn, StatementKind kind)
-{
-    BeforeWrite hook;
-    {
-        QMutexLocker lock(&g_sendingMutex);
-        Sending &s = sendings()[name];
-        s.last = sentOn;
-        if (kind == StatementKind::Write)
-            hook = s.beforeWrite;
-    }
-    return !hook || hook(sentOn);
-}
-
 } // namespace
 
 void interrupt_link(const QString &connection, int socket)
@@ -1153,10 +1117,6 @@ void watch_link(const QSqlDatabase &db)
 
 void unwatch_link(const QSqlDatabase &db)
 {
-    {
-        QMutexLocker lock(&g_sendingMutex);
-        sendings().remove(db.connectionName());
-    }
     std::shared_ptr<LinkWatch> watch;
     {
         QMutexLocker lock(&g_linksMutex);
@@ -1225,8 +1185,6 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         q = QSqlQuery(db);
         q.setForwardOnly(forwardOnly);
         const LinkInfo sentOn = info_of(name);
-        if (!note_sending(name, sentOn.connection(), kind))
-            return fail(not_sent_error());
         bool sent = true;
         QElapsedTimer clock;
         clock.start();
@@ -1629,22 +1587,6 @@ ServerConnection link_server_connection(const QSqlDatabase &db)
     if (!db.isValid())
         return {};
     return info_of(db.connectionName()).connection();
-}
-
-ServerConnection last_sent_connection(const QSqlDatabase &db)
-{
-    if (!db.isValid())
-        return {};
-    QMutexLocker lock(&g_sendingMutex);
-    return sendings().value(db.connectionName()).last;
-}
-
-void set_before_write(const QSqlDatabase &db, BeforeWrite note)
-{
-    if (!db.isValid())
-        return;
-    QMutexLocker lock(&g_sendingMutex);
-    sendings()[db.connectionName()].beforeWrite = std::move(note);
 }
 
 } // namespace quorvic

@@ -340,19 +340,4 @@ struct ServerConnection
 // when unknown).
 ServerConnection link_server_connection(const QSqlDatabase &db);
 
-// The connection that the last statement run on `db` went out on, whatever
-// links were made again on the way: a write whose answer was lost is that
-// connection's (id 0 before the first statement, or when its link was made
-// without being told who it is).
-ServerConnection last_sent_connection(const QSqlDatabase &db);
-
-// Called by run_statement on the thread of `db` just before a write goes out
-// on its link, with the connection it goes out on (after any link made
-// again; also once more for a write sent again on a new link): a write
-// whose answer may be lost is noted as that connection's before any of it
-// reaches the server. False keeps the write from going out: it fails as
-// never sent. An empty function ends the watch.
-using BeforeWrite = std::function<bool(const ServerConnection &)>;
-void set_before_write(const QSqlDatabase &db, BeforeWrite note);
-
 } // namespace quorvic

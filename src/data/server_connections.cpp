@@ -362,12 +362,12 @@ LeftConnections look_at_left_connections(const QSqlDatabase &db, const QList<Ser
             QSqlDatabase k = add_link(name, params, link_options(seconds, seconds));
             QSqlQuery q(k);
             const QString reached = QStringLiteral("%1 (%2)").arg(it.key(), it.value().first().server);
-            if (!k.open()) {
+            if (QSqlError opened; !open_session(k, &opened)) {
                 out.unasked.append(it.value());
                 if (!out.error.isValid())
                     out.error = unasked_error(
                         QStringLiteral("통화 기록을 보낸 데이터베이스 서버 %1 에 연결하지 못했습니다.").arg(reached),
-                        k.lastError().text());
+                        opened.text());
             } else if (QSqlError asked;
                        !run_statement(k, q, QStringLiteral("SELECT ") + connection_columns_sql(), StatementKind::Read,
                                       {}, &asked)

@@ -4,7 +4,6 @@
 #include "data/db_link.h"
 #include "data/member_summary.h"
 #include "data/link_check.h"
-#include "data/server_connections.h"
 #include "platform/left_threads.h"
 #include "platform/program_end.h"
 #include "platform/program_folder.h"
@@ -16,8 +15,6 @@
 #include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,11 +25,14 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -48,11 +48,14 @@ namespace call_journal {
 
 namespace {
 
-// Every read and write of the journal's file: the replay thread rewrites it
-// while the window's thread may append a new call.
+// Every read and write of the journal's file within this process: the
+// replay thread rewrites it while the window's thread may append a new call.
+// Other programs on the folder are kept out by the file lock (FolderLock).
 QMutex g_fileMutex;
 // One replay at a time: two would write the same entries.
 QMutex g_replayMutex;
+
+std::atomic<bool> g_writtenTableReady{false};
 
 QJsonArray binds_to_json(const NamedBinds &binds)
 {
@@ -83,54 +86,13 @@ NamedBinds binds_from_json(const QJsonArray &array)
     return out;
 }
 
-QJsonObject connection_to_json(const ServerConnection &c)
-{
-    return QJsonObject{{QStringLiteral("id"), double(c.id)},
-                       {QStringLiteral("serverStart"), double(c.serverStart)},
-                       {QStringLiteral("server"), c.server},
-                       {QStringLiteral("client"), c.client},
-                       {QStringLiteral("address"), c.address}};
-}
-
-ServerConnection connection_from_json(const QJsonObject &o)
-{
-    return {qint64(o.value(QStringLiteral("id")).toDouble()), qint64(o.value(QStringLiteral("serverStart")).toDouble()),
-            o.value(QStringLiteral("server")).toString(), o.value(QStringLiteral("client")).toString(),
-            o.value(QStringLiteral("address")).toString()};
-}
-
-QJsonArray connections_to_json(const QList<ServerConnection> &connections)
-{
-    QJsonArray out;
-    for (const ServerConnection &c : connections)
-        out.append(connection_to_json(c));
-    return out;
-}
-
-// Each connection as an object; a pair [id, start] (written before the
-// server and the client were noted) names neither.
-QList<ServerConnection> connections_from_json(const QJsonArray &array)
-{
-    QList<ServerConnection> out;
-    for (const QJsonValue &v : array) {
-        ServerConnection c;
-        if (v.isObject()) {
-            c = connection_from_json(v.toObject());
-        } else if (const QJsonArray pair = v.toArray(); pair.size() == 2) {
-            c.id = qint64(pair.at(0).toDouble());
-            c.serverStart = qint64(pair.at(1).toDouble());
-        }
-        if (c.id > 0)
-            out.append(c);
-    }
-    return out;
-}
-
 QJsonObject object_of(const Entry &e)
 {
     QJsonObject o;
     o.insert(QStringLiteral("sql"), e.sql);
     o.insert(QStringLiteral("binds"), binds_to_json(e.binds));
+    if (!e.key.isEmpty())
+        o.insert(QStringLiteral("key"), e.key);
     if (!e.checkSql.isEmpty()) {
         o.insert(QStringLiteral("check"), e.checkSql);
         o.insert(QStringLiteral("checkBinds"), binds_to_json(e.checkBinds));
@@ -139,10 +101,8 @@ QJsonObject object_of(const Entry &e)
         o.insert(QStringLiteral("lookup"), e.lookupNumber);
     if (!e.lookupKey.isEmpty())
         o.insert(QStringLiteral("lookupKey"), e.lookupKey);
-    if (!e.lostConnections.isEmpty()) {
-        o.insert(QStringLiteral("lost"), connections_to_json(e.lostConnections));
-        o.insert(QStringLiteral("owner"), e.owner.toJson());
-    }
+    if (e.earlierInDoubt)
+        o.insert(QStringLiteral("heldSince"), e.heldSince.toUTC().toString(Qt::ISODate));
     return o;
 }
 
@@ -152,7 +112,9 @@ QByteArray line_of(const QJsonObject &o)
 }
 
 // One line of the file as an entry; nullopt for a line cut off by a crash
-// while it was written (or any other line that is no entry).
+// while it was written (or any other line that is no entry). A line of an
+// earlier version that names the connection its write went out on ("lost")
+// is a write that may still be on its way.
 std::optional<Entry> entry_of(const QByteArray &line)
 {
     QJsonParseError error;
@@ -165,12 +127,17 @@ std::optional<Entry> entry_of(const QByteArray &line)
     if (e.sql.isEmpty())
         return std::nullopt;
     e.binds = binds_from_json(o.value(QStringLiteral("binds")).toArray());
+    e.key = o.value(QStringLiteral("key")).toString();
     e.checkSql = o.value(QStringLiteral("check")).toString();
     e.checkBinds = binds_from_json(o.value(QStringLiteral("checkBinds")).toArray());
     e.lookupNumber = o.value(QStringLiteral("lookup")).toString();
     e.lookupKey = o.value(QStringLiteral("lookupKey")).toString();
-    e.lostConnections = connections_from_json(o.value(QStringLiteral("lost")).toArray());
-    e.owner = ProgramRun::fromJson(o.value(QStringLiteral("owner")).toObject());
+    if (o.contains(QStringLiteral("heldSince"))) {
+        e.earlierInDoubt = true;
+        e.heldSince = QDateTime::fromString(o.value(QStringLiteral("heldSince")).toString(), Qt::ISODate);
+    } else if (e.key.isEmpty() && !o.value(QStringLiteral("lost")).toArray().isEmpty()) {
+        e.earlierInDoubt = true;
+    }
     return e;
 }
 
@@ -206,20 +173,6 @@ void sync_folder(const QString &file)
     }
 }
 
-// Appends one line to `file`, made owner-only as it is created, on a line of
-// its own and synced before it returns.
-bool append_line(const QString &file, const QByteArray &line, QString *error = nullptr)
-{
-    return append_private(file, line, error);
-}
-
-// Replaces `file` whole with these bytes: a new owner-only file, synced,
-// renamed over the old one.
-bool replace_file(const QString &file, const QByteArray &bytes)
-{
-    return replace_private(file, bytes);
-}
-
 bool remove_file(const QString &file)
 {
     if (QFile::exists(file) && !QFile::remove(file))
@@ -236,67 +189,36 @@ bool rewrite(const QString &file, const QList<Entry> &kept)
     QByteArray bytes;
     for (const Entry &e : kept)
         bytes += line_of(object_of(e));
-    return replace_file(file, bytes);
+    return replace_private(file, bytes);
 }
 
-// A replay's connection and the run of the program that noted it.
-struct NotedWriter
+// Where an earlier version noted the connection its replay wrote on: a note
+// left there means that any entry of that time may still be on its way.
+QString earlier_writer_note()
 {
-    ServerConnection connection;
-    ProgramRun run;
-};
-
-// The connection noted by a replay that may have left a write in doubt;
-// nullopt when none is noted. The note is replaced whole (renamed over), so
-// a text that names no connection was never one. A file that exists but
-// can't be opened may name one: *unreadable is set, and the replay then
-// writes nothing.
-std::optional<NotedWriter> noted_writer(bool *unreadable)
-{
-    *unreadable = false;
-    // The note names a connection that the replay ends on the server: only
-    // the program's own file is read (none there: nothing noted).
-    QByteArray bytes;
-    if (!read_private(writerPath(), &bytes)) {
-        *unreadable = true;
-        return std::nullopt;
-    }
-    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-    NotedWriter noted{connection_from_json(o), ProgramRun::fromJson(o.value(QStringLiteral("run")).toObject())};
-    if (noted.connection.id <= 0)
-        return std::nullopt; // written half (never renamed over): nothing noted
-    return noted;
+    return system_path(QStringLiteral("call_journal.writer.json"));
 }
 
-bool note_writer(const ServerConnection &c, const ProgramRun &run)
-{
-    QJsonObject o = connection_to_json(c);
-    o.insert(QStringLiteral("run"), run.toJson());
-    return replace_file(writerPath(), QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
-// One program at a time replays a program folder's journal: two (two users
-// of one machine, or two desks on one shared folder) would each look a kept
-// call up, each find nothing and each write it. The lock is the folder's
-// own (an advisory lock on a file of it), held for the whole replay, never
-// waited for: the replay that finds it held tries again later. Closing the
-// file, or the process's end, lets it go.
-class FolderReplayLock
+// An advisory lock (flock) of a file of the program folder, shared by every
+// program that runs on the folder, whoever's user runs it. Closing the file,
+// or the process's end, lets it go.
+class FolderLock
 {
 public:
     enum class Got { Taken, Elsewhere, Failed };
-    FolderReplayLock() = default;
-    ~FolderReplayLock()
+    FolderLock() = default;
+    ~FolderLock()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    FolderReplayLock(const FolderReplayLock &) = delete;
-    FolderReplayLock &operator=(const FolderReplayLock &) = delete;
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
 
-    Got take(QString *why)
+    // Taken within `waitMs` (0: only when free now), or Elsewhere when
+    // another holds it all that time.
+    Got take(const QString &file, int waitMs, QString *why)
     {
-        const QString file = lockPath();
         const QByteArray name = QFile::encodeName(file);
         if (!make_private_folder(QFileInfo(file).absolutePath(), why) || !private_path_usable(file, why))
             return Got::Failed;
@@ -305,12 +227,16 @@ public:
             *why = QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
             return Got::Failed;
         }
-        int got = 0;
-        do {
-            got = ::flock(m_fd, LOCK_EX | LOCK_NB);
-        } while (got != 0 && errno == EINTR);
-        if (got == 0)
-            return Got::Taken;
+        const QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return Got::Taken;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || deadline.hasExpired())
+                break;
+            QThread::msleep(5);
+        }
         const bool elsewhere = errno == EWOULDBLOCK;
         *why = QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
         ::close(m_fd);
@@ -322,73 +248,21 @@ private:
     int m_fd = -1;
 };
 
-// Servers that a kept call's write went to and that could not be asked
-// whether it ended, with when that was first so (the monotonic clock's
-// milliseconds): the user is told once it lasts.
-QMutex g_unaskedMutex;
-QHash<QString, qint64> g_unaskedSince;
-
-qint64 monotonic_ms()
+// Appends one line to `file` under the journal's file lock; false with the
+// reason in *error when the lock or the write failed.
+bool append_locked(const QString &file, const QByteArray &line, QString *error)
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
+    const QMutexLocker lock(&g_fileMutex);
+    FolderLock fileLock;
+    QString why;
+    if (fileLock.take(fileLockPath(), kFileLockWaitMs, &why) != FolderLock::Got::Taken) {
+        if (error)
+            *error = QStringLiteral("다른 프로그램이 통화 기록 보관 파일을 쓰고 있어 기다리다가 그만두었습니다.\n%1")
+                         .arg(why);
+        return false;
+    }
+    return append_private(file, line, error);
 }
-
-// Where a noted connection's server is, in the user's words.
-QString server_words(const ServerConnection &c)
-{
-    if (!c.address.isEmpty())
-        return c.address;
-    // "host port datadir ...": the host and the port.
-    return c.server.section(QLatin1Char(' '), 0, 1);
-}
-
-// While it lives, this session's reads on a node of a cluster wait until the
-// node has applied what the cluster committed before them: a write left on
-// another node that was seen end is seen here by the look-up that follows.
-// Nothing on a server that does not replicate (or has no such setting).
-class CausalReads
-{
-public:
-    explicit CausalReads(const QSqlDatabase &db) : m_db(db)
-    {
-        QSqlQuery q(m_db);
-        if (!run_statement(m_db, q, QStringLiteral("SELECT @@SESSION.wsrep_sync_wait"), StatementKind::Read)
-            || !q.next())
-            return;
-        m_was = q.value(0).toLongLong();
-        m_set = set(m_was | 1);
-    }
-    ~CausalReads()
-    {
-        if (m_set)
-            set(m_was);
-    }
-    CausalReads(const CausalReads &) = delete;
-    CausalReads &operator=(const CausalReads &) = delete;
-
-private:
-    bool set(qint64 value)
-    {
-        QSqlQuery q(m_db);
-        // A session setting: running it again changes nothing more.
-        return run_statement(m_db, q, QStringLiteral("SET SESSION wsrep_sync_wait = :v"), StatementKind::Read,
-                             [value](QSqlQuery &query) { query.bindValue(QStringLiteral(":v"), value); });
-    }
-    QSqlDatabase m_db;
-    qint64 m_was = 0;
-    bool m_set = false;
-};
-
-// Connections of this program folder's own that ran out a whole wait for
-// their end (a write held in a trigger in its definer's name): the next
-// replays ask for them once instead of waiting that long each time.
-QMutex g_waitedMutex;
-QList<ServerConnection> g_waitedOut;
 
 std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
 {
@@ -398,21 +272,117 @@ std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
     };
 }
 
+std::function<void(QSqlQuery &)> key_binder(const QString &key)
+{
+    return [key](QSqlQuery &q) { q.bindValue(QStringLiteral(":writekey"), key); };
+}
+
+bool inserts_row(const Entry &e)
+{
+    return e.sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive);
+}
+
 } // namespace
+
+QString newKey()
+{
+    return QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
+}
+
+QString writtenTableSql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n"
+                          "  KEYID CHAR(32) CHARACTER SET ascii NOT NULL,\n"
+                          "  CTIID INT NULL,\n"
+                          "  WRITTEN DATETIME NOT NULL,\n"
+                          "  PRIMARY KEY (KEYID),\n"
+                          "  KEY ix_cti_written_ctiid (CTIID)\n"
+                          ") ENGINE=InnoDB")
+        .arg(kWrittenTable);
+}
+
+bool prepareWrittenTable(const QSqlDatabase &db, QSqlError *error)
+{
+    if (g_writtenTableReady)
+        return true;
+    QSqlQuery q(db);
+    // Made where missing, left as it is where it exists: running it again
+    // changes nothing.
+    if (!run_statement(db, q, writtenTableSql(), StatementKind::Write, {}, error))
+        return false;
+    g_writtenTableReady = true;
+    return true;
+}
+
+bool writtenTableReady()
+{
+    return g_writtenTableReady;
+}
+
+Written writeKeyed(const QSqlDatabase &db, const Entry &entry, QSqlError *error, bool *outcomeUnknown,
+                   bool *keyHeld)
+{
+    if (outcomeUnknown)
+        *outcomeUnknown = false;
+    if (keyHeld)
+        *keyHeld = false;
+    LinkTransaction t(db);
+    QSqlError e;
+    const auto fail = [&](const QSqlError &why) {
+        if (error)
+            *error = why;
+        return Written::Failed;
+    };
+    if (!t.begin(&e))
+        return fail(e);
+    QSqlQuery q(db);
+    // The key first: a second write of it waits here for the first one's
+    // lock, and is refused once that one committed.
+    if (!run_statement(db, q,
+                       QStringLiteral("INSERT INTO %1 (KEYID, WRITTEN) VALUES (:writekey, NOW())").arg(kWrittenTable),
+                       StatementKind::Write, key_binder(entry.key), &e)) {
+        t.rollback();
+        if (e.nativeErrorCode() == QLatin1String("1062"))
+            return Written::Already;
+        if (keyHeld)
+            *keyHeld = e.nativeErrorCode() == QLatin1String("1205");
+        return fail(e);
+    }
+    if (!run_statement(db, q, entry.sql, StatementKind::Write, binder(entry.binds), &e)) {
+        t.rollback();
+        return fail(e);
+    }
+    // The call row's ID beside its key: its updates find the row by it.
+    if (inserts_row(entry)
+        && !run_statement(db, q,
+                          QStringLiteral("UPDATE %1 SET CTIID = LAST_INSERT_ID() WHERE KEYID = :writekey")
+                              .arg(kWrittenTable),
+                          StatementKind::Write, key_binder(entry.key), &e)) {
+        t.rollback();
+        return fail(e);
+    }
+    bool unknown = false;
+    if (!t.commit(&e, &unknown)) {
+        if (outcomeUnknown)
+            *outcomeUnknown = unknown;
+        return fail(e);
+    }
+    return Written::Now;
+}
 
 QString path()
 {
     return system_path(QStringLiteral("call_journal.jsonl"));
 }
 
-QString writerPath()
-{
-    return system_path(QStringLiteral("call_journal.writer.json"));
-}
-
 QString lockPath()
 {
     return system_path(QStringLiteral("call_journal.lock"));
+}
+
+QString fileLockPath()
+{
+    return system_path(QStringLiteral("call_journal.file.lock"));
 }
 
 QString refusedPath()
@@ -434,8 +404,7 @@ bool isEmpty()
 
 bool append(const Entry &entry, QString *error)
 {
-    const QMutexLocker lock(&g_fileMutex);
-    return append_line(path(), line_of(object_of(entry)), error);
+    return append_locked(path(), line_of(object_of(entry)), error);
 }
 
 bool setAside(const Entry &entry, const QSqlError &why)
@@ -444,8 +413,7 @@ bool setAside(const Entry &entry, const QSqlError &why)
     o.insert(QStringLiteral("refused"), reasonText(why));
     o.insert(QStringLiteral("code"), why.nativeErrorCode());
     o.insert(QStringLiteral("at"), QDateTime::currentDateTime().toString(Qt::ISODate));
-    const QMutexLocker lock(&g_fileMutex);
-    return append_line(refusedPath(), line_of(o));
+    return append_locked(refusedPath(), line_of(o), nullptr);
 }
 
 Disposition disposition(const QSqlError &error)
@@ -625,12 +593,13 @@ namespace {
 // The member of a kept call, looked up now: by the key of the member dialled
 // when there is one, else by the caller's number. False, with why, when the
 // member records could not be read.
-bool look_member_up(const QSqlDatabase &db, const Entry &e, LinkedCall &call, QString *why, bool *linkLost)
+bool look_member_up(const QSqlDatabase &db, const Entry &e, LinkedCall &call, QString *why, bool *linkLost,
+                    QSqlError *raw)
 {
     bool failed = false;
     const std::optional<QStringList> found =
-        e.lookupKey.isEmpty() ? find_caller_rows(db, e.lookupNumber, call.summary, &failed, why, linkLost)
-                              : find_member_by_key(db, e.lookupKey, call.summary, &failed, why, linkLost);
+        e.lookupKey.isEmpty() ? find_caller_rows(db, e.lookupNumber, call.summary, &failed, why, linkLost, raw)
+                              : find_member_by_key(db, e.lookupKey, call.summary, &failed, why, linkLost, raw);
     if (failed)
         return false;
     for (const auto &[name, value] : e.binds)
@@ -649,219 +618,105 @@ ReplayResult replay(const QSqlDatabase &db)
 {
     const QMutexLocker once(&g_replayMutex);
     ReplayResult result;
-    FolderReplayLock folderLock;
-    QString lockWhy;
-    switch (folderLock.take(&lockWhy)) {
-    case FolderReplayLock::Got::Taken:
-        break;
-    case FolderReplayLock::Got::Elsewhere:
-        result.error = QStringLiteral("다른 프로그램이 이 프로그램 폴더에 보관한 통화를 기록하고 있습니다. 그 "
-                                      "프로그램이 마치면 남은 통화를 차례대로 기록합니다.");
-        result.remaining = int(entries().size());
-        return result;
-    case FolderReplayLock::Got::Failed:
-        result.error = QStringLiteral("보관한 통화를 기록하기 전에 잠글 파일을 쓰지 못했습니다.\n%1").arg(lockWhy);
-        result.remaining = int(entries().size());
-        return result;
-    }
-    bool cutLines = false;
-    QList<Entry> kept;
-    {
-        const QMutexLocker lock(&g_fileMutex);
-        kept = read_entries(path(), &cutLines);
-    }
-    bool unreadable = false;
-    const std::optional<NotedWriter> writer = noted_writer(&unreadable);
     auto failWith = [&result](const QSqlError &error) {
         result.error = reasonText(error);
         result.errorCode = error.nativeErrorCode();
         result.linkLost = is_link_lost(error);
     };
-    if (kept.isEmpty() && !cutLines) {
-        // Nothing is kept: no write of an earlier replay is in doubt.
-        if (writer || unreadable)
-            remove_file(writerPath());
+    // One replay of a folder's journal at a time: the entries it wrote
+    // leave the file by their keys when it ends.
+    FolderLock folderLock;
+    QString lockWhy;
+    switch (folderLock.take(lockPath(), 0, &lockWhy)) {
+    case FolderLock::Got::Taken:
+        break;
+    case FolderLock::Got::Elsewhere:
+        result.error = QStringLiteral("다른 프로그램이 이 프로그램 폴더에 보관한 통화를 기록하고 있습니다. 그 "
+                                      "프로그램이 마치면 남은 통화를 차례대로 기록합니다.");
+        result.remaining = int(entries().size());
         return result;
-    }
-    if (unreadable) {
-        result.error = QStringLiteral("통화 기록 보관 파일 %1 을(를) 읽지 못했습니다.").arg(writerPath());
-        result.remaining = int(kept.size());
+    case FolderLock::Got::Failed:
+        result.error = QStringLiteral("보관한 통화를 기록하기 전에 잠글 파일을 쓰지 못했습니다.\n%1").arg(lockWhy);
+        result.remaining = int(entries().size());
         return result;
     }
 
-    // What an earlier replay (perhaps of a program that died) or the
-    // window's link sent and never heard the answer of is made final first.
-    // Each such connection holds back the entries from the one it sent on
-    // (the writer note's: all of them, as it may have sent any). One this
-    // program folder can tell its own (noted by this run, or by one of it
-    // that has ended) is ended on the server and seen gone. Any other (a
-    // run that still goes on, another machine's or folder's, one noted by
-    // an earlier version without its run, one whose client port a live
-    // socket holds) is not ours to end, and not over either: its server,
-    // asked directly, must show that nothing sent on it can land any more.
-    // Only then does a look at the rows tell whether it landed, and nothing
-    // it sent can land after the rows written now. A connection that
-    // already ran out a whole wait is asked once: the replays that follow
-    // each other while it runs do not wait for it each time.
-    struct Gate
+    // The table of written keys, where it is missing (once per process). An
+    // account that may not make it still writes where it exists; where it
+    // does not, each write says so.
+    QSqlError prepared;
+    if (!prepareWrittenTable(db, &prepared) && is_link_lost(prepared)) {
+        failWith(prepared);
+        result.remaining = int(entries().size());
+        return result;
+    }
+
+    // An entry kept by an earlier version gets its key before any of it
+    // goes out again, written into the file first: a write sent now whose
+    // answer is lost is refused as a duplicate by the next replay.
+    QList<Entry> kept;
     {
-        ServerConnection connection;
-        qsizetype from = 0;
-    };
-    QList<Gate> gates;
-    QList<ServerConnection> lost;
-    QList<ServerConnection> left;
-    const auto gate = [&](const ServerConnection &c, qsizetype from, bool own) {
-        gates.append({c, from});
-        QList<ServerConnection> &into = own ? lost : left;
-        if (!into.contains(c))
-            into.append(c);
-    };
-    if (writer)
-        gate(writer->connection, 0, run_owner(writer->run) != RunOwner::Other);
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const bool own = !kept.at(i).lostConnections.isEmpty() && run_owner(kept.at(i).owner) != RunOwner::Other;
-        for (const ServerConnection &c : kept.at(i).lostConnections)
-            gate(c, i, own);
-    }
-    if (!lost.isEmpty()) {
-        bool waitedBefore = true;
-        {
-            const QMutexLocker lock(&g_waitedMutex);
-            for (const ServerConnection &c : lost)
-                waitedBefore = waitedBefore && g_waitedOut.contains(c);
+        const QMutexLocker lock(&g_fileMutex);
+        FolderLock fileLock;
+        if (fileLock.take(fileLockPath(), kFileLockWaitMs, &lockWhy) != FolderLock::Got::Taken) {
+            result.error = QStringLiteral("다른 프로그램이 통화 기록 보관 파일을 쓰고 있어 잠시 뒤에 다시 "
+                                          "기록합니다.\n%1")
+                               .arg(lockWhy);
+            result.remaining = int(read_entries(path()).size());
+            return result;
         }
-        const QDeadlineTimer deadline(waitedBefore ? 0 : qint64(1000) * link_query_timeout(db));
-        const EndedConnections ended = end_server_connections(db, lost, deadline);
-        {
-            const QMutexLocker lock(&g_waitedMutex);
-            for (const ServerConnection &c : ended.ended + ended.leftAlone)
-                g_waitedOut.removeAll(c);
-            for (const ServerConnection &c : ended.running)
-                if (!g_waitedOut.contains(c))
-                    g_waitedOut.append(c);
+        bool cutLines = false;
+        kept = read_entries(path(), &cutLines);
+        const bool earlierNote = QFileInfo::exists(earlier_writer_note());
+        bool changed = cutLines;
+        for (Entry &e : kept) {
+            if (!e.key.isEmpty())
+                continue;
+            e.key = newKey();
+            e.earlierInDoubt = e.earlierInDoubt || earlierNote;
+            if (e.earlierInDoubt && !e.heldSince.isValid())
+                e.heldSince = QDateTime::currentDateTimeUtc();
+            changed = true;
         }
-        if (!ended.done()) {
-            if (ended.error.isValid()) {
-                failWith(ended.error);
-            } else {
-                result.stuck = true;
-                result.error = QStringLiteral("이 프로그램이 먼저 보낸 통화 기록(데이터베이스 서버의 연결 %1)이 서버에서 "
-                                              "아직 끝나지 않았습니다. 그 작업이 끝나면 보관한 통화를 차례대로 "
-                                              "기록합니다.")
-                                   .arg(ended.running.first().id);
-            }
+        if (changed && !rewrite(path(), kept)) {
+            result.fileError = true;
             result.remaining = int(kept.size());
             return result;
         }
-        for (const ServerConnection &c : ended.leftAlone)
-            if (!left.contains(c))
-                left.append(c);
+        if (earlierNote)
+            remove_file(earlier_writer_note());
     }
+    if (kept.isEmpty())
+        return result;
 
-    // The entries up to the first that a write left may still reach.
-    qsizetype limit = kept.size();
-    QString heldBack;
-    bool elsewhere = false;
-    if (!left.isEmpty()) {
-        const ServerConnection self = link_server_connection(db);
-        for (const ServerConnection &c : std::as_const(left))
-            elsewhere = elsewhere || (!c.server.isEmpty() && c.server != self.server);
-        const LeftConnections looked =
-            look_at_left_connections(db, left, check_seconds(link_query_timeout(db)));
-        const qint64 now = monotonic_ms();
-        qint64 unaskedFor = 0;
-        {
-            const QMutexLocker lock(&g_unaskedMutex);
-            for (const ServerConnection &c : looked.over + looked.running)
-                g_unaskedSince.remove(server_words(c));
-            for (const ServerConnection &c : looked.unasked) {
-                const qint64 since = g_unaskedSince.value(server_words(c), now);
-                g_unaskedSince.insert(server_words(c), since);
-                unaskedFor = qMax(unaskedFor, now - since);
-            }
-        }
-        const Gate *first = nullptr;
-        for (const Gate &g : std::as_const(gates))
-            if ((looked.running.contains(g.connection) || looked.unasked.contains(g.connection))
-                && (!first || g.from < first->from))
-                first = &g;
-        if (first) {
-            limit = first->from;
-            const bool running = looked.running.contains(first->connection);
-            ServerConnection c = first->connection;
-            // Noted by an earlier version: the server asked was the replay's.
-            if (c.server.isEmpty() && c.address.isEmpty())
-                c.address = self.address;
-            if (running) {
-                // It waits on that write alone: told as the program's own
-                // write that runs on.
-                result.stuck = true;
-                heldBack = QStringLiteral("먼저 보낸 통화 기록(데이터베이스 서버 %1 의 연결 %2)이 그 서버에서 아직 "
-                                          "끝나지 않았습니다. 두 번 기록되지 않도록 그 작업이 끝나기를 기다렸다가 "
-                                          "보관한 통화를 차례대로 기록합니다.")
-                               .arg(server_words(c))
-                               .arg(c.id);
-            } else {
-                // Never written on a guess: a server that does not answer
-                // may still hold the write and let it land when it does.
-                // Told once it lasts (kUnaskedToldAfterSeconds).
-                result.stuck = unaskedFor >= qint64(1000) * kUnaskedToldAfterSeconds;
-                heldBack = withDetail(QStringLiteral("먼저 보낸 통화 기록이 데이터베이스 서버 %1 에서 끝났는지 그 서버에 "
-                                                     "물어보지 못했습니다. 두 번 기록되지 않도록 그 서버가 답할 때까지 "
-                                                     "보관한 통화를 기록하지 않습니다.")
-                                          .arg(server_words(c)),
-                                      looked.error);
-            }
-        }
-        if (limit == 0) {
-            result.error = heldBack;
-            result.remaining = int(kept.size());
-            return result;
-        }
-    }
-    // A write left on another node was seen end there: what it committed
-    // is read here before anything is looked up.
-    std::optional<CausalReads> causal;
-    if (elsewhere)
-        causal.emplace(db);
-
-    // The connection each write goes out on is noted, with this run, before
-    // any of it reaches the server: also a write sent again on a link made
-    // again on the way.
-    const ProgramRun self = this_program_run();
-    ServerConnection noted;
-    bool inDoubt = false;
-    QString noteFailure;
-    set_before_write(db, [&noted, &noteFailure, &self](const ServerConnection &c) {
-        if (c.id <= 0 || c.server.isEmpty() || c.client.isEmpty()) {
-            noteFailure = QStringLiteral("데이터베이스 서버가 이 연결이 어느 것인지 알려 주지 않아 보관한 통화를 "
-                                         "기록하지 않았습니다.");
-            return false;
-        }
-        if (c == noted)
-            return true;
-        if (!note_writer(c, self)) {
-            noteFailure = QStringLiteral("통화 기록 보관 파일 %1 을(를) 쓰지 못했습니다.").arg(writerPath());
-            return false;
-        }
-        noted = c;
-        return true;
-    });
-    const auto unwatch = qScopeGuard([&db] { set_before_write(db, {}); });
-
-    QSqlError error;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     qsizetype handled = 0;
-    for (; handled < limit; ++handled) {
+    for (; handled < kept.size(); ++handled) {
         Entry e = kept.at(handled);
+        // An earlier version's write that may still be on its way is given
+        // the time a server's or a node's restart takes; after that it is
+        // written, as one that may be there twice.
+        if (e.earlierInDoubt) {
+            const QDateTime until = e.heldSince.addSecs(kEarlierWriteWaitSeconds);
+            if (now < until) {
+                result.error = QStringLiteral("이전 버전의 프로그램이 보낸 통화 기록이 아직 서버에 닿을 수 있어 "
+                                              "%1 까지 기다렸다가 보관한 통화를 차례대로 기록합니다.")
+                                   .arg(until.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+                break;
+            }
+        }
         std::optional<LinkedCall> linked;
         if (!e.lookupNumber.isEmpty() || !e.lookupKey.isEmpty()) {
             // The caller is looked up now, as at the call.
             LinkedCall call;
             QString why;
             bool linkLost = false;
-            if (!look_member_up(db, e, call, &why, &linkLost)) {
+            QSqlError raw;
+            if (!look_member_up(db, e, call, &why, &linkLost, &raw)) {
+                // The code decides whether the wait is one that passes by
+                // itself or one someone must mend (a member table gone).
                 result.error = why;
+                result.errorCode = raw.nativeErrorCode();
                 result.linkLost = linkLost;
                 break;
             }
@@ -876,69 +731,75 @@ ReplayResult replay(const QSqlDatabase &db)
             }
             linked = call;
         }
+        QSqlError error;
+        // An earlier version's entry is looked up by its values, as that
+        // version wrote it without a key.
         if (!e.checkSql.isEmpty()) {
             QSqlQuery look(db);
             if (!run_statement(db, look, e.checkSql, StatementKind::Read, binder(e.checkBinds), &error)) {
                 failWith(error);
                 break;
             }
-            // It reached the server before its answer was lost: nothing
-            // more to write, and not counted again.
             if (look.next()) {
                 if (linked)
                     result.linked.append(*linked);
                 continue;
             }
         }
-        QSqlQuery q(db);
         bool unknown = false;
-        noteFailure.clear();
-        if (run_statement(db, q, e.sql, StatementKind::Write, binder(e.binds), &error, &unknown)) {
-            ++result.written;
+        bool keyHeld = false;
+        const Written w = writeKeyed(db, e, &error, &unknown, &keyHeld);
+        if (w == Written::Now || w == Written::Already) {
+            if (w == Written::Now) {
+                ++result.written;
+                if (e.earlierInDoubt)
+                    ++result.mayBeDoubled;
+            }
             if (linked)
                 result.linked.append(*linked);
             continue;
         }
-        if (!noteFailure.isEmpty()) {
-            result.error = noteFailure;
-            break;
-        }
-        if (unknown || is_link_lost(error)) {
-            // Sent, and the answer lost (or the replay stopped under it):
-            // the next replay ends this connection before it looks again.
-            inDoubt = true;
+        // Its answer lost, a lock, a node that lost to another: kept, and
+        // its key decides when it is written again.
+        if (unknown || is_link_lost(error) || disposition(error) == Disposition::Keep || !setAside(e, error)) {
             failWith(error);
-            break;
-        }
-        if (disposition(error) == Disposition::Keep || !setAside(e, error)) {
-            failWith(error);
+            if (keyHeld)
+                result.error = withDetail(
+                    QStringLiteral("먼저 보낸 이 통화의 기록이 데이터베이스 서버에서 아직 끝나지 않았습니다. 그 기록이 "
+                                   "끝나면(기록되었든 취소되었든) 두 번 기록되지 않게 보관한 통화를 차례대로 "
+                                   "기록합니다. 오래 계속되면 관리자가 서버에서 실행 중인 작업을 확인해 주세요."),
+                    error);
             break;
         }
         ++result.setAside;
     }
-    // Stopped before a call that a write left may still reach.
-    if (handled == limit && limit < kept.size()) {
-        result.error = heldBack;
-        result.errorCode.clear();
-        result.linkLost = false;
-    } else {
-        result.stuck = false;
-    }
-    // Every write of this replay was answered, and what was noted before it
-    // is ended: none can land later.
-    if (!inDoubt && (noted.id > 0 || writer))
-        remove_file(writerPath());
 
-    // What was handled leaves the file; what was appended meanwhile stays
-    // behind what is still kept.
+    // What was handled leaves the file by its key; what was appended
+    // meanwhile, by this program or another of the folder, stays behind what
+    // is still kept.
+    QSet<QString> done;
+    for (qsizetype i = 0; i < handled; ++i)
+        done.insert(kept.at(i).key);
     const QMutexLocker lock(&g_fileMutex);
-    const QList<Entry> now = read_entries(path());
-    const QList<Entry> rest = now.mid(std::min(handled, now.size()));
-    result.remaining = int(rest.size());
-    if (handled > 0 || cutLines) {
-        if (!rewrite(path(), rest))
-            result.fileError = true;
+    FolderLock fileLock;
+    if (fileLock.take(fileLockPath(), kFileLockWaitMs, &lockWhy) != FolderLock::Got::Taken) {
+        // Left in the file: written again, each is refused by its key.
+        result.remaining = int(read_entries(path()).size());
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("다른 프로그램이 통화 기록 보관 파일을 쓰고 있어 잠시 뒤에 다시 "
+                                          "정리합니다.\n%1")
+                               .arg(lockWhy);
+        return result;
     }
+    bool cutLines = false;
+    const QList<Entry> current = read_entries(path(), &cutLines);
+    QList<Entry> rest;
+    for (const Entry &e : current)
+        if (e.key.isEmpty() || !done.contains(e.key))
+            rest.append(e);
+    result.remaining = int(rest.size());
+    if ((rest.size() != current.size() || cutLines) && !rewrite(path(), rest))
+        result.fileError = true;
     return result;
 }
 

@@ -2,8 +2,8 @@
 
 #include "data/db_link.h"
 #include "data/member_summary.h"
-#include "platform/program_run.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -34,9 +34,15 @@ struct Entry
 {
     QString sql;
     NamedBinds binds;
+    // The write's own key (32 hex digits of a random 128-bit value), made
+    // once before the write first goes out and kept with it: the write and
+    // its key go to the server in one transaction against the unique key of
+    // the table of written keys (kWrittenTable), so the server refuses the
+    // same write twice, whichever connection or node sends it.
+    QString key;
     // A statement whose row, when it finds one, says that the write reached
-    // the server already (an insert whose answer was lost): it is then not
-    // written again. Empty for writes that may run twice.
+    // the server already. Only entries kept by an earlier version (no key of
+    // their own) are looked up so before they are written.
     QString checkSql;
     NamedBinds checkBinds;
     // The caller's number when the call came while the member records could
@@ -46,36 +52,56 @@ struct Entry
     // The key of the member dialled, for such a call to a chosen member: the
     // member is looked up by it, not by the number (others may share it).
     QString lookupKey;
-    // The connection that sent this very write when its answer was lost:
-    // this entry and those behind it are looked up or written only once
-    // nothing it sent can land any more, so that nothing it sent lands after
-    // them. A run of this program folder that can tell it its own (`owner`,
-    // or a run of it that has ended) ends it on the server and sees it gone;
-    // one it can't end is asked about on its own server (the address noted
-    // with it): gone, idle or its server started again since.
-    QList<ServerConnection> lostConnections;
-    ProgramRun owner;
+    // Kept by an earlier version without a key, its write perhaps still on
+    // its way to a server (that version noted the connection it went out
+    // on): held from `heldSince` (UTC) for kEarlierWriteWaitSeconds, then
+    // looked up by `checkSql` and written, the user told that it may be in
+    // the call log twice.
+    bool earlierInDoubt = false;
+    QDateTime heldSince;
 };
+
+// A new write key: 32 hex digits of a random 128-bit value.
+QString newKey();
+
+// The table of written keys, and the statement that makes it where it is
+// missing (run once per start by the replay, on a connection of its own).
+inline const QString kWrittenTable = QStringLiteral("cti_written");
+QString writtenTableSql();
+// Makes the table of written keys on `db` where it is missing, once per
+// process; true once it is there. For a thread that may wait.
+bool prepareWrittenTable(const QSqlDatabase &db, QSqlError *error = nullptr);
+bool writtenTableReady();
+
+// What became of one keyed write.
+enum class Written { Now, Already, Failed };
+// Writes `entry` under its key in one transaction on `db` (in place, on the
+// calling thread): its key into the table of written keys, the write, and
+// for a call row the row's ID beside the key, then COMMIT. Already: the
+// server refused the key as one written before (the write is there).
+// Failed: the reason in *error; *outcomeUnknown when the transaction's end
+// was sent and its answer lost (it may have landed: the same key decides
+// when it is written again); *keyHeld when the key itself waited out the
+// lock wait (1205): an earlier send of this very write still holds it open
+// on the server, and ends one way or the other.
+Written writeKeyed(const QSqlDatabase &db, const Entry &entry, QSqlError *error, bool *outcomeUnknown = nullptr,
+                   bool *keyHeld = nullptr);
 
 // "<program folder>/system/call_journal.jsonl".
 QString path();
-// The connection that a replay writes the journal on, with the run of the
-// program that replays, noted before each write goes out on it (on the
-// connection it goes out on, whatever links were made again) and dropped
-// when no write of it is in doubt any more: a replay that died (the program
-// killed) or lost an answer leaves it, and the next replay of this program
-// folder ends that connection on the server before it looks anything up:
-// "<program folder>/system/call_journal.writer.json".
-QString writerPath();
 // Held by the program that replays this program folder's journal, for the
 // whole replay: "<program folder>/system/call_journal.lock".
 QString lockPath();
-// How long a server that a kept call's write went to may not be asked
-// whether that write ended before the user is told (the call waits all the
-// same, never written on a guess): a node's or a server's restart, or a
-// switch's, passes within a few minutes; one that lasts longer needs
-// someone to look.
-inline constexpr int kUnaskedToldAfterSeconds = 300;
+// Held, briefly, by every append to the journal and every rewrite of it, by
+// whichever program of the folder makes it, so that no line appended by one
+// is lost to another's rewrite: "<program folder>/system/call_journal.file.lock".
+QString fileLockPath();
+// How long a program waits for the journal's file lock before it gives up
+// (the call is then told as not kept).
+inline constexpr int kFileLockWaitMs = 2000;
+// How long an entry of an earlier version whose write may still be on its
+// way is held before it is written (see Entry::earlierInDoubt).
+inline constexpr int kEarlierWriteWaitSeconds = 300;
 // Writes the server refused for good (a value no retry changes), set aside
 // with the server's reason: "<program folder>/system/call_journal.refused.jsonl".
 QString refusedPath();
@@ -138,11 +164,9 @@ struct ReplayResult
     QString errorCode;   // the server's code for it (empty when it gave none)
     bool linkLost = false; // it failed for the link
     int repeated = 0;    // replays in a row that failed for this very reason (set aside)
-    // It waits for a write sent earlier that still runs on its server (one
-    // of this program folder's own in a name the program can't end it in,
-    // or one the program may not end), or whose server has not been asked
-    // for kUnaskedToldAfterSeconds: the calls wait behind it until it ends.
-    bool stuck = false;
+    // Calls of an earlier version written after their wait without proof
+    // that they were not written before: each may be in the call log twice.
+    int mayBeDoubled = 0;
     QList<LinkedCall> linked; // calls written with their caller looked up
 };
 

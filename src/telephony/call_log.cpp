@@ -3,7 +3,6 @@
 #include "base/clock.h"
 #include "data/db_link.h"
 #include "data/member_summary.h"
-#include "platform/program_run.h"
 #include "telephony/call_journal.h"
 
 #include <QCoreApplication>
@@ -94,6 +93,22 @@ void put_text(NamedBinds &binds, const QString &column, const QString &value)
     if (v.isNull())
         v = QStringLiteral("");
     binds.append({QLatin1Char(':') + column, v});
+}
+
+// The end of an update of one row inserted earlier: by the row's write key
+// when the record has it (the key's row of the written keys names the row),
+// else by the row's key column and start, as rows written without a key
+// are found.
+QString row_clause(NamedBinds &binds, const QString &rowKey, const QString &startColumn, const QString &keyColumn,
+                   const QString &key, const QString &start)
+{
+    if (!rowKey.isEmpty()) {
+        binds.append({QStringLiteral(":rowkey"), rowKey});
+        return QStringLiteral("WHERE ID = (SELECT CTIID FROM %1 WHERE KEYID = :rowkey)").arg(call_journal::kWrittenTable);
+    }
+    binds.append({QStringLiteral(":key"), key});
+    binds.append({QStringLiteral(":start"), start});
+    return QStringLiteral("WHERE %1 > '    ' and %2 = :key and %1 = :start").arg(startColumn, keyColumn);
 }
 
 int leading_int(const QString &text)
@@ -199,27 +214,16 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateT
         put_text(b, QStringLiteral("CALLEECHANNEL"), record.CALLEECHANNEL);
         put_text(b, QStringLiteral("RECFILE"), record.RECFILE);
         put_text(b, QStringLiteral("SOSOCK"), record.SOSOCK);
-        // The row of this call, should an answer lost with the link have
-        // hidden that it was written.
-        entry.checkSql = QStringLiteral("SELECT 1 FROM %1 WHERE OID = :OID AND CIDOID = :CIDOID AND CSTIME = :CSTIME "
-                                        "AND RSTIME = :RSTIME")
-                             .arg(kTable);
-        put_text(entry.checkBinds, QStringLiteral("OID"), record.OID);
-        put_text(entry.checkBinds, QStringLiteral("CIDOID"), cidoid);
-        put_text(entry.checkBinds, QStringLiteral("CSTIME"), record.CSTIME);
-        put_text(entry.checkBinds, QStringLiteral("RSTIME"), record.RSTIME);
     } else if (mode == CloseCall) {
         if (record.OID.isEmpty() || record.CSTIME.isEmpty())
             return Result::Skipped;
         record.CETIME = call_time_text(now);
         record.CTIMES = whole_seconds_between(record.CSTIME, now);
-        entry.sql = QStringLiteral("UPDATE %1 SET CETIME = :CETIME, CTIMES = :CTIMES\n"
-                                   "WHERE CSTIME > '    ' and OID = :key and CSTIME = :start")
-                        .arg(kTable);
+        entry.sql = QStringLiteral("UPDATE %1 SET CETIME = :CETIME, CTIMES = :CTIMES\n").arg(kTable);
         put_text(b, QStringLiteral("CETIME"), record.CETIME);
         b.append({QStringLiteral(":CTIMES"), record.CTIMES});
-        b.append({QStringLiteral(":key"), record.OID});
-        b.append({QStringLiteral(":start"), record.CSTIME});
+        entry.sql += row_clause(b, record.rowKey, QStringLiteral("CSTIME"), QStringLiteral("OID"), record.OID,
+                                record.CSTIME);
     } else if (mode == CloseRecording) {
         if (record.RSTIME.isEmpty())
             return Result::Skipped;
@@ -231,8 +235,7 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateT
         entry.sql = QStringLiteral(
                         "UPDATE %1 SET ADDROID = :ADDROID, NAME = :NAME, OFFICE = :OFFICE, SUBAL = :SUBAL,"
                         " GUBUN = :GUBUN, TELNO = :TELNO, CETIME = :CETIME, CTIMES = :CTIMES,"
-                        " RETIME = :RETIME, RTIMES = :RTIMES, RFSIZE = :RFSIZE, RECFILE = :RECFILE\n"
-                        "WHERE RSTIME > '    ' and CIDOID = :key and RSTIME = :start")
+                        " RETIME = :RETIME, RTIMES = :RTIMES, RFSIZE = :RFSIZE, RECFILE = :RECFILE\n")
                         .arg(kTable);
         put_text(b, QStringLiteral("ADDROID"), record.ADDROID);
         put_text(b, QStringLiteral("NAME"), record.NAME);
@@ -246,8 +249,8 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateT
         b.append({QStringLiteral(":RTIMES"), record.RTIMES});
         b.append({QStringLiteral(":RFSIZE"), QString::number(record.RFSIZE)});
         put_text(b, QStringLiteral("RECFILE"), record.RECFILE);
-        b.append({QStringLiteral(":key"), record.CIDOID});
-        b.append({QStringLiteral(":start"), record.RSTIME});
+        entry.sql += row_clause(b, record.recordingRowKey, QStringLiteral("RSTIME"), QStringLiteral("CIDOID"),
+                                record.CIDOID, record.RSTIME);
     } else {
         return Result::Skipped;
     }
@@ -258,7 +261,15 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateT
         entry.lookupNumber = record.TELNO.trimmed();
         entry.lookupKey = record.ADDROID;
     }
-    return writeOrKeep(entry);
+    entry.key = call_journal::newKey();
+    const Result r = writeOrKeep(entry);
+    if (r == Result::Written || r == Result::Kept) {
+        if (mode == InsertCall)
+            record.rowKey = entry.key;
+        else if (mode == InsertRecording)
+            record.recordingRowKey = entry.key;
+    }
+    return r;
 }
 
 namespace {
@@ -338,30 +349,19 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
         return keep(entry, kept_for_lookup_text(), QStringLiteral("발신자를 찾아볼 수 없습니다."));
 
     // A link lost since the last call (a restarted server) is made again
-    // and the row written on it.
-    QSqlQuery q(m_db);
+    // and the row written on it, under its key: should its answer be lost,
+    // the replay writes it again and the server refuses it if it landed.
+    call_journal::Entry keyed = entry;
+    if (keyed.key.isEmpty())
+        keyed.key = call_journal::newKey();
     QSqlError e;
     bool unknown = false;
-    const NamedBinds binds = entry.binds;
-    if (run_statement(
-            m_db, q, entry.sql, StatementKind::Write,
-            [&binds](QSqlQuery &query) {
-                for (const auto &[name, value] : binds)
-                    query.bindValue(name, value);
-            },
-            &e, &unknown))
+    if (call_journal::writeKeyed(m_db, keyed, &e, &unknown) != call_journal::Written::Failed)
         return Result::Written;
-    if (call_journal::disposition(e) == call_journal::Disposition::Keep) {
-        // Its answer lost, this very write may still land: the replay ends
-        // the connection it went out on, and sees it gone, before it looks
-        // the row up or writes it. Only that one: other writes of the link
-        // are none of this call's.
-        const QList<ServerConnection> lost =
-            unknown ? QList<ServerConnection>{last_sent_connection(m_db)} : QList<ServerConnection>{};
-        return keep(entry, kept_call_text(e), call_journal::reasonText(e), lost);
-    }
+    if (unknown || call_journal::disposition(e) == call_journal::Disposition::Keep)
+        return keep(keyed, kept_call_text(e), call_journal::reasonText(e));
     // The server refuses this very row: it is set aside, never lost.
-    const bool aside = call_journal::setAside(entry, e);
+    const bool aside = call_journal::setAside(keyed, e);
     m_lastError = call_journal::withDetail(
         aside ? QStringLiteral("데이터베이스가 통화 기록을 받지 않아 %1 에 따로 보관했습니다.").arg(call_journal::refusedPath())
               : QStringLiteral("데이터베이스가 통화 기록을 받지 않았고, 따로 보관할 파일 %1 에도 쓰지 못했습니다.")
@@ -370,18 +370,11 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
     return Result::Failed;
 }
 
-CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &text, const QString &why,
-                              const QList<ServerConnection> &lost)
+CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &text, const QString &why)
 {
-    // Nothing of the end of a lost write waits here, on the window's
-    // thread: the replay does it.
     call_journal::Entry kept = entry;
-    kept.lostConnections.clear();
-    for (const ServerConnection &c : lost)
-        if (c.id > 0)
-            kept.lostConnections.append(c);
-    if (!kept.lostConnections.isEmpty())
-        kept.owner = this_program_run();
+    if (kept.key.isEmpty())
+        kept.key = call_journal::newKey();
     QString fileWhy;
     if (!call_journal::append(kept, &fileWhy)) {
         // (the file's reason names the file)
@@ -489,13 +482,6 @@ CallLog::Result CallLog::closeCallByChannel(const QString &callerchannel, const 
                 .arg(kTable, open_call_clause(kNotAuto));
     e.binds = {{QStringLiteral(":e"), end}, {QStringLiteral(":e2"), end}};
     bind_pair(e.binds, callerchannel, calleechannel, now);
-    // Found closed at this very time, the close reached the server before
-    // its answer was lost: made again it would close an older call of the
-    // pair.
-    e.checkSql = QStringLiteral("SELECT 1 FROM %1\nWHERE %2\n AND %3\n AND CETIME = :e AND CSTIME >= :since LIMIT 1")
-                     .arg(kTable, kNotAuto, kChannelPair);
-    e.checkBinds = {{QStringLiteral(":e"), end}};
-    bind_pair(e.checkBinds, callerchannel, calleechannel, now);
     return writeOrKeep(e);
 }
 

@@ -127,12 +127,10 @@ public:
 
 private:
     bool connected() const;
-    // Keeps the write in the journal, with the connection of this very write
-    // when its answer was lost, and has it replayed; `text` is what the user
-    // is told, `why` why it was not written now (told should the journal
-    // itself fail).
-    Result keep(const call_journal::Entry &entry, const QString &text, const QString &why,
-                const QList<ServerConnection> &lost = {});
+    // Keeps the write in the journal under its key and has it replayed;
+    // `text` is what the user is told, `why` why it was not written now
+    // (told should the journal itself fail).
+    Result keep(const call_journal::Entry &entry, const QString &text, const QString &why);
 
     QSqlDatabase m_db;
     QString m_userId;

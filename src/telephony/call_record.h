@@ -49,6 +49,11 @@ struct CallRecord
     bool callerNotLookedUp = false;
     // Why, when the link was not the reason (the program's words).
     QString notLookedUpWhy;
+    // The write keys of the call's row and of its recording row, made when
+    // they were inserted: their ends find them by these keys (the table of
+    // written keys holds each row's ID beside its key).
+    QString rowKey;
+    QString recordingRowKey;
 
     void clear() { *this = CallRecord(); }
     bool isEmpty() const { return OID.isEmpty() && CSTIME.isEmpty() && TELNO.isEmpty(); }

@@ -976,7 +976,9 @@ void MainTelephony::reportCallKept(const QString &number, const QString &text)
 void MainTelephony::writeKeptCalls()
 {
     DataModule *dm = DataModule::instance();
-    if (!dm || call_journal::isEmpty())
+    // The first replay of a start also makes the table of written keys
+    // where it is missing.
+    if (!dm || (call_journal::isEmpty() && call_journal::writtenTableReady()))
         return;
     CallJournalReplay::instance()->request(link_params(dm->db()));
 }
@@ -1040,6 +1042,14 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
         reportCallSetAside(QStringLiteral("데이터베이스가 받지 않는 통화 기록 %1건을 %2 에 따로 보관했습니다.")
                                .arg(result.setAside)
                                .arg(call_journal::refusedPath()));
+    if (result.mayBeDoubled > 0 && !m_goingAway)
+        m_window.showPlacedNotice(
+            QStringLiteral("msgCallMayBeDoubled"),
+            QStringLiteral("이전 버전의 프로그램이 보관한 통화 %1건을 기록했습니다. 그 버전이 먼저 보낸 기록이 "
+                           "서버에 닿았는지 알 수 없어, 통화 목록에 같은 통화가 두 번 있을 수 있습니다. 통화 "
+                           "목록에서 확인해 주세요.")
+                .arg(result.mayBeDoubled),
+            QStringLiteral("통화 기록"));
     if (result.fileError) {
         setSubStateText(QStringLiteral("통화 기록"),
                         QStringLiteral("보관한 통화 기록 파일 %1 을(를) 고쳐 쓰지 못했습니다.").arg(call_journal::path()),
@@ -1052,7 +1062,7 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
         // mends its cause, and a write of its own that the server does not
         // let it end only when that write ends: said with where the calls
         // wait, and told once it came again.
-        const bool unknown = result.stuck || (!result.linkLost && !call_journal::knownWait(result.errorCode));
+        const bool unknown = !result.linkLost && !call_journal::knownWait(result.errorCode);
         if (unknown) {
             m_keptText = QStringLiteral("보관한 통화 %1건이 %2 에서 통화 목록에 기록되기를 기다립니다. %3")
                              .arg(result.remaining)

@@ -242,9 +242,11 @@ private slots:
             QCOMPARE(f.readAll(), bytes);
             QCOMPARE(mode_of(target), 0644);
         }
-        // Nothing of the write is left beside it either.
-        const QStringList left = QDir(QFileInfo(path).absolutePath())
-                                     .entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        // Nothing of the write is left beside it either (the journal's
+        // lock file, which every write of the journal takes, aside).
+        QStringList left = QDir(QFileInfo(path).absolutePath())
+                               .entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QFileInfo(call_journal::fileLockPath()).fileName());
         QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
     }
 

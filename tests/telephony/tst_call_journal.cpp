@@ -36,6 +36,7 @@
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 #include <QtTest>
 
@@ -96,6 +97,101 @@ int replay_child(const QStringList &args)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("child"));
     return code;
+}
+
+
+// A relay between a desk and its server that holds back, once, the execution
+// of the first statement whose text contains `marker` (the packet that runs
+// a prepared statement, COM_STMT_EXECUTE), as a link that flaps holds a
+// write the kernel is still sending: the desk's end is cut at once (it sees
+// its link lost, the answer unknown), and the server's end stays open and
+// idle until release() passes the held packet on, waits for the server's
+// answer and closes that end.
+class HeldExecution
+{
+public:
+    explicit HeldExecution(QByteArray marker) : m_marker(std::move(marker)) {}
+    ~HeldExecution()
+    {
+        m_relay.run([this] { delete m_server; });
+    }
+    quint16 listen(const QString &host, quint16 port) { return m_relay.listen(host, port); }
+    bool held() const { return m_held; }
+    // The held packet reaches the server, which runs it; then the server's
+    // end of the cut link closes.
+    void release()
+    {
+        m_relay.run([this] {
+            if (!m_server)
+                return;
+            if (m_server->state() == QAbstractSocket::ConnectedState) {
+                m_server->write(m_bytes);
+                m_server->flush();
+                m_server->waitForReadyRead(20000);
+            }
+            m_server->abort();
+            delete m_server;
+            m_server = nullptr;
+        });
+    }
+
+private:
+    bool pass(QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes)
+    {
+        if (m_held)
+            return true;
+        if (bytes.contains(m_marker)) {
+            m_armed = true;
+            return true;
+        }
+        // COM_STMT_EXECUTE: the fifth byte of the packet.
+        if (!m_armed || bytes.size() < 5 || quint8(bytes.at(4)) != 0x17)
+            return true;
+        m_held = true;
+        m_bytes = bytes;
+        // The server's end outlives the desk's.
+        QObject::disconnect(server, nullptr, client, nullptr);
+        server->setParent(nullptr);
+        m_server = server;
+        client->abort();
+        return false;
+    }
+
+    QByteArray m_marker;
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_held{false};
+    QByteArray m_bytes;
+    QTcpSocket *m_server = nullptr;
+    StatementRelay m_relay{[](QTcpSocket *, const QByteArray &) {},
+                           [](QTcpSocket *client, QTcpSocket *, const QByteArray &bytes) { client->write(bytes); },
+                           [](QTcpSocket *) {},
+                           [this](QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes) {
+                               return pass(client, server, bytes);
+                           }};
+};
+
+// A program that keeps calls in the journal of the program folder it is
+// given (QUORVIC_HOME), as fast as it can, `count` of them named
+// "<prefix>:<n>", and prints the name of each that it was told kept: a
+// second program on the folder whose journal the test replays meanwhile.
+int append_child(const QStringList &args)
+{
+    if (args.size() < 4)
+        return 2;
+    const QString prefix = args.at(2);
+    const int count = args.at(3).toInt();
+    QTextStream out(stdout);
+    for (int i = 1; i <= count; ++i) {
+        const QString oid = QStringLiteral("%1:%2").arg(prefix).arg(i);
+        call_journal::Entry e;
+        e.sql = QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES (:o, '02)555-0300', '2026-12-14 10:00:00')");
+        e.binds = {{QStringLiteral(":o"), oid}};
+        e.key = call_journal::newKey();
+        if (call_journal::append(e))
+            out << oid << '\n';
+        out.flush();
+    }
+    return 0;
 }
 
 } // namespace
@@ -683,63 +779,23 @@ private slots:
 
 private:
     // ------------------------------------------------ what the replay may end
-    // Stops this test's server and `second` and starts both at once, again
-    // until they started in the same second (as servers started together
-    // do); false when that did not come within five tries.
-    bool startTogether(PrivateServer &second)
+    // Every kept call of an earlier version that waits to be written is
+    // made to have waited its whole time.
+    bool passEarlierWait()
     {
-        const QString started = QStringLiteral(
-            "SELECT CAST(UNIX_TIMESTAMP() AS SIGNED) - VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-            "WHERE VARIABLE_NAME = 'UPTIME'");
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!m_server.stop() || !second.stop())
-                return false;
-            bool secondUp = false;
-            std::thread other([&second, &secondUp] { secondUp = second.start(); });
-            const bool firstUp = m_server.start();
-            other.join();
-            if (!firstUp || !secondUp)
-                return false;
-            const QStringList a = m_server.rows(started);
-            const QStringList b = second.rows(started);
-            if (a.size() == 1 && b.size() == 1 && qAbs(a.first().toLongLong() - b.first().toLongLong()) <= 1)
-                return true;
+        QByteArray out;
+        for (const QByteArray &line : m_home.readFile(QStringLiteral("system/call_journal.jsonl")).split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.contains(QStringLiteral("heldSince")))
+                o.insert(QStringLiteral("heldSince"),
+                         QDateTime::currentDateTimeUtc()
+                             .addSecs(-call_journal::kEarlierWriteWaitSeconds - 1)
+                             .toString(Qt::ISODate));
+            out += QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
         }
-        return false;
-    }
-    // The id a new connection to the data module's server (or to `port`)
-    // gets: each call takes one.
-    qint64 nextConnectionId(int port) const
-    {
-        const QString name = QStringLiteral("id_probe");
-        qint64 id = -1;
-        {
-            LinkParams p = link_params(m_dm->db());
-            if (port > 0)
-                p.port = port;
-            QSqlDatabase db = add_link(name, p);
-            QSqlQuery q(db);
-            if (db.open() && q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next())
-                id = q.value(0).toLongLong();
-            q = QSqlQuery();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return id;
-    }
-    // The id of the connection a writer note, or the first kept call's list
-    // of lost writes, names (in either form of the file).
-    static qint64 notedConnectionId(const QByteArray &file, bool note)
-    {
-        if (note)
-            return qint64(QJsonDocument::fromJson(file).object().value(QStringLiteral("id")).toDouble());
-        const QJsonValue first = QJsonDocument::fromJson(file.split('\n').first())
-                                     .object()
-                                     .value(QStringLiteral("lost"))
-                                     .toArray()
-                                     .first();
-        return qint64(first.isObject() ? first.toObject().value(QStringLiteral("id")).toDouble()
-                                       : first.toArray().first().toDouble());
+        return !out.isEmpty() && m_home.writeFile(QStringLiteral("system/call_journal.jsonl"), out);
     }
 
     // A link of its own to the data module's server (or to `port`), as
@@ -911,156 +967,48 @@ private slots:
         took.start();
         main_telephony(*m_w).writeKeptCalls();
         QVERIFY(replays.wait(30000));
-        QVERIFY2(resultOf(replays.first()).remaining == 0, qPrintable(resultOf(replays.first()).error));
-        // Nothing was waited for: the connection was not asked to end.
+        // The earlier version's write may still be on its way: the call is
+        // held for a while, and the state line says until when.
+        const call_journal::ReplayResult held = resultOf(replays.first());
+        QVERIFY2(held.remaining == 1 && held.error.contains(QStringLiteral("이전 버전")), qPrintable(held.error));
+        // Nothing was waited for: no connection was asked to end.
         QVERIFY2(took.elapsed() < 1000 * link_query_timeout(m_dm->db()),
                  qPrintable(QString::number(took.elapsed())));
+        const QLabel *state = m_w->findChild<QLabel *>(QStringLiteral("labState"));
+        QVERIFY(state);
+        QTRY_VERIFY2(state->text().contains(QStringLiteral("이전 버전")), qPrintable(state->text()));
+        QCOMPARE(callOids(), QStringList());
+
+        // Once the wait ran out it is written, and the user told that it may
+        // be in the log twice.
+        QVERIFY(passEarlierWait());
+        replays.clear();
+        main_telephony(*m_w).writeKeptCalls();
+        QVERIFY(replays.wait(30000));
+        const call_journal::ReplayResult r = resultOf(replays.first());
+        QVERIFY2(r.remaining == 0 && r.mayBeDoubled == 1, qPrintable(r.error));
         QVERIFY(call_journal::isEmpty());
         QCOMPARE(callOids(), QStringList{QStringLiteral("desk:1")});
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("두 번")), qPrintable(dialogs::last_message()));
         // The other desk goes on on its connection (no link made again).
         QSqlQuery q(desk);
         QVERIFY2(q.exec(QStringLiteral("SELECT COUNT(*) FROM cti")) && q.next(), qPrintable(q.lastError().text()));
         QCOMPARE(link_server_connection(desk).id, other.id);
     }
 
-    // A call's write lost its answer on one server; the program (or a copy
-    // of its folder) then replays on another server, started in the same
-    // second as the first, where another desk's connection has the very id
-    // noted. The replay ends nothing there. While the first server, which
-    // may still hold the write, can't be asked, the call waits and says for
-    // what; once it is started again (its writes of the run before gone),
-    // the call is written on the second server once.
-    void replayOnAnotherServerStartedInTheSameSecond_data()
+    // The replay's write of a call row is cut off with its link in the
+    // middle of its transaction (its key went out, the row did not reach the
+    // server): nothing of it is sent again on a link made again. The next
+    // replay writes the call, once.
+    void writeCutOffInItsTransactionGivesOneRow()
     {
-        QTest::addColumn<bool>("inNote");
-        QTest::newRow("writer note of a replay") << true;
-        QTest::newRow("kept call of the window") << false;
-    }
-    void replayOnAnotherServerStartedInTheSameSecond()
-    {
-        QFETCH(bool, inNote);
-        PrivateServer second;
-        QVERIFY2(second.create(QStringLiteral("qjournal"), QStringLiteral("qjournal"), QStringLiteral("qjournal pw")),
-                 qPrintable(second.error()));
-        QVERIFY2(startTogether(second), "the two servers did not start in the same second");
-        // Calls kept from here on are replayed here, not by the window's
-        // program (whose server goes away below).
-        CallJournalReplay::instance()->stop();
-
-        auto drop = qScopeGuard([this] {
-            if (!m_server.pid() || !m_server.sql(QStringLiteral("SELECT 1")))
-                m_server.start();
-            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP TABLE IF EXISTS hold_flag; "
-                                        "DROP FUNCTION IF EXISTS held;"));
-        });
-        QVERIFY2(install_hold(m_server), qPrintable(m_server.error()));
-        QVERIFY2(m_server.sql(heldTrigger(30)), qPrintable(m_server.error()));
-        QVERIFY(set_hold(m_server, true));
-        // The ids of the first server run ahead of the second's, so that the
-        // second's next connections reach the one noted; the window's link
-        // is made anew after them.
-        const qint64 secondNext = nextConnectionId(second.port().toInt());
-        QVERIFY(secondNext > 0);
-        for (int i = 0; i < 5000 && nextConnectionId(-1) <= secondNext + 2; ++i)
-            ;
-        QSqlDatabase window = m_dm->db();
-        close_link(window);
-        QVERIFY(open_link(window));
-        QString oid;
-        if (inNote) {
-            oid = QStringLiteral("same:1");
-            QVERIFY(keepOne(oid));
-            QSqlDatabase replayer = openOther(QStringLiteral("replayer"), -1, link_options(2));
-            const call_journal::ReplayResult r = call_journal::replay(replayer);
-            replayer = QSqlDatabase();
-            dropOther(QStringLiteral("replayer"));
-            QCOMPARE(r.remaining, 1);
-        } else {
-            CallRecord rec = newCall(QStringLiteral("02)555-0240"));
-            QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
-            CallJournalReplay::instance()->stop();
-            oid = rec.OID;
-        }
-        const QByteArray kept = inNote ? m_home.readFile(QStringLiteral("system/call_journal.writer.json"))
-                                       : m_home.readFile(QStringLiteral("system/call_journal.jsonl"));
-        const qint64 notedId = notedConnectionId(kept, inNote);
-        QVERIFY2(notedId > 0, kept.constData());
-        // The first server goes; the office goes on with the second.
-        QVERIFY2(m_server.stop(), qPrintable(m_server.error()));
-
-        // Another desk on the second server, on the very id noted.
-        QSqlDatabase desk;
-        for (int i = 0; i < 2000; ++i) {
-            desk = QSqlDatabase();
-            dropOther(QStringLiteral("desk_b"));
-            desk = openOther(QStringLiteral("desk_b"), second.port().toInt());
-            if (link_server_connection(desk).id >= notedId)
-                break;
-        }
-        auto closeDesk = qScopeGuard([&desk] {
-            desk = QSqlDatabase();
-            dropOther(QStringLiteral("desk_b"));
-        });
-        QCOMPARE(link_server_connection(desk).id, notedId);
-
-        QSqlDatabase replayer = openOther(QStringLiteral("replayer"), second.port().toInt());
-        call_journal::ReplayResult r = call_journal::replay(replayer);
-        QVERIFY2(r.remaining == 1 && r.error.contains(QStringLiteral("127.0.0.1:%1").arg(m_server.port())),
-                 qPrintable(r.error));
-        QCOMPARE(second.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
-        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-        r = call_journal::replay(replayer);
-        replayer = QSqlDatabase();
-        dropOther(QStringLiteral("replayer"));
-        QVERIFY2(r.remaining == 0, qPrintable(r.error));
-        QSqlQuery q(desk);
-        QVERIFY2(q.exec(QStringLiteral("SELECT 1")), qPrintable(q.lastError().text()));
-        QCOMPARE(second.rows(QStringLiteral("SELECT OID FROM cti")), QStringList{oid});
-    }
-
-    // The replay's write is cut off with its link before the server got it
-    // (its statement never reached the server) and sent again on a link made
-    // again on the way; the answer to that is lost while the server holds
-    // the write (a trigger that holds the first call row written, in short
-    // turns, for as long as another session holds a user lock). The next
-    // replay ends the connection the write went out on, not the one the
-    // replay had before: the call is in the log once.
-    void writeSentAgainAfterAReconnectGivesOneRow()
-    {
-        QVERIFY2(m_server.sql(QStringLiteral(
-                     "CREATE SEQUENCE cti_first_row;\n"
-                     "DELIMITER //\n"
-                     "CREATE FUNCTION held_first(secs DOUBLE) RETURNS INT NOT DETERMINISTIC NO SQL "
-                     "SQL SECURITY INVOKER BEGIN DECLARE waited DOUBLE DEFAULT 0; "
-                     "IF NEXTVAL(cti_first_row) = 1 THEN "
-                     "WHILE waited < secs AND IS_USED_LOCK('cti_turns') IS NOT NULL DO "
-                     "SET waited = waited + 0.1 + SLEEP(0.1); END WHILE; END IF; RETURN 0; END //\n"
-                     "DELIMITER ;\n"
-                     "CREATE DEFINER = '%1'@'127.0.0.1' TRIGGER cti_held BEFORE INSERT ON cti FOR EACH ROW "
-                     "SET @h = held_first(60);")
-                                  .arg(link_params(m_dm->db()).user)),
-                 qPrintable(m_server.error()));
-        auto drop = qScopeGuard([this] {
-            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS cti_held; DROP FUNCTION IF EXISTS held_first; "
-                                        "DROP SEQUENCE IF EXISTS cti_first_row;"));
-        });
-        QSqlDatabase holder = openOther(QStringLiteral("holder"));
-        auto closeHolder = qScopeGuard([&holder] {
-            holder = QSqlDatabase();
-            dropOther(QStringLiteral("holder"));
-        });
-        QSqlQuery hold(holder);
-        QVERIFY2(hold.exec(QStringLiteral("SELECT GET_LOCK('cti_turns', 0)")) && hold.next() && hold.value(0).toInt() == 1,
-                 qPrintable(hold.lastError().text()));
         std::atomic<bool> armed{false};
         std::atomic<int> cut{0};
-        // Cuts the link that sends the first statement of a call row off
-        // before the server gets it.
         StatementRelay relay{[](QTcpSocket *, const QByteArray &) {},
                              [](QTcpSocket *client, QTcpSocket *, const QByteArray &bytes) { client->write(bytes); },
                              [](QTcpSocket *) {},
                              [&armed, &cut](QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes) {
-                                 if (!armed || !bytes.contains("INSERT INTO cti"))
+                                 if (!armed || !bytes.contains("INSERT INTO cti (OID"))
                                      return true;
                                  armed = false;
                                  ++cut;
@@ -1083,23 +1031,10 @@ private slots:
         const call_journal::ReplayResult first = call_journal::replay(relayed);
         QCOMPARE(cut.load(), 1);
         QCOMPARE(first.remaining, 1);
-        // The connection the held write went out on.
-        QStringList held;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(held = m_server.rows(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
-                                                  "WHERE INFO LIKE '%+ SLEEP(0.1)%'")))
-                 .isEmpty(),
-            5000);
-        QCOMPARE(held.size(), 1);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'resent:1'")),
+                 QStringList{QStringLiteral("0")});
         const call_journal::ReplayResult second = call_journal::replay(relayed);
-        QVERIFY2(second.remaining == 0, qPrintable(second.error));
-        // The held write, were it still running, lands now, and its
-        // connection (its client gone) ends with it.
-        QVERIFY(hold.exec(QStringLiteral("SELECT RELEASE_LOCK('cti_turns')")));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_server.rows(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
-                              .arg(held.first())),
-            QStringList{QStringLiteral("0")}, 30000);
+        QVERIFY2(second.remaining == 0 && second.written == 1, qPrintable(second.error));
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'resent:1'")),
                  QStringList{QStringLiteral("1")});
     }
@@ -1137,10 +1072,10 @@ private slots:
     // The call's write is held in an administrator's trigger, which the
     // program's account can neither see nor end, for as long as another
     // session holds a user lock (the trigger waits in short turns, so the
-    // server does not see its client gone meanwhile). The replay waits one
-    // read timeout for it, then asks once at each try instead, and tells the
-    // user why the calls wait once it came again; when the write has
-    // landed, nothing is written twice.
+    // server does not see its client gone meanwhile). Each replay waits for
+    // the write's key no longer than the lock wait, and the state line says
+    // that the call's first send still runs; when that ends, the call is
+    // written once.
     void replayBehindItsOwnWriteInAnAdministratorsTrigger()
     {
         QVERIFY2(m_server.sql(QStringLiteral(
@@ -1177,14 +1112,17 @@ private slots:
         CallRecord rec = newCall(QStringLiteral("02)555-0260"));
         QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
         QTRY_VERIFY_WITH_TIMEOUT(stuckAt.size() >= 4, 40000);
-        // After the first wait, a try costs no read timeout.
+        // A try ends with the server's lock wait, short of a read timeout:
+        // two tries are no further apart than that and the retry's pause.
+        const qint64 pause = std::max(LinkMonitor::checkInterval(), 1000);
         for (int i = 1; i < stuckAt.size(); ++i)
-            QVERIFY2(stuckAt.at(i) - stuckAt.at(i - 1) < 1000 * link_query_timeout(m_dm->db()),
+            QVERIFY2(stuckAt.at(i) - stuckAt.at(i - 1) < 1000 * link_query_timeout(m_dm->db()) + pause,
                      qPrintable(QStringLiteral("%1 ms between two tries").arg(stuckAt.at(i) - stuckAt.at(i - 1))));
-        QTRY_VERIFY(!dialogs::messages().isEmpty());
-        const QString told = dialogs::last_message();
-        QVERIFY2(told.contains(QStringLiteral("아직 끝나지 않았습니다")) && told.contains(call_journal::path()),
-                 qPrintable(told));
+        // The state line says what holds the call: its own first send, still
+        // running on the server.
+        const QLabel *state = m_w->findChild<QLabel *>(QStringLiteral("labState"));
+        QVERIFY(state);
+        QTRY_VERIFY2(state->text().contains(QStringLiteral("먼저 보낸 이 통화의 기록")), qPrintable(state->text()));
         QCOMPARE(callOids(), QStringList());
 
         QVERIFY(hold.exec(QStringLiteral("SELECT RELEASE_LOCK('cti_turns')")));
@@ -1198,10 +1136,10 @@ private slots:
     // address, as a node does. A call's write on the first is held by
     // another desk's lock (a locking read of the call table), and the
     // office's link to it is cut a second later while the first runs the
-    // write on; the office goes on through the second. The replay asks the
-    // first at its own address and keeps the call, and says why, while the
-    // write runs there; once the lock goes the write lands, and the call is
-    // found written: one row.
+    // write on; the office goes on through the second. The replay keeps the
+    // call, and says why, while the write's transaction holds its key there;
+    // once the lock goes that transaction ends (its client gone, it never
+    // commits) and the replay writes the call: one row.
     void writeHeldOnOneNodeReplayedThroughAnother()
     {
         PrivateServer first;
@@ -1211,14 +1149,16 @@ private slots:
             QVERIFY2(node->create(QStringLiteral("qjournal"), QStringLiteral("qjournal"), QStringLiteral("qjournal pw")),
                      qPrintable(node->error()));
         }
-        QVERIFY2(first.sql(QStringLiteral("CREATE USER 'node'@'127.0.0.1' IDENTIFIED BY 'node pw'; "
+        QVERIFY2(first.sql(QStringLiteral("SET GLOBAL innodb_lock_wait_timeout = 2; "
+                                          "CREATE USER 'node'@'127.0.0.1' IDENTIFIED BY 'node pw'; "
                                           "GRANT ALL PRIVILEGES ON qjournal.* TO 'node'@'127.0.0.1';")),
                  qPrintable(first.error()));
-        QVERIFY2(second.sql(QStringLiteral("INSTALL SONAME 'ha_federatedx'; DROP TABLE cti; "
-                                           "CREATE TABLE cti ENGINE = FEDERATED "
-                                           "CONNECTION = 'mysql://node:node pw@127.0.0.1:%1/qjournal/cti';")
-                                .arg(first.port())),
-                 qPrintable(second.error()));
+        QString federated = QStringLiteral("INSTALL SONAME 'ha_federatedx';");
+        for (const char *table : {"cti", "cti_written"})
+            federated += QStringLiteral(" DROP TABLE %1; CREATE TABLE %1 ENGINE = FEDERATED "
+                                        "CONNECTION = 'mysql://node:node pw@127.0.0.1:%2/qjournal/%1';")
+                             .arg(QLatin1String(table), first.port());
+        QVERIFY2(second.sql(federated), qPrintable(second.error()));
         QVERIFY2(second.rows(QStringLiteral("SELECT COUNT(*) FROM cti")) == QStringList{QStringLiteral("0")},
                  qPrintable(second.error()));
 
@@ -1241,7 +1181,7 @@ private slots:
                                      client->abort();
                                      return false;
                                  }
-                                 if (bytes.contains("INSERT INTO cti"))
+                                 if (bytes.contains("INSERT INTO cti (OID"))
                                      QTimer::singleShot(1000, client, [&cut, client, server] {
                                          cut = true;
                                          server->abort();
@@ -1280,11 +1220,7 @@ private slots:
         CallJournalReplay::instance()->request(viaSecond);
         QVERIFY(replays.wait(30000));
         const call_journal::ReplayResult held = resultOf(replays.first());
-        QVERIFY2(held.remaining == 1 && held.stuck && held.error.contains(QStringLiteral("127.0.0.1:%1").arg(first.port())),
-                 qPrintable(held.error));
-        const QLabel *state = m_w->findChild<QLabel *>(QStringLiteral("labState"));
-        QVERIFY(state);
-        QTRY_VERIFY2(state->text().contains(QStringLiteral("127.0.0.1:%1").arg(first.port())), qPrintable(state->text()));
+        QVERIFY2(held.remaining == 1 && !held.error.isEmpty(), qPrintable(held.error));
         QCOMPARE(first.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
 
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
@@ -1297,9 +1233,9 @@ private slots:
 
     // A write of an earlier version (its kept call names the connection as
     // [id, start] alone) lost its answer and is still held on the server
-    // when the program starts. The replay keeps the call while the server
-    // lists that connection on the noted start running a statement, and
-    // finds the call written once the write has landed: one row.
+    // when the program starts. The replay holds the call for the earlier
+    // version's wait, then looks it up by its values and finds it written:
+    // one row.
     void earlierVersionsWriteStillHeldGivesOneRow()
     {
         QVERIFY2(m_server.sql(QStringLiteral(
@@ -1344,11 +1280,16 @@ private slots:
         QVERIFY(keepOne(QStringLiteral("earlier:1"), QJsonArray{QJsonArray{double(sent.id), double(sent.serverStart)}}));
 
         call_journal::ReplayResult r = call_journal::replay(replayer);
-        QVERIFY2(r.remaining == 1 && r.stuck && r.error.contains(QString::number(sent.id)), qPrintable(r.error));
+        QVERIFY2(r.remaining == 1 && r.error.contains(QStringLiteral("이전 버전")), qPrintable(r.error));
         QCOMPARE(callOids(), QStringList());
 
         QVERIFY(hold.exec(QStringLiteral("SELECT RELEASE_LOCK('cti_turns')")));
-        QTRY_VERIFY_WITH_TIMEOUT((r = call_journal::replay(replayer)).remaining == 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(statements_like(m_server, QStringLiteral("%held_first(%")), 0, 30000);
+        // Its wait over, the call is looked up by its values: found, it is
+        // not written again.
+        QVERIFY(passEarlierWait());
+        r = call_journal::replay(replayer);
+        QVERIFY2(r.remaining == 0 && r.written == 0 && r.mayBeDoubled == 0, qPrintable(r.error));
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'earlier:1'")),
                  QStringList{QStringLiteral("1")});
     }
@@ -1402,6 +1343,247 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(held_statements(m_server), 0, 30000);
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = 'shared:1'")),
                  QStringList{QStringLiteral("1")});
+    }
+
+    // ------------------------------------------------ writes that land late
+    // A call's write is held on its way to a first server (a link that
+    // flaps: the kernel still sends it) and its desk's end cut, so the desk
+    // does not know whether it landed; the call is kept. Replayed through a
+    // second server that reads and writes the first's tables (FederatedX,
+    // standing in for a cluster node), it is not written while the held
+    // write may still land, and is in the log once after that write
+    // arrived. Replayed on a server that never saw it (the first gone for
+    // good) or on the first started again as another server (another server
+    // id), it is written at once, once.
+    void heldWriteReplayedElsewhereGivesOneRow_data()
+    {
+        QTest::addColumn<QString>("replayOn");
+        QTest::newRow("a node that sees the first's rows") << QStringLiteral("node");
+        QTest::newRow("another server, the first never back") << QStringLiteral("gone");
+        QTest::newRow("the first again with another server id") << QStringLiteral("other id");
+    }
+    void heldWriteReplayedElsewhereGivesOneRow()
+    {
+        QFETCH(QString, replayOn);
+        PrivateServer first;
+        PrivateServer second;
+        for (PrivateServer *node : {&first, &second})
+            QVERIFY2(node->create(QStringLiteral("qjournal"), QStringLiteral("qjournal"), QStringLiteral("qjournal pw")),
+                     qPrintable(node->error()));
+        if (replayOn == QLatin1String("node")) {
+            // The first's tables through the second; a write that waits for
+            // a lock on the first gives up soon.
+            QVERIFY2(first.sql(QStringLiteral("SET GLOBAL innodb_lock_wait_timeout = 1; "
+                                              "CREATE USER 'node'@'127.0.0.1' IDENTIFIED BY 'node pw'; "
+                                              "GRANT ALL PRIVILEGES ON qjournal.* TO 'node'@'127.0.0.1';")),
+                     qPrintable(first.error()));
+            QString federated = QStringLiteral("INSTALL SONAME 'ha_federatedx';");
+            for (const char *table : {"cti", "cti_written"})
+                federated += QStringLiteral(" DROP TABLE %1; CREATE TABLE %1 ENGINE = FEDERATED "
+                                            "CONNECTION = 'mysql://node:node pw@127.0.0.1:%2/qjournal/%1';")
+                                 .arg(QLatin1String(table), first.port());
+            QVERIFY2(second.sql(federated), qPrintable(second.error()));
+        }
+        HeldExecution relay("INSERT INTO cti (OID");
+        const quint16 office = relay.listen(QStringLiteral("127.0.0.1"), quint16(first.port().toInt()));
+        QVERIFY(office > 0);
+        QSqlDatabase window = openOther(QStringLiteral("office"), office, link_options(5));
+        auto closeLinks = qScopeGuard([&window] {
+            window = QSqlDatabase();
+            dropOther(QStringLiteral("office"));
+            dropOther(QStringLiteral("elsewhere"));
+        });
+        QVERIFY2(window.isOpen(), qPrintable(window.lastError().text()));
+
+        CallRecord rec = newCall(QStringLiteral("02)555-0310"));
+        CallLog officeLog(window, m_dm->settings().user.USERID, m_dm->settings().user.OFFICEID);
+        QCOMPARE(officeLog.writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        CallJournalReplay::instance()->stop();
+        QVERIFY(relay.held());
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(rec.OID);
+
+        PrivateServer *written = &first;
+        int port = second.port().toInt();
+        if (replayOn == QLatin1String("gone")) {
+            QVERIFY2(first.stop(), qPrintable(first.error()));
+            written = &second;
+        } else if (replayOn == QLatin1String("other id")) {
+            QVERIFY2(first.stop(), qPrintable(first.error()));
+            first.setStartOptions({QStringLiteral("--server-id=77")});
+            QVERIFY2(first.start(), qPrintable(first.error()));
+            port = first.port().toInt();
+        }
+        QSqlDatabase elsewhere = openOther(QStringLiteral("elsewhere"), port, link_options(5));
+        QVERIFY2(elsewhere.isOpen(), qPrintable(elsewhere.lastError().text()));
+        QElapsedTimer took;
+        took.start();
+        call_journal::ReplayResult r = call_journal::replay(elsewhere);
+        if (replayOn == QLatin1String("node")) {
+            // The held write may still land: the call waits, and says for what.
+            QVERIFY2(r.remaining == 1 && r.written == 0, qPrintable(r.error));
+            QVERIFY2(!r.error.isEmpty(), "a replay stopped without a reason");
+            QCOMPARE(first.rows(count), QStringList{QStringLiteral("0")});
+            relay.release();
+            QTRY_VERIFY_WITH_TIMEOUT((r = call_journal::replay(elsewhere)).remaining == 0, 30000);
+        } else {
+            // Nothing held can land there: written at once.
+            QVERIFY2(r.remaining == 0 && r.written == 1, qPrintable(r.error));
+            QVERIFY2(took.elapsed() < 1000 * link_query_timeout(elsewhere), qPrintable(QString::number(took.elapsed())));
+            relay.release();
+        }
+        QVERIFY(call_journal::isEmpty());
+        // A replay after all that writes nothing more.
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("after:1"))));
+        QVERIFY2(call_journal::replay(elsewhere).remaining == 0, "the next call was not written");
+        QCOMPARE(written->rows(count), QStringList{QStringLiteral("1")});
+    }
+
+    // The same on a real cluster, where one is given (the SQL ports of two
+    // of its nodes in QUORVIC_TEST_GALERA_PORTS, "port1,port2", each with the
+    // database and account of this test's server): a call's write is held
+    // on its way to the first node and its desk's end cut; the replay goes
+    // through the second. Once the held write has arrived, every node the
+    // test was given has the call once.
+    void heldWriteOnAClusterNodeReplayedThroughAnother()
+    {
+        const QStringList ports = qEnvironmentVariable("QUORVIC_TEST_GALERA_PORTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (ports.size() < 2)
+            QSKIP("no cluster given (QUORVIC_TEST_GALERA_PORTS)");
+        const LinkParams p = link_params(m_dm->db());
+        const auto rowsOn = [&p](const QString &port, const QString &oid) {
+            QStringList out;
+            const QString name = QStringLiteral("node_count_") + port;
+            {
+                LinkParams n = p;
+                n.port = port.toInt();
+                QSqlDatabase db = add_link(name, n);
+                QSqlQuery q(db);
+                if (db.open() && q.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1"))
+                    && q.exec(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(oid)) && q.next())
+                    out << q.value(0).toString();
+                else
+                    out << q.lastError().text();
+                q = QSqlQuery();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return out;
+        };
+        HeldExecution relay("INSERT INTO cti (OID");
+        const quint16 office = relay.listen(QStringLiteral("127.0.0.1"), quint16(ports.at(0).toInt()));
+        QVERIFY(office > 0);
+        QSqlDatabase window = openOther(QStringLiteral("office"), office, link_options(5));
+        QSqlDatabase second = openOther(QStringLiteral("elsewhere"), ports.at(1).toInt(), link_options(5));
+        auto closeLinks = qScopeGuard([&window, &second] {
+            window = second = QSqlDatabase();
+            dropOther(QStringLiteral("office"));
+            dropOther(QStringLiteral("elsewhere"));
+        });
+        QVERIFY2(window.isOpen() && second.isOpen(), qPrintable(window.lastError().text() + second.lastError().text()));
+        CallRecord rec = newCall(QStringLiteral("02)555-0330"));
+        CallLog officeLog(window, m_dm->settings().user.USERID, m_dm->settings().user.OFFICEID);
+        QCOMPARE(officeLog.writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        CallJournalReplay::instance()->stop();
+        QVERIFY(relay.held());
+        call_journal::ReplayResult r;
+        QTRY_VERIFY_WITH_TIMEOUT((r = call_journal::replay(second)).remaining == 0, 60000);
+        relay.release();
+        QVERIFY(call_journal::isEmpty());
+        for (const QString &port : ports)
+            QCOMPARE(rowsOn(port, rec.OID), QStringList{QStringLiteral("1")});
+    }
+
+    // A database made before the table of written keys: the first replay
+    // of a program's start makes it, and writes the kept call under its key.
+    void writtenKeysTableMadeWhereMissing()
+    {
+        CallJournalReplay::instance()->stop();
+        QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE cti_written")), qPrintable(m_server.error()));
+        auto remake = qScopeGuard([this] { m_server.sql(call_journal::writtenTableSql()); });
+        QVERIFY(call_journal::append(keptInsert(QStringLiteral("upgrade:1"))));
+        const LinkParams p = link_params(m_dm->db());
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--replay-child"), p.host, QString::number(p.port), p.database, p.user, p.password});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti_written w JOIN cti c ON c.ID = w.CTIID "
+                                              "WHERE c.OID = 'upgrade:1'")),
+                 QStringList{QStringLiteral("1")});
+    }
+
+    // The state of a call is set twice (the exchange's events); the first
+    // update is held on its way to the server and its desk's end cut, the
+    // second kept behind it. The replay writes both in order; the held
+    // first update, arriving after them, does not overwrite the second.
+    void heldUpdateArrivingLateLeavesTheLaterOne()
+    {
+        CallRecord rec = newCall(QStringLiteral("02)555-0320"));
+        rec.CALLERSID = QStringLiteral("late-sid-1");
+        QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Written);
+        HeldExecution relay("SET GUBUN = ? WHERE CALLERSID");
+        const LinkParams p = link_params(m_dm->db());
+        const quint16 port = relay.listen(p.host, quint16(p.port));
+        QVERIFY(port > 0);
+        QSqlDatabase desk = openOther(QStringLiteral("late_desk"), port, link_options(3));
+        QSqlDatabase replayer = openOther(QStringLiteral("late_replayer"), -1, link_options(3));
+        auto closeLinks = qScopeGuard([&desk, &replayer] {
+            desk = replayer = QSqlDatabase();
+            dropOther(QStringLiteral("late_desk"));
+            dropOther(QStringLiteral("late_replayer"));
+        });
+        CallLog deskLog(desk, m_dm->settings().user.USERID, m_dm->settings().user.OFFICEID);
+        QCOMPARE(deskLog.setStatusByCallersid(rec.CALLERSID, QStringLiteral("first")), CallLog::Result::Kept);
+        CallJournalReplay::instance()->stop();
+        QVERIFY(relay.held());
+        QCOMPARE(log().setStatusByCallersid(rec.CALLERSID, QStringLiteral("second")), CallLog::Result::Kept);
+        CallJournalReplay::instance()->stop();
+
+        call_journal::ReplayResult r = call_journal::replay(replayer);
+        relay.release();
+        QTRY_VERIFY_WITH_TIMEOUT((r = call_journal::replay(replayer)).remaining == 0, 30000);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT GUBUN FROM cti WHERE CALLERSID = 'late-sid-1'")),
+                 QStringList{QStringLiteral("second")});
+    }
+
+    // A second program on the program folder keeps calls, as fast as it
+    // can, while this one replays the folder's journal over and over: every
+    // call it was told kept is in the log exactly once.
+    void keptWhileAnotherProgramReplaysWrittenOnce()
+    {
+        CallJournalReplay::instance()->stop();
+        QSqlDatabase replayer = openOther(QStringLiteral("busy_replayer"), -1, link_options(5));
+        auto closeLinks = qScopeGuard([&replayer] {
+            replayer = QSqlDatabase();
+            dropOther(QStringLiteral("busy_replayer"));
+        });
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--append-child"), QStringLiteral("two"), QStringLiteral("600")});
+        QVERIFY(child.waitForStarted());
+        int rounds = 0;
+        while (child.state() != QProcess::NotRunning) {
+            call_journal::replay(replayer);
+            ++rounds;
+            child.waitForFinished(1);
+        }
+        QCOMPARE(child.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::replay(replayer).remaining == 0, 30000);
+        QStringList told = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(told.size() > 500, qPrintable(QString::number(told.size())));
+        QVERIFY2(rounds > 1, "the journal was not replayed while the calls were kept");
+        const QStringList twice = m_server.rows(QStringLiteral("SELECT OID FROM cti WHERE OID LIKE 'two:%' "
+                                                               "GROUP BY OID HAVING COUNT(*) > 1"));
+        QVERIFY2(twice.isEmpty(), qPrintable(twice.join(QLatin1Char(' '))));
+        QStringList rows = m_server.rows(QStringLiteral("SELECT OID FROM cti WHERE OID LIKE 'two:%'"));
+        rows.sort();
+        told.sort();
+        QStringList lost;
+        for (const QString &oid : std::as_const(told))
+            if (!std::binary_search(rows.cbegin(), rows.cend(), oid))
+                lost << oid;
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 lost: %3").arg(lost.size()).arg(told.size()).arg(lost.join(QLatin1Char(' ')))));
     }
 
     // A call is dialled to a chosen member while the server is stopped; two
@@ -1496,6 +1678,10 @@ int main(int argc, char *argv[])
     if (argc > 1 && QByteArray(argv[1]) == "--replay-child") {
         QCoreApplication app(argc, argv);
         return replay_child(app.arguments());
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "--append-child") {
+        QCoreApplication app(argc, argv);
+        return append_child(app.arguments());
     }
     QApplication app(argc, argv);
     TestCallJournal test;
