@@ -155,6 +155,11 @@ std::optional<QStringList> shown_key_lists(RecordSet &records, int batch, int *r
 // whole; the record set's error follows it on the next line.
 inline const QString kNotReadWhole =
     QStringLiteral("검색된 자료를 모두 읽지 못해 아무 자료도 바꾸지 않았습니다.");
+// What a command on the rows selected in a list says when some of them
+// could not be read (it then acts on none); the reason follows on the next
+// line.
+inline const QString kSelectedNotRead =
+    QStringLiteral("선택한 자료 중 읽지 못한 자료가 있어 아무 작업도 하지 않았습니다.");
 // Keys per statement of a command on the rows shown.
 inline constexpr int kKeysPerStatement = 5000;
 

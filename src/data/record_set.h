@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 
@@ -290,6 +291,18 @@ public:
     QString rowKey(int row) const;
     // The row holding the key, -1 when the set does not hold it.
     int rowOfKey(const QString &key);
+    // The values of `columns` of the given rows, in that order, for a
+    // command on them: a row not held is read (a page by key, as a view
+    // reads it), and rows held back by a failed read are asked for again
+    // unless the link is known down. Nothing (the reason in lastError())
+    // when any of the rows could not be read, never a shorter list; the
+    // first failed read ends it, so a server that stopped answering costs
+    // one read timeout at most.
+    std::optional<QList<QVariantList>> valuesOfRows(const QList<int> &rows, const QStringList &columns);
+    // The keys of the given rows, in that order, for a command on them
+    // (a row whose key is known is not read for it). Nothing (the reason in
+    // lastError()) when the key of any of them could not be read.
+    std::optional<QStringList> keysOfRows(const QList<int> &rows);
     // A bookmark of the current row, and the move back to it: false (and
     // the current row unchanged) when the set no longer holds that row.
     QString bookmark() const { return m_current >= 0 ? rowKey(m_current) : QString(); }

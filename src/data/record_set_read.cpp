@@ -1037,4 +1037,55 @@ bool RecordSet::locate(const QString &column, const QVariant &value)
     }
 }
 
+std::optional<QList<QVariantList>> RecordSet::valuesOfRows(const QList<int> &rows, const QStringList &columns)
+{
+    // What this read meets is all lastError() tells afterwards.
+    m_lastError.clear();
+    m_lastSqlError = QSqlError();
+    QList<int> fields;
+    for (const QString &column : columns)
+        fields.append(fieldIndex(column));
+    // Rows whose read failed earlier are read again for the command, unless
+    // the link is known down (then they fail at once, without a wait).
+    if (m_readsHeld && !link_known_down(m_db))
+        m_readsHeld = false;
+    QList<QVariantList> out;
+    out.reserve(rows.size());
+    for (int row : rows) {
+        QVariantList values;
+        for (int field : std::as_const(fields))
+            values.append(this->value(row, field)); // reads the row's page when it is not held
+        // The row being edited holds its buffer; any other row not held
+        // after its read could not be read (or is gone from the table).
+        const bool buffered = row == m_current && isEditing();
+        if (!buffered && !rowIsRead(row)) {
+            if (m_lastError.isEmpty())
+                setError(kReadFailed);
+            return std::nullopt;
+        }
+        out.append(values);
+    }
+    return out;
+}
+
+std::optional<QStringList> RecordSet::keysOfRows(const QList<int> &rows)
+{
+    m_lastError.clear();
+    m_lastSqlError = QSqlError();
+    if (m_readsHeld && !link_known_down(m_db))
+        m_readsHeld = false;
+    QStringList keys;
+    keys.reserve(rows.size());
+    for (int row : rows) {
+        const QString key = row >= 0 && row < rowCount() ? rowKey(row) : QString();
+        if (key.isEmpty()) {
+            if (m_lastError.isEmpty())
+                setError(kReadFailed);
+            return std::nullopt;
+        }
+        keys << key;
+    }
+    return keys;
+}
+
 } // namespace quorvic

@@ -152,6 +152,11 @@ PrintRoute print_members(QWidget *owner, const MemberSearch &search, int mode, P
     case PrintRoute::Kind::Layout:
         break;
     }
+    // A selection some of whose rows could not be read prints none of it.
+    if (target == PrintTarget::Selected && !search.selectionUnread.isEmpty()) {
+        tell(owner, QStringLiteral("%1\n%2").arg(kSelectedNotRead, search.selectionUnread));
+        return {};
+    }
     const MemberLayoutFactory factory = layouts().value(route.layout);
     if (!factory) {
         tell(owner, kLayoutNotAvailable);

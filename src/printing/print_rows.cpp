@@ -15,19 +15,20 @@
 
 namespace quorvic {
 
-MemberSearch member_search_of(const RecordSet &records, const QList<int> &selectedRows)
+MemberSearch member_search_of(RecordSet &records, const QList<int> &selectedRows)
 {
     MemberSearch search;
     search.db = records.database();
     search.statement = records.statement();
     search.binds = records.binds();
     search.keyColumn = records.keyColumn();
-    const int keyField = records.fieldIndex(search.keyColumn);
-    if (keyField >= 0) {
-        for (int row : selectedRows) {
-            if (row >= 0 && row < records.rowCount())
-                search.selectedKeys.append(records.value(row, keyField));
-        }
+    if (selectedRows.isEmpty())
+        return search;
+    if (const std::optional<QStringList> keys = records.keysOfRows(selectedRows)) {
+        for (const QString &key : *keys)
+            search.selectedKeys.append(key);
+    } else {
+        search.selectionUnread = records.lastError();
     }
     return search;
 }

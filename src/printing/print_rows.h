@@ -45,11 +45,14 @@ struct MemberSearch
     QVariantList binds;
     QString keyColumn = QStringLiteral("OID");
     QVariantList selectedKeys; // any order; printed in query order, each once
+    // Why the keys of some selected rows could not be read (a printout of
+    // the selection then prints nothing); empty when every key is in.
+    QString selectionUnread;
 };
 
 // The search of a record set, with the keys of the given rows (the grid's
-// selected rows) as the selection.
-MemberSearch member_search_of(const RecordSet &records, const QList<int> &selectedRows);
+// selected rows) as the selection, or why they could not be read.
+MemberSearch member_search_of(RecordSet &records, const QList<int> &selectedRows);
 
 // The rows a printout prints, read once and held as text: the preview, a
 // new page setup and the print itself all show the same rows. A row keeps

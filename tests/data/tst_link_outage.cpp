@@ -20,6 +20,7 @@
 #include "members/windows/record_editor.h"
 #include "organisation/list_entry.h"
 #include "organisation/windows/area_editor.h"
+#include "printing/print_rows.h"
 #include "settings/program_settings.h"
 #include "telephony/windows/call_log_window.h"
 #include "widgets/data_grid.h"
@@ -508,13 +509,13 @@ private slots:
         // Read on a connection of its own: the link is found down by a check.
         QTest::newRow("member list export") << int(MemberExport) << QStringLiteral("연결할 수 없습니다");
         // Read aside: the link is found down by a check of its own.
-        QTest::newRow("member search") << int(MemberSearch) << QStringLiteral("연결할 수 없습니다");
+        QTest::newRow("member search") << int(FrozenRead::MemberSearch) << QStringLiteral("연결할 수 없습니다");
     }
     void frozenServerReadFailsInOneWait()
     {
         QFETCH(int, what);
         QFETCH(QString, told);
-        const bool members = what == MemberExport || what == MemberSearch;
+        const bool members = what == MemberExport || what == FrozenRead::MemberSearch;
         QVERIFY2(m_server.sql(QStringLiteral(
                      "DELETE FROM items WHERE ITEMOID = 77;"
                      "INSERT INTO items (OID, ITEMOID, DOC, SORTNO) SELECT CONCAT('row', LPAD(seq, 4, '0')), 77,"
@@ -551,7 +552,7 @@ private slots:
         auto read = [&] {
             if (what == Locate)
                 return rs->locate(QStringLiteral("DOC"), QStringLiteral("줄 300"));
-            if (what == MemberSearch) {
+            if (what == FrozenRead::MemberSearch) {
                 if (!list->openMembers(QString()))
                     return false;
                 QTest::qWaitFor([list] { return !list->isSearching(); }, 60000);
@@ -593,7 +594,7 @@ private slots:
         QVERIFY(!read());
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
-        if (what == MemberSearch) {
+        if (what == FrozenRead::MemberSearch) {
             QCOMPARE(list->grid()->model()->rowCount(), 0);
             QCOMPARE(host.total->text(), record_count_text(0));
         }
@@ -1250,6 +1251,111 @@ private slots:
         QVERIFY2(rs.lastError().isEmpty(), qPrintable(rs.lastError()));
         QVERIFY2(rs.locate(QStringLiteral("SLOWNAME"), QStringLiteral("회원 250")), qPrintable(rs.lastError()));
         QCOMPARE(rs.value(QStringLiteral("OID")).toString(), QStringLiteral("loc250"));
+    }
+
+    // A command on the rows selected in a long member list, a range the user
+    // never scrolled to, while their reads lose their link (the server
+    // freezes, or their connections are ended; the rows come slowly): the
+    // message to the selected members goes to none of them, and the user is
+    // told that some of the selection could not be read, after one read
+    // timeout at most; a printout of the selection takes the rows' keys,
+    // which need no read. With the server back, the message goes to every
+    // member selected.
+    void selectedRowsWhoseReadsFail_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<bool>("print"); // the printout's selection, else the message's recipients
+        QTest::newRow("message, connection killed") << false << false;
+        QTest::newRow("message, server frozen") << true << false;
+        QTest::newRow("printout, connection killed") << false << true;
+    }
+    void selectedRowsWhoseReadsFail()
+    {
+        QFETCH(bool, frozen);
+        QFETCH(bool, print);
+        constexpr int kRows = 2000;
+        constexpr int kFrom = 1400;
+        constexpr int kSelected = 300;
+        MemberList *list = shownMemberList();
+        QVERIFY(list);
+        QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, HPHONE, EMAIL) SELECT"
+                                             " CONCAT('sel', LPAD(seq, 5, '0')), CONCAT('고른 회원 ', LPAD(seq, 5, '0')),"
+                                             " '김철수', CONCAT('010-2000-', LPAD(seq, 4, '0')), 'a@b.c'"
+                                             " FROM seq_1_to_%1;")
+                                  .arg(kRows)),
+                 qPrintable(m_server.error()));
+        QVERIFY(list->openMembers(QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 60000);
+        RecordSet *rs = list->records();
+        DataGrid *grid = list->grid();
+        QTRY_VERIFY_WITH_TIMEOUT(rs->isOpen() && !rs->isReadingFirstPage() && !rs->areKeysPending(), 60000);
+        QCOMPARE(rs->rowCount(), kRows + 2);
+        // The selected members, by the keys the list holds for their rows
+        // (known without reading the rows), as the server stores them.
+        QStringList keys;
+        for (int row = kFrom; row < kFrom + kSelected; ++row)
+            keys << rs->rowKey(row);
+        QHash<QString, QString> stored;
+        for (const QString &row : m_server.rows(QStringLiteral("SELECT %1, NAME, HPHONE FROM addr WHERE %1 IN (%2)")
+                                                    .arg(rs->keyColumn(), keys.join(QLatin1Char(',')))))
+            stored.insert(row.section(QLatin1Char('\t'), 0, 0), row.section(QLatin1Char('\t'), 1));
+        QStringList members;
+        for (const QString &key : std::as_const(keys))
+            members << stored.value(key);
+        QCOMPARE(members.size(), kSelected);
+        QVERIFY2(members.first().startsWith(QStringLiteral("고른 회원")), qPrintable(members.first()));
+        QVERIFY(!members.contains(QString()));
+        grid->selectionModel()->select(QItemSelection(grid->model()->index(kFrom, 0),
+                                                      grid->model()->index(kFrom + kSelected - 1, 0)),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(grid->selectedRows().size(), kSelected);
+        dialogs::reset();
+        bool sent = false;
+        QStringList recipients;
+        auto send = [&] {
+            sent = false;
+            recipients.clear();
+            list->messageRecipients(2, false, [&](const QList<QPair<QString, QString>> &to) {
+                sent = true;
+                for (const auto &member : to)
+                    recipients << member.first + QLatin1Char('\t') + member.second;
+            });
+        };
+        auto restore = qScopeGuard([this] {
+            m_server.thaw();
+            slow_member_rows(m_server, false);
+        });
+        QVERIFY2(slow_member_rows(m_server, true), qPrintable(m_server.error()));
+        const int timeout = link_query_timeout(m_dm->db());
+        {
+            ResultBreaker breaker(m_server, QStringLiteral(" IN ("),
+                                  frozen ? ResultBreaker::How::Freeze : ResultBreaker::How::Kill);
+            if (print) {
+                const auto search = member_search_of(*rs, grid->selectedRows());
+                QVERIFY2(search.selectionUnread.isEmpty(), qPrintable(search.selectionUnread));
+                QStringList selected;
+                for (const QVariant &key : search.selectedKeys)
+                    selected << key.toString();
+                QCOMPARE(selected, keys);
+                return;
+            }
+            QElapsedTimer clock;
+            clock.start();
+            send();
+            QVERIFY2(clock.elapsed() < 2000 * timeout, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(breaker.broken() > 0);
+            QVERIFY2(!sent, qPrintable(recipients.join(QLatin1Char('\n'))));
+            QVERIFY2(!dialogs::messages().isEmpty()
+                         && dialogs::messages().first().startsWith(QStringLiteral("선택한 자료 중 읽지 못한 자료가 있어")),
+                     qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+        }
+        m_server.thaw();
+        restore.dismiss();
+        QVERIFY2(slow_member_rows(m_server, false), qPrintable(m_server.error()));
+        serverBack();
+        send();
+        QVERIFY(sent);
+        QCOMPARE(recipients, members);
     }
 
     // A new member's telephone number whose duplicate check loses its read

@@ -1483,12 +1483,15 @@ void MemberList::deleteRows(int scope)
             show_message(this, QStringLiteral("작업이 완료 되었습니다."));
             return;
         }
-        QStringList keys;
-        for (int row : rows)
-            keys << m_fqrData->rowKey(row);
+        // A row whose key could not be read would be left alone unseen.
+        const std::optional<QStringList> keys = m_fqrData->keysOfRows(rows);
+        if (!keys) {
+            tellSelectedNotRead();
+            return;
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QStringList failures;
-        for (const QString &key : std::as_const(keys)) {
+        for (const QString &key : *keys) {
             const int row = m_fqrData->rowOfKey(key);
             if (row < 0 || !m_fqrData->setCurrentRow(row))
                 continue;
@@ -1570,15 +1573,29 @@ void MemberList::N6Click(bool mark)
                      QMessageBox::Warning);
 }
 
+void MemberList::tellSelectedNotRead()
+{
+    show_message(this, QStringLiteral("%1\n%2").arg(kSelectedNotRead, m_fqrData->lastError()).trimmed(), {},
+                 QMessageBox::Ok, QMessageBox::Warning);
+}
+
 void MemberList::messageRecipients(int mode, bool fromCurrent,
                                    const std::function<void(const QList<QPair<QString, QString>> &)> &then)
 {
     QList<QPair<QString, QString>> out;
     if (mode == 2) {
-        for (int row : m_rdgData->selectedRows()) {
-            const QString phone = m_fqrData->value(row, QStringLiteral("HPHONE")).toString().trimmed();
+        // Every selected row, also those never shown (a range or the whole
+        // list selected): a message to fewer members than chosen goes to none.
+        const std::optional<QList<QVariantList>> rows = m_fqrData->valuesOfRows(
+            m_rdgData->selectedRows(), {QStringLiteral("NAME"), QStringLiteral("HPHONE")});
+        if (!rows) {
+            tellSelectedNotRead();
+            return;
+        }
+        for (const QVariantList &row : *rows) {
+            const QString phone = row.at(1).toString().trimmed();
             if (phone.size() > 9)
-                out.append({m_fqrData->value(row, QStringLiteral("NAME")).toString().trimmed(), phone});
+                out.append({row.at(0).toString().trimmed(), phone});
         }
         then(out);
         return;

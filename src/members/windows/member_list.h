@@ -168,6 +168,8 @@ private:
     // Ends an edit of the member rows before they are read again: true when
     // none is left (saved or dropped as the user chose).
     bool settleEdit();
+    // Some rows of the selection could not be read: the command does nothing.
+    void tellSelectedNotRead();
     void buildUi();
     QWidget *buildToolbar();
     QWidget *buildBottom();
