@@ -194,6 +194,24 @@ int append_child(const QStringList &args)
     return 0;
 }
 
+// Stands a second cluster node in: the call tables of `second` become
+// FederatedX tables over `first`'s, so a write through either lands in one
+// table; a write waiting for a lock on `first` gives up after `lockWait` s.
+bool serve_call_tables_through(PrivateServer &first, PrivateServer &second, int lockWait)
+{
+    if (!first.sql(QStringLiteral("SET GLOBAL innodb_lock_wait_timeout = %1; "
+                                  "CREATE USER 'node'@'127.0.0.1' IDENTIFIED BY 'node pw'; "
+                                  "GRANT ALL PRIVILEGES ON qjournal.* TO 'node'@'127.0.0.1';")
+                       .arg(lockWait)))
+        return false;
+    QString federated = QStringLiteral("INSTALL SONAME 'ha_federatedx';");
+    for (const char *table : {"cti", "cti_written"})
+        federated += QStringLiteral(" DROP TABLE %1; CREATE TABLE %1 ENGINE = FEDERATED "
+                                    "CONNECTION = 'mysql://node:node pw@127.0.0.1:%2/qjournal/%1';")
+                         .arg(QLatin1String(table), first.port());
+    return second.sql(federated);
+}
+
 } // namespace
 
 // The call rows kept while the database does not take them (stopped,
@@ -1149,16 +1167,7 @@ private slots:
             QVERIFY2(node->create(QStringLiteral("qjournal"), QStringLiteral("qjournal"), QStringLiteral("qjournal pw")),
                      qPrintable(node->error()));
         }
-        QVERIFY2(first.sql(QStringLiteral("SET GLOBAL innodb_lock_wait_timeout = 2; "
-                                          "CREATE USER 'node'@'127.0.0.1' IDENTIFIED BY 'node pw'; "
-                                          "GRANT ALL PRIVILEGES ON qjournal.* TO 'node'@'127.0.0.1';")),
-                 qPrintable(first.error()));
-        QString federated = QStringLiteral("INSTALL SONAME 'ha_federatedx';");
-        for (const char *table : {"cti", "cti_written"})
-            federated += QStringLiteral(" DROP TABLE %1; CREATE TABLE %1 ENGINE = FEDERATED "
-                                        "CONNECTION = 'mysql://node:node pw@127.0.0.1:%2/qjournal/%1';")
-                             .arg(QLatin1String(table), first.port());
-        QVERIFY2(second.sql(federated), qPrintable(second.error()));
+        QVERIFY2(serve_call_tables_through(first, second, 2), qPrintable(first.error() + second.error()));
         QVERIFY2(second.rows(QStringLiteral("SELECT COUNT(*) FROM cti")) == QStringList{QStringLiteral("0")},
                  qPrintable(second.error()));
 
@@ -1373,16 +1382,7 @@ private slots:
         if (replayOn == QLatin1String("node")) {
             // The first's tables through the second; a write that waits for
             // a lock on the first gives up soon.
-            QVERIFY2(first.sql(QStringLiteral("SET GLOBAL innodb_lock_wait_timeout = 1; "
-                                              "CREATE USER 'node'@'127.0.0.1' IDENTIFIED BY 'node pw'; "
-                                              "GRANT ALL PRIVILEGES ON qjournal.* TO 'node'@'127.0.0.1';")),
-                     qPrintable(first.error()));
-            QString federated = QStringLiteral("INSTALL SONAME 'ha_federatedx';");
-            for (const char *table : {"cti", "cti_written"})
-                federated += QStringLiteral(" DROP TABLE %1; CREATE TABLE %1 ENGINE = FEDERATED "
-                                            "CONNECTION = 'mysql://node:node pw@127.0.0.1:%2/qjournal/%1';")
-                                 .arg(QLatin1String(table), first.port());
-            QVERIFY2(second.sql(federated), qPrintable(second.error()));
+            QVERIFY2(serve_call_tables_through(first, second, 1), qPrintable(first.error() + second.error()));
         }
         HeldExecution relay("INSERT INTO cti (OID");
         const quint16 office = relay.listen(QStringLiteral("127.0.0.1"), quint16(first.port().toInt()));
