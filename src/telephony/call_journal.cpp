@@ -593,13 +593,12 @@ namespace {
 // The member of a kept call, looked up now: by the key of the member dialled
 // when there is one, else by the caller's number. False, with why, when the
 // member records could not be read.
-bool look_member_up(const QSqlDatabase &db, const Entry &e, LinkedCall &call, QString *why, bool *linkLost,
-                    QSqlError *raw)
+bool look_member_up(const QSqlDatabase &db, const Entry &e, LinkedCall &call, QString *why, bool *linkLost)
 {
     bool failed = false;
     const std::optional<QStringList> found =
-        e.lookupKey.isEmpty() ? find_caller_rows(db, e.lookupNumber, call.summary, &failed, why, linkLost, raw)
-                              : find_member_by_key(db, e.lookupKey, call.summary, &failed, why, linkLost, raw);
+        e.lookupKey.isEmpty() ? find_caller_rows(db, e.lookupNumber, call.summary, &failed, why, linkLost)
+                              : find_member_by_key(db, e.lookupKey, call.summary, &failed, why, linkLost);
     if (failed)
         return false;
     for (const auto &[name, value] : e.binds)
@@ -711,12 +710,10 @@ ReplayResult replay(const QSqlDatabase &db)
             LinkedCall call;
             QString why;
             bool linkLost = false;
-            QSqlError raw;
-            if (!look_member_up(db, e, call, &why, &linkLost, &raw)) {
-                // The code decides whether the wait is one that passes by
-                // itself or one someone must mend (a member table gone).
+            if (!look_member_up(db, e, call, &why, &linkLost)) {
+                // The ring's own notice told why the caller was not looked
+                // up (a member table gone included): the state line says it.
                 result.error = why;
-                result.errorCode = raw.nativeErrorCode();
                 result.linkLost = linkLost;
                 break;
             }

@@ -147,11 +147,8 @@ QString caller_lookup_statement(const QString &number, bool withBlocks,
 namespace {
 
 // A lookup that failed with `e`: the flags and the program's words set.
-std::optional<QStringList> lookup_failed(const QSqlError &e, bool *failed, QString *error, bool *linkLost,
-                                         QSqlError *raw)
+std::optional<QStringList> lookup_failed(const QSqlError &e, bool *failed, QString *error, bool *linkLost)
 {
-    if (raw)
-        *raw = e;
     if (failed)
         *failed = true;
     if (linkLost)
@@ -166,7 +163,7 @@ std::optional<QStringList> lookup_failed(const QSqlError &e, bool *failed, QStri
 // list; nullopt when there is none, or when reading them failed (*failed
 // and the rest then set).
 std::optional<QStringList> member_rows(QSqlQuery &q, MemberSummary &summary, bool *failed, QString *error,
-                                       bool *linkLost, QSqlError *raw)
+                                       bool *linkLost)
 {
     if (!q.next())
         return std::nullopt;
@@ -188,7 +185,7 @@ std::optional<QStringList> member_rows(QSqlQuery &q, MemberSummary &summary, boo
         more << pad_cp949(text(3), 20, true, true) + QStringLiteral("  ") + pad_cp949(text(4), 26, true, true)
                     + QStringLiteral("  ") + pad_cp949(text(5), 13, false, false);
     if (q.lastError().isValid()) {
-        return lookup_failed(q.lastError(), failed, error, linkLost, raw);
+        return lookup_failed(q.lastError(), failed, error, linkLost);
     }
     return more;
 }
@@ -196,7 +193,7 @@ std::optional<QStringList> member_rows(QSqlQuery &q, MemberSummary &summary, boo
 } // namespace
 
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
-                                            bool *failed, QString *error, bool *linkLost, QSqlError *raw)
+                                            bool *failed, QString *error, bool *linkLost)
 {
     if (failed)
         *failed = false;
@@ -225,13 +222,13 @@ std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QStrin
         ok = run({});
     }
     if (!ok) {
-        return lookup_failed(sqlError, failed, error, linkLost, raw);
+        return lookup_failed(sqlError, failed, error, linkLost);
     }
-    return member_rows(q, summary, failed, error, linkLost, raw);
+    return member_rows(q, summary, failed, error, linkLost);
 }
 
 std::optional<QStringList> find_member_by_key(const QSqlDatabase &db, const QString &key, MemberSummary &summary,
-                                              bool *failed, QString *error, bool *linkLost, QSqlError *raw)
+                                              bool *failed, QString *error, bool *linkLost)
 {
     if (failed)
         *failed = false;
@@ -245,9 +242,9 @@ std::optional<QStringList> find_member_by_key(const QSqlDatabase &db, const QStr
     const QString sql = QStringLiteral("SELECT %1 FROM addr WHERE OID = %2 ORDER BY addr.ID")
                             .arg(QLatin1String(kMemberColumns), sql_literal(db, key));
     if (!run_statement(db, q, sql, StatementKind::Read, {}, &sqlError)) {
-        return lookup_failed(sqlError, failed, error, linkLost, raw);
+        return lookup_failed(sqlError, failed, error, linkLost);
     }
-    return member_rows(q, summary, failed, error, linkLost, raw);
+    return member_rows(q, summary, failed, error, linkLost);
 }
 
 CallerLookup lookup_caller(const QSqlDatabase &db, const DeviceEventFrame &frame, const CallerInfoFrame *info,

@@ -52,17 +52,16 @@ inline const QString kWithheldNumber = QStringLiteral("000)0000-0000");
 // fills the summary; the result lists the others as
 // "%-20.20s  %-26.26s  %13s" (name, office, mobile number, code-page bytes);
 // nullopt when none matched or (with *failed set) on a database error
-// (*linkLost: because the database could not be reached; *raw: the
-// server's or driver's error itself, for its code).
+// (*linkLost: because the database could not be reached).
 std::optional<QStringList> find_caller_rows(const QSqlDatabase &db, const QString &number, MemberSummary &summary,
                                             bool *failed = nullptr, QString *error = nullptr,
-                                            bool *linkLost = nullptr, QSqlError *raw = nullptr);
+                                            bool *linkLost = nullptr);
 
 // The member with this key (a member dialled from the records), as
 // find_caller_rows fills and tells it.
 std::optional<QStringList> find_member_by_key(const QSqlDatabase &db, const QString &key, MemberSummary &summary,
                                               bool *failed = nullptr, QString *error = nullptr,
-                                              bool *linkLost = nullptr, QSqlError *raw = nullptr);
+                                              bool *linkLost = nullptr);
 
 // The program's sentence for a caller lookup that failed, whatever the
 // server or the link said (a refused read, a missing table, a lock, a
