@@ -38,6 +38,8 @@ void RecordSet::setTable(const QString &table)
     m_tableInfoRead = false;
     m_tableColumns.clear();
     m_columnWidths.clear();
+    m_uniqueColumnsRead = false;
+    m_uniqueColumns.clear();
 }
 
 void RecordSet::setWriteScope(const QString &column, const QVariant &value)

@@ -72,7 +72,12 @@ enum class WriteConflict {
 // leaves the reason in lastError(); nothing is swallowed. A write whose link
 // broke after it was sent is found out by key (at once when the server can
 // be asked, else at the next post) before it counts as written or not: a
-// save is never repeated into a second row.
+// save is never repeated into a second row. A new row whose made key (the
+// key maker's) is a unique key of the table is found out by the database
+// itself: the same insert, with the same key, is sent again until it is
+// answered; written then, or refused as a duplicate of a row that is
+// looked at (its values as first sent make it this row, else another
+// workstation's, and this one takes a new key).
 //
 // An edit stays on its row by key: keys or a refresh that arrive during the
 // edit never move it to another row, and a row that another workstation
@@ -396,6 +401,16 @@ private:
     // the server, found out by key. True when that could be asked (*written
     // says whether it did).
     bool findOutcome(bool *written);
+    // What the database answered to a lost insert sent again with its key.
+    enum class Resent { Written, Taken, Unknown };
+    // Sends the insert whose answer was lost again, as it was first sent;
+    // the values sent go into *stored (and a key the server made, when it
+    // is written now).
+    Resent resendInsert(QSqlError *error, QList<QVariant> *stored);
+    // Whether the made key's column alone is a unique key of the table, as
+    // the server says (read once per table); false with *error when the
+    // server could not be asked.
+    bool readUniqueColumns(QSqlError *error);
     // The reads aside waited for in place share one deadline: a call that
     // waits for both waits at most once (inPlaceDeadline()).
     QDeadlineTimer inPlaceDeadline() const;
@@ -537,6 +552,9 @@ private:
     QVariant m_pendingKey;       // the key value the write named
     QString m_pendingKeyColumn;  // and its column
     QList<QPair<int, QVariant>> m_pendingValues; // an insert's columns and the values it wrote
+    // The insert's made key is one the table refuses twice: the outcome is
+    // the database's answer to the same insert sent again.
+    bool m_pendingResend = false;
     QSet<QString> m_marks;
 
     RecordState m_state = RecordState::Inactive;
@@ -552,6 +570,9 @@ private:
     QHash<QString, int> m_columnWidths; // upper-case column -> characters
     bool m_tableInfoRead = false;
     QSqlError m_tableInfoError;
+    // Upper-case columns that alone (whole) make a unique key of the table.
+    QSet<QString> m_uniqueColumns;
+    bool m_uniqueColumnsRead = false;
 
     QString m_lastError;
     QSqlError m_lastSqlError;

@@ -64,7 +64,50 @@ QString number_error(const QSqlField &field, const QVariant &v)
     return ok ? QString() : QStringLiteral("%1: 숫자로 입력해 주세요. (%2)").arg(field.name(), text);
 }
 
+// An insert of the columns, their values bound in the same order.
+QString insert_sql(const QString &table, const QStringList &columns)
+{
+    QStringList names;
+    for (const QString &column : columns)
+        names << ident(column);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(ident(table), names.join(QStringLiteral(", ")),
+             QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
+// Whether the server refused an insert because a row holds `key` already.
+bool key_taken(const QSqlError &e, const QVariant &key)
+{
+    return e.nativeErrorCode() == QLatin1String("1062")
+           && e.databaseText().contains(QLatin1Char('\'') + key.toString() + QLatin1Char('\''));
+}
+
 } // namespace
+
+bool RecordSet::readUniqueColumns(QSqlError *error)
+{
+    if (m_uniqueColumnsRead)
+        return true;
+    // A unique key of one whole column: a key of several columns, or of a
+    // column's first characters, lets the same value in twice elsewhere.
+    QSqlQuery q(m_db);
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("SELECT MAX(COLUMN_NAME) FROM information_schema.STATISTICS "
+                                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0 "
+                                    "GROUP BY INDEX_NAME HAVING COUNT(*) = 1 AND MAX(SUB_PART) IS NULL"),
+                     {m_table}, StatementKind::Read, error))
+        return false;
+    QSet<QString> unique;
+    while (q.next())
+        unique.insert(q.value(0).toString().toUpper());
+    if (q.lastError().isValid()) { // the link broke while reading
+        *error = q.lastError();
+        return false;
+    }
+    m_uniqueColumns = unique;
+    m_uniqueColumnsRead = true;
+    return true;
+}
 
 QVariant RecordSet::boundValue(int column, const QVariant &v)
 {
@@ -109,9 +152,15 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError, bool *unknown)
         return false;
     }
     const int keyIdx = m_header.indexOf(m_keyColumn);
+    const int madeIdx = m_header.indexOf(m_keyMakerColumn);
+    // Whether a made key is one the table refuses twice is known before
+    // the insert goes: once its answer is lost, the link may be too.
+    if (m_keyMaker && madeIdx >= 0 && m_modified.value(madeIdx) && !readUniqueColumns(sqlError)) {
+        *error = error_with_detail(kSaveFailed, *sqlError);
+        return false;
+    }
     for (int attempt = 0;; ++attempt) {
         QStringList names;
-        QStringList marks;
         QVariantList values;
         for (int i = 0; i < fieldCount(); ++i) {
             if (!m_modified.value(i))
@@ -122,16 +171,12 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError, bool *unknown)
                 *error = kSaveFailed + QLatin1Char('\n') + bad;
                 return false;
             }
-            names << ident(fieldName(i));
-            marks << QStringLiteral("?");
+            names << fieldName(i);
             values << boundValue(i, m_buffer.at(i));
         }
         QSqlQuery q(m_db);
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(ident(m_table), names.join(QStringLiteral(", ")),
-                                     marks.join(QStringLiteral(", ")));
         QSqlError e;
-        if (run_on_link(m_db, q, sql, values, StatementKind::Write, &e, unknown)) {
+        if (run_on_link(m_db, q, insert_sql(m_table, names), values, StatementKind::Write, &e, unknown)) {
             if (keyIdx >= 0 && m_buffer.at(keyIdx).toString().isEmpty()) {
                 const QVariant id = q.lastInsertId();
                 if (id.isValid())
@@ -141,11 +186,8 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError, bool *unknown)
         }
         // Another workstation took the same key in the same second: make the
         // key again and retry, so that neither row is lost.
-        const int madeIdx = m_header.indexOf(m_keyMakerColumn);
-        const bool keyCollision = e.nativeErrorCode() == QLatin1String("1062") && m_keyMaker && madeIdx >= 0
-                                  && m_modified.value(madeIdx)
-                                  && e.databaseText().contains(QLatin1Char('\'') + m_buffer.at(madeIdx).toString()
-                                                               + QLatin1Char('\''));
+        const bool keyCollision = m_keyMaker && madeIdx >= 0 && m_modified.value(madeIdx)
+                                  && key_taken(e, m_buffer.at(madeIdx));
         if (keyCollision && !*unknown && attempt + 1 < m_keyAttempts) {
             m_buffer[madeIdx] = m_keyMaker();
             continue;
@@ -366,6 +408,33 @@ QString written_condition(const QSqlField &field, const QString &column, const Q
 
 } // namespace
 
+RecordSet::Resent RecordSet::resendInsert(QSqlError *error, Row *stored)
+{
+    QStringList columns;
+    QVariantList values;
+    for (const auto &[i, value] : std::as_const(m_pendingValues)) {
+        columns << fieldName(i);
+        values << value;
+        (*stored)[i] = value;
+    }
+    QSqlQuery q(m_db);
+    bool unknown = false;
+    if (run_on_link(m_db, q, insert_sql(m_table, columns), values, StatementKind::Write, error, &unknown)) {
+        const int keyIdx = m_header.indexOf(m_keyColumn);
+        if (keyIdx >= 0 && stored->at(keyIdx).toString().isEmpty()) {
+            const QVariant id = q.lastInsertId();
+            if (id.isValid())
+                (*stored)[keyIdx] = id;
+        }
+        return Resent::Written;
+    }
+    // Refused as a duplicate of its key: a row holds it, this one's (the
+    // lost insert landed) or another's. Anything else (a lock held on the
+    // key by the lost insert still running, the answer lost again) leaves
+    // the outcome open.
+    return !unknown && key_taken(*error, m_pendingKey) ? Resent::Taken : Resent::Unknown;
+}
+
 bool RecordSet::findOutcome(bool *written)
 {
     *written = false;
@@ -379,9 +448,23 @@ bool RecordSet::findOutcome(bool *written)
     }
     // What was sent on the lost connection may still be running on the
     // server (held by a lock): it is ended there first, so that the row
-    // looked at is the outcome and nothing lands after the look.
+    // looked at is the outcome and nothing lands after the look. Whether
+    // an insert sent there can still land is no sign that the server
+    // gives, though (its bytes may be on their way yet): an insert whose
+    // key the table refuses twice is decided by the database, by sending
+    // it again; the lost connection is ended first only so that what it
+    // holds is let go sooner.
+    const bool resend = m_pendingOutcome == Pending::Insert && m_pendingResend;
     QSqlError e;
-    if (!settle_lost_writes(m_db, &e)) {
+    if (resend)
+        settle_lost_writes(m_db);
+    else if (!settle_lost_writes(m_db, &e)) {
+        m_lastSqlError = e;
+        return false;
+    }
+    Row stored = m_buffer;
+    const Resent resent = resend ? resendInsert(&e, &stored) : Resent::Taken;
+    if (resent == Resent::Unknown) {
         m_lastSqlError = e;
         return false;
     }
@@ -396,21 +479,32 @@ bool RecordSet::findOutcome(bool *written)
         same << QStringLiteral("1");
     binds << m_pendingKey;
     QSqlQuery q(m_db);
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("SELECT (%1) AS quorvic_ours, t.* FROM %2 t WHERE t.%3 = ?")
-                         .arg(same.join(QStringLiteral(" AND ")), ident(m_table), ident(m_pendingKeyColumn)),
-                     binds, StatementKind::Read, &e)) {
+    bool found = false;
+    bool ours = false;
+    if (run_on_link(m_db, q,
+                    QStringLiteral("SELECT (%1) AS quorvic_ours, t.* FROM %2 t WHERE t.%3 = ?")
+                        .arg(same.join(QStringLiteral(" AND ")), ident(m_table), ident(m_pendingKeyColumn)),
+                    binds, StatementKind::Read, &e)) {
+        found = q.next();
+        ours = found && q.value(0).toInt() == 1;
+        if (found) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < fieldCount(); ++i)
+                if (const int j = rec.indexOf(fieldName(i)); j >= 1)
+                    stored[i] = q.value(j);
+        }
+    } else if (resent != Resent::Written) {
         m_lastSqlError = e;
         return false;
     }
-    const bool found = q.next();
-    const bool ours = found && q.value(0).toInt() == 1;
-    Row stored = m_buffer;
-    if (found) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < fieldCount(); ++i)
-            if (const int j = rec.indexOf(fieldName(i)); j >= 1)
-                stored[i] = q.value(j);
+    if (resent == Resent::Written) {
+        // Written now, once: the row as sent where it could not be read back.
+        found = ours = true;
+    } else if (resend && !found) {
+        // Refused as taken, and gone when looked at: whose it was is not
+        // known. Saved again, the insert is sent again.
+        m_lastSqlError = QSqlError();
+        return false;
     }
     const Pending what = m_pendingOutcome;
     m_pendingOutcome = Pending::None;
@@ -490,6 +584,8 @@ bool RecordSet::post()
             const bool made = madeIdx >= 0 && m_modified.value(madeIdx) && !m_buffer.at(madeIdx).toString().isEmpty();
             m_pendingKeyColumn = made ? m_keyMakerColumn : m_keyColumn;
             m_pendingKey = made ? m_buffer.at(madeIdx) : (keyIdx >= 0 ? m_buffer.at(keyIdx) : QVariant());
+            m_pendingResend = made && m_keyMaker && m_uniqueColumnsRead
+                              && m_uniqueColumns.contains(m_keyMakerColumn.toUpper());
             // The values as sent, whatever the user changes before the next
             // save: the row is found by them.
             const QStringList columns = tableColumns();

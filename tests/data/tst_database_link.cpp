@@ -6,6 +6,7 @@
 #include "data/row_stream.h"
 #include "platform/left_threads.h"
 #include "shell/main_window.h"
+#include "support/held_execution.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/result_breaker.h"
@@ -762,6 +763,96 @@ private slots:
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:1'")), QStringLiteral("느린 저장"));
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:2'")), QStringLiteral("둘째"));
+    }
+
+    // A new member saved over a link that flaps: the kernel still holds the
+    // insert (the relay keeps its bytes) while the desk's link is cut, and
+    // the insert reaches the server before the save is decided, after it,
+    // or never; the insert sent again to decide may be held the same way.
+    // Whatever the order, the member is stored once, and what the user is
+    // told is what happened: told saved, one row; told it failed, none, also
+    // once the held inserts have reached the server; told that it is not
+    // known, saved again (changed meanwhile or not), one row that holds the
+    // values of that save.
+    void heldInsertOfANewMember_data()
+    {
+        QTest::addColumn<int>("holds");        // the inserts held: the save's, then those sent to decide it
+        QTest::addColumn<bool>("landsAtOnce"); // each reaches the server before the desk's link is cut
+        QTest::addColumn<bool>("released");    // they reach it after the save was decided
+        QTest::addColumn<bool>("changed");     // a value changed before the row is saved again
+        QTest::newRow("lands before the decision") << 1 << true << false << false;
+        QTest::newRow("lands after the decision") << 1 << false << true << false;
+        QTest::newRow("never lands") << 1 << false << false << false;
+        QTest::newRow("decision held too, both land, then saved again changed") << 2 << false << true << true;
+        QTest::newRow("decision held too, neither lands, saved again changed") << 2 << false << false << true;
+        QTest::newRow("decision held too, both landed at once, saved again") << 2 << true << false << false;
+    }
+    void heldInsertOfANewMember()
+    {
+        QFETCH(int, holds);
+        QFETCH(bool, landsAtOnce);
+        QFETCH(bool, released);
+        QFETCH(bool, changed);
+        static int round = 0;
+        const QString prefix = QStringLiteral("h%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
+        const QString name = QStringLiteral("보류 ") + prefix;
+        const QString rows = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
+        const QString memo = changed ? QStringLiteral("다시 저장") : QString();
+        qtest::HeldExecution relay("INSERT INTO `addr`", holds, landsAtOnce);
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        const QString link = QStringLiteral("held_insert");
+        auto dropLink = qScopeGuard([&link] { QSqlDatabase::removeDatabase(link); });
+        {
+            QSqlDatabase db = add_link(link, params);
+            QVERIFY(open_link(db));
+            auto closeLink = qScopeGuard([&db] { close_link(db); });
+            RecordSet rs(db);
+            rs.allowWritesWithoutUserScope();
+            rs.setTable(QStringLiteral("addr"));
+            rs.setKeyColumn(QStringLiteral("ID"));
+            auto made = std::make_shared<int>(1);
+            rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
+            QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE NAME = ?"), {name}));
+            QVERIFY(rs.append());
+            rs.setValue(QStringLiteral("OID"), prefix + QStringLiteral(":1"));
+            rs.setValue(QStringLiteral("NAME"), name);
+            rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3456-7890"));
+
+            const bool saved = rs.post();
+            // The save's insert, and the ones sent to decide it, were held.
+            QCOMPARE(relay.heldCount(), holds);
+            const bool unknown = !saved && rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다"));
+            const auto toldHolds = [&] {
+                if (saved)
+                    QCOMPARE(scalar(rows), QStringLiteral("1"));
+                else if (!unknown)
+                    QCOMPARE(scalar(rows), QStringLiteral("0"));
+            };
+            toldHolds();
+            if (released)
+                relay.release();
+            toldHolds();
+            if (QTest::currentTestFailed())
+                return;
+            if (!saved) {
+                QVERIFY(rs.isEditing());
+                if (changed)
+                    rs.setValue(QStringLiteral("MEMO"), memo);
+                QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+            }
+            QVERIFY(!rs.isEditing());
+            QCOMPARE(scalar(rows), QStringLiteral("1"));
+            QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(ID, '|', OID, '|', HPHONE, '|', COALESCE(MEMO, '')) "
+                                           "FROM addr WHERE NAME = '%1'")
+                                .arg(name)),
+                     QStringLiteral("%1|%2|010)3456-7890|%3")
+                         .arg(rs.text(QStringLiteral("ID")), rs.text(QStringLiteral("OID")), memo));
+        }
+        QSqlQuery q(m_dm->db());
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(name),
+                              StatementKind::Write));
     }
 
     // A save whose answer was lost while its insert runs on in a trigger,

@@ -1,3 +1,4 @@
+#include "support/held_execution.h"
 #include "support/held_read.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
@@ -99,76 +100,6 @@ int replay_child(const QStringList &args)
     return code;
 }
 
-
-// A relay between a desk and its server that holds back, once, the execution
-// of the first statement whose text contains `marker` (the packet that runs
-// a prepared statement, COM_STMT_EXECUTE), as a link that flaps holds a
-// write the kernel is still sending: the desk's end is cut at once (it sees
-// its link lost, the answer unknown), and the server's end stays open and
-// idle until release() passes the held packet on, waits for the server's
-// answer and closes that end.
-class HeldExecution
-{
-public:
-    explicit HeldExecution(QByteArray marker) : m_marker(std::move(marker)) {}
-    ~HeldExecution()
-    {
-        m_relay.run([this] { delete m_server; });
-    }
-    quint16 listen(const QString &host, quint16 port) { return m_relay.listen(host, port); }
-    bool held() const { return m_held; }
-    // The held packet reaches the server, which runs it; then the server's
-    // end of the cut link closes.
-    void release()
-    {
-        m_relay.run([this] {
-            if (!m_server)
-                return;
-            if (m_server->state() == QAbstractSocket::ConnectedState) {
-                m_server->write(m_bytes);
-                m_server->flush();
-                m_server->waitForReadyRead(20000);
-            }
-            m_server->abort();
-            delete m_server;
-            m_server = nullptr;
-        });
-    }
-
-private:
-    bool pass(QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes)
-    {
-        if (m_held)
-            return true;
-        if (bytes.contains(m_marker)) {
-            m_armed = true;
-            return true;
-        }
-        // COM_STMT_EXECUTE: the fifth byte of the packet.
-        if (!m_armed || bytes.size() < 5 || quint8(bytes.at(4)) != 0x17)
-            return true;
-        m_held = true;
-        m_bytes = bytes;
-        // The server's end outlives the desk's.
-        QObject::disconnect(server, nullptr, client, nullptr);
-        server->setParent(nullptr);
-        m_server = server;
-        client->abort();
-        return false;
-    }
-
-    QByteArray m_marker;
-    std::atomic<bool> m_armed{false};
-    std::atomic<bool> m_held{false};
-    QByteArray m_bytes;
-    QTcpSocket *m_server = nullptr;
-    StatementRelay m_relay{[](QTcpSocket *, const QByteArray &) {},
-                           [](QTcpSocket *client, QTcpSocket *, const QByteArray &bytes) { client->write(bytes); },
-                           [](QTcpSocket *) {},
-                           [this](QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes) {
-                               return pass(client, server, bytes);
-                           }};
-};
 
 // A program that keeps calls in the journal of the program folder it is
 // given (QUORVIC_HOME), as fast as it can, `count` of them named

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "support/statement_relay.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+
+namespace qtest {
+
+// A relay between a desk and its server that holds back the execution of a
+// prepared statement whose text contains `marker` (the packet that runs it,
+// COM_STMT_EXECUTE), as a link that flaps holds a write the kernel is still
+// sending: the desk's end is cut at once (it sees its link lost, the answer
+// unknown), and the server's end stays open and idle until release() passes
+// the held packet on, waits for the server's answer and closes that end.
+//
+// It holds the first `holds` such executions, each after the statement is
+// prepared again (a desk that sends the write once more on a new link). With
+// `landsAtOnce`, each held packet reaches the server at once and is answered
+// before the desk's end is cut: the write lands, its answer is lost; release()
+// then only closes the server's ends.
+class HeldExecution
+{
+public:
+    explicit HeldExecution(QByteArray marker, int holds = 1, bool landsAtOnce = false)
+        : m_marker(std::move(marker))
+        , m_holds(holds)
+        , m_landsAtOnce(landsAtOnce)
+    {
+    }
+    ~HeldExecution()
+    {
+        m_relay.run([this] {
+            for (const Held &h : std::as_const(m_held))
+                delete h.server;
+        });
+    }
+    quint16 listen(const QString &host, quint16 port) { return m_relay.listen(host, port); }
+    bool held() const { return m_heldCount.load() > 0; }
+    int heldCount() const { return m_heldCount.load(); }
+    // The held packets reach the server in the order they were held, each
+    // run before the next goes; then the server's ends of the cut links close.
+    void release()
+    {
+        m_relay.run([this] {
+            for (Held &h : m_held) {
+                if (!h.server)
+                    continue;
+                if (!h.landed && h.server->state() == QAbstractSocket::ConnectedState) {
+                    h.server->write(h.bytes);
+                    h.server->flush();
+                    h.server->waitForReadyRead(20000);
+                }
+                h.server->abort();
+                delete h.server;
+                h.server = nullptr;
+            }
+        });
+    }
+
+private:
+    struct Held
+    {
+        QTcpSocket *server = nullptr;
+        QByteArray bytes;
+        bool landed = false;
+    };
+
+    bool pass(QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes)
+    {
+        if (m_heldCount.load() >= m_holds)
+            return true;
+        if (bytes.contains(m_marker)) {
+            m_armed = client;
+            return true;
+        }
+        // COM_STMT_EXECUTE: the fifth byte of the packet.
+        if (m_armed != client || bytes.size() < 5 || quint8(bytes.at(4)) != 0x17)
+            return true;
+        m_armed = nullptr;
+        // The server's end outlives the desk's.
+        QObject::disconnect(server, nullptr, client, nullptr);
+        server->setParent(nullptr);
+        Held h{server, bytes, false};
+        if (m_landsAtOnce && server->state() == QAbstractSocket::ConnectedState) {
+            server->write(bytes);
+            server->flush();
+            h.landed = server->waitForReadyRead(20000);
+            server->readAll();
+        }
+        m_held.append(h);
+        ++m_heldCount;
+        client->abort();
+        return false;
+    }
+
+    QByteArray m_marker;
+    int m_holds = 1;
+    bool m_landsAtOnce = false;
+    QTcpSocket *m_armed = nullptr;
+    std::atomic<int> m_heldCount{0};
+    QList<Held> m_held;
+    // Last: its thread ends before the state above goes.
+    StatementRelay m_relay{[](QTcpSocket *, const QByteArray &) {},
+                           [](QTcpSocket *client, QTcpSocket *, const QByteArray &bytes) { client->write(bytes); },
+                           [](QTcpSocket *) {},
+                           [this](QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes) {
+                               return pass(client, server, bytes);
+                           }};
+};
+
+} // namespace qtest
