@@ -855,6 +855,116 @@ private slots:
                               StatementKind::Write));
     }
 
+    // A new member's save whose answer was lost, decided while the server
+    // refuses rather than answers: another desk holds the row's key in a
+    // transaction of its own (the insert sent again waits for its lock and
+    // is given up), or the server is frozen (the link is known down after
+    // one read timeout, and the insert is not sent again then). The user is
+    // told that it is not known whether it was saved, nothing is written
+    // meanwhile, and the next save, once the server answers, makes the
+    // member once: under its key when the other desk's row went, under a
+    // new one when it stayed.
+    void lostMemberInsertDecidedWhileTheServerRefuses_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("another desk's key, rolled back") << "rollback";
+        QTest::newRow("another desk's key, committed") << "commit";
+        QTest::newRow("server frozen") << "frozen";
+    }
+    void lostMemberInsertDecidedWhileTheServerRefuses()
+    {
+        QFETCH(QString, meanwhile);
+        static int round = 0;
+        const QString prefix = QStringLiteral("r%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
+        const QString name = QStringLiteral("거절 ") + prefix;
+        const QString otherName = QStringLiteral("다른 책상 ") + prefix;
+        const QString key = prefix + QStringLiteral(":1");
+        const QString rows = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
+        const bool frozen = meanwhile == QLatin1String("frozen");
+        // Frozen: the resend of the first save is held as well, so that the
+        // second save is the one that meets the frozen server.
+        qtest::HeldExecution relay("INSERT INTO `addr`", frozen ? 2 : 1);
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        const QString link = QStringLiteral("refused_insert");
+        QSqlDatabase desk = other(QStringLiteral("key desk"));
+        auto cleanUp = qScopeGuard([&] {
+            desk.close();
+            desk = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("key desk"));
+            QSqlDatabase::removeDatabase(link);
+            QSqlQuery q(m_dm->db());
+            run_statement(m_dm->db(), q,
+                          QStringLiteral("DELETE FROM addr WHERE NAME IN ('%1', '%2')").arg(name, otherName),
+                          StatementKind::Write);
+        });
+        QVERIFY(desk.isOpen());
+        QSqlQuery held(desk);
+        if (!frozen) {
+            QVERIFY(held.exec(QStringLiteral("START TRANSACTION")));
+            held.prepare(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES (?, ?)"));
+            held.addBindValue(key);
+            held.addBindValue(otherName);
+            QVERIFY2(held.exec(), qPrintable(held.lastError().text()));
+        }
+        {
+            QSqlDatabase db = add_link(link, params);
+            QVERIFY(open_link(db));
+            watch_link(db);
+            auto closeLink = qScopeGuard([&db] {
+                unwatch_link(db);
+                close_link(db);
+            });
+            RecordSet rs(db);
+            rs.allowWritesWithoutUserScope();
+            rs.setTable(QStringLiteral("addr"));
+            rs.setKeyColumn(QStringLiteral("ID"));
+            auto made = std::make_shared<int>(1);
+            rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
+            QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE NAME = ?"), {name}));
+            QVERIFY(rs.append());
+            rs.setValue(QStringLiteral("OID"), key);
+            rs.setValue(QStringLiteral("NAME"), name);
+
+            const auto notKnown = [&rs] {
+                QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")),
+                         qPrintable(rs.lastError()));
+                QVERIFY(rs.isEditing());
+            };
+            QVERIFY(!rs.post());
+            notKnown();
+            QCOMPARE(scalar(rows), QStringLiteral("0"));
+            if (QTest::currentTestFailed())
+                return;
+            if (frozen) {
+                const pid_t pid = m_server.pid();
+                QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
+                QElapsedTimer clock;
+                clock.start();
+                const bool posted = rs.post();
+                const qint64 ms = clock.elapsed();
+                QCOMPARE(::kill(pid, SIGCONT), 0);
+                QVERIFY(!posted);
+                QVERIFY2(ms < kTimeout * 1000 + 500, qPrintable(QString::number(ms)));
+                notKnown();
+                QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
+            } else {
+                QVERIFY(held.exec(meanwhile == QLatin1String("commit") ? QStringLiteral("COMMIT")
+                                                                        : QStringLiteral("ROLLBACK")));
+            }
+            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+            QVERIFY(!rs.isEditing());
+            QCOMPARE(scalar(rows), QStringLiteral("1"));
+            const QString oid = scalar(QStringLiteral("SELECT OID FROM addr WHERE NAME = '%1'").arg(name));
+            if (meanwhile == QLatin1String("commit"))
+                QVERIFY2(oid != key, qPrintable(oid));
+            else
+                QCOMPARE(oid, key);
+            QCOMPARE(rs.text(QStringLiteral("OID")), oid);
+        }
+    }
+
     // A save whose answer was lost while its insert runs on in a trigger,
     // which the server runs as the trigger's definer (another account), so
     // the user can't end that connection. Saved again while it runs on, the
