@@ -1,3 +1,4 @@
+#include "support/dm_fixture.h"
 #include "support/export_watch.h"
 #include "support/held_read.h"
 #include "support/other_desk.h"
@@ -23,6 +24,7 @@
 #include "organisation/windows/area_editor.h"
 #include "printing/print_rows.h"
 #include "settings/program_settings.h"
+#include "telephony/telephony_state.h"
 #include "telephony/windows/call_log_window.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
@@ -34,6 +36,8 @@
 #include "platform/program_folder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -1428,6 +1433,67 @@ private slots:
         QCOMPARE(m_server.rows(stored), QStringList{QStringLiteral("0")});
         QTRY_VERIFY_WITH_TIMEOUT(!shown.members->isSearching() && !rs->areKeysPending(), 60000);
         QCOMPARE(rs->rowCount(), total - rows);
+    }
+
+    // The call log's delete of marked calls, ten with recordings, whose
+    // rows were never shown and whose reads are ended on the server (the
+    // calls' rows come slowly): a recording is named by its row, so nothing
+    // is deleted, every file stays, and the user is told that some of the
+    // selection could not be read. With the reads back, the same delete
+    // takes every call and its recording.
+    void callLogDeleteOfMarkedRowsWhoseReadFailed()
+    {
+        constexpr int kFrom = 1500;
+        constexpr int kMarked = 10;
+        const LongList shown = showLongList(true, 2000);
+        QVERIFY(shown.rs);
+        RecordSet *rs = shown.rs;
+        QTemporaryDir recordings;
+        QVERIFY(recordings.isValid());
+        telephony_state(*m_dm).cti.rec_path = recordings.path();
+        QStringList keys;
+        QStringList files;
+        for (int row = kFrom; row < kFrom + kMarked; ++row) {
+            const QString name = QStringLiteral("20261214_%1").arg(row);
+            keys << rs->rowKey(row);
+            files << recordings.filePath(QStringLiteral("2026/%1.wav").arg(name));
+            QVERIFY(QDir().mkpath(recordings.filePath(QStringLiteral("2026"))));
+            QFile f(files.last());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("RIFF") == 4);
+            QVERIFY2(m_server.sql(QStringLiteral("UPDATE cti SET RECFILE = '%1' WHERE ID = %2").arg(name, keys.last())),
+                     qPrintable(m_server.error()));
+            rs->setMarked(row, true);
+        }
+        QVERIFY(!keys.contains(QString()));
+        const QString stored = QStringLiteral("SELECT COUNT(*) FROM cti WHERE ID IN (%1)").arg(keys.join(QLatin1Char(',')));
+        auto filesLeft = [&files] {
+            return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFile::exists(f); }));
+        };
+        ModalAnswerer answer([](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmCtilogdelete_mode"))
+                return;
+            w->findChild<QRadioButton *>(QStringLiteral("rbBlock"))->setChecked(true);
+            w->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
+        });
+        auto restore = qScopeGuard([this] { slow_call_rows(m_server, false); });
+        QVERIFY2(slow_call_rows(m_server, true), qPrintable(m_server.error()));
+        {
+            ResultBreaker breaker(m_server, QStringLiteral(" IN ("), ResultBreaker::How::Kill);
+            dialogs::reset();
+            shown.calls->bcmdCtideleteClick();
+            QVERIFY(breaker.broken() > 0);
+            QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("선택한 자료 중 읽지 못한 자료가 있어")),
+                     qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+            QCOMPARE(m_server.rows(stored), QStringList{QString::number(kMarked)});
+            QCOMPARE(filesLeft(), kMarked);
+        }
+        restore.dismiss();
+        QVERIFY2(slow_call_rows(m_server, false), qPrintable(m_server.error()));
+        dialogs::reset();
+        shown.calls->bcmdCtideleteClick();
+        QCOMPARE(dialogs::last_message(), kDeleteDone);
+        QCOMPARE(m_server.rows(stored), QStringList{QStringLiteral("0")});
+        QCOMPARE(filesLeft(), 0);
     }
 
     // A locate in a long list read by key, whose reads lose their link (the
