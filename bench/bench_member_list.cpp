@@ -8,7 +8,9 @@
 // 73 % (the rows on screen, not the current row), the same right after
 // opening again while the keys are still read, a thumb drag to 73 % released
 // as soon as the first rows show, refresh() on a middle row, "등록" on a list just
-// opened, the record editor's duplicate checks, the first rows on screen
+// opened, a repaint of rows read beside one of rows whose read failed (the
+// member table renamed away meanwhile), the record editor's duplicate
+// checks, the first rows on screen
 // after a click on "전체자료" and Enter in the quick searches, with the
 // longest a mouse moving over the rows waited for the window meanwhile (the
 // pointer moved every 4 ms through XTest, see hover_probe.h), the thumb
@@ -71,6 +73,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "bench_display.h"
 #include "hover_probe.h"
@@ -517,6 +520,46 @@ void measure(const Server &server)
              .arg(placed)
              .arg(stall.worst())
              .arg(rs->rowKey(rs->currentRow()) == key ? QStringLiteral("yes") : QStringLiteral("no")));
+
+    // A repaint of rows read, beside one of rows whose read failed (the
+    // member table renamed away while the view goes there, and back after):
+    // the second should cost about the first, and build no key list.
+    {
+        auto repaintMs = [&] {
+            QElapsedTimer took;
+            took.start();
+            for (int i = 0; i < 20; ++i)
+                grid->viewport()->repaint();
+            return took.elapsed() / 20.0;
+        };
+        const char *what = "repaint: rows read / rows whose read failed (ms)";
+        grid->scrollTo(grid->model()->index(rows / 3, 0), QAbstractItemView::PositionAtTop);
+        need(what, wait_for([&] { return !shown_name(grid, grid->rowAt(0)).isEmpty(); }), "the rows read");
+        const double readMs = repaintMs();
+        QSqlQuery q(rs->database());
+        if (!q.exec(QStringLiteral("RENAME TABLE addr TO addr_away"))) {
+            unmeasured(QString::fromUtf8(what), q.lastError().text());
+        } else {
+            grid->scrollTo(grid->model()->index(rows * 2 / 3, 0), QAbstractItemView::PositionAtTop);
+            grid->viewport()->repaint();
+            const bool failed = rs->rowReadsFailed() && shown_name(grid, grid->rowAt(0)).isEmpty();
+            const qint64 lists = rs->keyListsBuilt();
+            const double failedMs = repaintMs();
+            const qint64 built = rs->keyListsBuilt() - lists;
+            if (!q.exec(QStringLiteral("RENAME TABLE addr_away TO addr"))) {
+                std::fprintf(stderr, "bench_member_list: the member table stays renamed: %s\n",
+                             qPrintable(q.lastError().text()));
+                std::exit(2);
+            }
+            if (!failed)
+                unmeasured(QString::fromUtf8(what), QStringLiteral("the read did not fail"));
+            else
+                line(what, QStringLiteral("%1 / %2, key lists built over the failed rows' repaints: %3")
+                               .arg(readMs, 0, 'f', 1)
+                               .arg(failedMs, 0, 'f', 1)
+                               .arg(built));
+        }
+    }
 
     // Open again and jump at once (within the first 100 ms).
     stall.reset();

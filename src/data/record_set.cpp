@@ -26,7 +26,7 @@ void RecordSet::linkChanged(const QString &connection, bool up)
 {
     if (!up || connection != m_db.connectionName() || !m_readsHeld)
         return;
-    m_readsHeld = false;
+    releaseHeldReads();
     if (isOpen())
         emit rowsNamed();
 }

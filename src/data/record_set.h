@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QSqlQuery;
 
@@ -177,6 +178,9 @@ public:
     bool isRowPending(int row) const;
     // Bytes the set holds for the keys of its rows (for the benchmarks).
     qint64 keyBytes() const { return m_slots.bytes(); }
+    // Lists of keys built so far to read rows by key (for the benchmarks: a
+    // paint of rows whose read failed builds none).
+    qint64 keyListsBuilt() const { return m_keyListsBuilt; }
     // The statement that reads the keys of the whole result, with the
     // statement's binds; empty when the set is not read by key (for the
     // benchmarks).
@@ -258,6 +262,12 @@ public:
     // Whether rows read by their keys could not be read and are held: they
     // read as empty (lastError() says why; readFailed told it).
     bool rowReadsFailed() const { return m_readsHeld; }
+    // A view shows the rows [first, last] now (it scrolled): the pages whose
+    // read failed and that it no longer shows are read again when it shows
+    // them again, from whichever side it comes back. A view that only paints
+    // again asks for nothing again: a failed page is sent once until the
+    // view leaves it or the link's state changes.
+    void rowsShown(int first, int last);
     // Rows of the whole result (a COUNT over the statement); -1 on error.
     int totalCount();
 
@@ -436,6 +446,7 @@ private:
     // were the same).
     bool explainUnchangedRow(QString *error);
     void dropCurrentRow();
+    QVariant deleteKey(int keyIndex);
     bool scopeApplies();
     // True (with the reason as the error) while no write scope was given.
     bool refuseWithoutScope();
@@ -454,6 +465,10 @@ private:
     // A failed read of the rows at places [from, to): told, and held.
     void holdReads(int from, int to, const QSqlError &e);
     bool readsHeldAt(int pos) const;
+    // Every held page is asked for again at its next read.
+    void releaseHeldReads();
+    // What a row not read shows: no values (an empty list shared by all).
+    const Row &blankRow() const;
     void trimCache() const;
     void startKeyRead();
     void settleKeys();
@@ -535,12 +550,14 @@ private:
     // The statement of the last open, also when it failed (refresh tries it again).
     QString m_lastSelect;
     QVariantList m_lastBinds;
-    // Reads of rows by key or place failed: the rows of the page that failed
-    // are not asked for again until a read of other rows is asked for, the
-    // link is back (when it is known down) or the set is read again.
-    mutable bool m_readsHeld = false;
-    int m_heldFrom = 0; // the places of the page that failed
-    int m_heldTo = 0;
+    // Reads of rows by key or place failed: the rows of the pages that
+    // failed are not asked for again until a view no longer shows them
+    // (rowsShown), a command asks for them, the link is back (when it is
+    // known down) or the set is read again.
+    bool m_readsHeld = false;
+    QList<std::pair<int, int>> m_heldPages; // the places [from, to) of each page that failed
+    mutable Row m_blankRow;
+    mutable qint64 m_keyListsBuilt = 0;
     // The row being edited: its key and its values as read when the edit
     // began. The write goes to this row whatever arrives meanwhile.
     QString m_editKey;

@@ -120,19 +120,31 @@ RecordSet::Row RecordSet::rowAt(int pos) const
     if (pos < 0 || pos >= m_slots.size())
         return {};
     if (m_slots.isUnknown(pos) && !readByPlace(pos))
-        return Row(fieldCount()); // shown empty until its key is in
+        return blankRow(); // shown empty until its key is in
     auto it = m_cache.constFind(m_slots.at(pos));
     if (it == m_cache.constEnd() && m_windowed) {
         readAround(pos);
         it = m_cache.constFind(m_slots.at(pos));
     }
-    return it == m_cache.constEnd() ? Row(fieldCount()) : *it;
+    return it == m_cache.constEnd() ? blankRow() : *it;
+}
+
+const RecordSet::Row &RecordSet::blankRow() const
+{
+    if (m_blankRow.size() != fieldCount())
+        m_blankRow = Row(fieldCount());
+    return m_blankRow;
 }
 
 // Reads the page of rows around pos that are not held, by key, in one
 // statement; rows another workstation deleted meanwhile read as empty.
 void RecordSet::readAround(int pos) const
 {
+    // A row whose read failed is looked up, not gathered into a key list: a
+    // view asks for it cell by cell at every paint.
+    if (readsHeldAt(pos))
+        return;
+    ++m_keyListsBuilt;
     // A page from a little before pos: the rows a view shows from pos on
     // come in one statement, not in two when they cross a page's end.
     const int page = m_pageSize > 0 ? m_pageSize : 200;
@@ -146,7 +158,7 @@ void RecordSet::readAround(int pos) const
         if (!isOwnSlot(slot) && !m_cache.contains(slot))
             keys.append(slot);
     }
-    if (keys.isEmpty() || readsHeldAt(pos))
+    if (keys.isEmpty())
         return;
     QString sql = m_rowSqlHead;
     sql += QStringLiteral("?");
@@ -182,12 +194,13 @@ void RecordSet::readAround(int pos) const
 
 // A read of rows by key or place failed: said once (readFailed, from the
 // event loop: the read runs inside a view's paint), and the rows of that
-// page are not asked for again, cell by cell, while the view shows them.
+// page are not asked for again, cell by cell or paint by paint, while the
+// view shows them. A view over two failed pages holds both: a read of the
+// one does not send the other again.
 void RecordSet::holdReads(int from, int to, const QSqlError &e)
 {
     setError(error_with_detail(kReadFailed, e), e);
-    m_heldFrom = from;
-    m_heldTo = to;
+    m_heldPages.append({from, to});
     if (m_readsHeld)
         return;
     m_readsHeld = true;
@@ -196,17 +209,36 @@ void RecordSet::holdReads(int from, int to, const QSqlError &e)
 }
 
 // Whether the read for the row at pos waits. While the link is known down
-// every read waits for it to come back (rowsNamed); otherwise only the page
-// that failed does, and a read of any other row (the user scrolled on)
-// ends the hold, so the page is read again when the user comes back to it.
+// every read waits for it to come back (rowsNamed); otherwise only the
+// pages that failed do, until the view no longer shows them (rowsShown), so
+// that a page is read again when the user comes back to it.
 bool RecordSet::readsHeldAt(int pos) const
 {
     if (!m_readsHeld)
         return false;
-    if (link_known_down(m_db) || (pos >= m_heldFrom && pos < m_heldTo))
-        return true;
+    for (const auto &[from, to] : m_heldPages)
+        if (pos >= from && pos < to)
+            return true;
+    return link_known_down(m_db);
+}
+
+void RecordSet::releaseHeldReads()
+{
     m_readsHeld = false;
-    return false;
+    m_heldPages.clear();
+}
+
+void RecordSet::rowsShown(int first, int last)
+{
+    // While the link is known down nothing is read until it is back: the
+    // pages stay held (linkChanged asks for them all again).
+    if (!m_readsHeld || link_known_down(m_db))
+        return;
+    m_heldPages.removeIf([first, last](const std::pair<int, int> &page) {
+        return page.second <= first || page.first > last;
+    });
+    if (m_heldPages.isEmpty())
+        m_readsHeld = false;
 }
 
 // Drops the pages read longest ago while more rows than the cache allows are
@@ -283,7 +315,7 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
     m_reverseSqlHead.clear();
     m_lastError.clear();
     m_lastSqlError = QSqlError();
-    m_readsHeld = false;
+    releaseHeldReads();
 
     if (aside) {
         // Open and empty until the page is in; the window answers meanwhile.
@@ -596,6 +628,9 @@ bool RecordSet::readByPlace(int pos) const
     if (m_countEarly < 0 || m_state == RecordState::Insert || !m_keysPending || !m_addedKeys.isEmpty()
         || !m_droppedKeys.isEmpty())
         return false;
+    // A row whose read failed costs a look, not a statement built.
+    if (readsHeldAt(pos))
+        return false;
     const int rows = rowCount();
     const int page = m_pageSize > 0 ? m_pageSize : 200;
     QString sql;
@@ -618,8 +653,6 @@ bool RecordSet::readByPlace(int pos) const
     }
     // The places this statement reads, whichever way it runs.
     const int lowest = step > 0 ? first : first - count + 1;
-    if (readsHeldAt(pos))
-        return false;
     auto *self = const_cast<RecordSet *>(this);
     QSqlQuery q(m_db);
     QSqlError e;
@@ -891,7 +924,7 @@ bool RecordSet::refresh()
         return true;
     if (!leaveRow())
         return false;
-    m_readsHeld = false;
+    releaseHeldReads();
     const QString key = m_header.indexOf(m_keyColumn) >= 0 && m_current >= 0 ? rowKey(m_current) : QString();
     const int oldRow = m_current;
     const int oldCount = rowCount();
@@ -1004,7 +1037,7 @@ bool RecordSet::locate(const QString &column, const QVariant &value)
     // Rows whose read failed earlier are read again for the user's look,
     // unless the link is known down.
     if (m_readsHeld && !link_known_down(m_db))
-        m_readsHeld = false;
+        releaseHeldReads();
     if (m_windowed) {
         bool asked = false;
         const bool moved = locateByServer(col, wanted, &asked);
@@ -1048,7 +1081,7 @@ std::optional<QList<QVariantList>> RecordSet::valuesOfRows(const QList<int> &row
     // Rows whose read failed earlier are read again for the command, unless
     // the link is known down (then they fail at once, without a wait).
     if (m_readsHeld && !link_known_down(m_db))
-        m_readsHeld = false;
+        releaseHeldReads();
     QList<QVariantList> out;
     out.reserve(rows.size());
     for (int row : rows) {
@@ -1073,7 +1106,7 @@ std::optional<QStringList> RecordSet::keysOfRows(const QList<int> &rows)
     m_lastError.clear();
     m_lastSqlError = QSqlError();
     if (m_readsHeld && !link_known_down(m_db))
-        m_readsHeld = false;
+        releaseHeldReads();
     QStringList keys;
     keys.reserve(rows.size());
     for (int row : rows) {

@@ -649,6 +649,27 @@ bool RecordSet::post()
     return true;
 }
 
+// The key a delete of the current row names: the one the set holds for the
+// row when it is read by key, whatever became of the read of its values (a
+// row whose read failed reads as empty, and NULL names no row); else the
+// key among the values read. Null, with the reason as the error, when
+// there is none: a row that could not be read is never taken for a row
+// that is gone.
+QVariant RecordSet::deleteKey(int keyIndex)
+{
+    const QString slot = m_slots.at(m_current);
+    if (m_windowed && !isOwnSlot(slot))
+        return slot;
+    const QVariant key = rowAt(m_current).value(keyIndex);
+    if (!key.isNull())
+        return key;
+    if (!rowIsRead(m_current))
+        setError(m_lastError.isEmpty() ? kReadFailed : m_lastError);
+    else
+        setError(kDeleteFailed + QStringLiteral("\n자료의 키(%1)가 없습니다.").arg(m_keyColumn));
+    return {};
+}
+
 bool RecordSet::remove()
 {
     m_lastConflict = WriteConflict::None;
@@ -668,8 +689,10 @@ bool RecordSet::remove()
     }
     if (m_state == RecordState::Edit)
         cancel();
-    if (m_slots.isUnknown(m_current)) {
-        setError(kStillReading);
+    if (m_slots.isUnknown(m_current) && !readByPlace(m_current)) {
+        // No key known for the row yet: its read failed (told why), or its
+        // key is still to come.
+        setError(readsHeldAt(m_current) && !m_lastError.isEmpty() ? m_lastError : kStillReading);
         return false;
     }
     const int keyIdx = m_header.indexOf(m_keyColumn);
@@ -677,6 +700,9 @@ bool RecordSet::remove()
         setError(kDeleteFailed + QStringLiteral("\n자료의 키(%1)가 없습니다.").arg(m_keyColumn));
         return false;
     }
+    const QVariant key = deleteKey(keyIdx);
+    if (key.isNull())
+        return false;
     if (m_beforeDelete) {
         QString why;
         if (!m_beforeDelete(*this, &why)) {
@@ -684,7 +710,6 @@ bool RecordSet::remove()
             return false;
         }
     }
-    const QVariant key = rowAt(m_current).at(keyIdx);
     const bool scoped = scopeApplies();
     QSqlQuery q(m_db);
     QVariantList binds{key};

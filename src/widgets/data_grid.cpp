@@ -349,6 +349,19 @@ void DataGrid::verticalScrollbarValueChanged(int value)
     QTableView::verticalScrollbarValueChanged(value);
 }
 
+void DataGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // Rows whose read failed are read again once they have left the view
+    // and come back into it, not at every paint.
+    RecordSet *records = recordSet();
+    const int top = rowAt(0);
+    if (dy == 0 || !records || top < 0)
+        return;
+    const int bottom = rowAt(viewport()->height() - 1);
+    records->rowsShown(top, bottom < 0 ? m_model->rowCount() - 1 : bottom);
+}
+
 void DataGrid::mousePressEvent(QMouseEvent *event)
 {
     // A press on a grid without rows (rows still to come) starts no marking

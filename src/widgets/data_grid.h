@@ -75,6 +75,8 @@ protected:
     // The selection is the record set's marks (held by key there).
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void verticalScrollbarValueChanged(int value) override;
+    // Tells the record set which rows show now that the view moved.
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

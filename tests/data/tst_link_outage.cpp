@@ -1,3 +1,4 @@
+#include "support/dm_fixture.h"
 #include "support/export_watch.h"
 #include "support/held_read.h"
 #include "support/other_desk.h"
@@ -18,10 +19,12 @@
 #include "members/member_rows.h"
 #include "members/windows/member_list.h"
 #include "members/windows/record_editor.h"
+#include "members/windows/small_dialogs.h"
 #include "organisation/list_entry.h"
 #include "organisation/windows/area_editor.h"
 #include "printing/print_rows.h"
 #include "settings/program_settings.h"
+#include "telephony/telephony_state.h"
 #include "telephony/windows/call_log_window.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
@@ -33,6 +36,8 @@
 #include "platform/program_folder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -182,6 +188,60 @@ class TestLinkOutage : public QObject
             return nullptr;
         dialogs::reset();
         return list;
+    }
+
+    // A long list as the user meets it, its keys all in: the call log
+    // window's calls of today ("쪽 통화 00001", ten seconds apart, in the
+    // window's own search), or the member list's members ("쪽 회원 00001",
+    // and the two of shownMemberList). Nothing when it did not show.
+    struct LongList
+    {
+        RecordSet *rs = nullptr;
+        DataGrid *grid = nullptr;
+        MemberList *members = nullptr;
+        CallLogWindow *calls = nullptr;
+    };
+    LongList showLongList(bool callLog, int rows)
+    {
+        LongList shown;
+        if (callLog) {
+            loginAs(QStringLiteral("김철수"), AccessAll);
+            m_dm->settings().user.DUTY = 1;
+            if (!m_server.sql(QStringLiteral("DELETE FROM cti;"
+                                             "INSERT INTO cti (OID, USERID, CSTIME, CETIME, NAME, DOC) SELECT"
+                                             " CONCAT('page', seq), 'kim', CONCAT(CURDATE(), ' ', SEC_TO_TIME(seq * 10)),"
+                                             " CONCAT(CURDATE(), ' ', SEC_TO_TIME(seq * 10 + 5)),"
+                                             " CONCAT('쪽 통화 ', LPAD(seq, 5, '0')), '메모' FROM seq_1_to_%1;")
+                                  .arg(rows)))
+                return {};
+            m_host = std::make_unique<CountedView>(QSize(1250, 700));
+            shown.calls = m_host->add(new CallLogWindow);
+            m_host->window.show();
+            if (!QTest::qWaitForWindowExposed(&m_host->window))
+                return {};
+            shown.rs = shown.calls->fqrLog();
+            shown.grid = shown.calls->rdgLog();
+        } else {
+            shown.members = shownMemberList();
+            if (!shown.members
+                || !m_server.sql(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, EMAIL) SELECT CONCAT('page', seq),"
+                                                " CONCAT('쪽 회원 ', LPAD(seq, 5, '0')), '김철수', 'a@b.c'"
+                                                " FROM seq_1_to_%1;")
+                                     .arg(rows))
+                || !shown.members->openMembers(QString())
+                || !QTest::qWaitFor([&shown] { return !shown.members->isSearching(); }, 60000))
+                return {};
+            shown.rs = shown.members->records();
+            shown.grid = shown.members->grid();
+            rows += 2;
+        }
+        RecordSet *rs = shown.rs;
+        if (!QTest::qWaitFor([rs] { return rs->isOpen() && !rs->isReadingFirstPage() && !rs->areKeysPending(); },
+                             60000)
+            || rs->rowCount() != rows)
+            return {};
+        dialogs::reset();
+        return shown;
     }
 
     // Keeps the application from quitting for the event that asks it to.
@@ -1082,65 +1142,44 @@ private slots:
     // read by key while the server freezes, or the read's connection is
     // ended (the members' rows come slowly; the same for the call log
     // window's calls): the user is told in the words a
-    // failed search uses, the rows show empty meanwhile, and they come once
-    // the server answers again: when the user scrolls back to them (a link
-    // that still answers is not held), or, for a frozen server, when the
-    // link is known back. A frozen server is waited for once.
+    // failed search uses, the rows show empty meanwhile, also through ten
+    // paints that send nothing again, and they come once the server answers
+    // again: when the user scrolls back to them from rows read before,
+    // above or below (a link that still answers is not held), or, for a
+    // frozen server, when the link is known back. A frozen server is waited
+    // for once.
     void pageReadLosingItsLinkMidResult_data()
     {
         QTest::addColumn<bool>("frozen");
         QTest::addColumn<QString>("told");
         QTest::addColumn<bool>("callLog"); // the call log window, else the member list
-        QTest::newRow("server frozen") << true << QStringLiteral("응답하지 않습니다") << false;
-        QTest::newRow("connection killed") << false << QStringLiteral("연결이 끊어졌거나") << false;
-        QTest::newRow("call log, connection killed") << false << QStringLiteral("연결이 끊어졌거나") << true;
+        QTest::addColumn<int>("away");     // rows read before, this far from the rows that fail
+        QTest::newRow("server frozen") << true << QStringLiteral("응답하지 않습니다") << false << -700;
+        QTest::newRow("connection killed, back from above") << false << QStringLiteral("연결이 끊어졌거나") << false
+                                                            << -700;
+        QTest::newRow("connection killed, back from below") << false << QStringLiteral("연결이 끊어졌거나") << false
+                                                            << 400;
+        QTest::newRow("call log, connection killed, back from above")
+            << false << QStringLiteral("연결이 끊어졌거나") << true << -700;
+        QTest::newRow("call log, connection killed, back from below")
+            << false << QStringLiteral("연결이 끊어졌거나") << true << 400;
     }
     void pageReadLosingItsLinkMidResult()
     {
         QFETCH(bool, frozen);
         QFETCH(QString, told);
         QFETCH(bool, callLog);
+        QFETCH(int, away);
         constexpr int kRows = 2000;
         constexpr int kFar = 1500;
-        RecordSet *rs = nullptr;
-        DataGrid *grid = nullptr;
-        int shown = kRows;
+        LongList shownList = showLongList(callLog, kRows);
+        QVERIFY(shownList.rs);
+        RecordSet *rs = shownList.rs;
+        DataGrid *grid = shownList.grid;
+        const int shown = rs->rowCount();
         auto slowRows = [this, callLog](bool slow) {
             return callLog ? slow_call_rows(m_server, slow) : slow_member_rows(m_server, slow);
         };
-        if (callLog) {
-            // Calls of today, ten seconds apart, in the window's own search.
-            loginAs(QStringLiteral("김철수"), AccessAll);
-            m_dm->settings().user.DUTY = 1;
-            QVERIFY2(m_server.sql(QStringLiteral("DELETE FROM cti;"
-                                                 "INSERT INTO cti (OID, USERID, CSTIME, CETIME, NAME, DOC) SELECT"
-                                                 " CONCAT('page', seq), 'kim', CONCAT(CURDATE(), ' ', SEC_TO_TIME(seq * 10)),"
-                                                 " CONCAT(CURDATE(), ' ', SEC_TO_TIME(seq * 10 + 5)),"
-                                                 " CONCAT('쪽 통화 ', LPAD(seq, 5, '0')), '메모' FROM seq_1_to_%1;")
-                                      .arg(kRows)),
-                     qPrintable(m_server.error()));
-            m_host = std::make_unique<CountedView>(QSize(1250, 700));
-            auto *log = m_host->add(new CallLogWindow);
-            m_host->window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&m_host->window));
-            rs = log->fqrLog();
-            grid = log->rdgLog();
-        } else {
-            MemberList *list = shownMemberList();
-            QVERIFY(list);
-            QVERIFY2(m_server.sql(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME, EMAIL) SELECT CONCAT('page', seq),"
-                                                 " CONCAT('쪽 회원 ', LPAD(seq, 5, '0')), '김철수', 'a@b.c'"
-                                                 " FROM seq_1_to_%1;")
-                                      .arg(kRows)),
-                     qPrintable(m_server.error()));
-            QVERIFY(list->openMembers(QString()));
-            QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 60000);
-            rs = list->records();
-            grid = list->grid();
-            shown = kRows + 2;
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(rs->isOpen() && !rs->isReadingFirstPage() && !rs->areKeysPending(), 60000);
-        QCOMPARE(rs->rowCount(), shown);
         QVERIFY(rs->binds().isEmpty());
         dialogs::reset();
         const int nameColumn = grid->columnOfField(QStringLiteral("NAME"));
@@ -1151,8 +1190,11 @@ private slots:
                 .value(0);
         };
         const QString farName = nameAt(kFar);
-        const QString otherName = nameAt(kFar - 700);
+        const QString otherName = nameAt(kFar + away);
         QVERIFY(farName.startsWith(QStringLiteral("쪽 ")));
+        // The rows the user comes back from are read before the failure.
+        grid->scrollTo(grid->model()->index(kFar + away, nameColumn), QAbstractItemView::PositionAtTop);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar + away), otherName, 30000);
         auto restore = qScopeGuard([this, slowRows] {
             m_server.thaw();
             slowRows(false);
@@ -1171,11 +1213,17 @@ private slots:
                      qPrintable(dialogs::last_message()));
             QCOMPARE(shownName(kFar), QString());
             QCOMPARE(rs->rowCount(), shown);
-            // Shown again, the rows are not asked for again cell by cell.
+            // Shown again, the rows are not asked for again, cell by cell
+            // or paint by paint.
+            QCoreApplication::processEvents();
             const int notices = int(dialogs::messages().size());
-            grid->viewport()->repaint();
+            const int sent = breaker.broken();
+            for (int i = 0; i < 10; ++i)
+                grid->viewport()->repaint();
+            QCoreApplication::processEvents();
             QCOMPARE(shownName(kFar), QString());
             QCOMPARE(int(dialogs::messages().size()), notices);
+            QCOMPARE(breaker.broken(), sent);
             QVERIFY2(stalls.longest() < 2000 * timeout, qPrintable(QString::number(stalls.longest())));
         }
         m_server.thaw();
@@ -1188,12 +1236,264 @@ private slots:
             return;
         }
         QVERIFY(!link_known_down(m_dm->db()));
-        // Scrolled away and back: the rows there, then the rows that failed.
-        grid->scrollTo(grid->model()->index(kFar - 700, nameColumn), QAbstractItemView::PositionAtTop);
-        QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar - 700), otherName, 30000);
+        // Scrolled away to the rows read and back: the rows there, then the
+        // rows that failed.
+        grid->scrollTo(grid->model()->index(kFar + away, nameColumn), QAbstractItemView::PositionAtTop);
+        QCOMPARE(shownName(kFar + away), otherName);
         grid->scrollTo(grid->model()->index(kFar, nameColumn), QAbstractItemView::PositionAtTop);
         QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar), farName, 30000);
         QCOMPARE(rs->rowCount(), shown);
+    }
+
+    // A grid over the line between two pages of a list whose keys are still
+    // being read (its rows are read by their place meanwhile), both pages'
+    // reads ended on the server as they run: each page is sent once and the
+    // user told once, however often the grid paints; scrolled away and back,
+    // they are sent again, once.
+    void failingPagesAcrossAPageLine()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral("DELETE FROM items WHERE ITEMOID = 78;"
+                                             "INSERT INTO items (OID, ITEMOID, DOC, SORTNO) SELECT"
+                                             " CONCAT('line', LPAD(seq, 4, '0')), 78, CONCAT('줄 ', seq), seq"
+                                             " FROM seq_1_to_2000;")),
+                 qPrintable(m_server.error()));
+        // The rows are sorted slowly where @quick is not set: the key read
+        // (a connection of its own) and, once it is cleared, the reads by
+        // place, which the breaker ends; the count does not sort.
+        QSqlQuery own(m_dm->db());
+        QVERIFY(own.exec(QStringLiteral("SET @quick = 1")));
+        DataGrid grid;
+        RecordSet rs(m_dm->db());
+        rs.setTable(QStringLiteral("items"));
+        rs.setKeyColumn(QStringLiteral("OID"));
+        rs.setPageSize(200);
+        rs.setCountAtOnce(true);
+        grid.setRecordSet(&rs);
+        grid.gridModel()->setColumns({GridColumn(QStringLiteral("DOC"), QStringLiteral("내용"), 80)});
+        grid.resize(420, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY2(rs.open(QStringLiteral("SELECT OID, DOC, SORTNO FROM items WHERE ITEMOID = 78"
+                                        " ORDER BY SORTNO, IF(@quick IS NULL, SLEEP(0.02), 0)")),
+                 qPrintable(rs.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(rs.rowCount(), 2000, 30000);
+        QVERIFY(rs.areKeysPending());
+        QVERIFY(own.exec(QStringLiteral("SET @quick = NULL")));
+        dialogs::reset();
+        auto shownAt = [&grid](int row) { return grid.model()->index(row, 0).data().toString(); };
+        ResultBreaker breaker(m_server, QStringLiteral(" LIMIT "), ResultBreaker::How::Kill);
+        auto paintedTenTimes = [&] {
+            QCoreApplication::processEvents();
+            const int sent = breaker.broken();
+            const qsizetype notices = dialogs::messages().size();
+            for (int i = 0; i < 10; ++i)
+                grid.viewport()->repaint();
+            QCoreApplication::processEvents();
+            QCOMPARE(breaker.broken(), sent);
+            QCOMPARE(dialogs::messages().size(), notices);
+        };
+        grid.scrollTo(grid.model()->index(390, 0), QAbstractItemView::PositionAtTop);
+        QVERIFY(grid.rowAt(0) < 400 && grid.rowAt(grid.viewport()->height() - 1) >= 400);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs::messages().isEmpty() && breaker.broken() >= 2, 30000);
+        QCoreApplication::processEvents();
+        QVERIFY2(dialogs::messages().size() == 1, qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+        QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
+                 qPrintable(dialogs::last_message()));
+        QVERIFY(rs.areKeysPending());
+        QCOMPARE(shownAt(399), QString());
+        QCOMPARE(shownAt(400), QString());
+        paintedTenTimes();
+        if (QTest::currentTestFailed())
+            return;
+
+        const int before = breaker.broken();
+        grid.scrollTo(grid.model()->index(0, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownAt(0), QStringLiteral("줄 1"));
+        QCOMPARE(breaker.broken(), before);
+        grid.scrollTo(grid.model()->index(390, 0), QAbstractItemView::PositionAtTop);
+        QTRY_VERIFY_WITH_TIMEOUT(breaker.broken() > before, 30000);
+        paintedTenTimes();
+        QVERIFY(rs.areKeysPending());
+    }
+
+    // The server frozen (SIGSTOP) under a long list that the user scrolls
+    // to rows not read yet, and on, over rows whose read then fails: the
+    // window waits for the server once, a read timeout at most, and paints
+    // those rows as quickly as rows read (the call log window's and the
+    // member list's).
+    void frozenServerScrolled_data()
+    {
+        QTest::addColumn<bool>("callLog");
+        QTest::newRow("call log") << true;
+        QTest::newRow("member list") << false;
+    }
+    void frozenServerScrolled()
+    {
+        QFETCH(bool, callLog);
+        const LongList shown = showLongList(callLog, 2000);
+        QVERIFY(shown.rs);
+        DataGrid *grid = shown.grid;
+        const int timeout = link_query_timeout(m_dm->db());
+        QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
+        auto thaw = qScopeGuard([this] { m_server.thaw(); });
+        StallWatch stalls;
+        grid->scrollTo(grid->model()->index(1500, 0), QAbstractItemView::PositionAtTop);
+        QTRY_VERIFY_WITH_TIMEOUT(link_known_down(m_dm->db()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs::messages().isEmpty(), 30000);
+        QCoreApplication::processEvents();
+        const qsizetype notices = dialogs::messages().size();
+        const qint64 keyLists = shown.rs->keyListsBuilt();
+        // On over rows whose read fails, paint by paint.
+        for (int row = 1500; row >= 1000; row -= 25) {
+            grid->scrollTo(grid->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+            grid->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        qInfo("the window stood still %lld ms at most", stalls.longest());
+        QVERIFY2(stalls.longest() < 1000 * timeout + 500, qPrintable(QString::number(stalls.longest())));
+        QCOMPARE(grid->model()->index(1000, grid->columnOfField(QStringLiteral("NAME"))).data().toString(),
+                 QString());
+        QCOMPARE(dialogs::messages().size(), notices);
+        QCOMPARE(shown.rs->keyListsBuilt(), keyLists);
+    }
+
+    // A delete of member rows whose read failed (their pages' reads ended on
+    // the server; the members' rows come slowly): 1,000 selected rows never
+    // read, 1,000 whose first rows were read before, one blank row
+    // selected, the blank current row. Each goes by the key the list holds
+    // for its row: every member deleted, the user never told that a member
+    // that was there had been deleted by another user.
+    void deleteOfRowsWhoseReadFailed_data()
+    {
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<int>("from");    // the first row deleted
+        QTest::addColumn<int>("rows");    // rows deleted
+        QTest::addColumn<int>("readTo");  // rows before it read before the failure (-1 none)
+        QTest::addColumn<bool>("blank");  // the rows deleted show empty first
+        QTest::newRow("1,000 selected, the first page read killed") << int(DeleteSelectedRows) << 800 << 1000 << -1 << false;
+        QTest::newRow("1,000 selected, a later page read killed") << int(DeleteSelectedRows) << 800 << 1000 << 800 << false;
+        QTest::newRow("one blank row selected") << int(DeleteSelectedRows) << 1500 << 1 << -1 << true;
+        QTest::newRow("the blank current row") << int(DeleteCurrentRow) << 1500 << 1 << -1 << true;
+    }
+    void deleteOfRowsWhoseReadFailed()
+    {
+        QFETCH(int, scope);
+        QFETCH(int, from);
+        QFETCH(int, rows);
+        QFETCH(int, readTo);
+        QFETCH(bool, blank);
+        const LongList shown = showLongList(false, 2000);
+        QVERIFY(shown.rs);
+        RecordSet *rs = shown.rs;
+        DataGrid *grid = shown.grid;
+        const int total = rs->rowCount();
+        const int nameColumn = grid->columnOfField(QStringLiteral("NAME"));
+        QVERIFY(nameColumn >= 0);
+        auto shownName = [grid, nameColumn](int row) { return grid->model()->index(row, nameColumn).data().toString(); };
+        if (readTo >= 0) {
+            grid->scrollTo(grid->model()->index(readTo, nameColumn), QAbstractItemView::PositionAtTop);
+            QTRY_VERIFY_WITH_TIMEOUT(shownName(readTo).startsWith(QStringLiteral("쪽 회원")), 30000);
+            grid->scrollTo(grid->model()->index(0, nameColumn), QAbstractItemView::PositionAtTop);
+        }
+        QStringList keys;
+        for (int row = from; row < from + rows; ++row)
+            keys << rs->rowKey(row);
+        QVERIFY(!keys.contains(QString()));
+        const QString stored = QStringLiteral("SELECT COUNT(*) FROM addr WHERE ID IN (%1)").arg(keys.join(QLatin1Char(',')));
+        QCOMPARE(m_server.rows(stored), QStringList{QString::number(rows)});
+        auto restore = qScopeGuard([this] {
+            m_server.thaw();
+            slow_member_rows(m_server, false);
+        });
+        QVERIFY2(slow_member_rows(m_server, true), qPrintable(m_server.error()));
+        {
+            ResultBreaker breaker(m_server, QStringLiteral(" IN ("), ResultBreaker::How::Kill);
+            if (blank) {
+                grid->scrollTo(grid->model()->index(from, nameColumn), QAbstractItemView::PositionAtTop);
+                QTRY_VERIFY_WITH_TIMEOUT(breaker.broken() > 0 && !dialogs::messages().isEmpty(), 30000);
+                QCOMPARE(shownName(from), QString());
+            }
+            if (scope == DeleteCurrentRow)
+                QVERIFY(rs->setCurrentRow(from));
+            else
+                grid->selectionModel()->select(QItemSelection(grid->model()->index(from, 0),
+                                                              grid->model()->index(from + rows - 1, 0)),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            dialogs::reset();
+            shown.members->deleteRows(scope);
+            QVERIFY2(!dialogs::messages().join(QLatin1Char('\n')).contains(QStringLiteral("삭제한 자료")),
+                     qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+            if (scope == DeleteSelectedRows)
+                QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료 삭제를 완료")),
+                         qPrintable(dialogs::last_message()));
+            else
+                QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(m_server.rows(stored), QStringList{QStringLiteral("0")});
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.members->isSearching() && !rs->areKeysPending(), 60000);
+        QCOMPARE(rs->rowCount(), total - rows);
+    }
+
+    // The call log's delete of marked calls, ten with recordings, whose
+    // rows were never shown and whose reads are ended on the server (the
+    // calls' rows come slowly): a recording is named by its row, so nothing
+    // is deleted, every file stays, and the user is told that some of the
+    // selection could not be read. With the reads back, the same delete
+    // takes every call and its recording.
+    void callLogDeleteOfMarkedRowsWhoseReadFailed()
+    {
+        constexpr int kFrom = 1500;
+        constexpr int kMarked = 10;
+        const LongList shown = showLongList(true, 2000);
+        QVERIFY(shown.rs);
+        RecordSet *rs = shown.rs;
+        QTemporaryDir recordings;
+        QVERIFY(recordings.isValid());
+        telephony_state(*m_dm).cti.rec_path = recordings.path();
+        QStringList keys;
+        QStringList files;
+        for (int row = kFrom; row < kFrom + kMarked; ++row) {
+            const QString name = QStringLiteral("20261214_%1").arg(row);
+            keys << rs->rowKey(row);
+            files << recordings.filePath(QStringLiteral("2026/%1.wav").arg(name));
+            QVERIFY(QDir().mkpath(recordings.filePath(QStringLiteral("2026"))));
+            QFile f(files.last());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("RIFF") == 4);
+            QVERIFY2(m_server.sql(QStringLiteral("UPDATE cti SET RECFILE = '%1' WHERE ID = %2").arg(name, keys.last())),
+                     qPrintable(m_server.error()));
+            rs->setMarked(row, true);
+        }
+        QVERIFY(!keys.contains(QString()));
+        const QString stored = QStringLiteral("SELECT COUNT(*) FROM cti WHERE ID IN (%1)").arg(keys.join(QLatin1Char(',')));
+        auto filesLeft = [&files] {
+            return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFile::exists(f); }));
+        };
+        ModalAnswerer answer([](QWidget *w) {
+            if (w->objectName() != QLatin1String("frmCtilogdelete_mode"))
+                return;
+            w->findChild<QRadioButton *>(QStringLiteral("rbBlock"))->setChecked(true);
+            w->findChild<QPushButton *>(QStringLiteral("bcmdDelete"))->click();
+        });
+        auto restore = qScopeGuard([this] { slow_call_rows(m_server, false); });
+        QVERIFY2(slow_call_rows(m_server, true), qPrintable(m_server.error()));
+        {
+            ResultBreaker breaker(m_server, QStringLiteral(" IN ("), ResultBreaker::How::Kill);
+            dialogs::reset();
+            shown.calls->bcmdCtideleteClick();
+            QVERIFY(breaker.broken() > 0);
+            QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("선택한 자료 중 읽지 못한 자료가 있어")),
+                     qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+            QCOMPARE(m_server.rows(stored), QStringList{QString::number(kMarked)});
+            QCOMPARE(filesLeft(), kMarked);
+        }
+        restore.dismiss();
+        QVERIFY2(slow_call_rows(m_server, false), qPrintable(m_server.error()));
+        dialogs::reset();
+        shown.calls->bcmdCtideleteClick();
+        QCOMPARE(dialogs::last_message(), kDeleteDone);
+        QCOMPARE(m_server.rows(stored), QStringList{QStringLiteral("0")});
+        QCOMPARE(filesLeft(), 0);
     }
 
     // A locate in a long list read by key, whose reads lose their link (the

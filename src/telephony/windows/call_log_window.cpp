@@ -1042,12 +1042,19 @@ void CallLogWindow::bcmdCtideleteClick()
     // Recording files go only with the right to delete recordings, and only
     // after their rows are gone: a row that stays keeps its recording.
     const bool filesToo = user.ISRECDEL != QStringLiteral("F");
-    auto removeWithFile = [&] {
-        const QString recfile = m_fqrLog->text(QStringLiteral("RECFILE"));
+    // A row's recording is named by the row as read: a row that could not
+    // be read is not deleted (the reason in lastError()), its file not left.
+    auto removeWithFile = [&](std::optional<QString> recfile) {
+        if (!recfile) {
+            const auto read = m_fqrLog->valuesOfRows({m_fqrLog->currentRow()}, {QStringLiteral("RECFILE")});
+            if (!read)
+                return false;
+            recfile = read->first().first().toString();
+        }
         if (!m_fqrLog->remove())
             return false;
         if (filesToo)
-            delete_recording_file(recPath, recfile);
+            delete_recording_file(recPath, *recfile);
         return true;
     };
     auto removeCurrent = [&] {
@@ -1064,22 +1071,31 @@ void CallLogWindow::bcmdCtideleteClick()
         dialog.exec();
         switch (dialog.scope()) {
         case CallLogDeleteScopeDialog::CurrentRow:
-            if (!removeWithFile())
+            if (!removeWithFile(std::nullopt))
                 show_message(this, m_fqrLog->lastError(), kTitle, QMessageBox::Ok, QMessageBox::Warning);
             return;
         case CallLogDeleteScopeDialog::MarkedRows: {
-            const QStringList keys = m_fqrLog->markedKeys();
-            if (keys.isEmpty()) {
+            const QList<int> rows = m_fqrLog->markedRows();
+            if (rows.isEmpty()) {
                 show_message(this, kNothingMarked, kTitle);
+                return;
+            }
+            // Every marked row read first: a row that can't be read leaves
+            // the whole selection as it is.
+            const std::optional<QStringList> keys = m_fqrLog->keysOfRows(rows);
+            const auto recfiles = keys ? m_fqrLog->valuesOfRows(rows, {QStringLiteral("RECFILE")}) : std::nullopt;
+            if (!recfiles) {
+                show_message(this, QStringLiteral("%1\n%2").arg(kSelectedNotRead, m_fqrLog->lastError()).trimmed(),
+                             kTitle, QMessageBox::Ok, QMessageBox::Warning);
                 return;
             }
             QApplication::setOverrideCursor(Qt::WaitCursor);
             bool ok = true;
-            for (const QString &key : keys) {
-                const int row = m_fqrLog->rowOfKey(key);
+            for (qsizetype i = 0; i < keys->size(); ++i) {
+                const int row = m_fqrLog->rowOfKey(keys->at(i));
                 if (row < 0 || !m_fqrLog->setCurrentRow(row))
                     continue;
-                if (!removeWithFile()) {
+                if (!removeWithFile(recfiles->at(i).first().toString())) {
                     ok = false;
                     break;
                 }
