@@ -458,8 +458,13 @@ bool open_in_place(QSqlDatabase &db, QSqlError *refused = nullptr)
     // not written. Row locks and metadata locks alike (a backup's global
     // read lock, a table locked or altered elsewhere).
     QSqlQuery q(db);
+    // A transaction of this link whose program is gone is ended by the
+    // server (idle_write_seconds); a server without that setting skips it.
     const int wait = lock_wait_seconds(link_query_timeout(db));
-    q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1").arg(wait));
+    q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1"
+                          " /*M!100300 , idle_write_transaction_timeout = %2 */")
+               .arg(wait)
+               .arg(idle_write_seconds(link_query_timeout(db))));
     if (q.lastError().isValid() && is_link_lost(q.lastError())) {
         close_in_place(db);
         return false;
@@ -630,6 +635,13 @@ int lock_wait_seconds(int queryTimeoutSeconds)
 {
     // A second or two under the query timeout, at least one second.
     return qMax(1, queryTimeoutSeconds >= 4 ? queryTimeoutSeconds - 2 : queryTimeoutSeconds - 1);
+}
+
+int idle_write_seconds(int queryTimeoutSeconds)
+{
+    // Far more than the program ever leaves between two statements of a
+    // transaction, and a few of its waits for one answer.
+    return 3 * qMax(1, queryTimeoutSeconds);
 }
 
 bool is_link_lost(const QSqlError &error)

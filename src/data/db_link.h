@@ -41,6 +41,16 @@ int link_query_timeout(const QSqlDatabase &db);
 // program stops waiting for the answer.
 int lock_wait_seconds(int queryTimeoutSeconds);
 
+// Seconds the server lets a transaction of such a link that wrote wait for
+// the program's next statement before it ends the connection, and with it
+// the transaction (idle_write_transaction_timeout of the session, MariaDB's).
+// The program sends a transaction's statements one after another and waits
+// on nothing else between them: only a link cut where the server never saw
+// it close (a cable, a Wi-Fi switch, a NAT or VPN timeout) leaves one
+// waiting, its row locks held (a call's write key among them) until the
+// server's wait_timeout, hours, would end it.
+int idle_write_seconds(int queryTimeoutSeconds);
+
 // True when the error says that the link to the server is gone, broken or
 // known down (the server went away, was restarted, closed an idle link, or
 // stopped answering within the timeout), as opposed to a statement the

@@ -54,6 +54,11 @@ namespace {
 QMutex g_fileMutex;
 // One replay at a time: two would write the same entries.
 QMutex g_replayMutex;
+// Lines of kept writes that could not have the journal's file in time
+// (another program of the folder held its lock): kept here, in order, and
+// appended ahead of any later line as soon as the file can be had.
+QMutex g_memoryMutex;
+QList<QByteArray> g_inMemory;
 
 std::atomic<bool> g_writtenTableReady{false};
 
@@ -141,26 +146,56 @@ std::optional<Entry> entry_of(const QByteArray &line)
     return e;
 }
 
-// The entries of the file, and whether it held anything else (cut lines).
-QList<Entry> read_entries(const QString &file, bool *cutLines = nullptr)
+// The entries of the file's bytes, and whether they held anything else (cut
+// lines); `ends`, when given, gets the offset just past each entry's line.
+QList<Entry> entries_of(const QByteArray &bytes, bool *cutLines = nullptr, QList<qsizetype> *ends = nullptr)
 {
     QList<Entry> out;
     if (cutLines)
         *cutLines = false;
-    // Only the program's own file: the entries are statements it runs.
-    QByteArray bytes;
-    if (!read_private(file, &bytes))
-        return out;
-    for (QByteArray line : bytes.split('\n')) {
-        line = line.trimmed();
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray line = bytes.mid(from, end - from).trimmed();
+        from = end;
         if (line.isEmpty())
             continue;
-        if (std::optional<Entry> e = entry_of(line))
+        if (std::optional<Entry> e = entry_of(line)) {
             out.append(*e);
-        else if (cutLines)
+            if (ends)
+                ends->append(end);
+        } else if (cutLines) {
             *cutLines = true;
+        }
     }
     return out;
+}
+
+// The bytes of the journal's file (none when it is missing or can't be
+// read). Only the program's own file: the entries are statements it runs.
+QByteArray file_bytes(const QString &file)
+{
+    QByteArray bytes;
+    if (!read_private(file, &bytes))
+        bytes.clear();
+    return bytes;
+}
+
+// How many lines the bytes hold (a line cut by a crash counted with them).
+int line_count(const QByteArray &bytes)
+{
+    int n = 0;
+    for (const QByteArray &line : bytes.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ++n;
+    return n;
+}
+
+int in_memory_count()
+{
+    const QMutexLocker lock(&g_memoryMutex);
+    return int(g_inMemory.size());
 }
 
 // The folder's own entry of a file made or renamed in it reaches the disk.
@@ -181,15 +216,29 @@ bool remove_file(const QString &file)
     return true;
 }
 
+// Replaces `file` whole with these bytes (removes it when they hold no line).
+bool rewrite_bytes(const QString &file, const QByteArray &bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return remove_file(file);
+    return replace_private(file, bytes);
+}
+
+QByteArray bytes_of(const QList<Entry> &kept, QList<qsizetype> *ends = nullptr)
+{
+    QByteArray bytes;
+    for (const Entry &e : kept) {
+        bytes += line_of(object_of(e));
+        if (ends)
+            ends->append(bytes.size());
+    }
+    return bytes;
+}
+
 // Replaces `file` whole with these entries (removes it when none are left).
 bool rewrite(const QString &file, const QList<Entry> &kept)
 {
-    if (kept.isEmpty())
-        return remove_file(file);
-    QByteArray bytes;
-    for (const Entry &e : kept)
-        bytes += line_of(object_of(e));
-    return replace_private(file, bytes);
+    return rewrite_bytes(file, bytes_of(kept));
 }
 
 // Where an earlier version noted the connection its replay wrote on: a note
@@ -248,20 +297,59 @@ private:
     int m_fd = -1;
 };
 
-// Appends one line to `file` under the journal's file lock; false with the
-// reason in *error when the lock or the write failed.
-bool append_locked(const QString &file, const QByteArray &line, QString *error)
+// Runs `work` while this thread has the journal's file to itself: within
+// this process, and within the folder (the file lock, shared by every
+// program on it). Waits `waitMs` at most for both; Elsewhere when another
+// held them all that time (with why), and `work` did not run. What runs
+// under them is only what must not interleave with another's: a read of
+// the file, a few lines appended, a rewrite put in place.
+template<typename Work>
+FolderLock::Got under_file_lock(int waitMs, QString *why, Work &&work)
 {
-    const QMutexLocker lock(&g_fileMutex);
-    FolderLock fileLock;
-    QString why;
-    if (fileLock.take(fileLockPath(), kFileLockWaitMs, &why) != FolderLock::Got::Taken) {
-        if (error)
-            *error = QStringLiteral("다른 프로그램이 통화 기록 보관 파일을 쓰고 있어 기다리다가 그만두었습니다.\n%1")
-                         .arg(why);
-        return false;
+    const QDeadlineTimer deadline(waitMs);
+    if (!g_fileMutex.tryLock(waitMs)) {
+        *why = fileLockPath();
+        return FolderLock::Got::Elsewhere;
     }
-    return append_private(file, line, error);
+    const auto unlock = qScopeGuard([] { g_fileMutex.unlock(); });
+    FolderLock fileLock;
+    const FolderLock::Got got = fileLock.take(fileLockPath(), int(deadline.remainingTime()), why);
+    if (got == FolderLock::Got::Taken)
+        work();
+    return got;
+}
+
+// With the file to itself: appends the lines kept in memory, oldest first,
+// in one synced write, and lets them go from memory once they are in the
+// file. False with why when the file could not be written (they stay).
+bool write_memory_locked(QString *why)
+{
+    QList<QByteArray> lines;
+    {
+        const QMutexLocker lock(&g_memoryMutex);
+        lines = g_inMemory;
+    }
+    if (lines.isEmpty())
+        return true;
+    if (!append_private(path(), lines.join(), why))
+        return false;
+    // Only lines are added behind them meanwhile, never taken out: the
+    // first ones are those written.
+    const QMutexLocker lock(&g_memoryMutex);
+    g_inMemory.remove(0, lines.size());
+    return true;
+}
+
+enum class Appended { All, Waiting, FileError };
+
+// Appends the lines kept in memory, waiting `waitMs` at most for the file.
+Appended append_memory(int waitMs, QString *why)
+{
+    bool written = true;
+    const FolderLock::Got got = under_file_lock(waitMs, why, [&] { written = write_memory_locked(why); });
+    if (got == FolderLock::Got::Elsewhere)
+        return Appended::Waiting;
+    return got == FolderLock::Got::Taken && written ? Appended::All : Appended::FileError;
 }
 
 std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
@@ -392,19 +480,76 @@ QString refusedPath()
 
 QList<Entry> entries()
 {
-    const QMutexLocker lock(&g_fileMutex);
-    return read_entries(path());
+    QByteArray bytes;
+    {
+        const QMutexLocker lock(&g_fileMutex);
+        bytes = file_bytes(path());
+    }
+    QList<Entry> out = entries_of(bytes);
+    QList<QByteArray> memory;
+    {
+        const QMutexLocker lock(&g_memoryMutex);
+        memory = g_inMemory;
+    }
+    for (const QByteArray &line : std::as_const(memory))
+        if (std::optional<Entry> e = entry_of(line.trimmed()))
+            out.append(*e);
+    return out;
 }
 
 bool isEmpty()
 {
     const QFileInfo info(path());
-    return !info.exists() || info.size() == 0;
+    return (!info.exists() || info.size() == 0) && in_memory_count() == 0;
 }
 
-bool append(const Entry &entry, QString *error)
+bool append(const Entry &entry, QString *error, bool *inMemory)
 {
-    return append_locked(path(), line_of(object_of(entry)), error);
+    if (inMemory)
+        *inMemory = false;
+    const QByteArray line = line_of(object_of(entry));
+    bool behind = false;
+    {
+        const QMutexLocker lock(&g_memoryMutex);
+        behind = !g_inMemory.isEmpty();
+        g_inMemory.append(line);
+    }
+    // Behind lines that waited for the file a moment ago, this one goes
+    // without a wait of its own: the replay's thread appends them all.
+    QString why;
+    switch (append_memory(behind ? 0 : kFileLockWaitMs, &why)) {
+    case Appended::All:
+        return true;
+    case Appended::Waiting:
+        if (inMemory)
+            *inMemory = true;
+        if (error)
+            *error = why;
+        return true;
+    case Appended::FileError:
+        break;
+    }
+    // The file can't be written: this line is not kept (the caller says so).
+    {
+        const QMutexLocker lock(&g_memoryMutex);
+        const qsizetype at = g_inMemory.lastIndexOf(line);
+        if (at >= 0)
+            g_inMemory.removeAt(at);
+    }
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool appendWaiting(int waitMs)
+{
+    QString why;
+    return in_memory_count() == 0 || append_memory(waitMs, &why) == Appended::All;
+}
+
+int waitingInMemory()
+{
+    return in_memory_count();
 }
 
 bool setAside(const Entry &entry, const QSqlError &why)
@@ -413,7 +558,36 @@ bool setAside(const Entry &entry, const QSqlError &why)
     o.insert(QStringLiteral("refused"), reasonText(why));
     o.insert(QStringLiteral("code"), why.nativeErrorCode());
     o.insert(QStringLiteral("at"), QDateTime::currentDateTime().toString(Qt::ISODate));
-    return append_locked(refusedPath(), line_of(o), nullptr);
+    bool written = false;
+    QString error;
+    under_file_lock(kFileLockWaitMs, &error,
+                    [&] { written = append_private(refusedPath(), line_of(o), &error); });
+    return written;
+}
+
+QString rowKeyOf(const Entry &entry)
+{
+    for (const auto &[name, value] : entry.binds)
+        if (name == QLatin1String(":rowkey"))
+            return value.toString();
+    return {};
+}
+
+QSet<QString> setAsideKeys()
+{
+    // Read as it is: lines are only ever added to it, whole.
+    QSet<QString> keys;
+    for (const Entry &e : entries_of(file_bytes(refusedPath())))
+        if (!e.key.isEmpty() && inserts_row(e))
+            keys.insert(e.key);
+    return keys;
+}
+
+QSqlError rowSetAsideError()
+{
+    return QSqlError(QStringLiteral("이 기록이 바꿀 통화(녹음)의 기록을 데이터베이스가 받지 않아 따로 보관했으므로, "
+                                    "이 기록도 그 곁에 따로 보관했습니다."),
+                     QString(), QSqlError::UnknownError);
 }
 
 Disposition disposition(const QSqlError &error)
@@ -613,6 +787,27 @@ bool look_member_up(const QSqlDatabase &db, const Entry &e, LinkedCall &call, QS
 
 } // namespace
 
+namespace {
+
+// How many writes are kept: in the file and in memory (a line cut by a
+// crash counted with them).
+int kept_count()
+{
+    QByteArray bytes;
+    {
+        const QMutexLocker lock(&g_fileMutex);
+        bytes = file_bytes(path());
+    }
+    return line_count(bytes) + in_memory_count();
+}
+
+QString file_busy_text(const QString &why)
+{
+    return QStringLiteral("다른 프로그램이 통화 기록 보관 파일을 쓰고 있어 잠시 뒤에 다시 기록합니다.\n%1").arg(why);
+}
+
+} // namespace
+
 ReplayResult replay(const QSqlDatabase &db)
 {
     const QMutexLocker once(&g_replayMutex);
@@ -623,7 +818,8 @@ ReplayResult replay(const QSqlDatabase &db)
         result.linkLost = is_link_lost(error);
     };
     // One replay of a folder's journal at a time: the entries it wrote
-    // leave the file by their keys when it ends.
+    // leave the file by their keys when it ends. While it runs, the file
+    // only grows at its end (appends); nothing else rewrites it.
     FolderLock folderLock;
     QString lockWhy;
     switch (folderLock.take(lockPath(), 0, &lockWhy)) {
@@ -632,11 +828,11 @@ ReplayResult replay(const QSqlDatabase &db)
     case FolderLock::Got::Elsewhere:
         result.error = QStringLiteral("다른 프로그램이 이 프로그램 폴더에 보관한 통화를 기록하고 있습니다. 그 "
                                       "프로그램이 마치면 남은 통화를 차례대로 기록합니다.");
-        result.remaining = int(entries().size());
+        result.remaining = kept_count();
         return result;
     case FolderLock::Got::Failed:
         result.error = QStringLiteral("보관한 통화를 기록하기 전에 잠글 파일을 쓰지 못했습니다.\n%1").arg(lockWhy);
-        result.remaining = int(entries().size());
+        result.remaining = kept_count();
         return result;
     }
 
@@ -646,48 +842,81 @@ ReplayResult replay(const QSqlDatabase &db)
     QSqlError prepared;
     if (!prepareWrittenTable(db, &prepared) && is_link_lost(prepared)) {
         failWith(prepared);
-        result.remaining = int(entries().size());
+        result.remaining = kept_count();
+        return result;
+    }
+
+    // The calls kept in memory go to the file first, behind what it holds,
+    // and the file is read as it is then. The file lock is held for that
+    // alone: the entries are read from the bytes after it is let go.
+    QByteArray base;
+    bool memoryWritten = true;
+    QString fileWhy;
+    if (under_file_lock(kFileLockWaitMs, &lockWhy, [&] {
+            memoryWritten = write_memory_locked(&fileWhy);
+            base = file_bytes(path());
+        }) != FolderLock::Got::Taken) {
+        result.error = file_busy_text(lockWhy);
+        result.remaining = kept_count();
+        return result;
+    }
+    if (!memoryWritten) {
+        result.fileError = true;
+        result.remaining = kept_count();
         return result;
     }
 
     // An entry kept by an earlier version gets its key before any of it
     // goes out again, written into the file first: a write sent now whose
     // answer is lost is refused as a duplicate by the next replay.
-    QList<Entry> kept;
-    {
-        const QMutexLocker lock(&g_fileMutex);
-        FolderLock fileLock;
-        if (fileLock.take(fileLockPath(), kFileLockWaitMs, &lockWhy) != FolderLock::Got::Taken) {
-            result.error = QStringLiteral("다른 프로그램이 통화 기록 보관 파일을 쓰고 있어 잠시 뒤에 다시 "
-                                          "기록합니다.\n%1")
-                               .arg(lockWhy);
-            result.remaining = int(read_entries(path()).size());
-            return result;
-        }
-        bool cutLines = false;
-        kept = read_entries(path(), &cutLines);
-        const bool earlierNote = QFileInfo::exists(earlier_writer_note());
-        bool changed = cutLines;
-        for (Entry &e : kept) {
-            if (!e.key.isEmpty())
-                continue;
-            e.key = newKey();
-            e.earlierInDoubt = e.earlierInDoubt || earlierNote;
-            if (e.earlierInDoubt && !e.heldSince.isValid())
-                e.heldSince = QDateTime::currentDateTimeUtc();
-            changed = true;
-        }
-        if (changed && !rewrite(path(), kept)) {
-            result.fileError = true;
-            result.remaining = int(kept.size());
-            return result;
-        }
-        if (earlierNote)
-            remove_file(earlier_writer_note());
+    bool cutLines = false;
+    QList<qsizetype> ends;
+    QList<Entry> kept = entries_of(base, &cutLines, &ends);
+    const bool earlierNote = QFileInfo::exists(earlier_writer_note());
+    bool changed = cutLines;
+    for (Entry &e : kept) {
+        if (!e.key.isEmpty())
+            continue;
+        e.key = newKey();
+        e.earlierInDoubt = e.earlierInDoubt || earlierNote;
+        if (e.earlierInDoubt && !e.heldSince.isValid())
+            e.heldSince = QDateTime::currentDateTimeUtc();
+        changed = true;
     }
+    // The bytes of the file this replay knows: the lines appended behind
+    // them meanwhile stay behind them as they are.
+    QByteArray mine = base;
+    if (changed) {
+        ends.clear();
+        mine = bytes_of(kept, &ends);
+        bool rewritten = false;
+        bool sameStart = true;
+        if (under_file_lock(kFileLockWaitMs, &lockWhy, [&] {
+                const QByteArray now = file_bytes(path());
+                sameStart = now.startsWith(base);
+                rewritten = sameStart && rewrite_bytes(path(), mine + now.mid(base.size()));
+            }) != FolderLock::Got::Taken) {
+            result.error = file_busy_text(lockWhy);
+            result.remaining = kept_count();
+            return result;
+        }
+        if (!rewritten) {
+            // Changed by someone else than an append: read again next time.
+            result.fileError = sameStart;
+            if (!sameStart)
+                result.error = file_busy_text(path());
+            result.remaining = kept_count();
+            return result;
+        }
+    }
+    if (earlierNote)
+        remove_file(earlier_writer_note());
     if (kept.isEmpty())
         return result;
 
+    // The insert keys of calls set aside: an end or a recording's end of
+    // such a call goes aside with it (read when one is met).
+    std::optional<QSet<QString>> asideKeys;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     qsizetype handled = 0;
     for (; handled < kept.size(); ++handled) {
@@ -702,6 +931,22 @@ ReplayResult replay(const QSqlDatabase &db)
                                               "%1 까지 기다렸다가 보관한 통화를 차례대로 기록합니다.")
                                    .arg(until.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
                 break;
+            }
+        }
+        // The row it changes was refused for good and set aside: an update
+        // of it would change nothing, and what it brings (the call's real
+        // end) would be lost. It goes aside with its call.
+        if (const QString rowKey = rowKeyOf(e); !rowKey.isEmpty()) {
+            if (!asideKeys)
+                asideKeys = setAsideKeys();
+            if (asideKeys->contains(rowKey)) {
+                const QSqlError why = rowSetAsideError();
+                if (!setAside(e, why)) {
+                    failWith(why);
+                    break;
+                }
+                ++result.setAside;
+                continue;
             }
         }
         std::optional<LinkedCall> linked;
@@ -760,42 +1005,70 @@ ReplayResult replay(const QSqlDatabase &db)
         // its key decides when it is written again.
         if (unknown || is_link_lost(error) || disposition(error) == Disposition::Keep || !setAside(e, error)) {
             failWith(error);
-            if (keyHeld)
+            if (keyHeld) {
+                // The server ends that send once it waits for its program
+                // longer than the bound every link of the program sets.
+                const int query = link_query_timeout(db);
+                result.heldKey = e.key;
+                result.heldBoundSeconds = idle_write_seconds(query) + lock_wait_seconds(query);
                 result.error = withDetail(
-                    QStringLiteral("먼저 보낸 이 통화의 기록이 데이터베이스 서버에서 아직 끝나지 않았습니다. 그 기록이 "
-                                   "끝나면(기록되었든 취소되었든) 두 번 기록되지 않게 보관한 통화를 차례대로 "
-                                   "기록합니다. 오래 계속되면 관리자가 서버에서 실행 중인 작업을 확인해 주세요."),
+                    QStringLiteral("먼저 보낸 이 통화의 기록이 데이터베이스 서버에서 아직 끝나지 않았습니다. 연결이 "
+                                   "끊긴 기록이면 서버가 %1초 안에 끝냅니다. 그 기록이 끝나면(기록되었든 취소되었든) "
+                                   "두 번 기록되지 않게 보관한 통화를 차례대로 기록합니다.")
+                        .arg(idle_write_seconds(query)),
                     error);
+            }
             break;
+        }
+        if (inserts_row(e)) {
+            if (!asideKeys)
+                asideKeys = setAsideKeys();
+            asideKeys->insert(e.key);
         }
         ++result.setAside;
     }
 
-    // What was handled leaves the file by its key; what was appended
-    // meanwhile, by this program or another of the folder, stays behind what
-    // is still kept.
+    // What was handled leaves the file; what was appended meanwhile, by this
+    // program or another of the folder, stays behind what is still kept.
+    // The rest is made here; under the file lock only the bytes appended
+    // since are read and put behind it.
+    if (handled == 0) {
+        result.remaining = kept_count();
+        return result;
+    }
+    const QByteArray rest = mine.mid(ends.at(handled - 1));
     QSet<QString> done;
     for (qsizetype i = 0; i < handled; ++i)
         done.insert(kept.at(i).key);
-    const QMutexLocker lock(&g_fileMutex);
-    FolderLock fileLock;
-    if (fileLock.take(fileLockPath(), kFileLockWaitMs, &lockWhy) != FolderLock::Got::Taken) {
+    bool rewritten = false;
+    int left = 0;
+    if (under_file_lock(kFileLockWaitMs, &lockWhy, [&] {
+            const QByteArray current = file_bytes(path());
+            if (current.startsWith(mine)) {
+                const QByteArray now = rest + current.mid(mine.size());
+                left = line_count(now);
+                rewritten = rewrite_bytes(path(), now);
+                return;
+            }
+            // Rewritten by someone else meanwhile: what was handled leaves
+            // it by its key.
+            QList<Entry> still;
+            for (const Entry &e : entries_of(current))
+                if (e.key.isEmpty() || !done.contains(e.key))
+                    still.append(e);
+            left = int(still.size());
+            rewritten = rewrite(path(), still);
+        }) != FolderLock::Got::Taken) {
         // Left in the file: written again, each is refused by its key.
-        result.remaining = int(read_entries(path()).size());
         if (result.error.isEmpty())
             result.error = QStringLiteral("다른 프로그램이 통화 기록 보관 파일을 쓰고 있어 잠시 뒤에 다시 "
                                           "정리합니다.\n%1")
                                .arg(lockWhy);
+        result.remaining = kept_count();
         return result;
     }
-    bool cutLines = false;
-    const QList<Entry> current = read_entries(path(), &cutLines);
-    QList<Entry> rest;
-    for (const Entry &e : current)
-        if (e.key.isEmpty() || !done.contains(e.key))
-            rest.append(e);
-    result.remaining = int(rest.size());
-    if ((rest.size() != current.size() || cutLines) && !rewrite(path(), rest))
+    result.remaining = left + in_memory_count();
+    if (!rewritten)
         result.fileError = true;
     return result;
 }
@@ -833,12 +1106,19 @@ CallJournalReplay *CallJournalReplay::instance()
 
 void CallJournalReplay::stopAtEnd()
 {
-    if (!g_replay)
-        return;
     // Within the end's one bound: what the end waited for before (the
     // folder's server, the statements it ended) leaves the replay less.
-    const qint64 left = program_end_deadline().remainingTime();
-    g_replay->stopWithin(int(std::clamp<qint64>(left, 0, kStopAtEndMs)));
+    if (g_replay) {
+        const qint64 left = program_end_deadline().remainingTime();
+        g_replay->stopWithin(int(std::clamp<qint64>(left, 0, kStopAtEndMs)));
+    }
+    // Calls kept in memory while another program held the journal's lock go
+    // to the file now, within what is left of the bound.
+    if (call_journal::waitingInMemory() > 0
+        && !call_journal::appendWaiting(int(std::clamp<qint64>(program_end_deadline().remainingTime(), 0,
+                                                                 call_journal::kFileLockWaitMs))))
+        qWarning("%d kept calls could not be written to %s: another program held its lock",
+                 call_journal::waitingInMemory(), qPrintable(call_journal::path()));
 }
 
 bool CallJournalReplay::busy() const
@@ -915,6 +1195,16 @@ void CallJournalReplay::done(quint64 run, const call_journal::ReplayResult &resu
     m_failures = failure.isEmpty() ? 0 : (failure == m_lastFailure ? m_failures + 1 : 1);
     m_lastFailure = failure;
     told.repeated = m_failures;
+    // How long the first kept call has waited for its own earlier send.
+    if (result.heldKey.isEmpty()) {
+        m_heldKey.clear();
+    } else {
+        if (result.heldKey != m_heldKey) {
+            m_heldKey = result.heldKey;
+            m_heldFor.start();
+        }
+        told.heldSeconds = int(m_heldFor.elapsed() / 1000);
+    }
     emit finished(told);
     if (m_again) {
         startThread();

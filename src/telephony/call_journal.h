@@ -4,9 +4,11 @@
 #include "data/member_summary.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -95,9 +97,10 @@ QString lockPath();
 // Held, briefly, by every append to the journal and every rewrite of it, by
 // whichever program of the folder makes it, so that no line appended by one
 // is lost to another's rewrite: "<program folder>/system/call_journal.file.lock".
+// A rewrite holds it only to read the file and to put the new one in place.
 QString fileLockPath();
-// How long a program waits for the journal's file lock before it gives up
-// (the call is then told as not kept).
+// How long an append waits for the journal's file lock before its line is
+// kept in memory instead (appended as soon as the lock can be had).
 inline constexpr int kFileLockWaitMs = 2000;
 // How long an entry of an earlier version whose write may still be on its
 // way is held before it is written (see Entry::earlierInDoubt).
@@ -113,13 +116,30 @@ QList<Entry> entries();
 bool isEmpty();
 
 // Keeps one more write at the end, on a line of its own, synced to the disk
-// before it returns; the file is made owner-only as it is created. False
-// when the file could not be written (the write is then lost and the caller
-// says so), with the reason in *error: a link or another user's file at the
-// journal's path is never written through.
-bool append(const Entry &entry, QString *error = nullptr);
+// before it returns; the file is made owner-only as it is created. When
+// another program of the folder holds the file lock past kFileLockWaitMs
+// (or writes kept in memory wait already: this one goes behind them at
+// once), the write is kept in memory, *inMemory set and the lock's file in
+// *error, and appended ahead of any later one when the lock can be had (by
+// the replay, or appendWaiting). False when the file could not be written
+// (the write is then lost and the caller says so), with the reason in
+// *error: a link or another user's file at the journal's path is never
+// written through.
+bool append(const Entry &entry, QString *error = nullptr, bool *inMemory = nullptr);
+// Appends the writes kept in memory, waiting `waitMs` at most for the file
+// lock; true when none is left in memory.
+bool appendWaiting(int waitMs);
+// How many writes are kept in memory.
+int waitingInMemory();
 // Sets one write aside into refusedPath() with the server's reason.
 bool setAside(const Entry &entry, const QSqlError &why);
+// The key of the inserted row that an update (a call's or a recording's
+// end) changes, empty for any other write.
+QString rowKeyOf(const Entry &entry);
+// The keys of the inserts set aside into refusedPath().
+QSet<QString> setAsideKeys();
+// Why an update is set aside with the row it changes.
+QSqlError rowSetAsideError();
 
 // What becomes of a write the server refused with this error: kept (tried
 // again later: the link, a read-only server, a lock, a deadlock, a node not
@@ -168,6 +188,15 @@ struct ReplayResult
     // that they were not written before: each may be in the call log twice.
     int mayBeDoubled = 0;
     QList<LinkedCall> linked; // calls written with their caller looked up
+    // The first kept call's key, when an earlier send of the call still held
+    // it on the server (its lock wait ran out), and the seconds within which
+    // the server ends such a send that lost its program (idle_write_seconds,
+    // with this replay's own lock wait).
+    QString heldKey;
+    int heldBoundSeconds = 0;
+    // How long that call has waited for its send, from the first replay that
+    // met it (CallJournalReplay counts it).
+    int heldSeconds = 0;
 };
 
 // Writes the kept entries in order on `db`, on the calling thread. Stops at
@@ -225,6 +254,8 @@ private:
     quint64 m_run = 0; // the run whose answer is awaited
     QString m_lastFailure; // the reason the last run stopped at, and how many in a row
     int m_failures = 0;
+    QString m_heldKey; // the call that waits for its own earlier send, since when
+    QElapsedTimer m_heldFor;
 };
 
 } // namespace quorvic

@@ -263,7 +263,8 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateT
     }
     entry.key = call_journal::newKey();
     const Result r = writeOrKeep(entry);
-    if (r == Result::Written || r == Result::Kept) {
+    // A row set aside keeps its key too: its end then goes aside with it.
+    if (r != Result::Skipped) {
         if (mode == InsertCall)
             record.rowKey = entry.key;
         else if (mode == InsertRecording)
@@ -347,6 +348,11 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
                     QStringLiteral("먼저 보관한 통화가 아직 통화 목록에 기록되지 않았습니다."));
     if (!entry.lookupNumber.isEmpty())
         return keep(entry, kept_for_lookup_text(), QStringLiteral("발신자를 찾아볼 수 없습니다."));
+    // The end of a row the server refused for good goes aside with it: run,
+    // it would change no row, and the call's real end would be lost.
+    if (const QString rowKey = call_journal::rowKeyOf(entry);
+        !rowKey.isEmpty() && call_journal::setAsideKeys().contains(rowKey))
+        return setAside(entry, call_journal::rowSetAsideError());
 
     // A link lost since the last call (a restarted server) is made again
     // and the row written on it, under its key: should its answer be lost,
@@ -361,12 +367,17 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
     if (unknown || call_journal::disposition(e) == call_journal::Disposition::Keep)
         return keep(keyed, kept_call_text(e), call_journal::reasonText(e));
     // The server refuses this very row: it is set aside, never lost.
-    const bool aside = call_journal::setAside(keyed, e);
+    return setAside(keyed, e);
+}
+
+CallLog::Result CallLog::setAside(const call_journal::Entry &entry, const QSqlError &why)
+{
+    const bool aside = call_journal::setAside(entry, why);
     m_lastError = call_journal::withDetail(
         aside ? QStringLiteral("데이터베이스가 통화 기록을 받지 않아 %1 에 따로 보관했습니다.").arg(call_journal::refusedPath())
               : QStringLiteral("데이터베이스가 통화 기록을 받지 않았고, 따로 보관할 파일 %1 에도 쓰지 못했습니다.")
                     .arg(call_journal::refusedPath()),
-        e);
+        why);
     return Result::Failed;
 }
 
@@ -376,13 +387,18 @@ CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &t
     if (kept.key.isEmpty())
         kept.key = call_journal::newKey();
     QString fileWhy;
-    if (!call_journal::append(kept, &fileWhy)) {
+    bool inMemory = false;
+    if (!call_journal::append(kept, &fileWhy, &inMemory)) {
         // (the file's reason names the file)
         m_lastError = QStringLiteral("통화 기록을 보관할 파일에 쓰지 못해 이 통화를 통화 목록에 남기지 못했습니다.\n%1\n%2")
                           .arg(fileWhy.isEmpty() ? call_journal::path() : fileWhy, why);
         return Result::Failed;
     }
     m_lastError = text;
+    if (inMemory)
+        m_lastError += QStringLiteral("\n다른 프로그램이 통화 기록 보관 파일(%1)을 잠그고 있어 이 통화는 프로그램 안에 "
+                                      "보관해 두었다가, 잠금이 풀리면 보관 파일에 씁니다.")
+                           .arg(call_journal::path());
     CallJournalReplay::instance()->request(link_params(m_db));
     return Result::Kept;
 }

@@ -131,6 +131,8 @@ private:
     // `text` is what the user is told, `why` why it was not written now
     // (told should the journal itself fail).
     Result keep(const call_journal::Entry &entry, const QString &text, const QString &why);
+    // Sets the write aside for `why` (Failed); lastError() says where.
+    Result setAside(const call_journal::Entry &entry, const QSqlError &why);
 
     QSqlDatabase m_db;
     QString m_userId;

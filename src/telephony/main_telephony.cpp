@@ -263,11 +263,14 @@ MainTelephony::MainTelephony(MainWindow &window)
             if (d)
                 handle_incoming_call(*d, *m_state, *this, frame, info, event);
         });
-    m_dispatch->setCallLogWriter([](CallRecord &record, int mode) {
+    m_dispatch->setCallLogWriter([this](CallRecord &record, int mode) {
         DataModule *d = DataModule::instance();
         if (!d)
             return;
-        CallLog(d->db(), d->settings().user.USERID, d->settings().user.OFFICEID).writeCallLog(record, mode);
+        // An end set aside with its call, or kept, is told as the call's
+        // other updates are.
+        CallLog log(d->db(), d->settings().user.USERID, d->settings().user.OFFICEID);
+        report_call_update(&m_window, log, log.writeCallLog(record, mode));
     });
     m_dispatch->setStatusUpdater([](const QString &oid, const QString &cidoid, const QString &gubun) {
         if (DataModule *d = DataModule::instance())
@@ -1034,6 +1037,30 @@ void MainTelephony::showLinkedCall(const call_journal::LinkedCall &call)
     }
 }
 
+namespace {
+
+// The notice on calls that wait: how many (the journal's count as the last
+// replay left it) and why.
+QString calls_waiting_text(const call_journal::ReplayResult &result)
+{
+    if (!result.heldKey.isEmpty())
+        return QStringLiteral("보관한 통화 %1건이 %2 에서 통화 목록에 기록되기를 기다립니다. 먼저 보낸 통화 기록이 "
+                              "데이터베이스 서버에서 %3초가 지나도록 끝나지 않아, 두 번 기록되지 않게 그 기록이 "
+                              "끝나기를 기다립니다. 새로 오는 통화도 그 뒤에 보관합니다.\n"
+                              "이유: %4\n관리자가 서버에서 실행 중인 작업을 확인해 주세요.")
+            .arg(result.remaining)
+            .arg(call_journal::path())
+            .arg(result.heldSeconds)
+            .arg(result.error);
+    return QStringLiteral("데이터베이스가 보관한 통화를 거듭 받지 않아 통화 %1건이 통화 목록에 "
+                          "기록되지 못하고 %2 에서 기다립니다. 새로 오는 통화도 그 뒤에 보관합니다.\n"
+                          "이유: %3\n관리자가 원인을 고치면 차례대로 기록합니다.")
+        .arg(result.remaining)
+        .arg(call_journal::path(), result.error);
+}
+
+} // namespace
+
 void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
 {
     for (const call_journal::LinkedCall &call : result.linked)
@@ -1056,26 +1083,29 @@ void MainTelephony::keptCallsWritten(const call_journal::ReplayResult &result)
                         Qt::yellow);
         return;
     }
+    // The notice on waiting calls, while it is open, says what the last
+    // replay found, and goes when nothing waits any more.
+    auto *waiting = m_window.findChild<QMessageBox *>(QStringLiteral("msgCallsWaiting"), Qt::FindDirectChildrenOnly);
+    if (waiting && result.remaining > 0)
+        waiting->setText(calls_waiting_text(result));
+    else if (waiting && result.remaining == 0 && call_journal::isEmpty())
+        waiting->close();
     if (result.remaining > 0) {
         const QString reason = QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' '));
         // A refusal the program knows nothing of passes only when someone
         // mends its cause, and a write of its own that the server does not
-        // let it end only when that write ends: said with where the calls
-        // wait, and told once it came again.
+        // end within the bound the program set only when that write ends:
+        // said with where the calls wait, and told once it came again.
         const bool unknown = !result.linkLost && !call_journal::knownWait(result.errorCode);
-        if (unknown) {
+        const bool heldTooLong = !result.heldKey.isEmpty() && result.heldSeconds > result.heldBoundSeconds;
+        if (unknown || heldTooLong) {
             m_keptText = QStringLiteral("보관한 통화 %1건이 %2 에서 통화 목록에 기록되기를 기다립니다. %3")
                              .arg(result.remaining)
                              .arg(call_journal::path(), reason);
-            if (result.repeated >= 2 && m_toldWaiting != result.errorCode + reason && !m_goingAway) {
+            if ((heldTooLong || result.repeated >= 2) && m_toldWaiting != result.errorCode + reason && !m_goingAway) {
                 m_toldWaiting = result.errorCode + reason;
-                const QString text =
-                    QStringLiteral("데이터베이스가 보관한 통화를 거듭 받지 않아 통화 %1건이 통화 목록에 "
-                                   "기록되지 못하고 %2 에서 기다립니다. 새로 오는 통화도 그 뒤에 보관합니다.\n"
-                                   "이유: %3\n관리자가 원인을 고치면 차례대로 기록합니다.")
-                        .arg(result.remaining)
-                        .arg(call_journal::path(), result.error);
-                m_window.showPlacedNotice(QStringLiteral("msgCallsWaiting"), text, QStringLiteral("통화 기록"));
+                m_window.showPlacedNotice(QStringLiteral("msgCallsWaiting"), calls_waiting_text(result),
+                                          QStringLiteral("통화 기록"));
             }
         } else {
             // Still kept: the state line says how many and why.

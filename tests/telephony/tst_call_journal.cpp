@@ -48,6 +48,8 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,7 +124,9 @@ int append_child(const QStringList &args)
             out << oid << '\n';
         out.flush();
     }
-    return 0;
+    // Calls kept in memory while the other program held the file reach it
+    // before this program ends.
+    return call_journal::appendWaiting(60000) ? 0 : 3;
 }
 
 // Stands a second cluster node in: the call tables of `second` become
@@ -1074,9 +1078,164 @@ private slots:
         QTRY_VERIFY2(state->text().contains(QStringLiteral("먼저 보낸 이 통화의 기록")), qPrintable(state->text()));
         QCOMPARE(callOids(), QStringList());
 
+        // A send that runs on past the bound within which the server ends
+        // one that lost its program is told in a notice, which goes once
+        // the call is written.
+        auto waiting = [this] {
+            auto *box = m_w->findChild<QMessageBox *>(QStringLiteral("msgCallsWaiting"), Qt::FindDirectChildrenOnly);
+            return box && box->isVisible() ? box : nullptr;
+        };
+        const int bound = idle_write_seconds(link_query_timeout(m_dm->db()));
+        QTRY_VERIFY_WITH_TIMEOUT(waiting(), 1000 * (3 * bound + 10));
+        QVERIFY2(waiting()->text().contains(QStringLiteral("통화 1건")) && waiting()->text().contains(QStringLiteral("관리자")),
+                 qPrintable(waiting()->text()));
+        QCOMPARE(callOids(), QStringList());
+
         QVERIFY(hold.exec(QStringLiteral("SELECT RELEASE_LOCK('cti_turns')")));
         QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
         QCOMPARE(callOids(), QStringList{rec.OID});
+        QTRY_VERIFY(!waiting());
+    }
+
+    // A desk's link is cut in the middle of a call's write where the server
+    // never sees it close (the relay stops passing its packets and leaves
+    // the server's end open): that connection keeps the call's key in its
+    // transaction, waiting for a program that is gone. The server ends it
+    // once it has waited longer than the bound the program's sessions set,
+    // and the replay writes the call, once. Nothing else is ended: the
+    // window's link, and an administrator's own session holding a write of
+    // its own open all that time.
+    void lostSendHeldOpenIsEndedByTheServer()
+    {
+        HeldExecution relay("INSERT INTO cti (OID");
+        const LinkParams p = link_params(m_dm->db());
+        const quint16 port = relay.listen(p.host, quint16(p.port));
+        QVERIFY(port > 0);
+        const int deskTimeout = 2;
+        QSqlDatabase desk = openOther(QStringLiteral("cut_desk"), port, link_options(deskTimeout));
+        // Opened as a tool of an administrator's opens it: none of the
+        // program's session settings.
+        QSqlDatabase admin = QSqlDatabase::addDatabase(p.driver, QStringLiteral("admin_session"));
+        admin.setHostName(p.host);
+        admin.setPort(p.port);
+        admin.setDatabaseName(p.database);
+        admin.setUserName(p.user);
+        admin.setPassword(p.password);
+        auto closeLinks = qScopeGuard([&desk, &admin] {
+            desk = QSqlDatabase();
+            dropOther(QStringLiteral("cut_desk"));
+            admin.close();
+            admin = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("admin_session"));
+        });
+        QVERIFY2(desk.isOpen(), qPrintable(desk.lastError().text()));
+        QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+        QSqlQuery own(admin);
+        QVERIFY(own.exec(QStringLiteral("SELECT CONNECTION_ID()")) && own.next());
+        const QString adminId = own.value(0).toString();
+        QVERIFY2(own.exec(QStringLiteral("START TRANSACTION"))
+                     && own.exec(QStringLiteral("INSERT INTO addr (ID, OID, NAME) VALUES (90, 'm-admin', '관리자')")),
+                 qPrintable(own.lastError().text()));
+        // The window's link as the server names it now (made again first
+        // if an earlier case left it lost).
+        const auto windowConnection = [this] {
+            QSqlQuery q(m_dm->db());
+            return run_statement(m_dm->db(), q, QStringLiteral("SELECT CONNECTION_ID()"), StatementKind::Read) && q.next()
+                       ? q.value(0).toLongLong()
+                       : 0;
+        };
+        const qint64 windowId = windowConnection();
+        QVERIFY(windowId > 0);
+
+        CallRecord rec = newCall(QStringLiteral("02)555-0340"));
+        CallLog deskLog(desk, m_dm->settings().user.USERID, m_dm->settings().user.OFFICEID);
+        QCOMPARE(deskLog.writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
+        CallJournalReplay::instance()->stop();
+        QVERIFY(relay.held());
+        // The cut desk's transaction, beside the administrator's.
+        const QString others =
+            QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id <> %1").arg(adminId);
+        QCOMPARE(m_server.rows(others), QStringList{QStringLiteral("1")});
+
+        const int bound = idle_write_seconds(deskTimeout);
+        QElapsedTimer took;
+        took.start();
+        main_telephony(*m_w).writeKeptCalls();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 1000 * (bound + 15));
+        QCOMPARE(callOids(), QStringList{rec.OID});
+        QCOMPARE(m_server.rows(others), QStringList{QStringLiteral("0")});
+        QVERIFY2(took.elapsed() < 1000 * (bound + 15), qPrintable(QString::number(took.elapsed())));
+
+        // The administrator's write waited all that time and still commits;
+        // the window's link is the connection it was.
+        QVERIFY2(own.exec(QStringLiteral("COMMIT")), qPrintable(own.lastError().text()));
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = 'm-admin'")),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
+                                   .arg(windowId)),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(windowConnection(), windowId);
+    }
+
+    // A call's row is refused for good (a rule of the table's), at once or
+    // when it is replayed after the server was read-only: the call's end
+    // goes aside with it, its real end time on its line, and neither is
+    // counted written; the user reads where they went.
+    void endOfARefusedCallGoesAsideWithIt_data()
+    {
+        QTest::addColumn<bool>("keptFirst");
+        QTest::newRow("refused at once") << false;
+        QTest::newRow("refused when replayed") << true;
+    }
+    void endOfARefusedCallGoesAsideWithIt()
+    {
+        QFETCH(bool, keptFirst);
+        QVERIFY2(m_server.sql(QStringLiteral("ALTER TABLE cti ADD CONSTRAINT cti_refused CHECK (TELNO <> '02)555-0360')")),
+                 qPrintable(m_server.error()));
+        auto drop = qScopeGuard([this] { m_server.sql(QStringLiteral("ALTER TABLE cti DROP CONSTRAINT cti_refused")); });
+        if (keptFirst)
+            QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 1")), qPrintable(m_server.error()));
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-120);
+        Clock::setOverride(start);
+        auto clearClock = qScopeGuard([] { Clock::clearOverride(); });
+        CallRecord rec = newCall(QStringLiteral("02)555-0360"));
+        CallLog calls = log();
+        const CallLog::Result expected = keptFirst ? CallLog::Result::Kept : CallLog::Result::Failed;
+        QCOMPARE(calls.writeCallLog(rec, CallLog::InsertCall), expected);
+        Clock::advance(95000);
+        QCOMPARE(calls.writeCallLog(rec, CallLog::CloseCall), expected);
+        const QString end = rec.CETIME;
+        QCOMPARE(end, call_time_text(start.addSecs(95)));
+        if (keptFirst) {
+            CallJournalReplay::instance()->stop();
+            QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
+            QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+            main_telephony(*m_w).writeKeptCalls();
+            QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+            int written = 0;
+            int aside = 0;
+            for (const QList<QVariant> &signal : std::as_const(replays)) {
+                written += resultOf(signal).written;
+                aside += resultOf(signal).setAside;
+            }
+            QCOMPARE(written, 0);
+            QCOMPARE(aside, 2);
+            QVERIFY2(dialogs::last_message().contains(call_journal::refusedPath()), qPrintable(dialogs::last_message()));
+        } else {
+            QVERIFY2(calls.lastError().contains(call_journal::refusedPath()), qPrintable(calls.lastError()));
+        }
+        QCOMPARE(callOids(), QStringList());
+        QFile refused(call_journal::refusedPath());
+        QVERIFY(refused.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = refused.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject close = QJsonDocument::fromJson(lines.at(1)).object();
+        QVERIFY2(close.value(QStringLiteral("sql")).toString().startsWith(QStringLiteral("UPDATE")), lines.at(1).constData());
+        QString closedAt;
+        for (const QJsonValue &b : close.value(QStringLiteral("binds")).toArray())
+            if (b.toObject().value(QStringLiteral("n")).toString() == QLatin1String(":CETIME"))
+                closedAt = b.toObject().value(QStringLiteral("v")).toString();
+        QCOMPARE(closedAt, end);
     }
 
     // Two servers stand for two nodes of a cluster: the second reads and
@@ -1479,19 +1638,46 @@ private slots:
     }
 
     // A second program on the program folder keeps calls, as fast as it
-    // can, while this one replays the folder's journal over and over: every
-    // call it was told kept is in the log exactly once.
+    // can, while this one replays the folder's journal over and over, the
+    // journal empty at first or holding more than a thousand calls kept
+    // before (each rewrite of it then a large one): every call it kept was
+    // told kept, and every call is in the log exactly once.
+    void keptWhileAnotherProgramReplaysWrittenOnce_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::newRow("journal empty") << 0;
+        QTest::newRow("1,200 calls kept before") << 1200;
+    }
     void keptWhileAnotherProgramReplaysWrittenOnce()
     {
+        QFETCH(int, before);
         CallJournalReplay::instance()->stop();
+        QByteArray lines;
+        for (int i = 1; i <= before; ++i) {
+            call_journal::Entry e = keptInsert(QStringLiteral("before:%1").arg(i));
+            e.checkSql.clear();
+            e.checkBinds.clear();
+            e.key = call_journal::newKey();
+            QJsonArray binds;
+            for (const auto &[name, value] : e.binds)
+                binds.append(QJsonObject{{QStringLiteral("n"), name}, {QStringLiteral("v"), value.toString()}});
+            lines += QJsonDocument(QJsonObject{{QStringLiteral("sql"), e.sql},
+                                               {QStringLiteral("binds"), binds},
+                                               {QStringLiteral("key"), e.key}})
+                         .toJson(QJsonDocument::Compact)
+                     + '\n';
+        }
+        if (before > 0)
+            QVERIFY(m_home.writeFile(QStringLiteral("system/call_journal.jsonl"), lines));
         QSqlDatabase replayer = openOther(QStringLiteral("busy_replayer"), -1, link_options(5));
         auto closeLinks = qScopeGuard([&replayer] {
             replayer = QSqlDatabase();
             dropOther(QStringLiteral("busy_replayer"));
         });
+        const int count = 600;
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--append-child"), QStringLiteral("two"), QStringLiteral("600")});
+                    {QStringLiteral("--append-child"), QStringLiteral("two"), QString::number(count)});
         QVERIFY(child.waitForStarted());
         int rounds = 0;
         while (child.state() != QProcess::NotRunning) {
@@ -1500,13 +1686,15 @@ private slots:
             child.waitForFinished(1);
         }
         QCOMPARE(child.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(call_journal::replay(replayer).remaining == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::replay(replayer).remaining == 0, 120000);
         QStringList told = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(told.size() > 500, qPrintable(QString::number(told.size())));
-        QVERIFY2(rounds > 1, "the journal was not replayed while the calls were kept");
-        const QStringList twice = m_server.rows(QStringLiteral("SELECT OID FROM cti WHERE OID LIKE 'two:%' "
-                                                               "GROUP BY OID HAVING COUNT(*) > 1"));
+        // None was told lost for the lock.
+        QCOMPARE(told.size(), count);
+        QVERIFY2(rounds > 1 || before > 0, "the journal was not replayed while the calls were kept");
+        const QStringList twice = m_server.rows(QStringLiteral("SELECT OID FROM cti GROUP BY OID HAVING COUNT(*) > 1"));
         QVERIFY2(twice.isEmpty(), qPrintable(twice.join(QLatin1Char(' '))));
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID LIKE 'before:%'")),
+                 QStringList{QString::number(before)});
         QStringList rows = m_server.rows(QStringLiteral("SELECT OID FROM cti WHERE OID LIKE 'two:%'"));
         rows.sort();
         told.sort();
@@ -1515,6 +1703,47 @@ private slots:
             if (!std::binary_search(rows.cbegin(), rows.cend(), oid))
                 lost << oid;
         QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 lost: %3").arg(lost.size()).arg(told.size()).arg(lost.join(QLatin1Char(' ')))));
+    }
+
+    // Another program of the folder holds the journal's file lock longer
+    // than an append waits for it (a rewrite on a slow disk, a program
+    // stopped in the middle of one). The calls kept meanwhile are kept in
+    // memory and told so, never as lost, the second without a wait of its
+    // own; once the lock goes they reach the file behind the call kept
+    // before them, and each is written once, in order.
+    void keptInMemoryWhileTheJournalsLockIsHeld()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 1")), qPrintable(m_server.error()));
+        CallRecord first = newCall(QStringLiteral("02)555-0350"));
+        QCOMPARE(log().writeCallLog(first, CallLog::InsertCall), CallLog::Result::Kept);
+        CallJournalReplay::instance()->stop();
+
+        const int held = ::open(QFile::encodeName(call_journal::fileLockPath()).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        auto release = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+
+        CallRecord second = newCall(QStringLiteral("02)555-0351"));
+        CallLog secondLog = log();
+        QCOMPARE(secondLog.writeCallLog(second, CallLog::InsertCall), CallLog::Result::Kept);
+        QVERIFY2(secondLog.lastError().contains(QStringLiteral("프로그램 안에 보관")), qPrintable(secondLog.lastError()));
+        CallRecord third = newCall(QStringLiteral("02)555-0352"));
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(log().writeCallLog(third, CallLog::InsertCall), CallLog::Result::Kept);
+        QVERIFY2(took.elapsed() < call_journal::kFileLockWaitMs, qPrintable(QString::number(took.elapsed())));
+        CallJournalReplay::instance()->stop();
+        QCOMPARE(call_journal::waitingInMemory(), 2);
+        QCOMPARE(call_journal::entries().size(), 3);
+
+        release.dismiss();
+        ::close(held);
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
+        main_telephony(*m_w).writeKeptCalls();
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QCOMPARE(call_journal::waitingInMemory(), 0);
+        QCOMPARE(callOids(), (QStringList{first.OID, second.OID, third.OID}));
     }
 
     // A call is dialled to a chosen member while the server is stopped; two

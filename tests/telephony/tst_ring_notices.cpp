@@ -133,8 +133,9 @@ private slots:
     // both calls are kept, and their wait is told once, in one notice that
     // names the table missing, and that one alone. The state line says it
     // too, cut to its width: its tip holds the whole text, readable (not in
-    // the line's yellow on the tip's pale ground). Once the table is back
-    // both calls are written, once each.
+    // the line's yellow on the tip's pale ground). A third ring's call is
+    // counted in the notice while it is open. Once the table is back the
+    // calls are written, once each, and the notice goes.
     void missingCallTableToldOnce()
     {
         const int rowsBefore = m_desk.db.value(QStringLiteral("SELECT COUNT(*) FROM cti")).toInt();
@@ -177,10 +178,17 @@ private slots:
                                               .arg(ratio)));
         QToolTip::hideText();
 
+        qtest::close_caller_popups();
+        m_desk.ring(QStringLiteral("01012345678"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_desk.notice("msgCallsWaiting")
+                                     && m_desk.notice("msgCallsWaiting")->text().contains(QStringLiteral("통화 3건")),
+                                 30000);
+
         putBack();
         QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
-        QCOMPARE(m_desk.db.value(QStringLiteral("SELECT COUNT(*) FROM cti")).toInt(), rowsBefore + 2);
+        QCOMPARE(m_desk.db.value(QStringLiteral("SELECT COUNT(*) FROM cti")).toInt(), rowsBefore + 3);
         QVERIFY(quorvic::dialogs::messages().size() == 1);
+        QTRY_VERIFY(!m_desk.notice("msgCallsWaiting"));
     }
 
     // The road beside: a call dialled to the member while the member table
