@@ -7,6 +7,7 @@
 #include "platform/left_threads.h"
 #include "shell/main_window.h"
 #include "support/held_execution.h"
+#include "support/lost_write_answer.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/result_breaker.h"
@@ -75,6 +76,14 @@ class TestDatabaseLink : public QObject
         }
         QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
         return ok;
+    }
+
+    // Until no insert that the slow trigger holds runs on the server.
+    void waitForSlowInsertsToEnd()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                        "WHERE INFO LIKE 'INSERT INTO%items%' AND ID <> CONNECTION_ID()")),
+                                  QStringLiteral("0"), 20000);
     }
 
     QSqlDatabase other(const QString &name)
@@ -714,22 +723,23 @@ private slots:
     }
 
     // A save whose answer doesn't come within the timeout, though the
-    // server goes on and writes it: the user is told that it is not known
-    // whether it was saved; once the link is back, saving again finds the
-    // row and makes no second one.
+    // server goes on with it: the user is told that it is not known whether
+    // it was saved. Without its COMMIT the server ends it with nothing
+    // written; once the link is back, saving again makes the row once.
     void saveWhoseAnswerWasLost()
     {
         QString why;
         QVERIFY2(slowInserts(&why), qPrintable(why));
-        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
+        auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
         QVERIFY(appendItem(rs, QStringLiteral("slow"), QStringLiteral("느린 저장"), false));
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
-        // The server finished the insert after the program gave up waiting.
-        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'slow:1'")),
-                                  QStringLiteral("1"), 20000);
+        waitForSlowInsertsToEnd();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'slow:1'")), QStringLiteral("0"));
+        QVERIFY(slowInserts(nullptr, false));
+        endSlowInserts.dismiss();
         waitForLinkBack();
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '느린 저장'")), QStringLiteral("1"));
@@ -740,28 +750,37 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'slow:1'")), QStringLiteral("7"));
     }
 
-    // The same lost answer, but the user gives the new row up: the look for
-    // it belongs to that row only, so the next row saved is its own row and
-    // leaves the first one as the server wrote it.
+    // The same lost answer, but the user gives the new row up: while the
+    // server can't be asked, the cancel says so and keeps the edit; once it
+    // can, the cancel settles the save (its key written alone) and ends, and
+    // the next row saved is its own row.
     void lostSaveGivenUpBelongsToItsRow()
     {
         QString why;
         QVERIFY2(slowInserts(&why), qPrintable(why));
-        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
+        auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
         QVERIFY(appendItem(rs, QStringLiteral("given"), QStringLiteral("느린 저장"), false));
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
-        rs.cancel();
-        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'given:1'")),
-                                  QStringLiteral("1"), 20000);
+        QVERIFY(link_known_down(m_dm->db()));
+        QVERIFY(!rs.cancel());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("취소하지 않았습니다")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
+        QVERIFY(rs.isSaveUnconfirmed());
+        waitForSlowInsertsToEnd();
+        QVERIFY(slowInserts(nullptr, false));
+        endSlowInserts.dismiss();
         waitForLinkBack();
+        QVERIFY2(rs.cancel(), qPrintable(rs.lastError()));
+        QVERIFY(!rs.isEditing());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'given:1'")), QStringLiteral("0"));
         QVERIFY(rs.append());
         rs.setValue(QStringLiteral("OID"), QStringLiteral("given:2"));
         rs.setValue(QStringLiteral("ITEMOID"), 31);
         rs.setValue(QStringLiteral("DOC"), QStringLiteral("둘째"));
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
-        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:1'")), QStringLiteral("느린 저장"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'given:1'")), QStringLiteral("0"));
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:2'")), QStringLiteral("둘째"));
     }
 
@@ -965,6 +984,175 @@ private slots:
         }
     }
 
+    // A new member whose save lost the answer to its end (the server refused
+    // the row, or wrote it), while the desk could not reach the server again
+    // to decide it; what happens before the next save, and what the user is
+    // told then. The save is decided by its own key: a row the server
+    // refused is not there, and the correction goes out; a row it wrote is
+    // this save's, whatever values it holds (rounded, changed by a trigger),
+    // unless another desk changed or deleted it meanwhile, which is told and
+    // kept. A cancel keeps a row that was written in the list.
+    void lostAnswerOfANewMemberDecidedByItsKey_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then");    // before the next save: "correct <value>", "edit", "delete", "cancel" or ""
+        QTest::addColumn<QString>("outcome"); // "saved", "changed", "gone", "kept" (in the list) or "dropped"
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("refused for a value, corrected")
+            << "AGE" << "99999999999" << "correct 35" << "saved" << 1 << "35";
+        QTest::newRow("refused for a value, cancelled") << "AGE" << "99999999999" << "cancel" << "dropped" << 0 << "";
+        QTest::newRow("stored rounded") << "AGE" << "35.5" << "" << "saved" << 1 << "36";
+        QTest::newRow("changed by a trigger")
+            << "EMAIL" << "Kim@Example.COM" << "" << "saved" << 1 << "kim@example.com";
+        QTest::newRow("written, then edited at another desk")
+            << "HPHONE" << "010)3456-7890" << "edit" << "changed" << 1 << "010)9999-0000";
+        QTest::newRow("written, then deleted at another desk")
+            << "HPHONE" << "010)3456-7890" << "delete" << "gone" << 0 << "";
+        QTest::newRow("written, then cancelled") << "HPHONE" << "010)3456-7890" << "cancel" << "kept" << 1
+                                                 << "010)3456-7890";
+    }
+    void lostAnswerOfANewMemberDecidedByItsKey()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        QFETCH(QString, outcome);
+        QFETCH(int, rows);
+        QFETCH(QString, stored);
+        static int round = 0;
+        const QString prefix = QStringLiteral("k%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
+        const QString name = QStringLiteral("열쇠 ") + prefix;
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
+        const QString link = QStringLiteral("lost_key_answer");
+        auto cleanUp = qScopeGuard([&] {
+            QSqlDatabase::removeDatabase(link);
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS lower_mail_in; DROP TRIGGER IF EXISTS lower_mail_up;"));
+            QSqlQuery q(m_dm->db());
+            run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(name),
+                          StatementKind::Write);
+        });
+        if (column == QLatin1String("EMAIL"))
+            QVERIFY2(m_server.sql(QStringLiteral(
+                         "CREATE TRIGGER lower_mail_in BEFORE INSERT ON addr FOR EACH ROW SET NEW.EMAIL = LOWER(NEW.EMAIL);\n"
+                         "CREATE TRIGGER lower_mail_up BEFORE UPDATE ON addr FOR EACH ROW SET NEW.EMAIL = LOWER(NEW.EMAIL);\n")),
+                     qPrintable(m_server.error()));
+        qtest::LostWriteAnswer relay("INSERT INTO `addr`");
+        relay.refuseAfterLoss();
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        QSqlDatabase db = add_link(link, params);
+        QVERIFY(open_link(db));
+        watch_link(db);
+        auto closeLink = qScopeGuard([&db] {
+            unwatch_link(db);
+            close_link(db);
+            db = QSqlDatabase();
+        });
+        RecordSet rs(db);
+        rs.allowWritesWithoutUserScope();
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("ID"));
+        auto made = std::make_shared<int>(1);
+        rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE NAME = ?"), {name}));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("OID"), prefix + QStringLiteral(":1"));
+        rs.setValue(QStringLiteral("NAME"), name);
+        rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3456-7890"));
+        rs.setValue(column, typed);
+
+        QVERIFY(!rs.post());
+        QCOMPARE(relay.lost(), 1);
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
+        // Another desk, on a connection of its own.
+        const auto deskWrites = [this](const QString &sql) {
+            int changed = -1;
+            {
+                QSqlDatabase desk = other(QStringLiteral("desk"));
+                QSqlQuery q(desk);
+                if (q.exec(sql))
+                    changed = q.numRowsAffected();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+            return changed;
+        };
+        if (then == QLatin1String("edit"))
+            QCOMPARE(deskWrites(QStringLiteral("UPDATE addr SET HPHONE = '010)9999-0000' WHERE NAME = '%1'").arg(name)), 1);
+        else if (then == QLatin1String("delete"))
+            QCOMPARE(deskWrites(QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(name)), 1);
+        else if (then.startsWith(QLatin1String("correct ")))
+            rs.setValue(column, then.mid(8));
+        relay.acceptLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
+
+        bool told = false;
+        if (then == QLatin1String("cancel"))
+            told = rs.cancel();
+        else
+            told = rs.post();
+        QVERIFY2(!rs.isEditing(), qPrintable(rs.lastError()));
+        if (outcome == QLatin1String("saved")) {
+            QVERIFY2(told, qPrintable(rs.lastError()));
+        } else if (outcome == QLatin1String("dropped")) {
+            QVERIFY2(told, qPrintable(rs.lastError()));
+            QCOMPARE(rs.rowCount(), 0);
+        } else {
+            QVERIFY(!told);
+            if (outcome == QLatin1String("changed")) {
+                QCOMPARE(rs.lastConflict(), WriteConflict::Changed);
+                QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 이 자료를 먼저 수정")),
+                         qPrintable(rs.lastError()));
+            } else if (outcome == QLatin1String("gone")) {
+                QCOMPARE(rs.lastConflict(), WriteConflict::Gone);
+                QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 이 자료를 삭제")), qPrintable(rs.lastError()));
+                QCOMPARE(rs.rowCount(), 0);
+            } else {
+                QVERIFY2(rs.lastError().contains(QStringLiteral("저장되어 있었습니다")), qPrintable(rs.lastError()));
+            }
+        }
+        QCOMPARE(scalar(count), QString::number(rows));
+        if (rows == 1) {
+            QCOMPARE(scalar(QStringLiteral("SELECT %1 FROM addr WHERE NAME = '%2'").arg(column, name)), stored);
+            // The list holds the row as it is stored.
+            QCOMPARE(rs.rowCount(), 1);
+            QCOMPARE(rs.text(QStringLiteral("ID")),
+                     scalar(QStringLiteral("SELECT ID FROM addr WHERE NAME = '%1'").arg(name)));
+            QCOMPARE(rs.text(column), stored);
+        }
+        // Saved once more, nothing goes twice.
+        if (rows == 1 && outcome != QLatin1String("gone")) {
+            QVERIFY(rs.edit());
+            rs.setValue(QStringLiteral("MEMO"), QStringLiteral("한 번 더"));
+            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+            QCOMPARE(scalar(count), QStringLiteral("1"));
+        }
+    }
+
+    // A database made before the table of written rows: the first save of a
+    // row makes it, and the save goes on under its key.
+    void writtenRowsTableMadeWhereMissing()
+    {
+        QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE rows_written")), qPrintable(m_server.error()));
+        const QString tables = QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES "
+                                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'rows_written'");
+        QCOMPARE(scalar(tables), QStringLiteral("0"));
+        RecordSet rs(m_dm->db());
+        QVERIFY(appendItem(rs, QStringLiteral("upgrade"), QStringLiteral("새 표")));
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QCOMPARE(scalar(tables), QStringLiteral("1"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'upgrade:%'")), QStringLiteral("1"));
+        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(TABLENAME, ' ', ROWKEY) FROM rows_written "
+                                       "WHERE ROWKEY = 'upgrade:1'")),
+                 QStringLiteral("items upgrade:1"));
+        QSqlQuery q(m_dm->db());
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM items WHERE OID LIKE 'upgrade:%'"),
+                              StatementKind::Write));
+    }
+
     // A save whose answer was lost while its insert runs on in a trigger,
     // which the server runs as the trigger's definer (another account), so
     // the user can't end that connection. Saved again while it runs on, the
@@ -1036,7 +1224,7 @@ private slots:
     {
         QString why;
         QVERIFY2(slowInserts(&why), qPrintable(why));
-        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
+        auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
         QVERIFY(appendItem(rs, QStringLiteral("frozen"), QStringLiteral("느린 저장"), false));
         QVERIFY(!rs.post());
@@ -1056,8 +1244,9 @@ private slots:
         QVERIFY(link_known_down(m_dm->db()));
         QVERIFY(rs.isEditing());
 
-        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'frozen:1'")),
-                                  QStringLiteral("1"), 20000);
+        waitForSlowInsertsToEnd();
+        QVERIFY(slowInserts(nullptr, false));
+        endSlowInserts.dismiss();
         waitForLinkBack();
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'frozen:%'")), QStringLiteral("1"));
