@@ -437,9 +437,12 @@ bool RecordSet::settleBeforeCancel()
 {
     // Whatever the lost connection still holds is let go first, so that
     // the key is not waited for.
-    settle_lost_writes(m_db);
     QString err;
     QSqlError e;
+    if (!settle_lost_writes(m_db, &e)) {
+        setError(error_with_detail(kCancelUnconfirmed, e), e);
+        return false;
+    }
     bool noRow = false;
     const Sent sent = sendKeyed(false, &err, &e, &noRow);
     if (sent == Sent::Written)
@@ -608,8 +611,18 @@ bool RecordSet::post()
     bool sentAgain = false;
     // A send of this save whose answer was lost may still be held open on
     // the server by its connection: ended first, so that its key is let go.
-    if (m_saveUnconfirmed)
-        settle_lost_writes(m_db);
+    // While it can't be (the server does not answer, or the write runs on),
+    // the key is not free either: not known, without a second wait.
+    const auto unsettled = [this] {
+        QSqlError e;
+        if (settle_lost_writes(m_db, &e))
+            return false;
+        setError(error_with_detail(kOutcomeUnknown, e), e);
+        emit rowChanged(m_current);
+        return true;
+    };
+    if (m_saveUnconfirmed && unsettled())
+        return false;
     for (;;) {
         const bool wasUnconfirmed = m_saveUnconfirmed;
         const Sent sent = sendKeyed(true, &err, &sqlErr, &noRow);
@@ -635,7 +648,8 @@ bool RecordSet::post()
             // answering is known down by now, and the second send fails at
             // once.
             sentAgain = true;
-            settle_lost_writes(m_db);
+            if (unsettled())
+                return false;
             continue;
         }
         QSqlError e;

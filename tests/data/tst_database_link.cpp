@@ -785,30 +785,28 @@ private slots:
     }
 
     // A new member saved over a link that flaps: the kernel still holds the
-    // insert (the relay keeps its bytes) while the desk's link is cut, and
-    // the insert reaches the server before the save is decided, after it,
-    // or never; the insert sent again to decide may be held the same way.
+    // end of its save (the relay keeps the COMMIT's bytes) while the desk's
+    // link is cut, and it reaches the server before the save is decided,
+    // after it, or never (the server's end of that link closes without it).
+    // While it is held, its transaction holds the save's key, and the save
+    // sent again to decide it waits for that key and is told as not known.
     // Whatever the order, the member is stored once, and what the user is
-    // told is what happened: told saved, one row; told it failed, none, also
-    // once the held inserts have reached the server; told that it is not
-    // known, saved again (changed meanwhile or not), one row that holds the
-    // values of that save.
+    // told is what happened: told saved, one row; told that it is not known,
+    // saved again (changed meanwhile or not) once the held end has landed or
+    // gone, one row that holds the values of that save.
     void heldInsertOfANewMember_data()
     {
-        QTest::addColumn<int>("holds");        // the inserts held: the save's, then those sent to decide it
-        QTest::addColumn<bool>("landsAtOnce"); // each reaches the server before the desk's link is cut
-        QTest::addColumn<bool>("released");    // they reach it after the save was decided
+        QTest::addColumn<bool>("landsAtOnce"); // reaches the server before the desk's link is cut
+        QTest::addColumn<bool>("released");    // reaches it after the save was decided (else never)
         QTest::addColumn<bool>("changed");     // a value changed before the row is saved again
-        QTest::newRow("lands before the decision") << 1 << true << false << false;
-        QTest::newRow("lands after the decision") << 1 << false << true << false;
-        QTest::newRow("never lands") << 1 << false << false << false;
-        QTest::newRow("decision held too, both land, then saved again changed") << 2 << false << true << true;
-        QTest::newRow("decision held too, neither lands, saved again changed") << 2 << false << false << true;
-        QTest::newRow("decision held too, both landed at once, saved again") << 2 << true << false << false;
+        QTest::newRow("lands before the decision") << true << false << false;
+        QTest::newRow("lands after the decision") << false << true << false;
+        QTest::newRow("never lands") << false << false << false;
+        QTest::newRow("lands after the decision, saved again changed") << false << true << true;
+        QTest::newRow("never lands, saved again changed") << false << false << true;
     }
     void heldInsertOfANewMember()
     {
-        QFETCH(int, holds);
         QFETCH(bool, landsAtOnce);
         QFETCH(bool, released);
         QFETCH(bool, changed);
@@ -817,7 +815,7 @@ private slots:
         const QString name = QStringLiteral("보류 ") + prefix;
         const QString rows = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
         const QString memo = changed ? QStringLiteral("다시 저장") : QString();
-        qtest::HeldExecution relay("INSERT INTO `addr`", holds, landsAtOnce);
+        qtest::HeldExecution relay("INSERT INTO `addr`", 1, landsAtOnce, true);
         LinkParams params = link_params(m_dm->db());
         params.port = relay.listen(params.host, quint16(params.port));
         QVERIFY(params.port > 0);
@@ -840,8 +838,7 @@ private slots:
             rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3456-7890"));
 
             const bool saved = rs.post();
-            // The save's insert, and the ones sent to decide it, were held.
-            QCOMPARE(relay.heldCount(), holds);
+            QCOMPARE(relay.heldCount(), 1);
             const bool unknown = !saved && rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다"));
             const auto toldHolds = [&] {
                 if (saved)
@@ -852,6 +849,8 @@ private slots:
             toldHolds();
             if (released)
                 relay.release();
+            else
+                relay.drop();
             toldHolds();
             if (QTest::currentTestFailed())
                 return;
@@ -874,15 +873,15 @@ private slots:
                               StatementKind::Write));
     }
 
-    // A new member's save whose answer was lost, decided while the server
-    // refuses rather than answers: another desk holds the row's key in a
-    // transaction of its own (the insert sent again waits for its lock and
-    // is given up), or the server is frozen (the link is known down after
-    // one read timeout, and the insert is not sent again then). The user is
-    // told that it is not known whether it was saved, nothing is written
-    // meanwhile, and the next save, once the server answers, makes the
-    // member once: under its key when the other desk's row went, under a
-    // new one when it stayed.
+    // A new member's save whose answer was lost (its COMMIT held on the way
+    // and then gone), decided while the server refuses rather than answers:
+    // another desk holds the row's key in a transaction of its own (the save
+    // sent again waits for its lock and is given up), or the server is
+    // frozen (the link is known down after one read timeout, and the save
+    // is not sent again then). The user is told that it is not known whether
+    // it was saved, nothing is written meanwhile, and the next save, once the
+    // server answers, makes the member once: under its key when the other
+    // desk's row went, under a new one when it stayed.
     void lostMemberInsertDecidedWhileTheServerRefuses_data()
     {
         QTest::addColumn<QString>("meanwhile");
@@ -900,9 +899,7 @@ private slots:
         const QString key = prefix + QStringLiteral(":1");
         const QString rows = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
         const bool frozen = meanwhile == QLatin1String("frozen");
-        // Frozen: the resend of the first save is held as well, so that the
-        // second save is the one that meets the frozen server.
-        qtest::HeldExecution relay("INSERT INTO `addr`", frozen ? 2 : 1);
+        qtest::HeldExecution relay("INSERT INTO `addr`", 1, false, true);
         LinkParams params = link_params(m_dm->db());
         params.port = relay.listen(params.host, quint16(params.port));
         QVERIFY(params.port > 0);
@@ -920,13 +917,6 @@ private slots:
         });
         QVERIFY(desk.isOpen());
         QSqlQuery held(desk);
-        if (!frozen) {
-            QVERIFY(held.exec(QStringLiteral("START TRANSACTION")));
-            held.prepare(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES (?, ?)"));
-            held.addBindValue(key);
-            held.addBindValue(otherName);
-            QVERIFY2(held.exec(), qPrintable(held.lastError().text()));
-        }
         {
             QSqlDatabase db = add_link(link, params);
             QVERIFY(open_link(db));
@@ -954,6 +944,8 @@ private slots:
             QVERIFY(!rs.post());
             notKnown();
             QCOMPARE(scalar(rows), QStringLiteral("0"));
+            // The held COMMIT never reaches the server.
+            relay.drop();
             if (QTest::currentTestFailed())
                 return;
             if (frozen) {
@@ -969,6 +961,14 @@ private slots:
                 notKnown();
                 QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
             } else {
+                QVERIFY(held.exec(QStringLiteral("START TRANSACTION")));
+                held.prepare(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES (?, ?)"));
+                held.addBindValue(key);
+                held.addBindValue(otherName);
+                QVERIFY2(held.exec(), qPrintable(held.lastError().text()));
+                QVERIFY(!rs.post());
+                notKnown();
+                QCOMPARE(scalar(rows), QStringLiteral("0"));
                 QVERIFY(held.exec(meanwhile == QLatin1String("commit") ? QStringLiteral("COMMIT")
                                                                         : QStringLiteral("ROLLBACK")));
             }
