@@ -261,8 +261,9 @@ CREATE TABLE cti_written (
 -- written in the same transaction as the row: the primary key refuses a save
 -- that landed once to land again, so a save whose answer was lost is decided
 -- by sending it again. TABLENAME and ROWKEY: the row the save wrote (its
--- table's key column); ROWSUM: an MD5 of that row as the save left it, so a
--- later send of the save tells whether another desk changed it since. The
+-- table's key column; TABLENAME empty when it wrote none); ROWSUM: an MD5 of
+-- that row as the save left it, so a later send of the save tells whether
+-- another desk changed it since. The
 -- program makes this table where it is missing (CREATE TABLE IF NOT EXISTS,
 -- the same text) at the first save of a row.
 CREATE TABLE rows_written (

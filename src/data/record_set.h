@@ -423,7 +423,7 @@ private:
         Same,    // as that send left it: the edit goes on as an edit of it
         Changed, // changed by another workstation since (shown as it is now)
         Gone,    // deleted by another workstation since
-        Nothing, // the key alone landed (a cancel's settling): no row is this save's
+        Nothing, // the key alone landed (a cancel's settling, an update that changed nothing)
         Unread,  // could not be read (*error says why)
     };
     Landed takeLandedRow(QSqlError *error);

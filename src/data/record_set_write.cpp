@@ -317,14 +317,20 @@ RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sql
         }
         // Which row the save wrote and a sum of it as the save left it: a
         // later send of the same save, refused for its key, reads the row by
-        // them, and whether anyone changed it since.
+        // them, and whether anyone changed it since. An update that changed
+        // nothing (the row no longer holds what was read, or held the new
+        // values already) wrote no row: its key names none, and a later send
+        // of it goes out again under the usual check.
         const QString alias = QStringLiteral("quorvic_row");
+        const bool wroteRow = inserting || !*noRow;
         if (!run_on_link(m_db, q,
-                         QStringLiteral("UPDATE %1 SET ROWKEY = ?, ROWSUM = (SELECT %2 FROM %3 %4 WHERE %4.%5 = ?) "
-                                        "WHERE KEYID = ?")
-                             .arg(kWrittenRowsTable, row_sum_sql(alias, columns), ident(m_table), alias,
-                                  ident(m_keyColumn)),
-                         {rowKey, rowKey, m_saveKey}, StatementKind::Write, &e)) {
+                         wroteRow ? QStringLiteral("UPDATE %1 SET ROWKEY = ?, ROWSUM = (SELECT %2 FROM %3 %4 "
+                                                   "WHERE %4.%5 = ?) WHERE KEYID = ?")
+                                        .arg(kWrittenRowsTable, row_sum_sql(alias, columns), ident(m_table), alias,
+                                             ident(m_keyColumn))
+                                  : QStringLiteral("UPDATE %1 SET TABLENAME = '' WHERE KEYID = ?").arg(kWrittenRowsTable),
+                         wroteRow ? QVariantList{rowKey, rowKey, m_saveKey} : QVariantList{m_saveKey},
+                         StatementKind::Write, &e)) {
             if (is_link_lost(e))
                 return unknown(e);
             t.rollback();
@@ -356,8 +362,9 @@ RecordSet::Landed RecordSet::takeLandedRow(QSqlError *error)
     const QVariant rowKey = q.value(0);
     const QVariant sum = q.value(1);
     if (q.value(2).toString().isEmpty()) {
-        // The key alone was written, to settle the save: none of its sends
-        // landed before, and none can now. The save goes again as new.
+        // The key alone was written (to settle the save, or by an update
+        // that changed nothing): no row is the save's, and none of its sends
+        // can land now. The save goes again as new.
         m_saveKey.clear();
         m_saveUnconfirmed = false;
         return Landed::Nothing;

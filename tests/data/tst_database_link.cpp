@@ -1132,6 +1132,91 @@ private slots:
         }
     }
 
+    // A member's change whose save lost the answer to its COMMIT, while the
+    // desk could not reach the server again to decide it. Its key decides:
+    // the change is there, unless the row held another desk's change
+    // already (then nothing was written) or took one since; either is told,
+    // and the other desk's change stays.
+    void lostAnswerOfAnEditDecidedByItsKey_data()
+    {
+        QTest::addColumn<QString>("otherDesk"); // "before" the save is sent, "after" it landed, or ""
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("written") << "" << true << "010)3333-4444";
+        QTest::newRow("written, then edited at another desk") << "after" << false << "010)9999-0000";
+        QTest::newRow("edited at another desk before it was sent") << "before" << false << "010)9999-0000";
+    }
+    void lostAnswerOfAnEditDecidedByItsKey()
+    {
+        QFETCH(QString, otherDesk);
+        QFETCH(bool, saved);
+        QFETCH(QString, stored);
+        static int round = 0;
+        const QString oid = QStringLiteral("e%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
+        const QString phone = QStringLiteral("SELECT HPHONE FROM addr WHERE OID = '%1'").arg(oid);
+        const auto deskWrites = [this](const QString &sql) {
+            int changed = -1;
+            {
+                QSqlDatabase desk = other(QStringLiteral("desk"));
+                QSqlQuery q(desk);
+                if (q.exec(sql))
+                    changed = q.numRowsAffected();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+            return changed;
+        };
+        const QString otherEdit = QStringLiteral("UPDATE addr SET HPHONE = '010)9999-0000' WHERE OID = '%1'").arg(oid);
+        QCOMPARE(deskWrites(QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) VALUES ('%1', '고침', '010)1111-2222')")
+                                .arg(oid)),
+                 1);
+        const QString link = QStringLiteral("lost_edit_answer");
+        auto cleanUp = qScopeGuard([&] {
+            QSqlDatabase::removeDatabase(link);
+            QSqlQuery q(m_dm->db());
+            run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE OID = '%1'").arg(oid),
+                          StatementKind::Write);
+        });
+        qtest::LostWriteAnswer relay("UPDATE `addr`");
+        relay.refuseAfterLoss();
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        QSqlDatabase db = add_link(link, params);
+        QVERIFY(open_link(db));
+        watch_link(db);
+        auto closeLink = qScopeGuard([&db] {
+            unwatch_link(db);
+            close_link(db);
+            db = QSqlDatabase();
+        });
+        RecordSet rs(db);
+        rs.allowWritesWithoutUserScope();
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("ID"));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE OID = ?"), {oid}));
+        QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3333-4444"));
+        if (otherDesk == QLatin1String("before"))
+            QCOMPARE(deskWrites(otherEdit), 1);
+
+        QVERIFY(!rs.post());
+        QCOMPARE(relay.lost(), 1);
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        if (otherDesk == QLatin1String("after"))
+            QCOMPARE(deskWrites(otherEdit), 1);
+        relay.acceptLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
+
+        QCOMPARE(rs.post(), saved);
+        QVERIFY(!rs.isEditing());
+        if (!saved) {
+            QCOMPARE(rs.lastConflict(), WriteConflict::Changed);
+            QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 이 자료를 먼저 수정")), qPrintable(rs.lastError()));
+        }
+        QCOMPARE(scalar(phone), stored);
+        QCOMPARE(rs.text(QStringLiteral("HPHONE")), stored);
+    }
+
     // A database made before the table of written rows: the first save of a
     // row makes it, and the save goes on under its key.
     void writtenRowsTableMadeWhereMissing()
