@@ -1218,21 +1218,51 @@ private slots:
     }
 
     // A database made before the table of written rows: the first save of a
-    // row makes it, and the save goes on under its key.
+    // row makes it, and the save goes on under its key; an account that may
+    // not make it is told which table is missing, and nothing is written.
+    void writtenRowsTableMadeWhereMissing_data()
+    {
+        QTest::addColumn<bool>("mayCreate");
+        QTest::newRow("the account may make it") << true;
+        QTest::newRow("the account may not") << false;
+    }
     void writtenRowsTableMadeWhereMissing()
     {
-        QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE rows_written")), qPrintable(m_server.error()));
+        QFETCH(bool, mayCreate);
+        auto remake = qScopeGuard([this] { m_server.sql(written_rows_table_sql()); });
+        QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE rows_written;\n"
+                                             "CREATE USER IF NOT EXISTS 'qnarrow'@'127.0.0.1' IDENTIFIED BY 'qnarrow';\n"
+                                             "GRANT SELECT, INSERT, UPDATE, DELETE ON qlink.* TO 'qnarrow'@'127.0.0.1';")),
+                 qPrintable(m_server.error()));
         const QString tables = QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES "
                                               "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'rows_written'");
         QCOMPARE(scalar(tables), QStringLiteral("0"));
-        RecordSet rs(m_dm->db());
-        QVERIFY(appendItem(rs, QStringLiteral("upgrade"), QStringLiteral("새 표")));
-        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
-        QCOMPARE(scalar(tables), QStringLiteral("1"));
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'upgrade:%'")), QStringLiteral("1"));
-        QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(TABLENAME, ' ', ROWKEY) FROM rows_written "
-                                       "WHERE ROWKEY = 'upgrade:1'")),
-                 QStringLiteral("items upgrade:1"));
+        LinkParams params = link_params(m_dm->db());
+        if (!mayCreate)
+            params.user = params.password = QStringLiteral("qnarrow");
+        const QString link = QStringLiteral("upgrade_link");
+        auto dropLink = qScopeGuard([&link] { QSqlDatabase::removeDatabase(link); });
+        {
+            QSqlDatabase db = add_link(link, params);
+            QVERIFY(open_link(db));
+            auto closeLink = qScopeGuard([&db] { close_link(db); });
+            RecordSet rs(db);
+            QVERIFY(appendItem(rs, QStringLiteral("upgrade"), QStringLiteral("새 표")));
+            const bool saved = rs.post();
+            QCOMPARE(saved, mayCreate);
+            QCOMPARE(scalar(tables), mayCreate ? QStringLiteral("1") : QStringLiteral("0"));
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'upgrade:%'")),
+                     mayCreate ? QStringLiteral("1") : QStringLiteral("0"));
+            if (mayCreate) {
+                QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(TABLENAME, ' ', ROWKEY) FROM rows_written "
+                                               "WHERE ROWKEY = 'upgrade:1'")),
+                         QStringLiteral("items upgrade:1"));
+            } else {
+                QVERIFY2(rs.lastError().contains(QStringLiteral("테이블(rows_written)이 없습니다")),
+                         qPrintable(rs.lastError()));
+                QVERIFY(rs.isEditing());
+            }
+        }
         QSqlQuery q(m_dm->db());
         QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM items WHERE OID LIKE 'upgrade:%'"),
                               StatementKind::Write));
