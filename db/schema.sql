@@ -256,6 +256,25 @@ CREATE TABLE cti_written (
   KEY ix_cti_written_ctiid (CTIID)
 ) ENGINE=InnoDB;
 
+-- The key of every save of a row from a list or an editor (32 hex digits of
+-- a random 128-bit value, made at its first send and kept across its sends),
+-- written in the same transaction as the row: the primary key refuses a save
+-- that landed once to land again, so a save whose answer was lost is decided
+-- by sending it again. TABLENAME and ROWKEY: the row the save wrote (its
+-- table's key column; TABLENAME empty when it wrote none); ROWSUM: an MD5 of
+-- that row as the save left it, so a later send of the save tells whether
+-- another desk changed it since. The
+-- program makes this table where it is missing (CREATE TABLE IF NOT EXISTS,
+-- the same text) at the first save of a row.
+CREATE TABLE rows_written (
+  KEYID CHAR(32) CHARACTER SET ascii NOT NULL,
+  TABLENAME VARCHAR(64) NOT NULL,
+  ROWKEY VARCHAR(64) NULL,
+  ROWSUM CHAR(32) CHARACTER SET ascii NULL,
+  WRITTEN DATETIME NOT NULL,
+  PRIMARY KEY (KEYID)
+) ENGINE=InnoDB;
+
 CREATE TABLE phonelist (
   OID VARCHAR(20) NOT NULL,
   USERID VARCHAR(22) DEFAULT '',

@@ -1233,11 +1233,11 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
             note_lost_write(name, sentOn.connection());
         set_lost(name, true);
         close_in_place(db);
-        if (info.inTransaction) {
+        // A transaction goes with the link; a server that stopped answering
+        // under one is down all the same.
+        if (info.inTransaction)
             breakTransaction();
-            return fail(e);
-        }
-        if (kind == StatementKind::Write && sent && outcomeUnknown)
+        else if (kind == StatementKind::Write && sent && outcomeUnknown)
             *outcomeUnknown = true;
         // A server that stopped answering is not waited for a second time.
         // A read that ran out of time on a server that still answers a check
@@ -1251,6 +1251,8 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
                 mark_down(db, e);
             return fail(e);
         }
+        if (info.inTransaction)
+            return fail(e);
         const bool safe = kind == StatementKind::Read || !sent;
         if (attempt > 0 || !safe || info_of(name).interrupted)
             return fail(e);

@@ -38,8 +38,7 @@ void RecordSet::setTable(const QString &table)
     m_tableInfoRead = false;
     m_tableColumns.clear();
     m_columnWidths.clear();
-    m_uniqueColumnsRead = false;
-    m_uniqueColumns.clear();
+    m_writtenRowsReady = false;
 }
 
 void RecordSet::setWriteScope(const QString &column, const QVariant &value)
@@ -200,10 +199,8 @@ bool RecordSet::leaveRow()
 {
     if (!isEditing())
         return true;
-    if (m_state == RecordState::Insert && !m_dirty) {
-        cancel();
-        return true;
-    }
+    if (m_state == RecordState::Insert && !m_dirty)
+        return cancel();
     return post();
 }
 
@@ -451,33 +448,17 @@ bool RecordSet::edit()
     return true;
 }
 
-void RecordSet::cancel()
+bool RecordSet::cancel()
 {
     if (!isEditing())
-        return;
-    // A save of this edit whose answer was lost is looked for only on behalf
-    // of this edit: given up, the next edit is another row's.
-    m_pendingOutcome = Pending::None;
+        return true;
+    if (m_saveUnconfirmed && !settleBeforeCancel())
+        return false;
+    m_saveKey.clear();
+    m_saveUnconfirmed = false;
     if (m_state == RecordState::Insert) {
-        const int row = m_current;
-        // Out of the insert before the row goes: a view that moves its
-        // current row while the row is removed must not post it.
-        m_state = RecordState::Browse;
-        m_buffer.clear();
-        m_modified.clear();
-        m_dirty = false;
-        emit rowAboutToBeRemoved(row);
-        removeSlot(row);
-        emit rowRemoved();
-        int back = m_insertedFrom;
-        if (back >= row)
-            back = row; // the row that was pushed down by the insert
-        if (back >= rowCount())
-            back = rowCount() - 1;
-        m_current = back;
-        emit stateChanged(m_state);
-        emit currentRowChanged(m_current);
-        return;
+        dropNewRow();
+        return true;
     }
     m_buffer.clear();
     m_modified.clear();
@@ -485,11 +466,35 @@ void RecordSet::cancel()
     endEdit();
     setState(RecordState::Browse);
     emit rowChanged(m_current);
+    return true;
+}
+
+void RecordSet::dropNewRow()
+{
+    const int row = m_current;
+    // Out of the insert before the row goes: a view that moves its current
+    // row while the row is removed must not post it.
+    m_state = RecordState::Browse;
+    m_buffer.clear();
+    m_modified.clear();
+    m_dirty = false;
+    emit rowAboutToBeRemoved(row);
+    removeSlot(row);
+    emit rowRemoved();
+    int back = m_insertedFrom;
+    if (back >= row)
+        back = row; // the row that was pushed down by the insert
+    if (back >= rowCount())
+        back = rowCount() - 1;
+    m_current = back;
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
 }
 
 void RecordSet::endEdit()
 {
-    m_pendingOutcome = Pending::None;
+    m_saveKey.clear();
+    m_saveUnconfirmed = false;
     m_editKey.clear();
     m_editRead.clear();
 }

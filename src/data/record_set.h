@@ -70,15 +70,17 @@ enum class WriteConflict {
 //   post():            beforePost (may refuse), the write, afterPost
 //   remove():          beforeDelete (may refuse), the delete, afterDelete
 // A write MariaDB refuses returns false, keeps the row in its state and
-// leaves the reason in lastError(); nothing is swallowed. A write whose link
-// broke after it was sent is found out by key (at once when the server can
-// be asked, else at the next post) before it counts as written or not: a
-// save is never repeated into a second row. A new row whose made key (the
-// key maker's) is a unique key of the table is found out by the database
-// itself: the same insert, with the same key, is sent again until it is
-// answered; written then, or refused as a duplicate of a row that is
-// looked at (its values as first sent make it this row, else another
-// workstation's, and this one takes a new key).
+// leaves the reason in lastError(); nothing is swallowed. Every save goes in
+// one transaction with a key of its own (made at its first send and kept
+// across its sends), written into the table of written rows under its
+// primary key, so the database refuses a save that landed once to land
+// again. A save whose answer was lost is decided by sending it again, with
+// the values the user has now, under the same key: refused as a duplicate of
+// the key, the earlier send landed and the row it wrote is this save's (the
+// rest goes out as an update of it, unless another workstation changed or
+// deleted it meanwhile, which is told); written, it had not landed and no
+// longer can. Until one of them answers, the save is not confirmed, and a
+// cancel settles it first.
 //
 // An edit stays on its row by key: keys or a refresh that arrive during the
 // edit never move it to another row, and a row that another workstation
@@ -347,8 +349,16 @@ public:
     bool insert();
     bool edit();
     bool post();
-    void cancel();
+    // Ends the edit, dropping what was not saved. A save of it that is not
+    // confirmed (its answer was lost) is settled first: when it had landed,
+    // the row stays in the set as it is stored, and false says so in
+    // lastError(); when the server can't tell now, the edit stays and false
+    // says why.
+    bool cancel();
     bool remove();
+    // A save of the row being edited lost its answer and nothing has told
+    // yet whether it landed.
+    bool isSaveUnconfirmed() const { return isEditing() && m_saveUnconfirmed; }
 
     QString lastError() const { return m_lastError; }
     QSqlError lastSqlError() const { return m_lastSqlError; }
@@ -407,20 +417,36 @@ private:
     // Sets up reading by key once the first page is in, and ends the open.
     void finishOpen(bool keepMarksOnly);
     void stopAsideReads();
-    // After a write whose link broke after it was sent: whether it reached
-    // the server, found out by key. True when that could be asked (*written
-    // says whether it did).
-    bool findOutcome(bool *written);
-    // What the database answered to a lost insert sent again with its key.
-    enum class Resent { Written, Taken, Unknown };
-    // Sends the insert whose answer was lost again, as it was first sent;
-    // the values sent go into *stored (and a key the server made, when it
-    // is written now).
-    Resent resendInsert(QSqlError *error, QList<QVariant> *stored);
-    // Whether the made key's column alone is a unique key of the table, as
-    // the server says (read once per table); false with *error when the
-    // server could not be asked.
-    bool readUniqueColumns(QSqlError *error);
+    // What became of one send of the save under its key.
+    enum class Sent {
+        Written, // the transaction committed: this send wrote it
+        Landed,  // refused as a duplicate of its key: an earlier send landed
+        Refused, // the server refused it (or it never went): nothing landed
+        Unknown, // the answer was lost, or an earlier send holds the key open
+    };
+    // Sends the save as the buffer holds it now under the save's key, in one
+    // transaction (`rowToo` false: the key alone, to settle a save given up).
+    Sent sendKeyed(bool rowToo, QString *error, QSqlError *sqlError, bool *noRow);
+    // After a send refused as a duplicate of its key: the row the earlier
+    // send wrote, read by the key's row into the set.
+    enum class Landed {
+        Same,    // as that send left it: the edit goes on as an edit of it
+        Changed, // changed by another workstation since (shown as it is now)
+        Gone,    // deleted by another workstation since
+        Nothing, // the key alone landed (a cancel's settling, an update that changed nothing)
+        Unread,  // could not be read (*error says why)
+    };
+    Landed takeLandedRow(QSqlError *error);
+    // Ends the edit of a save that another workstation changed or deleted
+    // after it landed.
+    void endLandedConflict(Landed landed);
+    // A cancel of a save that is not confirmed: true once it is known that
+    // no send of it landed; false (the reason in lastError()) when one had,
+    // and the row stays as it is stored, or when that can't be known now.
+    bool settleBeforeCancel();
+    // Makes the table of written rows where it is missing (once per set);
+    // false, the reason in *error, when that could not be asked or made.
+    bool prepareWrittenRows(QSqlError *error);
     // The reads aside waited for in place share one deadline: a call that
     // waits for both waits at most once (inPlaceDeadline()).
     QDeadlineTimer inPlaceDeadline() const;
@@ -428,6 +454,8 @@ private:
     bool waitForFirstPage(const QDeadlineTimer &deadline);
     bool waitForRead(detail::ReadEnd &end, const QDeadlineTimer &deadline);
     void endEdit();
+    // Takes the new row being inserted out of the set, and its place.
+    void dropNewRow();
     // The values of the row being written as it was read: the edit's
     // snapshot, or the current row's.
     Row readValues() const;
@@ -438,9 +466,12 @@ private:
     void setError(const QString &text, const QSqlError &e = {});
     bool leaveRow();
     bool startInsert(int at);
-    // *unknown: the link broke after the write was sent.
-    bool writeInsert(QString *error, QSqlError *sqlError, bool *unknown);
-    bool writeUpdate(QString *error, QSqlError *sqlError, bool *noRow, bool *unknown);
+    // The statement that writes the buffer: an INSERT of the new row, or an
+    // UPDATE of the row read, only while it still holds what was read (for
+    // the columns that changed) and lies in the write scope. False, the
+    // reason in *error, when a value can't go; an empty *sql when nothing of
+    // the table changed.
+    bool rowStatement(QString *sql, QVariantList *binds, QString *error);
     // After an UPDATE that changed no row: why. Reads the row as it stands
     // into the set; true when it still holds the values read (the new values
     // were the same).
@@ -562,16 +593,14 @@ private:
     // began. The write goes to this row whatever arrives meanwhile.
     QString m_editKey;
     Row m_editRead;
-    // A write whose link broke after it was sent: found out by key before
-    // the user is told, or at the next post.
-    enum class Pending { None, Insert, Update };
-    Pending m_pendingOutcome = Pending::None;
-    QVariant m_pendingKey;       // the key value the write named
-    QString m_pendingKeyColumn;  // and its column
-    QList<QPair<int, QVariant>> m_pendingValues; // an insert's columns and the values it wrote
-    // The insert's made key is one the table refuses twice: the outcome is
-    // the database's answer to the same insert sent again.
-    bool m_pendingResend = false;
+    // The key of the save under way: made at its first send and kept across
+    // its sends (whatever the user changes in between) until one of them
+    // committed or was found landed.
+    QString m_saveKey;
+    // A send under that key lost its answer, and no later send has told
+    // whether it landed.
+    bool m_saveUnconfirmed = false;
+    bool m_writtenRowsReady = false;
     QSet<QString> m_marks;
 
     RecordState m_state = RecordState::Inactive;
@@ -587,9 +616,6 @@ private:
     QHash<QString, int> m_columnWidths; // upper-case column -> characters
     bool m_tableInfoRead = false;
     QSqlError m_tableInfoError;
-    // Upper-case columns that alone (whole) make a unique key of the table.
-    QSet<QString> m_uniqueColumns;
-    bool m_uniqueColumnsRead = false;
 
     QString m_lastError;
     QSqlError m_lastSqlError;
@@ -620,6 +646,12 @@ void set_update_options(RecordSet *records, const SessionUser &user, DataScope s
 // team. Columns the statement does not have are skipped. Also makes the set
 // take the next key of the same counter when an insert collides.
 void stamp_new_row(RecordSet &records, OidText &oid, const SessionUser &user, bool ownerColumns);
+
+// The table of written rows: the key of every save of a record set, with
+// the table and key of the row it wrote and a sum of that row as the save
+// left it; and the statement that makes it where it is missing.
+inline const QString kWrittenRowsTable = QStringLiteral("rows_written");
+QString written_rows_table_sql();
 
 } // namespace quorvic
 

@@ -45,6 +45,11 @@ inline const QString kDeleteUnknown = kDeleteUnconfirmed;
 inline const QString kOutcomeUnknown = QStringLiteral(
     "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 확인하지 못했습니다.\n수정한 내용은 그대로 "
     "있습니다. 연결이 돌아온 뒤 다시 저장하면 저장되었는지 먼저 확인하므로 두 번 저장되지 않습니다.");
+inline const QString kSavedBeforeCancel = QStringLiteral(
+    "저장되었는지 확인하지 못했던 자료가 저장되어 있었습니다.\n저장된 내용을 목록에 그대로 두었습니다.");
+inline const QString kCancelUnconfirmed = QStringLiteral(
+    "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 아직 확인하지 못한 자료라 취소하지 않았습니다.\n연결이 "
+    "돌아온 뒤 다시 저장하거나 취소해 주세요.");
 // A set that was never told whose rows it may write writes none.
 inline const QString kNoWriteScope =
     QStringLiteral("사용자의 권한과 자료 범위가 정해지지 않아 자료를 저장하거나 삭제할 수 없습니다.");

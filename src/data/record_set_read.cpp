@@ -817,7 +817,8 @@ void RecordSet::takeKeys(KeyList &list)
 // The rows read, their keys and where the reading of them stood.
 void RecordSet::forgetRows()
 {
-    m_pendingOutcome = Pending::None;
+    m_saveKey.clear();
+    m_saveUnconfirmed = false;
     m_header = QSqlRecord();
     m_slots.clear();
     m_cache = QHash<QString, Row>();

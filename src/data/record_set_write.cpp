@@ -1,16 +1,30 @@
 // Writing a record set's rows: insert, update and delete by key with bound
-// values, what another workstation did meanwhile, and a write whose answer
-// was lost found out by key.
+// values, each save under a key of its own that the database refuses twice,
+// and what another workstation did meanwhile.
 
 #include "data/record_set_internal.h"
 
 #include "data/field_types.h"
 
 #include <QSqlField>
+#include <QUuid>
 
 namespace quorvic {
 
 using namespace detail;
+
+QString written_rows_table_sql()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n"
+                          "  KEYID CHAR(32) CHARACTER SET ascii NOT NULL,\n"
+                          "  TABLENAME VARCHAR(64) NOT NULL,\n"
+                          "  ROWKEY VARCHAR(64) NULL,\n"
+                          "  ROWSUM CHAR(32) CHARACTER SET ascii NULL,\n"
+                          "  WRITTEN DATETIME NOT NULL,\n"
+                          "  PRIMARY KEY (KEYID)\n"
+                          ") ENGINE=InnoDB")
+        .arg(kWrittenRowsTable);
+}
 
 QStringList RecordSet::tableColumns()
 {
@@ -75,6 +89,17 @@ QString insert_sql(const QString &table, const QStringList &columns)
              QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
+// A sum of a row as it is stored: every column of the table as the server
+// quotes it (NULL apart from the text 'NULL'), taken as bytes so that no
+// collations meet.
+QString row_sum_sql(const QString &alias, const QStringList &columns)
+{
+    QStringList parts;
+    for (const QString &column : columns)
+        parts << QStringLiteral("CAST(QUOTE(%1.%2) AS BINARY)").arg(alias, ident(column));
+    return QStringLiteral("MD5(CONCAT_WS(',', %1))").arg(parts.join(QStringLiteral(", ")));
+}
+
 // Whether the server refused an insert because a row holds `key` already.
 bool key_taken(const QSqlError &e, const QVariant &key)
 {
@@ -83,31 +108,6 @@ bool key_taken(const QSqlError &e, const QVariant &key)
 }
 
 } // namespace
-
-bool RecordSet::readUniqueColumns(QSqlError *error)
-{
-    if (m_uniqueColumnsRead)
-        return true;
-    // A unique key of one whole column: a key of several columns, or of a
-    // column's first characters, lets the same value in twice elsewhere.
-    QSqlQuery q(m_db);
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("SELECT MAX(COLUMN_NAME) FROM information_schema.STATISTICS "
-                                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0 "
-                                    "GROUP BY INDEX_NAME HAVING COUNT(*) = 1 AND MAX(SUB_PART) IS NULL"),
-                     {m_table}, StatementKind::Read, error))
-        return false;
-    QSet<QString> unique;
-    while (q.next())
-        unique.insert(q.value(0).toString().toUpper());
-    if (q.lastError().isValid()) { // the link broke while reading
-        *error = q.lastError();
-        return false;
-    }
-    m_uniqueColumns = unique;
-    m_uniqueColumnsRead = true;
-    return true;
-}
 
 QVariant RecordSet::boundValue(int column, const QVariant &v)
 {
@@ -141,27 +141,13 @@ QString RecordSet::keyText(const QList<QVariant> &row) const
     return k >= 0 ? row.value(k).toString() : QString();
 }
 
-bool RecordSet::writeInsert(QString *error, QSqlError *sqlError, bool *unknown)
+bool RecordSet::rowStatement(QString *sql, QVariantList *binds, QString *error)
 {
+    sql->clear();
+    binds->clear();
     const QStringList columns = tableColumns();
-    if (columns.isEmpty()) {
-        // Without the table's columns nothing could be written: never a
-        // silent success.
-        *error = error_with_detail(kSaveFailed, m_tableInfoError);
-        *sqlError = m_tableInfoError;
-        return false;
-    }
-    const int keyIdx = m_header.indexOf(m_keyColumn);
-    const int madeIdx = m_header.indexOf(m_keyMakerColumn);
-    // Whether a made key is one the table refuses twice is known before
-    // the insert goes: once its answer is lost, the link may be too.
-    if (m_keyMaker && madeIdx >= 0 && m_modified.value(madeIdx) && !readUniqueColumns(sqlError)) {
-        *error = error_with_detail(kSaveFailed, *sqlError);
-        return false;
-    }
-    for (int attempt = 0;; ++attempt) {
+    if (m_state == RecordState::Insert) {
         QStringList names;
-        QVariantList values;
         for (int i = 0; i < fieldCount(); ++i) {
             if (!m_modified.value(i))
                 continue;
@@ -172,40 +158,10 @@ bool RecordSet::writeInsert(QString *error, QSqlError *sqlError, bool *unknown)
                 return false;
             }
             names << fieldName(i);
-            values << boundValue(i, m_buffer.at(i));
+            *binds << boundValue(i, m_buffer.at(i));
         }
-        QSqlQuery q(m_db);
-        QSqlError e;
-        if (run_on_link(m_db, q, insert_sql(m_table, names), values, StatementKind::Write, &e, unknown)) {
-            if (keyIdx >= 0 && m_buffer.at(keyIdx).toString().isEmpty()) {
-                const QVariant id = q.lastInsertId();
-                if (id.isValid())
-                    m_buffer[keyIdx] = id;
-            }
-            return true;
-        }
-        // Another workstation took the same key in the same second: make the
-        // key again and retry, so that neither row is lost.
-        const bool keyCollision = m_keyMaker && madeIdx >= 0 && m_modified.value(madeIdx)
-                                  && key_taken(e, m_buffer.at(madeIdx));
-        if (keyCollision && !*unknown && attempt + 1 < m_keyAttempts) {
-            m_buffer[madeIdx] = m_keyMaker();
-            continue;
-        }
-        *error = error_with_detail(kSaveFailed, e);
-        *sqlError = e;
-        return false;
-    }
-}
-
-bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow, bool *unknown)
-{
-    *noRow = false;
-    const QStringList columns = tableColumns();
-    if (columns.isEmpty()) {
-        *error = error_with_detail(kSaveFailed, m_tableInfoError);
-        *sqlError = m_tableInfoError;
-        return false;
+        *sql = insert_sql(m_table, names);
+        return true;
     }
     const int keyIdx = m_header.indexOf(m_keyColumn);
     if (keyIdx < 0) {
@@ -236,20 +192,290 @@ bool RecordSet::writeUpdate(QString *error, QSqlError *sqlError, bool *noRow, bo
         where << ident(m_scopeColumn) + QStringLiteral(" = ?");
         whereBinds << m_scopeValue;
     }
+    *sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+               .arg(ident(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    *binds = values + whereBinds;
+    return true;
+}
+
+bool RecordSet::prepareWrittenRows(QSqlError *error)
+{
+    if (m_writtenRowsReady)
+        return true;
+    // Looked for first: making it, even where it exists, would wait for a
+    // backup's global read lock that a save of a row does not wait for.
     QSqlQuery q(m_db);
-    QSqlError e;
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                         .arg(ident(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
-                     values + whereBinds, StatementKind::Write, &e, unknown)) {
-        *error = error_with_detail(kSaveFailed, e);
+    if (!run_on_link(m_db, q, QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(kWrittenRowsTable), {},
+                     StatementKind::Read, error)) {
+        if (error->nativeErrorCode() != QLatin1String("1146"))
+            return false;
+        // A database made before the table: made now, as the schema has it.
+        if (!run_on_link(m_db, q, written_rows_table_sql(), {}, StatementKind::Write, error))
+            return false;
+    }
+    m_writtenRowsReady = true;
+    return true;
+}
+
+RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sqlError, bool *noRow)
+{
+    *noRow = false;
+    *sqlError = QSqlError();
+    const bool inserting = m_state == RecordState::Insert;
+    const auto refused = [&](const QSqlError &e, const QString &head = kSaveFailed) {
+        *error = error_with_detail(head, e);
         *sqlError = e;
+        return Sent::Refused;
+    };
+    const auto unknown = [&](const QSqlError &e) {
+        *error = error_with_detail(kOutcomeUnknown, e);
+        *sqlError = e;
+        return Sent::Unknown;
+    };
+    // Nothing of this send went out: a send before it whose answer was lost
+    // is still not known.
+    const auto notSent = [&](const QSqlError &e) { return m_saveUnconfirmed ? unknown(e) : refused(e); };
+    const QStringList columns = tableColumns();
+    QString sql;
+    QVariantList binds;
+    if (rowToo) {
+        // Without the table's columns nothing could be written: never a
+        // silent success.
+        if (columns.isEmpty())
+            return notSent(m_tableInfoError);
+        if (!rowStatement(&sql, &binds, error))
+            return Sent::Refused;
+        if (sql.isEmpty())
+            return Sent::Written;
+    }
+    QSqlError e;
+    // A table that can't be made here is told by the save that needs it.
+    if (!prepareWrittenRows(&e) && is_link_lost(e))
+        return notSent(e);
+    if (m_saveKey.isEmpty())
+        m_saveKey = QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
+    LinkTransaction t(m_db);
+    if (!t.begin(&e))
+        return notSent(e);
+    QSqlQuery q(m_db);
+    // The key first: a second send of it waits here for the first one's
+    // lock, and is refused once that one committed. The key alone names no
+    // table.
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("INSERT INTO %1 (KEYID, TABLENAME, WRITTEN) VALUES (?, ?, NOW())")
+                         .arg(kWrittenRowsTable),
+                     {m_saveKey, rowToo ? m_table : QStringLiteral("")}, StatementKind::Write, &e)) {
+        if (is_link_lost(e))
+            return unknown(e);
+        t.rollback();
+        if (e.nativeErrorCode() == QLatin1String("1062"))
+            return Sent::Landed;
+        // An earlier send of this save that the server still runs holds
+        // the key: it ends one way or the other.
+        if (m_saveUnconfirmed && e.nativeErrorCode() == QLatin1String("1205"))
+            return unknown(e);
+        if (e.nativeErrorCode() == QLatin1String("1146"))
+            return refused(e, kSaveFailed + QStringLiteral("\n저장한 자료를 기록하는 테이블(%1)이 없습니다. 관리자에게 "
+                                                           "알려 주세요.")
+                                                .arg(kWrittenRowsTable));
+        return refused(e);
+    }
+    const int keyIdx = m_header.indexOf(m_keyColumn);
+    const int madeIdx = m_header.indexOf(m_keyMakerColumn);
+    QVariant rowKey;
+    QVariant madeId; // a key the server made for the new row
+    if (rowToo) {
+        for (int attempt = 0;; ++attempt) {
+            if (run_on_link(m_db, q, sql, binds, StatementKind::Write, &e))
+                break;
+            // Lost, or held by a lock while a send before it is not known
+            // (a lock wait decides nothing of that one).
+            if (is_link_lost(e)
+                || (m_saveUnconfirmed
+                    && (e.nativeErrorCode() == QLatin1String("1205") || e.nativeErrorCode() == QLatin1String("1213"))))
+                return unknown(e);
+            // Another workstation took the same made key in the same
+            // second: made again and tried again, so that neither row is
+            // lost (this save's own earlier send would have met its key).
+            const bool collision = inserting && m_keyMaker && madeIdx >= 0 && m_modified.value(madeIdx)
+                                   && key_taken(e, m_buffer.at(madeIdx));
+            if (collision && attempt + 1 < m_keyAttempts) {
+                m_buffer[madeIdx] = m_keyMaker();
+                if (rowStatement(&sql, &binds, error))
+                    continue;
+            }
+            t.rollback();
+            return refused(e);
+        }
+        if (inserting) {
+            rowKey = keyIdx >= 0 && m_modified.value(keyIdx) ? boundValue(keyIdx, m_buffer.at(keyIdx)) : QVariant();
+            if (rowKey.toString().isEmpty())
+                rowKey = madeId = q.lastInsertId();
+        } else {
+            *noRow = q.numRowsAffected() == 0;
+            rowKey = m_modified.value(keyIdx) ? boundValue(keyIdx, m_buffer.at(keyIdx)) : readValues().at(keyIdx);
+        }
+        // Which row the save wrote and a sum of it as the save left it: a
+        // later send of the same save, refused for its key, reads the row by
+        // them, and whether anyone changed it since. An update that changed
+        // nothing (the row no longer holds what was read, or held the new
+        // values already) wrote no row: its key names none, and a later send
+        // of it goes out again under the usual check.
+        const QString alias = QStringLiteral("quorvic_row");
+        const bool wroteRow = inserting || !*noRow;
+        if (!run_on_link(m_db, q,
+                         wroteRow ? QStringLiteral("UPDATE %1 SET ROWKEY = ?, ROWSUM = (SELECT %2 FROM %3 %4 "
+                                                   "WHERE %4.%5 = ?) WHERE KEYID = ?")
+                                        .arg(kWrittenRowsTable, row_sum_sql(alias, columns), ident(m_table), alias,
+                                             ident(m_keyColumn))
+                                  : QStringLiteral("UPDATE %1 SET TABLENAME = '' WHERE KEYID = ?").arg(kWrittenRowsTable),
+                         wroteRow ? QVariantList{rowKey, rowKey, m_saveKey} : QVariantList{m_saveKey},
+                         StatementKind::Write, &e)) {
+            if (is_link_lost(e))
+                return unknown(e);
+            t.rollback();
+            return refused(e);
+        }
+    }
+    bool lost = false;
+    if (!t.commit(&e, &lost)) {
+        if (lost || is_link_lost(e))
+            return unknown(e);
+        return refused(e);
+    }
+    if (keyIdx >= 0 && m_buffer.at(keyIdx).toString().isEmpty() && madeId.isValid())
+        m_buffer[keyIdx] = madeId;
+    // Written: the next save is another one, with a key of its own.
+    m_saveKey.clear();
+    return Sent::Written;
+}
+
+RecordSet::Landed RecordSet::takeLandedRow(QSqlError *error)
+{
+    *error = QSqlError();
+    QSqlQuery q(m_db);
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("SELECT ROWKEY, ROWSUM, TABLENAME FROM %1 WHERE KEYID = ?").arg(kWrittenRowsTable),
+                     {m_saveKey}, StatementKind::Read, error)
+        || !q.next())
+        return Landed::Unread;
+    const QVariant rowKey = q.value(0);
+    const QVariant sum = q.value(1);
+    if (q.value(2).toString().isEmpty()) {
+        // The key alone was written (to settle the save, or by an update
+        // that changed nothing): no row is the save's, and none of its sends
+        // can land now. The save goes again as new.
+        m_saveKey.clear();
+        m_saveUnconfirmed = false;
+        return Landed::Nothing;
+    }
+    const QStringList columns = tableColumns();
+    // Without the table's columns, or a key to read the row by, the row
+    // can't be taken: the save stays not confirmed.
+    if (columns.isEmpty() || rowKey.isNull()) {
+        *error = m_tableInfoError;
+        return Landed::Unread;
+    }
+    const QString alias = QStringLiteral("t");
+    if (!run_on_link(m_db, q,
+                     QStringLiteral("SELECT (%1 <=> ?) AS quorvic_same, t.* FROM %2 t WHERE t.%3 = ?")
+                         .arg(row_sum_sql(alias, columns), ident(m_table), ident(m_keyColumn)),
+                     {sum, rowKey}, StatementKind::Read, error))
+        return Landed::Unread;
+    const bool inserting = m_state == RecordState::Insert;
+    m_saveKey.clear();
+    m_saveUnconfirmed = false;
+    if (!q.next())
+        return Landed::Gone;
+    // The row is this save's: it takes its place in the set as it is now.
+    const QSqlRecord rec = q.record();
+    Row now = m_buffer;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (const int j = rec.indexOf(fieldName(i)); j >= 1)
+            now[i] = q.value(j);
+    const bool same = q.value(0).toInt() == 1;
+    putRow(m_current, now);
+    if (inserting)
+        m_keysSeen.insert(keyText(now));
+    if (!same)
+        return Landed::Changed;
+    // As the send left it: what the user has now goes out as an edit of it,
+    // its key as stored.
+    m_editRead = now;
+    m_editKey = keyText(now);
+    for (const int k : {m_header.indexOf(m_keyColumn), m_header.indexOf(m_keyMakerColumn)}) {
+        if (k < 0)
+            continue;
+        m_buffer[k] = now.at(k);
+        m_modified[k] = false;
+    }
+    setState(RecordState::Edit);
+    return Landed::Same;
+}
+
+void RecordSet::endLandedConflict(Landed landed)
+{
+    const bool inserting = m_state == RecordState::Insert;
+    endEdit();
+    if (landed == Landed::Gone) {
+        if (inserting) {
+            dropNewRow(); // its place goes, as a cancel takes it
+        } else {
+            m_buffer.clear();
+            m_modified.clear();
+            m_dirty = false;
+            setState(RecordState::Browse);
+            dropCurrentRow();
+        }
+        setError(kGoneOnSave);
+        m_lastConflict = WriteConflict::Gone;
+        return;
+    }
+    m_buffer.clear();
+    m_modified.clear();
+    m_dirty = false;
+    setState(RecordState::Browse);
+    emit rowChanged(m_current);
+    setError(kChangedMeanwhile);
+    m_lastConflict = WriteConflict::Changed;
+}
+
+bool RecordSet::settleBeforeCancel()
+{
+    // Whatever the lost connection still holds is let go first, so that
+    // the key is not waited for.
+    QString err;
+    QSqlError e;
+    if (!settle_lost_writes(m_db, &e)) {
+        setError(error_with_detail(kCancelUnconfirmed, e), e);
         return false;
     }
-    // MariaDB counts the rows it changed, not the ones it matched: a row
-    // that already held the new values also gives 0, so the caller looks.
-    *noRow = q.numRowsAffected() == 0;
-    return true;
+    bool noRow = false;
+    const Sent sent = sendKeyed(false, &err, &e, &noRow);
+    if (sent == Sent::Written)
+        return true; // the key is written: no send of the save can land now
+    if (sent == Sent::Landed) {
+        switch (takeLandedRow(&e)) {
+        case Landed::Nothing:
+        case Landed::Gone:
+            return true;
+        case Landed::Same:
+        case Landed::Changed:
+            // Saved after all: the row stays, as it is stored.
+            m_buffer.clear();
+            m_modified.clear();
+            m_dirty = false;
+            endEdit();
+            setState(RecordState::Browse);
+            emit rowChanged(m_current);
+            setError(kSavedBeforeCancel);
+            return false;
+        case Landed::Unread:
+            break;
+        }
+    }
+    setError(error_with_detail(kCancelUnconfirmed, e), e);
+    return false;
 }
 
 bool RecordSet::explainUnchangedRow(QString *error)
@@ -362,181 +588,6 @@ RecordSet::Row RecordSet::readValues() const
     return rowAt(m_current);
 }
 
-namespace {
-
-// Whether a value read back from the server is the one written.
-bool same_value(const QVariant &stored, const QVariant &written)
-{
-    if (stored.isNull() || written.isNull())
-        return stored.toString().isEmpty() == written.toString().isEmpty()
-               && stored.toString() == written.toString();
-    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float) {
-        bool ok = false;
-        const double w = written.toString().trimmed().toDouble(&ok);
-        return ok && qAbs(stored.toDouble() - w) <= 1e-9 * qMax(1.0, qAbs(w));
-    }
-    return stored.toString() == written.toString();
-}
-
-} // namespace
-
-namespace {
-
-// A condition that a column holds the value an insert wrote, compared as
-// the server stored it: texts byte for byte (trailing blanks aside, as a
-// CHAR column gives them back), floating-point within its precision, other
-// values (numbers, dates typed as text) converted by the server as the
-// insert converted them.
-QString written_condition(const QSqlField &field, const QString &column, const QVariant &written, QVariantList &binds)
-{
-    const QString c = ident(column);
-    if (is_fraction(field) && field.metaType().id() != QMetaType::QString) {
-        if (written.isNull())
-            return QStringLiteral("%1 IS NULL").arg(c);
-        binds << written << written;
-        return QStringLiteral("ABS(%1 - ?) <= 1e-6 * GREATEST(1, ABS(?))").arg(c);
-    }
-    if (field.metaType().id() == QMetaType::QString) {
-        binds << (written.isNull() ? QStringLiteral("") : written.toString());
-        return QStringLiteral("CONVERT(COALESCE(%1, '') USING utf8mb4) COLLATE utf8mb4_bin "
-                              "= CONVERT(? USING utf8mb4) COLLATE utf8mb4_bin")
-            .arg(c);
-    }
-    binds << written;
-    return QStringLiteral("%1 <=> ?").arg(c);
-}
-
-} // namespace
-
-RecordSet::Resent RecordSet::resendInsert(QSqlError *error, Row *stored)
-{
-    QStringList columns;
-    QVariantList values;
-    for (const auto &[i, value] : std::as_const(m_pendingValues)) {
-        columns << fieldName(i);
-        values << value;
-        (*stored)[i] = value;
-    }
-    QSqlQuery q(m_db);
-    bool unknown = false;
-    if (run_on_link(m_db, q, insert_sql(m_table, columns), values, StatementKind::Write, error, &unknown)) {
-        const int keyIdx = m_header.indexOf(m_keyColumn);
-        if (keyIdx >= 0 && stored->at(keyIdx).toString().isEmpty()) {
-            const QVariant id = q.lastInsertId();
-            if (id.isValid())
-                (*stored)[keyIdx] = id;
-        }
-        return Resent::Written;
-    }
-    // Refused as a duplicate of its key: a row holds it, this one's (the
-    // lost insert landed) or another's. Anything else (a lock held on the
-    // key by the lost insert still running, the answer lost again) leaves
-    // the outcome open.
-    return !unknown && key_taken(*error, m_pendingKey) ? Resent::Taken : Resent::Unknown;
-}
-
-bool RecordSet::findOutcome(bool *written)
-{
-    *written = false;
-    if (m_pendingOutcome == Pending::None)
-        return true;
-    const QStringList columns = tableColumns();
-    if (columns.isEmpty() || m_pendingKeyColumn.isEmpty() || m_pendingKey.toString().isEmpty()) {
-        // Nothing to find the row by: taken as not written.
-        m_pendingOutcome = Pending::None;
-        return true;
-    }
-    // What was sent on the lost connection may still be running on the
-    // server (held by a lock): it is ended there first, so that the row
-    // looked at is the outcome and nothing lands after the look. Whether
-    // an insert sent there can still land is no sign that the server
-    // gives, though (its bytes may be on their way yet): an insert whose
-    // key the table refuses twice is decided by the database, by sending
-    // it again; the lost connection is ended first only so that what it
-    // holds is let go sooner.
-    const bool resend = m_pendingOutcome == Pending::Insert && m_pendingResend;
-    QSqlError e;
-    if (resend)
-        settle_lost_writes(m_db);
-    else if (!settle_lost_writes(m_db, &e)) {
-        m_lastSqlError = e;
-        return false;
-    }
-    Row stored = m_buffer;
-    const Resent resent = resend ? resendInsert(&e, &stored) : Resent::Taken;
-    if (resent == Resent::Unknown) {
-        m_lastSqlError = e;
-        return false;
-    }
-    // An insert's row is found by every value it wrote: a row with its key
-    // and other values is another workstation's, made meanwhile.
-    QVariantList binds;
-    QStringList same;
-    if (m_pendingOutcome == Pending::Insert)
-        for (const auto &[i, value] : std::as_const(m_pendingValues))
-            same << written_condition(m_header.field(i), fieldName(i), value, binds);
-    if (same.isEmpty())
-        same << QStringLiteral("1");
-    binds << m_pendingKey;
-    QSqlQuery q(m_db);
-    bool found = false;
-    bool ours = false;
-    if (run_on_link(m_db, q,
-                    QStringLiteral("SELECT (%1) AS quorvic_ours, t.* FROM %2 t WHERE t.%3 = ?")
-                        .arg(same.join(QStringLiteral(" AND ")), ident(m_table), ident(m_pendingKeyColumn)),
-                    binds, StatementKind::Read, &e)) {
-        found = q.next();
-        ours = found && q.value(0).toInt() == 1;
-        if (found) {
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < fieldCount(); ++i)
-                if (const int j = rec.indexOf(fieldName(i)); j >= 1)
-                    stored[i] = q.value(j);
-        }
-    } else if (resent != Resent::Written) {
-        m_lastSqlError = e;
-        return false;
-    }
-    if (resent == Resent::Written) {
-        // Written now, once: the row as sent where it could not be read back.
-        found = ours = true;
-    } else if (resend && !found) {
-        // Refused as taken, and gone when looked at: whose it was is not
-        // known. Saved again, the insert is sent again.
-        m_lastSqlError = QSqlError();
-        return false;
-    }
-    const Pending what = m_pendingOutcome;
-    m_pendingOutcome = Pending::None;
-    m_pendingValues.clear();
-    if (what == Pending::Insert) {
-        // Not there, or another's: this one was not written. Saved again,
-        // another's key makes this row a new key (or is refused as taken),
-        // never an overwrite of the other row.
-        *written = ours;
-    } else {
-        // The row holds the values written (for every column written).
-        *written = found;
-        for (int i = 0; found && i < fieldCount(); ++i)
-            if (m_modified.value(i) && columns.contains(fieldName(i), Qt::CaseInsensitive)
-                && !same_value(stored.at(i), boundValue(i, m_buffer.at(i))))
-                *written = false;
-    }
-    if (!*written)
-        return true;
-    // What the server holds is now the row as read; what the user changed
-    // since, if anything, is still to be written.
-    m_state = RecordState::Edit;
-    m_editRead = stored;
-    m_editKey = keyText(stored);
-    for (int i = 0; i < fieldCount(); ++i)
-        m_modified[i] = m_modified.value(i) && !same_value(stored.at(i), boundValue(i, m_buffer.at(i)));
-    const int keyIdx = m_header.indexOf(m_keyColumn);
-    if (keyIdx >= 0)
-        m_buffer[keyIdx] = stored.at(keyIdx);
-    return true;
-}
-
 bool RecordSet::post()
 {
     if (!isEditing())
@@ -554,13 +605,6 @@ bool RecordSet::post()
         setError(inserting ? QStringLiteral("자료를 추가할 권한이 없습니다.") : kNoEditRight);
         return false;
     }
-    // A save of this row whose answer was lost: what it did is found out
-    // first, so that it is never made twice.
-    bool written = false;
-    if (m_pendingOutcome != Pending::None && !findOutcome(&written)) {
-        setError(error_with_detail(kOutcomeUnknown, m_lastSqlError), m_lastSqlError);
-        return false;
-    }
     if (m_beforePost) {
         QString why;
         if (!m_beforePost(*this, &why)) {
@@ -571,43 +615,60 @@ bool RecordSet::post()
     QString err;
     QSqlError sqlErr;
     bool noRow = false;
-    bool unknown = false;
-    bool ok = m_state == RecordState::Insert ? writeInsert(&err, &sqlErr, &unknown)
-                                             : writeUpdate(&err, &sqlErr, &noRow, &unknown);
-    if (!ok && unknown) {
-        // Sent, but the answer was lost with the link: asked by key on a new
-        // link before the user is told anything.
-        const int madeIdx = m_header.indexOf(m_keyMakerColumn);
-        const int keyIdx = m_header.indexOf(m_keyColumn);
-        if (m_state == RecordState::Insert) {
-            m_pendingOutcome = Pending::Insert;
-            const bool made = madeIdx >= 0 && m_modified.value(madeIdx) && !m_buffer.at(madeIdx).toString().isEmpty();
-            m_pendingKeyColumn = made ? m_keyMakerColumn : m_keyColumn;
-            m_pendingKey = made ? m_buffer.at(madeIdx) : (keyIdx >= 0 ? m_buffer.at(keyIdx) : QVariant());
-            m_pendingResend = made && m_keyMaker && m_uniqueColumnsRead
-                              && m_uniqueColumns.contains(m_keyMakerColumn.toUpper());
-            // The values as sent, whatever the user changes before the next
-            // save: the row is found by them.
-            const QStringList columns = tableColumns();
-            m_pendingValues.clear();
-            for (int i = 0; i < fieldCount(); ++i)
-                if (m_modified.value(i) && columns.contains(fieldName(i), Qt::CaseInsensitive))
-                    m_pendingValues.append({i, boundValue(i, m_buffer.at(i))});
-        } else {
-            m_pendingOutcome = Pending::Update;
-            m_pendingKeyColumn = m_keyColumn;
-            m_pendingKey = keyIdx >= 0 ? readValues().at(keyIdx) : QVariant();
+    bool sentAgain = false;
+    // A send of this save whose answer was lost may still be held open on
+    // the server by its connection: ended first, so that its key is let go.
+    // While it can't be (the server does not answer, or the write runs on),
+    // the key is not free either: not known, without a second wait.
+    const auto unsettled = [this] {
+        QSqlError e;
+        if (settle_lost_writes(m_db, &e))
+            return false;
+        setError(error_with_detail(kOutcomeUnknown, e), e);
+        emit rowChanged(m_current);
+        return true;
+    };
+    if (m_saveUnconfirmed && unsettled())
+        return false;
+    for (;;) {
+        const bool wasUnconfirmed = m_saveUnconfirmed;
+        const Sent sent = sendKeyed(true, &err, &sqlErr, &noRow);
+        if (sent == Sent::Written)
+            break;
+        if (sent == Sent::Refused) {
+            // Told with its reason; a send of the save still unconfirmed is
+            // decided by the next save, under the same key.
+            setError(err, sqlErr);
+            emit rowChanged(m_current); // a retried key shows
+            return false;
         }
-        if (!findOutcome(&written)) {
-            setError(error_with_detail(kOutcomeUnknown, sqlErr), sqlErr);
+        if (sent == Sent::Unknown) {
+            m_saveUnconfirmed = true;
+            if (wasUnconfirmed || sentAgain) {
+                setError(err, sqlErr);
+                emit rowChanged(m_current);
+                return false;
+            }
+            // Sent, but the answer was lost with the link: sent again at
+            // once on a new link under the same key, after what the lost
+            // connection still holds was let go. A server that stopped
+            // answering is known down by now, and the second send fails at
+            // once.
+            sentAgain = true;
+            if (unsettled())
+                return false;
+            continue;
+        }
+        QSqlError e;
+        const Landed landed = takeLandedRow(&e);
+        if (landed == Landed::Same || landed == Landed::Nothing)
+            continue; // the rest goes out as an edit of that row, or anew
+        if (landed == Landed::Unread) {
+            setError(error_with_detail(kOutcomeUnknown, e), e);
             emit rowChanged(m_current);
             return false;
         }
-        ok = written;
-    }
-    if (!ok) {
-        setError(err, sqlErr);
-        emit rowChanged(m_current); // a retried key shows
+        endLandedConflict(landed);
         return false;
     }
     if (noRow && !explainUnchangedRow(&err)) {
@@ -673,10 +734,8 @@ QVariant RecordSet::deleteKey(int keyIndex)
 bool RecordSet::remove()
 {
     m_lastConflict = WriteConflict::None;
-    if (m_state == RecordState::Insert) {
-        cancel();
-        return true;
-    }
+    if (m_state == RecordState::Insert)
+        return cancel();
     if (!isOpen() || m_current < 0) {
         setError(QStringLiteral("삭제할 자료가 없습니다."));
         return false;
@@ -687,8 +746,8 @@ bool RecordSet::remove()
         setError(kNoDeleteRight);
         return false;
     }
-    if (m_state == RecordState::Edit)
-        cancel();
+    if (m_state == RecordState::Edit && !cancel())
+        return false;
     if (m_slots.isUnknown(m_current) && !readByPlace(m_current)) {
         // No key known for the row yet: its read failed (told why), or its
         // key is still to come.

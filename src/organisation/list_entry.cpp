@@ -211,8 +211,10 @@ bool ListEntry::settle()
 
 void ListEntry::cancel()
 {
-    if (m_records->isEditing())
-        m_records->cancel();
+    // A save not confirmed is settled first: kept as it was written, or
+    // still to be told; either is said.
+    if (m_records->isEditing() && !m_records->cancel())
+        showError(m_records->lastError());
 }
 
 bool ListEntry::removeCurrent(const QString &question, const QString &title)

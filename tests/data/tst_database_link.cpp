@@ -7,6 +7,7 @@
 #include "platform/left_threads.h"
 #include "shell/main_window.h"
 #include "support/held_execution.h"
+#include "support/lost_write_answer.h"
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/result_breaker.h"
@@ -75,6 +76,14 @@ class TestDatabaseLink : public QObject
         }
         QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
         return ok;
+    }
+
+    // Until no insert that the slow trigger holds runs on the server.
+    void waitForSlowInsertsToEnd()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                        "WHERE INFO LIKE 'INSERT INTO%items%' AND ID <> CONNECTION_ID()")),
+                                  QStringLiteral("0"), 20000);
     }
 
     QSqlDatabase other(const QString &name)
@@ -714,22 +723,23 @@ private slots:
     }
 
     // A save whose answer doesn't come within the timeout, though the
-    // server goes on and writes it: the user is told that it is not known
-    // whether it was saved; once the link is back, saving again finds the
-    // row and makes no second one.
+    // server goes on with it: the user is told that it is not known whether
+    // it was saved. Without its COMMIT the server ends it with nothing
+    // written; once the link is back, saving again makes the row once.
     void saveWhoseAnswerWasLost()
     {
         QString why;
         QVERIFY2(slowInserts(&why), qPrintable(why));
-        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
+        auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
         QVERIFY(appendItem(rs, QStringLiteral("slow"), QStringLiteral("느린 저장"), false));
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
-        // The server finished the insert after the program gave up waiting.
-        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'slow:1'")),
-                                  QStringLiteral("1"), 20000);
+        waitForSlowInsertsToEnd();
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'slow:1'")), QStringLiteral("0"));
+        QVERIFY(slowInserts(nullptr, false));
+        endSlowInserts.dismiss();
         waitForLinkBack();
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '느린 저장'")), QStringLiteral("1"));
@@ -740,56 +750,63 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'slow:1'")), QStringLiteral("7"));
     }
 
-    // The same lost answer, but the user gives the new row up: the look for
-    // it belongs to that row only, so the next row saved is its own row and
-    // leaves the first one as the server wrote it.
+    // The same lost answer, but the user gives the new row up: while the
+    // server can't be asked, the cancel says so and keeps the edit; once it
+    // can, the cancel settles the save (its key written alone) and ends, and
+    // the next row saved is its own row.
     void lostSaveGivenUpBelongsToItsRow()
     {
         QString why;
         QVERIFY2(slowInserts(&why), qPrintable(why));
-        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
+        auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
         QVERIFY(appendItem(rs, QStringLiteral("given"), QStringLiteral("느린 저장"), false));
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
-        rs.cancel();
-        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'given:1'")),
-                                  QStringLiteral("1"), 20000);
+        QVERIFY(link_known_down(m_dm->db()));
+        QVERIFY(!rs.cancel());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("취소하지 않았습니다")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
+        QVERIFY(rs.isSaveUnconfirmed());
+        waitForSlowInsertsToEnd();
+        QVERIFY(slowInserts(nullptr, false));
+        endSlowInserts.dismiss();
         waitForLinkBack();
+        QVERIFY2(rs.cancel(), qPrintable(rs.lastError()));
+        QVERIFY(!rs.isEditing());
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'given:1'")), QStringLiteral("0"));
         QVERIFY(rs.append());
         rs.setValue(QStringLiteral("OID"), QStringLiteral("given:2"));
         rs.setValue(QStringLiteral("ITEMOID"), 31);
         rs.setValue(QStringLiteral("DOC"), QStringLiteral("둘째"));
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
-        QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:1'")), QStringLiteral("느린 저장"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'given:1'")), QStringLiteral("0"));
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:2'")), QStringLiteral("둘째"));
     }
 
     // A new member saved over a link that flaps: the kernel still holds the
-    // insert (the relay keeps its bytes) while the desk's link is cut, and
-    // the insert reaches the server before the save is decided, after it,
-    // or never; the insert sent again to decide may be held the same way.
+    // end of its save (the relay keeps the COMMIT's bytes) while the desk's
+    // link is cut, and it reaches the server before the save is decided,
+    // after it, or never (the server's end of that link closes without it).
+    // While it is held, its transaction holds the save's key, and the save
+    // sent again to decide it waits for that key and is told as not known.
     // Whatever the order, the member is stored once, and what the user is
-    // told is what happened: told saved, one row; told it failed, none, also
-    // once the held inserts have reached the server; told that it is not
-    // known, saved again (changed meanwhile or not), one row that holds the
-    // values of that save.
+    // told is what happened: told saved, one row; told that it is not known,
+    // saved again (changed meanwhile or not) once the held end has landed or
+    // gone, one row that holds the values of that save.
     void heldInsertOfANewMember_data()
     {
-        QTest::addColumn<int>("holds");        // the inserts held: the save's, then those sent to decide it
-        QTest::addColumn<bool>("landsAtOnce"); // each reaches the server before the desk's link is cut
-        QTest::addColumn<bool>("released");    // they reach it after the save was decided
+        QTest::addColumn<bool>("landsAtOnce"); // reaches the server before the desk's link is cut
+        QTest::addColumn<bool>("released");    // reaches it after the save was decided (else never)
         QTest::addColumn<bool>("changed");     // a value changed before the row is saved again
-        QTest::newRow("lands before the decision") << 1 << true << false << false;
-        QTest::newRow("lands after the decision") << 1 << false << true << false;
-        QTest::newRow("never lands") << 1 << false << false << false;
-        QTest::newRow("decision held too, both land, then saved again changed") << 2 << false << true << true;
-        QTest::newRow("decision held too, neither lands, saved again changed") << 2 << false << false << true;
-        QTest::newRow("decision held too, both landed at once, saved again") << 2 << true << false << false;
+        QTest::newRow("lands before the decision") << true << false << false;
+        QTest::newRow("lands after the decision") << false << true << false;
+        QTest::newRow("never lands") << false << false << false;
+        QTest::newRow("lands after the decision, saved again changed") << false << true << true;
+        QTest::newRow("never lands, saved again changed") << false << false << true;
     }
     void heldInsertOfANewMember()
     {
-        QFETCH(int, holds);
         QFETCH(bool, landsAtOnce);
         QFETCH(bool, released);
         QFETCH(bool, changed);
@@ -798,7 +815,7 @@ private slots:
         const QString name = QStringLiteral("보류 ") + prefix;
         const QString rows = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
         const QString memo = changed ? QStringLiteral("다시 저장") : QString();
-        qtest::HeldExecution relay("INSERT INTO `addr`", holds, landsAtOnce);
+        qtest::HeldExecution relay("INSERT INTO `addr`", 1, landsAtOnce, true);
         LinkParams params = link_params(m_dm->db());
         params.port = relay.listen(params.host, quint16(params.port));
         QVERIFY(params.port > 0);
@@ -821,8 +838,7 @@ private slots:
             rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3456-7890"));
 
             const bool saved = rs.post();
-            // The save's insert, and the ones sent to decide it, were held.
-            QCOMPARE(relay.heldCount(), holds);
+            QCOMPARE(relay.heldCount(), 1);
             const bool unknown = !saved && rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다"));
             const auto toldHolds = [&] {
                 if (saved)
@@ -833,6 +849,8 @@ private slots:
             toldHolds();
             if (released)
                 relay.release();
+            else
+                relay.drop();
             toldHolds();
             if (QTest::currentTestFailed())
                 return;
@@ -855,15 +873,15 @@ private slots:
                               StatementKind::Write));
     }
 
-    // A new member's save whose answer was lost, decided while the server
-    // refuses rather than answers: another desk holds the row's key in a
-    // transaction of its own (the insert sent again waits for its lock and
-    // is given up), or the server is frozen (the link is known down after
-    // one read timeout, and the insert is not sent again then). The user is
-    // told that it is not known whether it was saved, nothing is written
-    // meanwhile, and the next save, once the server answers, makes the
-    // member once: under its key when the other desk's row went, under a
-    // new one when it stayed.
+    // A new member's save whose answer was lost (its COMMIT held on the way
+    // and then gone), decided while the server refuses rather than answers:
+    // another desk holds the row's key in a transaction of its own (the save
+    // sent again waits for its lock and is given up), or the server is
+    // frozen (the link is known down after one read timeout, and the save
+    // is not sent again then). The user is told that it is not known whether
+    // it was saved, nothing is written meanwhile, and the next save, once the
+    // server answers, makes the member once: under its key when the other
+    // desk's row went, under a new one when it stayed.
     void lostMemberInsertDecidedWhileTheServerRefuses_data()
     {
         QTest::addColumn<QString>("meanwhile");
@@ -881,9 +899,7 @@ private slots:
         const QString key = prefix + QStringLiteral(":1");
         const QString rows = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
         const bool frozen = meanwhile == QLatin1String("frozen");
-        // Frozen: the resend of the first save is held as well, so that the
-        // second save is the one that meets the frozen server.
-        qtest::HeldExecution relay("INSERT INTO `addr`", frozen ? 2 : 1);
+        qtest::HeldExecution relay("INSERT INTO `addr`", 1, false, true);
         LinkParams params = link_params(m_dm->db());
         params.port = relay.listen(params.host, quint16(params.port));
         QVERIFY(params.port > 0);
@@ -901,13 +917,6 @@ private slots:
         });
         QVERIFY(desk.isOpen());
         QSqlQuery held(desk);
-        if (!frozen) {
-            QVERIFY(held.exec(QStringLiteral("START TRANSACTION")));
-            held.prepare(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES (?, ?)"));
-            held.addBindValue(key);
-            held.addBindValue(otherName);
-            QVERIFY2(held.exec(), qPrintable(held.lastError().text()));
-        }
         {
             QSqlDatabase db = add_link(link, params);
             QVERIFY(open_link(db));
@@ -935,6 +944,8 @@ private slots:
             QVERIFY(!rs.post());
             notKnown();
             QCOMPARE(scalar(rows), QStringLiteral("0"));
+            // The held COMMIT never reaches the server.
+            relay.drop();
             if (QTest::currentTestFailed())
                 return;
             if (frozen) {
@@ -950,6 +961,14 @@ private slots:
                 notKnown();
                 QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
             } else {
+                QVERIFY(held.exec(QStringLiteral("START TRANSACTION")));
+                held.prepare(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES (?, ?)"));
+                held.addBindValue(key);
+                held.addBindValue(otherName);
+                QVERIFY2(held.exec(), qPrintable(held.lastError().text()));
+                QVERIFY(!rs.post());
+                notKnown();
+                QCOMPARE(scalar(rows), QStringLiteral("0"));
                 QVERIFY(held.exec(meanwhile == QLatin1String("commit") ? QStringLiteral("COMMIT")
                                                                         : QStringLiteral("ROLLBACK")));
             }
@@ -963,6 +982,290 @@ private slots:
                 QCOMPARE(oid, key);
             QCOMPARE(rs.text(QStringLiteral("OID")), oid);
         }
+    }
+
+    // A new member whose save lost the answer to its end (the server refused
+    // the row, or wrote it), while the desk could not reach the server again
+    // to decide it; what happens before the next save, and what the user is
+    // told then. The save is decided by its own key: a row the server
+    // refused is not there, and the correction goes out; a row it wrote is
+    // this save's, whatever values it holds (rounded, changed by a trigger),
+    // unless another desk changed or deleted it meanwhile, which is told and
+    // kept. A cancel keeps a row that was written in the list.
+    void lostAnswerOfANewMemberDecidedByItsKey_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then");    // before the next save: "correct <value>", "edit", "delete", "cancel" or ""
+        QTest::addColumn<QString>("outcome"); // "saved", "changed", "gone", "kept" (in the list) or "dropped"
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("refused for a value, corrected")
+            << "AGE" << "99999999999" << "correct 35" << "saved" << 1 << "35";
+        QTest::newRow("refused for a value, cancelled") << "AGE" << "99999999999" << "cancel" << "dropped" << 0 << "";
+        QTest::newRow("stored rounded") << "AGE" << "35.5" << "" << "saved" << 1 << "36";
+        QTest::newRow("changed by a trigger")
+            << "EMAIL" << "Kim@Example.COM" << "" << "saved" << 1 << "kim@example.com";
+        QTest::newRow("written, then edited at another desk")
+            << "HPHONE" << "010)3456-7890" << "edit" << "changed" << 1 << "010)9999-0000";
+        QTest::newRow("written, then deleted at another desk")
+            << "HPHONE" << "010)3456-7890" << "delete" << "gone" << 0 << "";
+        QTest::newRow("written, then cancelled") << "HPHONE" << "010)3456-7890" << "cancel" << "kept" << 1
+                                                 << "010)3456-7890";
+    }
+    void lostAnswerOfANewMemberDecidedByItsKey()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        QFETCH(QString, outcome);
+        QFETCH(int, rows);
+        QFETCH(QString, stored);
+        static int round = 0;
+        const QString prefix = QStringLiteral("k%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
+        const QString name = QStringLiteral("열쇠 ") + prefix;
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
+        const QString link = QStringLiteral("lost_key_answer");
+        auto cleanUp = qScopeGuard([&] {
+            QSqlDatabase::removeDatabase(link);
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS lower_mail_in; DROP TRIGGER IF EXISTS lower_mail_up;"));
+            QSqlQuery q(m_dm->db());
+            run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(name),
+                          StatementKind::Write);
+        });
+        if (column == QLatin1String("EMAIL"))
+            QVERIFY2(m_server.sql(QStringLiteral(
+                         "CREATE TRIGGER lower_mail_in BEFORE INSERT ON addr FOR EACH ROW SET NEW.EMAIL = LOWER(NEW.EMAIL);\n"
+                         "CREATE TRIGGER lower_mail_up BEFORE UPDATE ON addr FOR EACH ROW SET NEW.EMAIL = LOWER(NEW.EMAIL);\n")),
+                     qPrintable(m_server.error()));
+        qtest::LostWriteAnswer relay("INSERT INTO `addr`");
+        relay.refuseAfterLoss();
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        QSqlDatabase db = add_link(link, params);
+        QVERIFY(open_link(db));
+        watch_link(db);
+        auto closeLink = qScopeGuard([&db] {
+            unwatch_link(db);
+            close_link(db);
+            db = QSqlDatabase();
+        });
+        RecordSet rs(db);
+        rs.allowWritesWithoutUserScope();
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("ID"));
+        auto made = std::make_shared<int>(1);
+        rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE NAME = ?"), {name}));
+        QVERIFY(rs.append());
+        rs.setValue(QStringLiteral("OID"), prefix + QStringLiteral(":1"));
+        rs.setValue(QStringLiteral("NAME"), name);
+        rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3456-7890"));
+        rs.setValue(column, typed);
+
+        QVERIFY(!rs.post());
+        QCOMPARE(relay.lost(), 1);
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
+        // Another desk, on a connection of its own.
+        const auto deskWrites = [this](const QString &sql) {
+            int changed = -1;
+            {
+                QSqlDatabase desk = other(QStringLiteral("desk"));
+                QSqlQuery q(desk);
+                if (q.exec(sql))
+                    changed = q.numRowsAffected();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+            return changed;
+        };
+        if (then == QLatin1String("edit"))
+            QCOMPARE(deskWrites(QStringLiteral("UPDATE addr SET HPHONE = '010)9999-0000' WHERE NAME = '%1'").arg(name)), 1);
+        else if (then == QLatin1String("delete"))
+            QCOMPARE(deskWrites(QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(name)), 1);
+        else if (then.startsWith(QLatin1String("correct ")))
+            rs.setValue(column, then.mid(8));
+        relay.acceptLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
+
+        bool told = false;
+        if (then == QLatin1String("cancel"))
+            told = rs.cancel();
+        else
+            told = rs.post();
+        QVERIFY2(!rs.isEditing(), qPrintable(rs.lastError()));
+        if (outcome == QLatin1String("saved")) {
+            QVERIFY2(told, qPrintable(rs.lastError()));
+        } else if (outcome == QLatin1String("dropped")) {
+            QVERIFY2(told, qPrintable(rs.lastError()));
+            QCOMPARE(rs.rowCount(), 0);
+        } else {
+            QVERIFY(!told);
+            if (outcome == QLatin1String("changed")) {
+                QCOMPARE(rs.lastConflict(), WriteConflict::Changed);
+                QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 이 자료를 먼저 수정")),
+                         qPrintable(rs.lastError()));
+            } else if (outcome == QLatin1String("gone")) {
+                QCOMPARE(rs.lastConflict(), WriteConflict::Gone);
+                QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 이 자료를 삭제")), qPrintable(rs.lastError()));
+                QCOMPARE(rs.rowCount(), 0);
+            } else {
+                QVERIFY2(rs.lastError().contains(QStringLiteral("저장되어 있었습니다")), qPrintable(rs.lastError()));
+            }
+        }
+        QCOMPARE(scalar(count), QString::number(rows));
+        if (rows == 1) {
+            QCOMPARE(scalar(QStringLiteral("SELECT %1 FROM addr WHERE NAME = '%2'").arg(column, name)), stored);
+            // The list holds the row as it is stored.
+            QCOMPARE(rs.rowCount(), 1);
+            QCOMPARE(rs.text(QStringLiteral("ID")),
+                     scalar(QStringLiteral("SELECT ID FROM addr WHERE NAME = '%1'").arg(name)));
+            QCOMPARE(rs.text(column), stored);
+        }
+        // Saved once more, nothing goes twice.
+        if (rows == 1 && outcome != QLatin1String("gone")) {
+            QVERIFY(rs.edit());
+            rs.setValue(QStringLiteral("MEMO"), QStringLiteral("한 번 더"));
+            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+            QCOMPARE(scalar(count), QStringLiteral("1"));
+        }
+    }
+
+    // A member's change whose save lost the answer to its COMMIT, while the
+    // desk could not reach the server again to decide it. Its key decides:
+    // the change is there, unless the row held another desk's change
+    // already (then nothing was written) or took one since; either is told,
+    // and the other desk's change stays.
+    void lostAnswerOfAnEditDecidedByItsKey_data()
+    {
+        QTest::addColumn<QString>("otherDesk"); // "before" the save is sent, "after" it landed, or ""
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("written") << "" << true << "010)3333-4444";
+        QTest::newRow("written, then edited at another desk") << "after" << false << "010)9999-0000";
+        QTest::newRow("edited at another desk before it was sent") << "before" << false << "010)9999-0000";
+    }
+    void lostAnswerOfAnEditDecidedByItsKey()
+    {
+        QFETCH(QString, otherDesk);
+        QFETCH(bool, saved);
+        QFETCH(QString, stored);
+        static int round = 0;
+        const QString oid = QStringLiteral("e%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
+        const QString phone = QStringLiteral("SELECT HPHONE FROM addr WHERE OID = '%1'").arg(oid);
+        const auto deskWrites = [this](const QString &sql) {
+            int changed = -1;
+            {
+                QSqlDatabase desk = other(QStringLiteral("desk"));
+                QSqlQuery q(desk);
+                if (q.exec(sql))
+                    changed = q.numRowsAffected();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+            return changed;
+        };
+        const QString otherEdit = QStringLiteral("UPDATE addr SET HPHONE = '010)9999-0000' WHERE OID = '%1'").arg(oid);
+        QCOMPARE(deskWrites(QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) VALUES ('%1', '고침', '010)1111-2222')")
+                                .arg(oid)),
+                 1);
+        const QString link = QStringLiteral("lost_edit_answer");
+        auto cleanUp = qScopeGuard([&] {
+            QSqlDatabase::removeDatabase(link);
+            QSqlQuery q(m_dm->db());
+            run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE OID = '%1'").arg(oid),
+                          StatementKind::Write);
+        });
+        qtest::LostWriteAnswer relay("UPDATE `addr`");
+        relay.refuseAfterLoss();
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        QSqlDatabase db = add_link(link, params);
+        QVERIFY(open_link(db));
+        watch_link(db);
+        auto closeLink = qScopeGuard([&db] {
+            unwatch_link(db);
+            close_link(db);
+            db = QSqlDatabase();
+        });
+        RecordSet rs(db);
+        rs.allowWritesWithoutUserScope();
+        rs.setTable(QStringLiteral("addr"));
+        rs.setKeyColumn(QStringLiteral("ID"));
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE OID = ?"), {oid}));
+        QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3333-4444"));
+        if (otherDesk == QLatin1String("before"))
+            QCOMPARE(deskWrites(otherEdit), 1);
+
+        QVERIFY(!rs.post());
+        QCOMPARE(relay.lost(), 1);
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        if (otherDesk == QLatin1String("after"))
+            QCOMPARE(deskWrites(otherEdit), 1);
+        relay.acceptLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
+
+        QCOMPARE(rs.post(), saved);
+        QVERIFY(!rs.isEditing());
+        if (!saved) {
+            QCOMPARE(rs.lastConflict(), WriteConflict::Changed);
+            QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 이 자료를 먼저 수정")), qPrintable(rs.lastError()));
+        }
+        QCOMPARE(scalar(phone), stored);
+        QCOMPARE(rs.text(QStringLiteral("HPHONE")), stored);
+    }
+
+    // A database made before the table of written rows: the first save of a
+    // row makes it, and the save goes on under its key; an account that may
+    // not make it is told which table is missing, and nothing is written.
+    void writtenRowsTableMadeWhereMissing_data()
+    {
+        QTest::addColumn<bool>("mayCreate");
+        QTest::newRow("the account may make it") << true;
+        QTest::newRow("the account may not") << false;
+    }
+    void writtenRowsTableMadeWhereMissing()
+    {
+        QFETCH(bool, mayCreate);
+        auto remake = qScopeGuard([this] { m_server.sql(written_rows_table_sql()); });
+        QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE rows_written;\n"
+                                             "CREATE USER IF NOT EXISTS 'qnarrow'@'127.0.0.1' IDENTIFIED BY 'qnarrow';\n"
+                                             "GRANT SELECT, INSERT, UPDATE, DELETE ON qlink.* TO 'qnarrow'@'127.0.0.1';")),
+                 qPrintable(m_server.error()));
+        const QString tables = QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES "
+                                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'rows_written'");
+        QCOMPARE(scalar(tables), QStringLiteral("0"));
+        LinkParams params = link_params(m_dm->db());
+        if (!mayCreate)
+            params.user = params.password = QStringLiteral("qnarrow");
+        const QString link = QStringLiteral("upgrade_link");
+        auto dropLink = qScopeGuard([&link] { QSqlDatabase::removeDatabase(link); });
+        {
+            QSqlDatabase db = add_link(link, params);
+            QVERIFY(open_link(db));
+            auto closeLink = qScopeGuard([&db] { close_link(db); });
+            RecordSet rs(db);
+            QVERIFY(appendItem(rs, QStringLiteral("upgrade"), QStringLiteral("새 표")));
+            const bool saved = rs.post();
+            QCOMPARE(saved, mayCreate);
+            QCOMPARE(scalar(tables), mayCreate ? QStringLiteral("1") : QStringLiteral("0"));
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'upgrade:%'")),
+                     mayCreate ? QStringLiteral("1") : QStringLiteral("0"));
+            if (mayCreate) {
+                QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(TABLENAME, ' ', ROWKEY) FROM rows_written "
+                                               "WHERE ROWKEY = 'upgrade:1'")),
+                         QStringLiteral("items upgrade:1"));
+            } else {
+                QVERIFY2(rs.lastError().contains(QStringLiteral("테이블(rows_written)이 없습니다")),
+                         qPrintable(rs.lastError()));
+                QVERIFY(rs.isEditing());
+            }
+        }
+        QSqlQuery q(m_dm->db());
+        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM items WHERE OID LIKE 'upgrade:%'"),
+                              StatementKind::Write));
     }
 
     // A save whose answer was lost while its insert runs on in a trigger,
@@ -1036,7 +1339,7 @@ private slots:
     {
         QString why;
         QVERIFY2(slowInserts(&why), qPrintable(why));
-        const auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
+        auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
         QVERIFY(appendItem(rs, QStringLiteral("frozen"), QStringLiteral("느린 저장"), false));
         QVERIFY(!rs.post());
@@ -1056,8 +1359,9 @@ private slots:
         QVERIFY(link_known_down(m_dm->db()));
         QVERIFY(rs.isEditing());
 
-        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'frozen:1'")),
-                                  QStringLiteral("1"), 20000);
+        waitForSlowInsertsToEnd();
+        QVERIFY(slowInserts(nullptr, false));
+        endSlowInserts.dismiss();
         waitForLinkBack();
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'frozen:%'")), QStringLiteral("1"));

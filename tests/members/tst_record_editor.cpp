@@ -3,6 +3,7 @@
 #include "admin/category_editor.h"
 #include "base/clock.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "members/attachments.h"
 #include "members/member_rows.h"
 #include "members/windows/attachment_dialogs.h"
@@ -12,6 +13,7 @@
 #include "members/windows/small_dialogs.h"
 #include "organisation/education_picker.h"
 #include "organisation/office_picker.h"
+#include "support/lost_write_answer.h"
 #include "support/screenshots.h"
 #include "support/widget_lookup.h"
 #include "telephony/telephony_state.h"
@@ -1353,6 +1355,59 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET NAME = %1 WHERE OID = %2")
                               .arg(sql_literal(m_db.db(), name), sql_literal(m_db.db(), member))));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM precedent")), cases);
+    }
+
+    // A new member whose save was written but lost its answer, while the
+    // server could not be reached again to decide it: closing the editor
+    // settles the save first, and the member stays in the list, said, never
+    // dropped unsaid.
+    void closeWhileASaveIsNotConfirmed()
+    {
+        const QString name = QStringLiteral("닫기 전 저장");
+        auto deleteMember = qScopeGuard(
+            [&] { m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = %1").arg(sql_literal(m_db.db(), name))); });
+        LostWriteAnswer relay("INSERT INTO `addr`");
+        relay.refuseAfterLoss();
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        const QString link = QStringLiteral("editor_lost_answer");
+        auto dropLink = qScopeGuard([&link] { QSqlDatabase::removeDatabase(link); });
+        {
+            QSqlDatabase db = add_link(link, params);
+            QVERIFY(open_link(db));
+            watch_link(db);
+            auto closeLink = qScopeGuard([&db] {
+                unwatch_link(db);
+                close_link(db);
+            });
+            RecordSet members(db);
+            members.setTable(QStringLiteral("addr"));
+            members.setKeyColumn(QStringLiteral("ID"));
+            QVERIFY(members.open(QStringLiteral("SELECT * FROM addr WHERE NAME = ?"), {name}));
+            RecordEditor editor;
+            editor.setMemberSet(&members);
+            editor.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&editor));
+            QVERIFY(members.append());
+            members.setValue(QStringLiteral("OID"), QStringLiteral("lost-close"));
+            members.setValue(QStringLiteral("NAME"), name);
+            editor.bcmdSaveClick();
+            QCOMPARE(relay.lost(), 1);
+            QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")),
+                     qPrintable(dialogs::last_message()));
+            QVERIFY(members.isEditing());
+            relay.acceptLinks();
+            QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
+            dialogs::reset();
+            editor.close();
+            QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되어 있었습니다")),
+                     qPrintable(dialogs::last_message()));
+            QVERIFY(!members.isEditing());
+            QCOMPARE(members.rowCount(), 1);
+            QCOMPARE(members.text(QStringLiteral("NAME")), name);
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '닫기 전 저장'")), 1);
     }
 
     // A scope check that can't be made (the database does not answer it)

@@ -20,14 +20,18 @@ namespace qtest {
 // prepared again (a desk that sends the write once more on a new link). With
 // `landsAtOnce`, each held packet reaches the server at once and is answered
 // before the desk's end is cut: the write lands, its answer is lost; release()
-// then only closes the server's ends.
+// then only closes the server's ends. With `atCommit`, what is held is the
+// COMMIT that the desk sends after that execution (a write that runs in a
+// transaction of its own ends there). drop() closes the server's ends
+// without passing the held packets on: they never land.
 class HeldExecution
 {
 public:
-    explicit HeldExecution(QByteArray marker, int holds = 1, bool landsAtOnce = false)
+    explicit HeldExecution(QByteArray marker, int holds = 1, bool landsAtOnce = false, bool atCommit = false)
         : m_marker(std::move(marker))
         , m_holds(holds)
         , m_landsAtOnce(landsAtOnce)
+        , m_atCommit(atCommit)
     {
     }
     ~HeldExecution()
@@ -60,6 +64,19 @@ public:
         });
     }
 
+    void drop()
+    {
+        m_relay.run([this] {
+            for (Held &h : m_held) {
+                if (!h.server)
+                    continue;
+                h.server->abort();
+                delete h.server;
+                h.server = nullptr;
+            }
+        });
+    }
+
 private:
     struct Held
     {
@@ -76,8 +93,11 @@ private:
             m_armed = client;
             return true;
         }
-        // COM_STMT_EXECUTE: the fifth byte of the packet.
-        if (m_armed != client || bytes.size() < 5 || quint8(bytes.at(4)) != 0x17)
+        // COM_STMT_EXECUTE, or COM_QUERY "COMMIT": the fifth byte of the packet.
+        const bool ends = bytes.size() >= 5
+                          && (m_atCommit ? quint8(bytes.at(4)) == 0x03 && bytes.mid(5).trimmed().toUpper() == "COMMIT"
+                                         : quint8(bytes.at(4)) == 0x17);
+        if (m_armed != client || !ends)
             return true;
         m_armed = nullptr;
         // The server's end outlives the desk's.
@@ -99,6 +119,7 @@ private:
     QByteArray m_marker;
     int m_holds = 1;
     bool m_landsAtOnce = false;
+    bool m_atCommit = false;
     QTcpSocket *m_armed = nullptr;
     std::atomic<int> m_heldCount{0};
     QList<Held> m_held;

@@ -840,8 +840,11 @@ bool MemberList::settleEdit()
                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question,
                      QMessageBox::Yes);
     if (answer == QMessageBox::No) {
-        m_fqrData->cancel();
-        return true;
+        if (m_fqrData->cancel())
+            return true;
+        // A save not confirmed: kept as it was written, or still to be told.
+        show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        return !m_fqrData->isEditing();
     }
     if (answer != QMessageBox::Yes)
         return false;

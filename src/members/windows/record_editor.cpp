@@ -865,8 +865,11 @@ void RecordEditor::fillCombos()
 
 void RecordEditor::closeEvent(QCloseEvent *event)
 {
-    if (m_members && m_members->isEditing())
-        m_members->cancel();
+    // A save whose answer was lost is settled by the cancel: one that had
+    // landed stays in the list, one the server can't tell now stays there
+    // being edited (saved or cancelled from the list later); either is said.
+    if (m_members && m_members->isEditing() && !m_members->cancel())
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrPic}) {
         if (rs->isEditing())
             rs->cancel();
@@ -1022,7 +1025,8 @@ void RecordEditor::cancelAll()
         m_fqrEducation->cancel();
     if (m_members && m_members->isEditing()) {
         const bool adding = m_members->state() == RecordState::Insert;
-        m_members->cancel();
+        if (!m_members->cancel())
+            show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         if (adding)
             leaveFields();
     }
