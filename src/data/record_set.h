@@ -541,6 +541,10 @@ private:
     mutable bool m_readsHeld = false;
     int m_heldFrom = 0; // the places of the page that failed
     int m_heldTo = 0;
+    // Counts the statements the set was opened with (and its closes): a
+    // failed read's notice, told from the event loop, is told only while
+    // the set still shows that statement's rows.
+    quint64 m_openRound = 0;
     // The row being edited: its key and its values as read when the edit
     // began. The write goes to this row whatever arrives meanwhile.
     QString m_editKey;
