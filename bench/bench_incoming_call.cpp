@@ -101,7 +101,7 @@ QStringList plain_like_rows(QSqlDatabase &db, const QString &number)
 class ListStandIn : public QWidget, public MemberListSink
 {
 public:
-    void openMemberBySummary(const MemberSummary &) override {}
+    bool openMemberBySummary(const MemberSummary &) override { return true; }
     void appendUnknownCaller(const CallRecord &, const MemberSummary &) override {}
 };
 

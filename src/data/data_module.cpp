@@ -230,10 +230,10 @@ MemberListSink *DataModule::memberList() const
     return dynamic_cast<MemberListSink *>(m_forms.frmListdata.data());
 }
 
-void DataModule::openMemberInList(const MemberSummary &summary)
+bool DataModule::openMemberInList(const MemberSummary &summary)
 {
-    if (MemberListSink *list = memberList())
-        list->openMemberBySummary(summary);
+    MemberListSink *list = memberList();
+    return list && list->openMemberBySummary(summary);
 }
 
 void DataModule::appendCallerToList(const CallRecord &call, const MemberSummary &summary)

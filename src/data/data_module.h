@@ -46,8 +46,10 @@ public:
     // and opens the editor on the first; none: the unregistered-number dialog.
     virtual void findByPhone(const QString &number) { (void)number; }
     // Lists the member of that key (no data scope); the editor opens on it
-    // once the current event has been handled.
-    virtual void openMemberBySummary(const MemberSummary &summary) = 0;
+    // once the current event has been handled. False when the member is not
+    // there or could not be read (the user was told why), or the list's
+    // own edit was not settled.
+    virtual bool openMemberBySummary(const MemberSummary &summary) = 0;
     virtual void openMemberByOid(const QString &oid)
     {
         MemberSummary summary;
@@ -128,8 +130,9 @@ public:
     ConnectionParameters lastConnectionParameters() const { return m_lastParams; }
 
     // Hand a caller to the open member list (nothing when it is closed, or
-    // when the window in slot 1 is no MemberListSink).
-    void openMemberInList(const MemberSummary &summary);
+    // when the window in slot 1 is no MemberListSink): true when the list
+    // opens the member.
+    bool openMemberInList(const MemberSummary &summary);
     void appendCallerToList(const CallRecord &call, const MemberSummary &summary);
     // The open member list as the telephony side reaches it, or null.
     MemberListSink *memberList() const;

@@ -589,6 +589,10 @@ private:
     QList<std::pair<int, int>> m_heldPages; // the places [from, to) of each page that failed
     mutable Row m_blankRow;
     mutable qint64 m_keyListsBuilt = 0;
+    // Counts the statements the set was opened with (and its closes): a
+    // failed read's notice, told from the event loop, is told only while
+    // the set still shows that statement's rows.
+    quint64 m_openRound = 0;
     // The row being edited: its key and its values as read when the edit
     // began. The write goes to this row whatever arrives meanwhile.
     QString m_editKey;

@@ -205,7 +205,15 @@ void RecordSet::holdReads(int from, int to, const QSqlError &e)
         return;
     m_readsHeld = true;
     const QString text = m_lastError;
-    QMetaObject::invokeMethod(this, [this, text] { emit readFailed(text); }, Qt::QueuedConnection);
+    // A search begun meanwhile (or the set closed) drops it: the notice
+    // would come after the new search, about rows no longer shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, round = m_openRound] {
+            if (round == m_openRound)
+                emit readFailed(text);
+        },
+        Qt::QueuedConnection);
 }
 
 // Whether the read for the row at pos waits. While the link is known down
@@ -316,6 +324,7 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
     m_lastError.clear();
     m_lastSqlError = QSqlError();
     releaseHeldReads();
+    ++m_openRound;
 
     if (aside) {
         // Open and empty until the page is in; the window answers meanwhile.
@@ -837,6 +846,7 @@ void RecordSet::forgetRows()
 
 void RecordSet::close()
 {
+    ++m_openRound;
     stopFirstPage();
     dropCountJob();
     // Closed on purpose: refresh() has nothing to open again.

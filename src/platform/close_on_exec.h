@@ -11,26 +11,32 @@ namespace quorvic {
 // No descriptor of this process is handed to a program it starts: a player,
 // a file manager or a server started from here would otherwise keep the
 // program's database connections (and the locks on them) alive after the
-// program has ended. The program's own files and Qt's sockets are opened
-// close-on-exec; these cover what libraries open without it and the moment a
-// program is started.
+// program has ended. What a started program inherits is decided in its own
+// process, between fork and exec, where no other thread of the program can
+// open a descriptor any more; the program's own files and Qt's sockets are
+// opened close-on-exec besides.
 
 // Marks one descriptor close-on-exec (a socket a library opened).
 void set_close_on_exec(int fd);
 
-// Marks every descriptor from 3 up close-on-exec. Safe between fork and exec.
+// Marks every descriptor from 3 up close-on-exec: the exec that follows
+// closes them. Only async-signal-safe calls, for a forked child.
 void close_on_exec_above_standard();
 
 // QProcess::start() of `process` marks every descriptor from 3 up
 // close-on-exec in the started program before it runs.
 void keep_descriptors(QProcess &process);
 
-// QProcess::startDetached with the descriptors kept.
+// Starts a program not waited for, in a session of its own, with no
+// descriptor from 3 up: `program` is a path, or a name looked for on the
+// search path. True once the program is running (an exec that failed, a
+// program not found, a working folder that can't be entered: false); its
+// number in *pid.
 bool start_detached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                     qint64 *pid = nullptr);
 
-// QDesktopServices::openUrl with the descriptors kept (the desktop's opener
-// is started from this process).
+// Hands a file, folder or web address to the desktop's opener (xdg-open,
+// started by start_detached): false when there is none or it did not start.
 bool open_url(const QUrl &url);
 
 } // namespace quorvic

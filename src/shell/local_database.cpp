@@ -34,7 +34,8 @@ namespace {
 constexpr int kStopLookMs = 50;
 constexpr int kKilledWaitMs = 2000;
 // How long a stopped server of the folder, asked to shut down and let go on,
-// is given for its clean shutdown before it is killed.
+// is given for its clean shutdown before it is killed: the user's start
+// waits on it. `scripts/db stop` gives a server the same bound.
 constexpr int kStoppedEndMs = 20000;
 
 QString parameter(const ConnectionParameters &params, const char *name)

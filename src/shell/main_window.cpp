@@ -1090,9 +1090,16 @@ void MainWindow::playSound(const QString &path, SoundUse use)
         }
         return;
     }
-    // No output device is not an error: the sound is simply not heard.
-    if (!engine->hasOutput())
+    // Without an output device the sound is not heard: told once, so that
+    // rings not heard are not taken for no rings. The next sound looks
+    // again (a headset plugged in meanwhile plays it).
+    if (!engine->hasOutput()) {
+        if (!std::exchange(m_soundsTold[QStringLiteral("no output")], true)) {
+            qWarning("sounds are not played: the computer has no sound output");
+            showPlacedNotice(QStringLiteral("soundOutputMissing"), sound_output_missing_text());
+        }
         return;
+    }
     if (!m_mpSound)
         m_mpSound = engine->createFilePlayer();
     m_mpSound->play(path);

@@ -209,7 +209,7 @@ private:
     QSystemTrayIcon *m_rxTray = nullptr;
     QMenu *m_pmTray = nullptr;
     std::unique_ptr<SoundFilePlayer> m_mpSound; // made at the first sound
-    QHash<QString, bool> m_soundsTold;           // sound files (and uses) told missing
+    QHash<QString, bool> m_soundsTold;           // sound files (and uses) told missing, no output told
     TerminationSignal *m_termination = nullptr;
 
     QColor m_clockColour;

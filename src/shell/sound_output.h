@@ -74,6 +74,14 @@ inline QString sound_module_missing_text()
         .arg(QLatin1String(kSoundModuleFile));
 }
 
+// What the user is told once when the computer has no sound output: the
+// rings and the alarm play to no one.
+inline QString sound_output_missing_text()
+{
+    return QStringLiteral("이 컴퓨터에서 소리를 낼 장치(스피커나 헤드폰)를 찾지 못해 전화벨과 알람 소리가 나지 "
+                          "않습니다.\n소리를 들으려면 소리 장치를 연결하거나 켜 주세요.");
+}
+
 // What a sound file of the settings sounds for: the notice of a file that
 // can't be read tells where that one is chosen.
 enum class SoundUse {

@@ -8,10 +8,10 @@
 #include "data/item_categories.h"
 #include "data/db_helpers.h"
 #include "base/text_functions.h"
+#include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "base/profile_file.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFile>
@@ -25,7 +25,6 @@
 #include <QStyle>
 #include <QSignalBlocker>
 #include <QTableView>
-#include <QUrl>
 
 namespace quorvic {
 
@@ -323,7 +322,7 @@ bool print_image(const QImage &picture)
         QFile::remove(path);
     if (picture.isNull() || !picture.save(path, "JPG"))
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return open_document(path);
 }
 
 void send_mail_to(const QString &address)

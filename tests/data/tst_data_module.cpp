@@ -213,7 +213,11 @@ private slots:
         struct FakeList : QWidget, MemberListSink
         {
             QStringList seen;
-            void openMemberBySummary(const MemberSummary &s) override { seen << QStringLiteral("open ") + s.OID; }
+            bool openMemberBySummary(const MemberSummary &s) override
+            {
+                seen << QStringLiteral("open ") + s.OID;
+                return true;
+            }
             void appendUnknownCaller(const CallRecord &c, const MemberSummary &) override
             {
                 seen << QStringLiteral("append ") + c.TELNO;
@@ -227,18 +231,18 @@ private slots:
         s.OID = QStringLiteral("m1");
         CallRecord call;
         call.TELNO = QStringLiteral("010-1234-5678");
-        dm.openMemberInList(s); // no member list: nothing happens
+        QVERIFY(!dm.openMemberInList(s)); // no member list: nothing happens, and that is told
         dm.appendCallerToList(call, s);
         auto *list = new FakeList;
         dm.forms().frmListdata = list;
-        dm.openMemberInList(s);
+        QVERIFY(dm.openMemberInList(s));
         dm.appendCallerToList(call, s);
         QCOMPARE(list->seen, (QStringList{QStringLiteral("open m1"), QStringLiteral("append 010-1234-5678")}));
         QCOMPARE(dm.memberList(), static_cast<MemberListSink *>(list));
         delete list;
         QVERIFY(dm.forms().frmListdata.isNull()); // a closed window clears its slot
         QVERIFY(!dm.memberList());
-        dm.openMemberInList(s);
+        QVERIFY(!dm.openMemberInList(s));
     }
 };
 

@@ -1137,6 +1137,52 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral("DROP FUNCTION fail_elsewhere")));
     }
 
+    // A row read that fails is told from the event loop (it runs inside a
+    // view's paint). A search begun before it is told, or the set closed,
+    // drops it: it would come after the new search, about rows the list no
+    // longer shows. With its own search still shown it is told once.
+    void failedRowReadToldOnlyWithItsSearch_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("told");
+        QTest::newRow("same search") << 71 << "nothing" << 1;
+        QTest::newRow("new search") << 72 << "search" << 0;
+        QTest::newRow("closed") << 73 << "close" << 0;
+    }
+    void failedRowReadToldOnlyWithItsSearch()
+    {
+        QFETCH(int, category);
+        QFETCH(QString, then);
+        QFETCH(int, told);
+        fillItems(category, 500);
+        RecordSet rs(m_db.db());
+        rs.allowWritesWithoutUserScope();
+        rs.setTable(QStringLiteral("items"));
+        rs.setPageSize(100);
+        const QString sql = QStringLiteral("SELECT * FROM items WHERE ITEMOID = ? ORDER BY SORTNO");
+        QVERIFY2(rs.open(sql, {category}), qPrintable(rs.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rs.areKeysPending(), 30000);
+        QSignalSpy failed(&rs, &RecordSet::readFailed);
+        // The table away for a moment: the rows read by key as a view shows
+        // them can't be read.
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE items TO items_away")));
+        auto back = qScopeGuard([this] { m_db.exec(QStringLiteral("RENAME TABLE items_away TO items")); });
+        QVERIFY(!rs.value(300, QStringLiteral("DOC")).isValid());
+        QVERIFY(rs.rowReadsFailed());
+        back.dismiss();
+        QVERIFY(m_db.exec(QStringLiteral("RENAME TABLE items_away TO items")));
+        if (then == QLatin1String("search"))
+            QVERIFY2(rs.open(sql + QStringLiteral(" DESC"), {category}), qPrintable(rs.lastError()));
+        else if (then == QLatin1String("close"))
+            rs.close();
+        QCoreApplication::sendPostedEvents(&rs, QEvent::MetaCall);
+        QCOMPARE(failed.size(), told);
+        if (told)
+            QVERIFY2(failed.at(0).at(0).toString().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
+                     qPrintable(failed.at(0).at(0).toString()));
+    }
+
     // While the keys of a large result are still being read nothing waits
     // for them: a jump to the end shows the last rows at once; a far key is
     // not found yet instead of being waited for; a new row appended

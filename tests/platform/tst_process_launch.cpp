@@ -1,6 +1,7 @@
 // Starting sibling programs and documents: a stub program in a temporary
 // program folder records the arguments and the folder it was started in.
 #include "data/db_link.h"
+#include "platform/close_on_exec.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
 #include "support/temp_program_folder.h"
@@ -8,12 +9,15 @@
 #include "telephony/cti_settings.h"
 #include "telephony/recording_playback.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <deque>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,29 +26,6 @@
 #include <unistd.h>
 
 using namespace quorvic;
-
-// Stands in for the desktop: records what would have been opened.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    // Descriptors from 3 up that were not close-on-exec when a URL came:
-    // what the desktop's opener, started next, would have been handed.
-    QList<int> inheritable;
-public slots:
-    void open(const QUrl &url)
-    {
-        urls << url;
-        const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QString &entry : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            const int fd = entry.toInt();
-            const int flags = ::fcntl(fd, F_GETFD);
-            if (fd > 2 && flags >= 0 && !(flags & FD_CLOEXEC))
-                inheritable << fd;
-        }
-    }
-};
 
 // The sockets among the descriptors of a process, by their inode text
 // ("socket:[123]"), from 3 up.
@@ -62,15 +43,95 @@ QSet<QString> sockets_in(const QString &fdFolder)
     return found;
 }
 
+// The sockets a listing of the lister programs below names among the
+// descriptors from 3 up ("N target" lines), by their inode text.
+QSet<QString> sockets_listed(const QByteArray &listing)
+{
+    QSet<QString> found;
+    for (const QByteArray &line : listing.split('\n')) {
+        const int space = line.indexOf(' ');
+        if (space > 0 && line.left(space).toInt() > 2 && line.contains("socket:"))
+            found << QString::fromUtf8(line.mid(line.indexOf("socket:")));
+    }
+    return found;
+}
+
+// Opens sockets without close-on-exec, as a library on another thread may,
+// one after another for as long as it lives (a few held at a time).
+class SocketOpener
+{
+public:
+    SocketOpener()
+        : m_thread([this] {
+              std::deque<int> open;
+              while (!m_stop.load()) {
+                  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                  if (fd >= 0)
+                      open.push_back(fd);
+                  if (open.size() > 16) {
+                      ::close(open.front());
+                      open.pop_front();
+                  }
+                  m_opened.fetch_add(1);
+              }
+              for (int fd : open)
+                  ::close(fd);
+          })
+    {
+    }
+    ~SocketOpener()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int opened() const { return m_opened.load(); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_opened{0};
+    std::thread m_thread;
+};
+
 class TestProcessLaunch : public QObject
 {
     Q_OBJECT
 private:
     qtest::TempProgramFolder m_home;
-    UrlRecorder m_recorder;
+    // The desktop's opener, first on the search path: each open lists its
+    // argument and its descriptors into a file of its own in "opened".
+    QTemporaryDir m_bin;
+    QByteArray m_path;
 
     QString argsFile() const { return m_home.filePath(QStringLiteral("args.txt")); }
     QString fdsFile() const { return m_home.filePath(QStringLiteral("fds.txt")); }
+    QString openedFolder() const { return m_bin.filePath(QStringLiteral("opened")); }
+
+    // The listings of the opens so far, their argument line first; waits
+    // until there are `count`.
+    QList<QByteArray> opened(int count)
+    {
+        const QDir dir(openedFolder());
+        QElapsedTimer waited;
+        waited.start();
+        while (dir.entryList({QStringLiteral("*.txt")}, QDir::Files).size() < count && waited.elapsed() < 20000)
+            QTest::qWait(20);
+        QList<QByteArray> listings;
+        for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                listings << f.readAll();
+            f.remove();
+        }
+        return listings;
+    }
+    QStringList openedTargets(int count)
+    {
+        QStringList targets;
+        for (const QByteArray &listing : opened(count))
+            targets << QString::fromUtf8(listing.left(listing.indexOf('\n')));
+        targets.sort();
+        return targets;
+    }
 
     // A socket to the database server opened the way a library may open
     // one: without close-on-exec. -1 when it can't be made.
@@ -119,31 +180,36 @@ private slots:
         const QByteArray lister = "#!/bin/sh\n"
                                   "out=\"$(dirname \"$0\")/fds\"\n"
                                   "[ -n \"$QUORVIC_FD_OUT\" ] && out=\"$QUORVIC_FD_OUT\"\n"
-                                  "for f in /proc/$$/fd/*; do\n"
+                                  "{ echo \"pid $$\"; for f in /proc/$$/fd/*; do\n"
                                   "  printf '%s %s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"\n"
-                                  "done > \"$out.tmp\"\n"
+                                  "done; } > \"$out.tmp\"\n"
                                   "mv \"$out.tmp\" \"$out.txt\"\n";
         QVERIFY(m_home.writeFile(QStringLiteral("FdLister"), lister));
         QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("FdLister")),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(m_home.writeFile(QStringLiteral("notes.txt"), "not a program"));
         QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Photo"))));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_recorder, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_recorder, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_recorder, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("ftp"), &m_recorder, "open");
+        QVERIFY(m_bin.isValid());
+        QVERIFY(QDir().mkpath(openedFolder()));
+        QFile opener(m_bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\n"
+                     "out=\"$(dirname \"$0\")/opened/$$\"\n"
+                     "{ printf '%s\\n' \"$*\"; for f in /proc/$$/fd/*; do\n"
+                     "  printf '%s %s\\n' \"${f##*/}\" \"$(readlink \"$f\")\"\n"
+                     "done; } > \"$out.tmp\"\n"
+                     "mv \"$out.tmp\" \"$out.txt\"\n");
+        opener.close();
+        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        m_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
     }
-    void cleanupTestCase()
-    {
-        for (const char *s : {"file", "https", "http", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(s));
-    }
+    void cleanupTestCase() { qputenv("PATH", m_path); }
     void init()
     {
         QFile::remove(argsFile());
         QFile::remove(fdsFile());
-        m_recorder.urls.clear();
-        m_recorder.inheritable.clear();
+        opened(0);
     }
 
     void findsSiblingByNameWithOrWithoutExe_data()
@@ -194,7 +260,7 @@ private slots:
         QVERIFY(!r.started);
         QCOMPARE(r.pid, 0);
         QVERIFY(!launch_program(program_folder() + QStringLiteral("/TapeMaker.exe")).started);
-        QVERIFY(m_recorder.urls.isEmpty());
+        QVERIFY(opened(0).isEmpty());
         QVERIFY(!QFile::exists(argsFile()));
     }
 
@@ -203,10 +269,10 @@ private slots:
         QVERIFY(launch_program(QStringLiteral("notes.txt")).started);
         QVERIFY(open_document(QStringLiteral("https://127.0.0.1/help.htm")));
         QVERIFY(launch_program(QStringLiteral("EXPLORER.EXE"), m_home.filePath(QStringLiteral("Photo"))).started);
-        QCOMPARE(m_recorder.urls,
-                 QList<QUrl>({QUrl::fromLocalFile(m_home.filePath(QStringLiteral("notes.txt"))),
-                              QUrl(QStringLiteral("https://127.0.0.1/help.htm")),
-                              QUrl::fromLocalFile(m_home.filePath(QStringLiteral("Photo")))}));
+        QStringList wanted{QStringLiteral("https://127.0.0.1/help.htm"), m_home.filePath(QStringLiteral("Photo")),
+                           m_home.filePath(QStringLiteral("notes.txt"))};
+        wanted.sort();
+        QCOMPARE(openedTargets(3), wanted);
     }
 
     // A program started from here gets none of the program's sockets: not
@@ -279,20 +345,71 @@ private slots:
         QSqlDatabase::removeDatabase(name + QStringLiteral("_aside"));
     }
 
-    // The desktop starts its opener from this process: by the time it is
-    // asked, no descriptor of the program is left to be inherited.
-    void documentsOpenWithNothingInheritable()
+    // What a started program keeps is decided in its own process: a
+    // socket another thread of the program opens while programs are
+    // started and documents opened reaches none of them.
+    void startsWhileSocketsOpenHandNoneOn_data()
     {
-        qtest::TestDatabase testDb;
-        if (!testDb.available())
-            QSKIP(qPrintable(testDb.skipReason()));
-        const int plain = plain_socket_to(testDb);
-        QVERIFY(plain >= 0);
-        const auto closePlain = qScopeGuard([plain] { ::close(plain); });
-        QVERIFY(open_document(m_home.filePath(QStringLiteral("notes.txt"))));
-        QVERIFY(open_document(QStringLiteral("https://127.0.0.1/help.htm")));
-        QCOMPARE(m_recorder.urls.size(), 2);
-        QCOMPARE(m_recorder.inheritable, QList<int>());
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sibling, not waited for") << "detached";
+        QTest::newRow("sibling, waited for") << "waited";
+        QTest::newRow("web address") << "address";
+        QTest::newRow("document") << "document";
+    }
+    void startsWhileSocketsOpenHandNoneOn()
+    {
+        QFETCH(QString, how);
+        const int starts = 40;
+        SocketOpener sockets;
+        QTRY_VERIFY(sockets.opened() > 100);
+        QStringList held;
+        for (int i = 0; i < starts; ++i) {
+            QByteArray listing;
+            if (how == QLatin1String("detached") || how == QLatin1String("waited")) {
+                const LaunchResult r = launch_program(QStringLiteral("FdLister"), QStringList(),
+                                                      how == QLatin1String("waited"));
+                QVERIFY(r.started);
+                QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fdsFile()), 20000);
+                QFile f(fdsFile());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                listing = f.readAll();
+                f.remove();
+                // The number told is the started program's own.
+                QCOMPARE(listing.left(listing.indexOf('\n')), "pid " + QByteArray::number(r.pid));
+            } else {
+                QVERIFY(how == QLatin1String("address") ? open_document(QStringLiteral("https://127.0.0.1/help.htm"))
+                                                        : open_document(m_home.filePath(QStringLiteral("notes.txt"))));
+                const QList<QByteArray> listings = opened(1);
+                QCOMPARE(listings.size(), 1);
+                listing = listings.first();
+            }
+            const QSet<QString> handed = sockets_listed(listing);
+            if (!handed.isEmpty())
+                held << QStringLiteral("%1: %2").arg(i).arg(QStringList(handed.values()).join(QLatin1Char(' ')));
+        }
+        QVERIFY2(held.isEmpty(), qPrintable(held.join(QLatin1String("; "))));
+    }
+
+    // A detached start that does not run is told as not started, not as
+    // started: no such program, a file that is no program, a working folder
+    // that is not there.
+    void detachedStartThatFailsIsNotTold_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("not on the search path") << "quorvic-no-such-program" << "";
+        QTest::newRow("not executable") << "notes.txt" << "";
+        QTest::newRow("no working folder") << "StubTool" << "gone";
+    }
+    void detachedStartThatFailsIsNotTold()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, folder);
+        const QString path = program.contains(QLatin1Char('-')) ? program : m_home.filePath(program);
+        qint64 pid = -1;
+        QVERIFY(!start_detached(path, QStringList(), folder.isEmpty() ? QString() : m_home.filePath(folder), &pid));
+        QCOMPARE(pid, -1);
+        QVERIFY(!QFile::exists(argsFile()));
     }
 
     void unsafeLinksAreRefused_data()
@@ -308,7 +425,7 @@ private slots:
     {
         QFETCH(QString, link);
         QVERIFY(!open_document(link));
-        QVERIFY(m_recorder.urls.isEmpty());
+        QVERIFY(opened(0).isEmpty());
     }
 
     void enterProgramFolder()

@@ -899,8 +899,9 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("is stopped")) && said.contains(QString::number(server)),
                  qPrintable(said));
         QCOMPARE(cleanShutdowns(), shutdowns + 1);
-        // A server that does not end is killed 30 s on.
-        QVERIFY2(took < 25000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        // Ended cleanly before the bound that kills a server that does not
+        // end (20 s on).
+        QVERIFY2(took < 20000, qPrintable(QStringLiteral("%1 ms").arg(took)));
         QVERIFY(!serverProcessLeft());
     }
 

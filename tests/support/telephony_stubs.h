@@ -31,7 +31,7 @@ inline void collect_ring_messages(QStringList &numbers)
 class MemberListStub : public QWidget, public quorvic::MemberListSink
 {
 public:
-    void openMemberBySummary(const quorvic::MemberSummary &) override {}
+    bool openMemberBySummary(const quorvic::MemberSummary &) override { return true; }
     void appendUnknownCaller(const quorvic::CallRecord &, const quorvic::MemberSummary &) override {}
     void findByPhone(const QString &) override {}
     void openMemberByOid(const QString &) override {}

@@ -11,6 +11,7 @@
 #include "data/data_module.h"
 #include "data/record_set.h"
 #include "members/windows/member_list.h"
+#include "shell/view_registry.h"
 #include "members/windows/record_editor.h"
 #include "messaging/auto_message.h"
 #include "messaging/messaging_state.h"
@@ -57,7 +58,11 @@ class MemberListStub : public QWidget, public MemberListSink
 {
 public:
     QStringList calls;
-    void openMemberBySummary(const MemberSummary &s) override { calls << QStringLiteral("summary ") + s.OID; }
+    bool openMemberBySummary(const MemberSummary &s) override
+    {
+        calls << QStringLiteral("summary ") + s.OID;
+        return true;
+    }
     void appendUnknownCaller(const CallRecord &c, const MemberSummary &) override
     {
         calls << QStringLiteral("append ") + c.TELNO;
@@ -665,6 +670,82 @@ private slots:
             QCOMPARE(q.value(0).toString().trimmed(), QStringLiteral("031) 999-7777"));
             QVERIFY(!q.next());
         }
+    }
+
+    // A user who sees only his own rows, rung by members of other owners,
+    // clicks "상세화면" on the pop-up: the member opens in the editor of the
+    // member list the main window hosts, outside the scope too. Where it
+    // can't (the member list closed since the ring, the member deleted at
+    // another desk since) the pop-up stays with the caller and the user is
+    // told why.
+    void popupDetailsOpenTheMemberOrSayWhy_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("member outside the scope") << "list" << "김철수" << QString();
+        QTest::newRow("member list closed since the ring") << "no list" << QString() << kNoMemberListForDetails;
+        QTest::newRow("member gone since the ring") << "gone" << QString() << kMemberOfCallerGone;
+    }
+    void popupDetailsOpenTheMemberOrSayWhy()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, edited);
+        QFETCH(QString, told);
+        m_list.reset();
+        SessionUser &user = m_dm->settings().user;
+        const auto restore = qScopeGuard([this, &user, mode = user.AccessMode] {
+            user.AccessMode = mode;
+            m_w->closeHostedForms(ViewNone);
+            exec(QStringLiteral("DELETE FROM addr WHERE OID = 'm-gone'"));
+        });
+        user.AccessMode = AccessOwnRows; // 상담원's own rows: none of the callers here
+        state().cti.cti_connect_sound = 0; // nothing said of the rings' sound files
+        exec(QStringLiteral("INSERT INTO addr (OID, NAME, OFFICE, HPHONE, DDNAME) VALUES "
+                            "('m-gone', '정다운', '누리조합', '010)4444-7777', '이담당')"));
+        m_w->show();
+        register_member_views();
+        m_w->openHostedForm(ViewMemberList);
+        QPointer<MemberList> list = m_w->viewPanel()->findChild<MemberList *>();
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
+        const QString number = road == QLatin1String("gone") ? QStringLiteral("01044447777") : QStringLiteral("01012345678");
+        const QString name = road == QLatin1String("gone") ? QStringLiteral("정다운") : QStringLiteral("김철수");
+        ring(number);
+        QPointer<QWidget> pop = popup("frmCtiViewManinfo");
+        QVERIFY(pop);
+        QCOMPARE(text_of(pop, "labName"), name);
+        if (road == QLatin1String("gone"))
+            exec(QStringLiteral("DELETE FROM addr WHERE OID = 'm-gone'"));
+        if (road == QLatin1String("no list")) {
+            // The user went on to another view, the pop-up left up.
+            QVERIFY(m_w->closeHostedForms(ViewNone));
+            QTRY_VERIFY(!list && !m_dm->forms().frmListdata);
+        }
+
+        QString opened;
+        qtest::ModalAnswerer answer([&](QWidget *w) {
+            if (auto *editor = qobject_cast<RecordEditor *>(w)) {
+                opened = list ? list->records()->text(QStringLiteral("NAME")) : QStringLiteral("?");
+                editor->bcmdCloseClick();
+            }
+        });
+        auto *view = pop->findChild<QPushButton *>(QStringLiteral("bcmdView"));
+        QVERIFY(view && view->isVisible());
+        QTest::mouseClick(view, Qt::LeftButton);
+        if (!edited.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(opened, edited, 10000);
+            QVERIFY(!popup("frmCtiViewManinfo"));
+            QCOMPARE(dialogs::messages(), QStringList());
+            return;
+        }
+        // Said, and the pop-up stays as it was, with its caller.
+        QCOMPARE(dialogs::messages(), QStringList{told});
+        QVERIFY(pop && pop->isVisible());
+        QCOMPARE(text_of(pop, "labName"), name);
+        QCOMPARE(text_of(pop, "labOid"), road == QLatin1String("gone") ? QStringLiteral("m-gone") : QStringLiteral("m-kim"));
+        QVERIFY(opened.isEmpty());
+        qtest::close_caller_popups();
     }
 
     // The main window in the tray and no member list: the toast.

@@ -45,6 +45,16 @@ QString sox_reading(const QString &path)
         .arg(number("Maximum amplitude") > 0.2 ? QStringLiteral("heard") : QStringLiteral("silent"));
 }
 
+// What the desk was told, but that the computer has no sound output: a
+// machine without one says so at its first sound (the desk without an
+// output has its own test).
+QStringList told()
+{
+    QStringList said = dialogs::messages();
+    said.removeAll(sound_output_missing_text());
+    return said;
+}
+
 } // namespace
 
 // The rings' and the alarm's sounds in a program folder as the build makes
@@ -100,7 +110,7 @@ private slots:
         m_desk.ring(sent);
         QCOMPARE(m_desk.tel().lastSound(), m_desk.home->filePath(QStringLiteral("system/") + file));
         QVERIFY(sound_engine());
-        QCOMPARE(dialogs::messages(), QStringList());
+        QCOMPARE(told(), QStringList());
     }
 
     // The settings saved, the program folder copied to another place and
@@ -117,7 +127,7 @@ private slots:
         load_cti_file(m_desk.state().cti);
         m_desk.ring(QStringLiteral("0319998888"));
         QCOMPARE(m_desk.tel().lastSound(), copy.filePath(QStringLiteral("system/CTI_Bell_03.WAV")));
-        QCOMPARE(dialogs::messages(), QStringList());
+        QCOMPARE(told(), QStringList());
     }
 
     // A sound file the settings name that is not there (or can't be read)
@@ -169,7 +179,7 @@ private slots:
         QCOMPARE(m_desk.w->findChildren<QMessageBox *>(QStringLiteral("soundFileMissing"), Qt::FindDirectChildrenOnly)
                      .size(),
                  1);
-        QCOMPARE(dialogs::messages().size(), root ? 1 : 2);
+        QCOMPARE(told().size(), root ? 1 : 2);
     }
 };
 

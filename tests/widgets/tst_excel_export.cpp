@@ -15,7 +15,6 @@
 #include "support/thread_watch.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
@@ -35,18 +34,6 @@
 
 using namespace quorvic;
 using namespace qtest;
-
-namespace {
-// Takes the URLs the desktop would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-} // namespace
 
 // The spreadsheet export: the file's bytes, the master/detail file, the
 // walk's progress and cancel, the opening and its failure.
@@ -580,6 +567,13 @@ private slots:
     {
         QFETCH(QString, program);
         setProgram(program);
+        // No desktop opener (xdg-open) on the search path.
+        QTemporaryDir emptyBin;
+        QVERIFY(emptyBin.isValid());
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        if (program.isEmpty())
+            qputenv("PATH", QFile::encodeName(emptyBin.path()));
         auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
         DataToExcelDialog d;
         d.setGrids(g.get());
@@ -591,20 +585,28 @@ private slots:
         QVERIFY(!dialogs::last_message().contains(QStringLiteral("실패")));
     }
 
-    // Without a configured program the desktop's handler opens the file.
+    // Without a configured program the desktop's opener (xdg-open on the
+    // search path) opens the file.
     void desktopHandlerOpens()
     {
         setProgram(QString());
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(m_opened).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        QFile::remove(m_opened);
         auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
         DataToExcelDialog d;
         d.setGrids(g.get());
         d.setTempFolder(m_home.path());
-        const bool ok = exportNow(d);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QVERIFY(ok);
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(d.fileName())});
+        QVERIFY(exportNow(d));
+        QTRY_COMPARE(QString::fromUtf8(read_file(m_opened)), d.fileName());
         QVERIFY(dialogs::messages().isEmpty());
     }
 

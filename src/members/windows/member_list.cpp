@@ -1695,20 +1695,26 @@ void MemberList::findByPhone(const QString &number)
     show_unregistered_number(number);
 }
 
-void MemberList::openMemberOfKey(const QString &oid)
+bool MemberList::openMemberOfKey(const QString &oid)
 {
     const QSqlDatabase db = m_dm ? m_dm->db() : QSqlDatabase();
     if (!openMembers(QStringLiteral(" ( OID = %1 ) ").arg(sql_literal(db, oid)), QString(), false,
                      MemberRead::InPlace))
-        return;
+        return false;
     m_fqrData->first();
-    if (!m_fqrData->isEmpty())
-        m_timEdit->start();
+    if (m_fqrData->isEmpty()) {
+        // Deleted at another desk since the caller was looked up: an empty
+        // list alone would say nothing of it.
+        show_message(this, kMemberOfCallerGone);
+        return false;
+    }
+    m_timEdit->start();
+    return true;
 }
 
-void MemberList::openMemberBySummary(const MemberSummary &summary)
+bool MemberList::openMemberBySummary(const MemberSummary &summary)
 {
-    openMemberOfKey(summary.OID);
+    return openMemberOfKey(summary.OID);
 }
 
 void MemberList::openMemberByOid(const QString &oid)

@@ -28,6 +28,11 @@ class FrozenColumns;
 class ReadingNotice;
 class RecordSet;
 
+// What the user is told when the member a caller's pop-up (or a ring) opens
+// is no longer there.
+inline const QString kMemberOfCallerGone =
+    QStringLiteral("고객 정보를 찾을 수 없습니다.\n다른 자리에서 삭제되었을 수 있습니다.");
+
 // How the member grid colours a cell: rows of the multi-row selection black
 // on light yellow (the mark column on button face), the name, cooperative,
 // mobile and telephone columns in their configured colours, other cells
@@ -150,7 +155,7 @@ public:
 
     // MemberListSink
     void findByPhone(const QString &number) override;
-    void openMemberBySummary(const MemberSummary &summary) override;
+    bool openMemberBySummary(const MemberSummary &summary) override;
     void openMemberByOid(const QString &oid) override;
     bool membersEditing() const override;
     void appendUnknownCaller(const CallRecord &call, const MemberSummary &summary) override;
@@ -198,7 +203,7 @@ private:
     // Remembers the appended row's key and the caller's number when the
     // number is longer than 6 characters.
     void setPendingCaller(const QString &number);
-    void openMemberOfKey(const QString &oid);
+    bool openMemberOfKey(const QString &oid);
 
     DataModule *m_dm = nullptr;
     MemberQuery m_query;

@@ -26,11 +26,14 @@ LabelReport label_report_for(LabelFamily family, int zipcodePosition);
 // row prints, the user is told kNoMemberWithAddress.
 report::ReportDefinition address_label_report(LabelFamily family);
 
-// Why labels print nothing for members found: none has an address (its own
-// or its cooperative's).
+// Why labels print nothing for members found: none has an address. A
+// label takes the member's own (the editor's "소재지"), else that of the
+// cooperative the member belongs to (its "소속"), as member_select_line
+// derives them.
 inline const QString kNoMemberWithAddress =
-    QStringLiteral("라벨을 출력할 회원 중 주소(회원의 주소나 소속 조합의 주소)가 있는 회원이 없습니다.\n"
-                   "라벨은 주소가 있는 회원만 출력합니다.");
+    QStringLiteral("라벨을 출력할 고객 중 주소가 있는 고객이 없습니다.\n"
+                   "라벨에는 고객의 소재지를 쓰고, 소재지가 비어 있으면 소속 조합의 주소를 씁니다. "
+                   "둘 다 없는 고객은 라벨을 출력하지 않습니다.");
 
 // The layout windows' names ("frmPrnmode3", "frmPrnmode4", "frmPrnmode8").
 QString address_label_layout(LabelFamily family);

@@ -1,8 +1,8 @@
 #include "shell/maintenance/system_info_dialog.h"
 
 #include "platform/drive_kind.h"
+#include "platform/process_launch.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace quorvic {
@@ -103,7 +102,7 @@ void SystemInfoDialog::sbAppdataClick()
 {
     const QString folder = QDir::fromNativeSeparators(m_labAppdata->text());
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        open_document(folder);
 }
 
 } // namespace quorvic

@@ -5,6 +5,7 @@
 #include "data/db_helpers.h"
 #include "telephony/cti_settings.h"
 #include "telephony/incoming_call.h"
+#include "widgets/dialogs.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -277,8 +279,20 @@ void CallerInfoPopup::showEvent(QShowEvent *event)
 
 void CallerInfoPopup::bcmdViewClick()
 {
-    m_dm.openMemberInList(m_summary);
-    close();
+    // The member opens in the member list's editor. Where it does not (no
+    // list open, the member gone, a read that failed) the pop-up stays with
+    // the caller's information, and the user is told why.
+    if (!m_dm.memberList()) {
+        show_notice(this, QStringLiteral("msgNoMemberList"), kNoMemberListForDetails, QStringLiteral("상세화면"));
+        return;
+    }
+    // The list may ask the user first (an edit of its own to settle) or say
+    // why it can't: the pop-up may be closed meanwhile (its timer, the next
+    // ring).
+    const QPointer<CallerInfoPopup> self(this);
+    const MemberSummary summary = m_summary;
+    if (m_dm.openMemberInList(summary) && self)
+        close();
 }
 
 // ---------------------------------------------------------------- unknown caller

@@ -46,11 +46,18 @@ private:
 // exactly when the bold key is 1.
 void apply_popup_font(QWidget *w, const QString &family, int size, int bold);
 
+// What "상세화면" says, the pop-up staying, when no member list is open to
+// show the member in.
+inline const QString kNoMemberListForDetails =
+    QStringLiteral("고객관리 화면이 열려 있지 않아 이 고객의 상세화면을 열 수 없습니다.\n"
+                   "도구 모음의 \"고객관리 (주소록)\"을 연 뒤 다시 눌러 주세요.");
+
 // The known-caller pop-up "발신자 정보 확인" (frmCtiViewManinfo): the number in
 // large type, the trunk title under it, the called number in the corner,
 // the member's name, cooperative, address, age, staff member and the count of
 // further matches. Shown without taking the focus; closes itself after
-// view_time seconds; "상세화면" opens the member in the list. It is the
+// view_time seconds; "상세화면" opens the member in the list (the pop-up
+// stays, and says why, where it can't). It is the
 // data module's known-caller pop-up from its showing on.
 class CallerInfoPopup : public QDialog
 {
