@@ -1,3 +1,4 @@
+#include "support/command_count.h"
 #include "support/held_execution.h"
 #include "support/held_read.h"
 #include "support/private_data_module.h"
@@ -264,6 +265,85 @@ private slots:
         QFETCH(QString, code);
         QFETCH(bool, setAside);
         QCOMPARE(call_journal::disposition(native_error(code)) == call_journal::Disposition::SetAside, setAside);
+    }
+
+    // A call's keyed write goes to the server as one command, one round
+    // trip however far the server is, and its values reach the row as they
+    // were given, whatever they hold. Sent again, it is refused by its key
+    // and nothing is written twice; a row the server refuses leaves no key
+    // behind. The link commits as it runs after either.
+    void keyedWriteIsOneCommand_data()
+    {
+        QTest::addColumn<QString>("doc");
+        QTest::newRow("plain") << QStringLiteral("통화 메모");
+        QTest::newRow("quotes") << QStringLiteral("it's \"quoted\" `here`");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\calls\\' OR 1=1 -- \\");
+        QTest::newRow("names of values") << QStringLiteral(":o :doc :writekey");
+        QTest::newRow("a statement's end") << QStringLiteral("x'); DELETE FROM cti; --");
+        QTest::newRow("empty") << QString();
+    }
+    void keyedWriteIsOneCommand()
+    {
+        QFETCH(QString, doc);
+        CommandCount count;
+        const LinkParams p = link_params(m_dm->db());
+        const quint16 port = count.listen(p.host, quint16(p.port));
+        QVERIFY(port > 0);
+        QSqlDatabase counted = openOther(QStringLiteral("counted"), port);
+        auto closeCounted = qScopeGuard([&counted] {
+            counted = QSqlDatabase();
+            dropOther(QStringLiteral("counted"));
+        });
+        QVERIFY2(counted.isOpen(), qPrintable(counted.lastError().text()));
+        QVERIFY(m_server.sql(QStringLiteral("INSERT INTO cti (OID) VALUES ('before')")));
+
+        static int round = 0;
+        const QString oid = QStringLiteral("one:%1").arg(++round);
+        call_journal::Entry e;
+        e.sql = QStringLiteral("INSERT INTO cti (OID, DOC, AGE, RFSIZE) VALUES (:o, :doc, :age, :size)");
+        e.binds = {{QStringLiteral(":o"), oid},
+                   {QStringLiteral(":doc"), doc.isNull() ? QStringLiteral("") : doc},
+                   {QStringLiteral(":age"), QVariant()},
+                   {QStringLiteral(":size"), 12.5}};
+        e.key = call_journal::newKey();
+        QSqlError error;
+        count.reset();
+        QCOMPARE(call_journal::writeKeyed(counted, e, &error), call_journal::Written::Now);
+        QCOMPARE(count.commands(), QByteArray(1, CommandCount::kQuery));
+
+        QSqlQuery q(m_dm->db());
+        QVERIFY(q.prepare(QStringLiteral("SELECT c.DOC, c.AGE IS NULL, c.RFSIZE, w.KEYID FROM cti c "
+                                         "JOIN cti_written w ON w.CTIID = c.ID WHERE c.OID = ?")));
+        q.addBindValue(oid);
+        QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toString(), doc.isNull() ? QString(QLatin1String("")) : doc);
+        QCOMPARE(q.value(1).toInt(), 1);
+        QCOMPARE(q.value(2).toDouble(), 12.5);
+        QCOMPARE(q.value(3).toString(), e.key);
+        QVERIFY(!q.next());
+        q = QSqlQuery();
+
+        // Again: the key refuses it; the text and the end of its transaction.
+        count.reset();
+        QCOMPARE(call_journal::writeKeyed(counted, e, &error), call_journal::Written::Already);
+        QCOMPARE(count.answered(), 2);
+        // A row the server refuses (a number too large for its column).
+        call_journal::Entry refused = e;
+        refused.key = call_journal::newKey();
+        refused.binds.append({QStringLiteral(":big"), 1e30});
+        refused.sql = QStringLiteral("INSERT INTO cti (OID, AGE) VALUES (:o, :big)");
+        QCOMPARE(call_journal::writeKeyed(counted, refused, &error), call_journal::Written::Failed);
+        QCOMPARE(call_journal::disposition(error), call_journal::Disposition::SetAside);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(oid)),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti_written WHERE KEYID = '%1'").arg(refused.key)),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT OID FROM cti WHERE OID <> '%1' ORDER BY ID").arg(oid)),
+                 QStringList{QStringLiteral("before")});
+        QSqlQuery after(counted);
+        QVERIFY(run_statement(counted, after, QStringLiteral("SELECT @@in_transaction"), StatementKind::Read)
+                && after.next());
+        QCOMPARE(after.value(0).toInt(), 0);
     }
 
     // A node cut off from its cluster gets the program's own sentence, not
