@@ -272,11 +272,6 @@ std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
     };
 }
 
-std::function<void(QSqlQuery &)> key_binder(const QString &key)
-{
-    return [key](QSqlQuery &q) { q.bindValue(QStringLiteral(":writekey"), key); };
-}
-
 bool inserts_row(const Entry &e)
 {
     return e.sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive);

@@ -279,13 +279,12 @@ private slots:
             QSqlDatabase db = add_link(name, params);
             // The driver's own open, for the difference.
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            const QByteArray driversOwn = count.commands();
             db.close();
+            QTRY_VERIFY(count.commands().endsWith(qtest::CommandCount::kQuit));
+            const QByteArray driversOwn = count.commands().chopped(1);
             count.reset();
             QVERIFY(link ? open_link(db) : open_session(db));
-            const QByteArray all = count.commands();
-            QCOMPARE(all.size(), driversOwn.size() + 1);
-            QCOMPARE(all.right(1), QByteArray(1, qtest::CommandCount::kQuery));
+            QCOMPARE(count.commands().toHex(), (driversOwn + qtest::CommandCount::kQuery).toHex());
 
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("SELECT @@SESSION.autocommit, @@SESSION.innodb_lock_wait_timeout, "
