@@ -416,7 +416,11 @@ Written writeKeyed(const QSqlDatabase &db, const Entry &entry, QSqlError *error,
         QSqlQuery q(db);
         run_statement(db, q, QStringLiteral("ROLLBACK"), StatementKind::Write);
     }
-    if (failedAt == keyAt && e.nativeErrorCode() == QLatin1String("1062"))
+    // The key refused as one there already: by its unique key (1062), or by
+    // an engine that reads and writes another server's table (1022, "can't
+    // write; duplicate key").
+    if (failedAt == keyAt
+        && (e.nativeErrorCode() == QLatin1String("1062") || e.nativeErrorCode() == QLatin1String("1022")))
         return Written::Already;
     if (failedAt == keyAt && keyHeld)
         *keyHeld = e.nativeErrorCode() == QLatin1String("1205");

@@ -11,13 +11,15 @@ namespace qtest {
 
 // A relay between a desk and its server that holds back the execution of a
 // prepared statement whose text contains `marker` (the packet that runs it,
-// COM_STMT_EXECUTE), as a link that flaps holds a write the kernel is still
+// COM_STMT_EXECUTE), or a text of statements that contains it (COM_QUERY),
+// as a link that flaps holds a write the kernel is still
 // sending: the desk's end is cut at once (it sees its link lost, the answer
 // unknown), and the server's end stays open and idle until release() passes
 // the held packet on, waits for the server's answer and closes that end.
 //
 // It holds the first `holds` such executions, each after the statement is
-// prepared again (a desk that sends the write once more on a new link). With
+// prepared or sent again (a desk that sends the write once more on a new
+// link). With
 // `landsAtOnce`, each held packet reaches the server at once and is answered
 // before the desk's end is cut: the write lands, its answer is lost; release()
 // then only closes the server's ends.
@@ -72,12 +74,16 @@ private:
     {
         if (m_heldCount.load() >= m_holds)
             return true;
-        if (bytes.contains(m_marker)) {
+        // The command: the fifth byte of the packet. A statement sent as
+        // text (COM_QUERY) is held itself; a prepared one at its execution
+        // (COM_STMT_EXECUTE).
+        const bool text = bytes.size() >= 5 && quint8(bytes.at(4)) == 0x03;
+        if (bytes.contains(m_marker) && !text) {
             m_armed = client;
             return true;
         }
-        // COM_STMT_EXECUTE: the fifth byte of the packet.
-        if (m_armed != client || bytes.size() < 5 || quint8(bytes.at(4)) != 0x17)
+        if (text ? !bytes.contains(m_marker)
+                 : (m_armed != client || bytes.size() < 5 || quint8(bytes.at(4)) != 0x17))
             return true;
         m_armed = nullptr;
         // The server's end outlives the desk's.

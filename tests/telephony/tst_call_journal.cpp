@@ -1244,7 +1244,7 @@ private slots:
         QCOMPARE(first.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
 
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(call_journal::isEmpty(), qPrintable(resultOf(replays.last()).error), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(statements_like(first, QStringLiteral("INSERT INTO cti%")), 0, 30000);
         QCOMPARE(first.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(rec.OID)),
                  QStringList{QStringLiteral("1")});
@@ -1366,15 +1366,16 @@ private slots:
     }
 
     // ------------------------------------------------ writes that land late
-    // A call's write is held on its way to a first server (a link that
-    // flaps: the kernel still sends it) and its desk's end cut, so the desk
-    // does not know whether it landed; the call is kept. Replayed through a
-    // second server that reads and writes the first's tables (FederatedX,
-    // standing in for a cluster node), it is not written while the held
-    // write may still land, and is in the log once after that write
-    // arrived. Replayed on a server that never saw it (the first gone for
-    // good) or on the first started again as another server (another server
-    // id), it is written at once, once.
+    // A call's write (its whole transaction, one text) is held on its way
+    // to a first server (a link that flaps: the kernel still sends it) and
+    // its desk's end cut, so the desk does not know whether it landed; the
+    // call is kept. Replayed through a second server that reads and writes
+    // the first's tables (FederatedX, standing in for a cluster node), on a
+    // server that never saw it (the first gone for good) or on the first
+    // started again as another server (another server id), it is written at
+    // once, once: the held write, arriving after, is refused by its key.
+    // (One that reached the server and holds its key there is waited for:
+    // writeHeldOnOneNodeReplayedThroughAnother.)
     void heldWriteReplayedElsewhereGivesOneRow_data()
     {
         QTest::addColumn<QString>("replayOn");
@@ -1428,20 +1429,10 @@ private slots:
         QVERIFY2(elsewhere.isOpen(), qPrintable(elsewhere.lastError().text()));
         QElapsedTimer took;
         took.start();
-        call_journal::ReplayResult r = call_journal::replay(elsewhere);
-        if (replayOn == QLatin1String("node")) {
-            // The held write may still land: the call waits, and says for what.
-            QVERIFY2(r.remaining == 1 && r.written == 0, qPrintable(r.error));
-            QVERIFY2(!r.error.isEmpty(), "a replay stopped without a reason");
-            QCOMPARE(first.rows(count), QStringList{QStringLiteral("0")});
-            relay.release();
-            QTRY_VERIFY_WITH_TIMEOUT((r = call_journal::replay(elsewhere)).remaining == 0, 30000);
-        } else {
-            // Nothing held can land there: written at once.
-            QVERIFY2(r.remaining == 0 && r.written == 1, qPrintable(r.error));
-            QVERIFY2(took.elapsed() < 1000 * link_query_timeout(elsewhere), qPrintable(QString::number(took.elapsed())));
-            relay.release();
-        }
+        const call_journal::ReplayResult r = call_journal::replay(elsewhere);
+        QVERIFY2(r.remaining == 0 && r.written == 1, qPrintable(r.error));
+        QVERIFY2(took.elapsed() < 1000 * link_query_timeout(elsewhere), qPrintable(QString::number(took.elapsed())));
+        relay.release();
         QVERIFY(call_journal::isEmpty());
         // A replay after all that writes nothing more.
         QVERIFY(call_journal::append(keptInsert(QStringLiteral("after:1"))));
@@ -1533,7 +1524,7 @@ private slots:
         CallRecord rec = newCall(QStringLiteral("02)555-0320"));
         rec.CALLERSID = QStringLiteral("late-sid-1");
         QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Written);
-        HeldExecution relay("SET GUBUN = ? WHERE CALLERSID");
+        HeldExecution relay("SET GUBUN = 'first' WHERE CALLERSID");
         const LinkParams p = link_params(m_dm->db());
         const quint16 port = relay.listen(p.host, quint16(p.port));
         QVERIFY(port > 0);
