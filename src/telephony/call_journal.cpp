@@ -296,24 +296,6 @@ QString writtenTableSql()
         .arg(kWrittenTable);
 }
 
-bool prepareWrittenTable(const QSqlDatabase &db, QSqlError *error)
-{
-    if (g_writtenTableReady)
-        return true;
-    QSqlQuery q(db);
-    // Made where missing, left as it is where it exists: running it again
-    // changes nothing.
-    if (!run_statement(db, q, writtenTableSql(), StatementKind::Write, {}, error))
-        return false;
-    g_writtenTableReady = true;
-    return true;
-}
-
-bool writtenTableReady()
-{
-    return g_writtenTableReady;
-}
-
 namespace {
 
 // `sql` with each of its named values (":name") as a literal of the link

@@ -68,10 +68,6 @@ QString newKey();
 // missing (sent with the first keyed write of a process).
 inline const QString kWrittenTable = QStringLiteral("cti_written");
 QString writtenTableSql();
-// Makes the table of written keys on `db` where it is missing, once per
-// process; true once it is there. For a thread that may wait.
-bool prepareWrittenTable(const QSqlDatabase &db, QSqlError *error = nullptr);
-bool writtenTableReady();
 
 // What became of one keyed write.
 enum class Written { Now, Already, Failed };
