@@ -102,10 +102,14 @@ private:
             ++m_counts.connections;
         }
         client->setParent(&m_owner);
+        // Each piece goes on as it comes, as the server sends it (no wait
+        // for the other end's acknowledgement of the last one).
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto *server = new QTcpSocket(client);
         auto early = std::make_shared<QByteArray>();
         auto pending = std::make_shared<QByteArray>();
         QObject::connect(server, &QTcpSocket::connected, client, [this, server, early] {
+            server->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             pass(server, *early);
             early->clear();
         });
