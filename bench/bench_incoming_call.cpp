@@ -17,11 +17,19 @@
 // not make is refused, --keep reuses only its own). Needs socat. Every number the calls use is
 // checked against the plain LIKE over the five telephone columns: the lookup
 // must find the same rows.
+// --delay MS puts a relay on the loopback between the program and the
+// server that adds MS to every round trip (half each way), as a distant
+// server would; before the rings, the bench then writes call rows through
+// the call log (the window's own write of a ring) and opens links as the
+// program does, and prints their times and the commands each sent.
 
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "data/db_link.h"
 #include "shell/main_window.h"
 #include "telephony/devices/device_dispatch.h"
+#include "telephony/call_log.h"
+#include "telephony/call_record.h"
 #include "telephony/incoming_call.h"
 #include "telephony/main_telephony.h"
 #include "telephony/telephony_state.h"
@@ -53,6 +61,7 @@
 
 #include "bench_display.h"
 #include "bench_server.h"
+#include "command_relay.h"
 #include "member_fill.h"
 
 using namespace quorvic;
@@ -190,10 +199,14 @@ int main(int argc, char *argv[])
                               QStringLiteral("Milliseconds between a pop-up painted and the next frame."),
                               QStringLiteral("ms"), QStringLiteral("250"));
     QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Keep the rows of an earlier run."));
-    parser.addOptions({sizesOpt, callsOpt, gapOpt, keepOpt});
+    QCommandLineOption delayOpt(QStringLiteral("delay"),
+                                QStringLiteral("Milliseconds a relay adds to every round trip to the server."),
+                                QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({sizesOpt, callsOpt, gapOpt, keepOpt, delayOpt});
     parser.process(app);
     const int calls = parser.value(callsOpt).toInt();
     const int gapMs = parser.value(gapOpt).toInt();
+    const int delayMs = parser.value(delayOpt).toInt();
 
     // A database of its own: the call log bench's is another.
     Server s(QStringLiteral("qvr_bench_incoming"));
@@ -209,8 +222,15 @@ int main(int argc, char *argv[])
     QDir().mkpath(home.path() + QStringLiteral("/system"));
     QFile inf(home.path() + QStringLiteral("/system/__MYSQL_CONNECT.inf"));
     inf.open(QIODevice::WriteOnly);
+    // The program's link through the relay, which counts its commands.
+    bench::CommandRelay relay(delayMs);
+    const quint16 relayPort = relay.listen(s.host, quint16(s.port.toInt()));
+    if (relayPort == 0) {
+        std::fprintf(stderr, "the relay did not listen\n");
+        return 2;
+    }
     inf.write(QStringLiteral("Server=%1\r\nPort=%2\r\nDatabase=%3\r\nUser_Name=%4\r\nPassword=%5\r\n")
-                  .arg(s.host, s.port, s.database, s.user, s.password)
+                  .arg(QStringLiteral("127.0.0.1"), QString::number(relayPort), s.database, s.user, s.password)
                   .toUtf8());
     inf.close();
 
@@ -220,6 +240,60 @@ int main(int argc, char *argv[])
         return 2;
     }
     dm.settings().user.USERID = QStringLiteral("bench");
+
+    {
+        // A call row written as a ring writes it, on the window's link; and
+        // a link opened as the program opens its own.
+        constexpr int kWrites = 20;
+        std::printf("round trip added by the relay: %d ms\n", delayMs);
+        QList<double> writeMs;
+        int writeCommands = 0, writeAnswered = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            CallRecord rec;
+            new_call_record(rec, kDirectionIncoming, dm.settings().user);
+            rec.TELNO = QStringLiteral("02)555-%1").arg(i, 4, 10, QLatin1Char('0'));
+            rec.CALLER = rec.TELNO;
+            CallLog log(dm.db(), dm.settings().user.USERID, dm.settings().user.OFFICEID);
+            relay.reset();
+            QElapsedTimer timer;
+            timer.start();
+            const CallLog::Result r = log.writeCallLog(rec, CallLog::InsertCall);
+            writeMs << timer.nsecsElapsed() / 1e6;
+            if (r != CallLog::Result::Written) {
+                std::fprintf(stderr, "call row not written: %s\n", qPrintable(log.lastError()));
+                return 2;
+            }
+            writeCommands = relay.counts().commands;
+            writeAnswered = relay.counts().answered;
+        }
+        QList<double> openMs;
+        int openCommands = 0, openAnswered = 0;
+        for (int i = 0; i < 10; ++i) {
+            const QString name = QStringLiteral("bench_open_%1").arg(i);
+            {
+                QSqlDatabase link = add_link(name, link_params(dm.db()));
+                relay.reset();
+                QElapsedTimer timer;
+                timer.start();
+                if (!open_link(link)) {
+                    std::fprintf(stderr, "link not opened: %s\n", qPrintable(link.lastError().text()));
+                    return 2;
+                }
+                openMs << timer.nsecsElapsed() / 1e6;
+                openCommands = relay.counts().commands;
+                openAnswered = relay.counts().answered;
+                close_link(link);
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        const Figures write = figures(writeMs);
+        const Figures open = figures(openMs);
+        std::printf("%-41s %10.1f %10.1f %10.1f  commands %d, answered %d\n", "call row written (window's link)",
+                    write.median, write.p95, write.max, writeCommands, writeAnswered);
+        std::printf("%-41s %10.1f %10.1f %10.1f  commands %d, answered %d\n", "link opened (open_link)", open.median,
+                    open.p95, open.max, openCommands, openAnswered);
+        std::fflush(stdout);
+    }
 
     // The pty pair: the program's reader on one end, the frames written to
     // the other here.

@@ -45,6 +45,10 @@
 // connections opened during that start from the program's own client ports
 // (its sockets, IPv4 and IPv6, read before it was ended) that no socket of
 // this machine holds any more.
+// One more start of each program, after its warm one, goes to the server
+// through a relay of the bench's own on the loopback, which counts the
+// links the start opened and the commands it sent (and those the server
+// answers: the round trips) until its first painting.
 // Server: QUORVIC_BENCH_DB_HOST, _PORT, _USER, _PASSWORD (default the
 // QUORVIC_TEST_DB_* variables of scripts/test), database "qvr_bench_startup".
 // A Release build gives the real figures.
@@ -65,11 +69,13 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include <dlfcn.h>
 
 #include "bench_display.h"
 #include "bench_server.h"
+#include "command_relay.h"
 #include "left_statements.h"
 
 namespace {
@@ -243,9 +249,10 @@ Reopens reopen_members(qint64 pid, const Server &server, int count, const QList<
 // until the server is quiet (its checks at start-up done), as a session of
 // a user would, and is then opened again `reopens` times (reopen_members).
 // The program's client ports on `serverPort` are read before it is ended.
+// `atShown` runs as soon as the first painting is reported.
 Start run_once(const QString &program, const QProcessEnvironment &env, const QString &home, int serverPort,
                const Server *linger = nullptr, int reopens = 0, const QList<QPoint> &tabs = {},
-               Reopens *reopened = nullptr)
+               Reopens *reopened = nullptr, const std::function<void()> &atShown = {})
 {
     Start s;
     QProcess p;
@@ -265,6 +272,8 @@ Start run_once(const QString &program, const QProcessEnvironment &env, const QSt
         if (out.contains(kMarker)) {
             s.shownMs = double(t.nsecsElapsed()) / 1e6;
             s.ok = true;
+            if (atShown)
+                atShown();
             break;
         }
     }
@@ -494,10 +503,19 @@ int main(int argc, char *argv[])
         return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
     };
     // The connection file and saved credentials: the start logs in silently.
-    write(QStringLiteral("system/__MYSQL_CONNECT.inf"),
-          QStringLiteral("Server=%1\nPort=%2\nDatabase=%3\nUser_Name=%4\nPassword=%5\n")
-              .arg(server.host, server.port, server.database, server.user, server.password)
-              .toUtf8());
+    const auto connectTo = [&write, &server](const QString &host, const QString &port) {
+        return write(QStringLiteral("system/__MYSQL_CONNECT.inf"),
+                     QStringLiteral("Server=%1\nPort=%2\nDatabase=%3\nUser_Name=%4\nPassword=%5\n")
+                         .arg(host, port, server.database, server.user, server.password)
+                         .toUtf8());
+    };
+    connectTo(server.host, server.port);
+    bench::CommandRelay relay;
+    const quint16 relayPort = relay.listen(server.host, quint16(server.port.toInt()));
+    if (relayPort == 0) {
+        std::fprintf(stderr, "bench_startup: the counting relay did not listen\n");
+        return 1;
+    }
     // "Save the password" keeps them there after each start. No update
     // check: the bench asks no server but the database's.
     write(QStringLiteral("system/address.ini"), "[USER_INFO]\r\nuser_id=admin\r\nuser_pwd=quillmop\r\nshow_save_pwd=1\r\n"
@@ -561,6 +579,27 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "bench_startup: %s did not show its window:\n%s\n", qPrintable(program),
                              warm.output.constData());
                 return 1;
+            }
+            {
+                // Counted through the relay, to its first painting.
+                wait_for_quiet_server(server);
+                connectTo(QStringLiteral("127.0.0.1"), QString::number(relayPort));
+                relay.reset();
+                bench::CommandRelay::Counts atShown;
+                const Start counted = run_once(program, env, home.path(), relayPort, nullptr, 0, {}, nullptr,
+                                               [&relay, &atShown] { atShown = relay.counts(); });
+                connectTo(server.host, server.port);
+                if (!counted.ok) {
+                    ++failures;
+                    std::printf("%8d  %-8s  links and commands to the first painting: not counted (the start "
+                                "failed)\n",
+                                members, p == 0 ? "program" : "baseline");
+                } else {
+                    std::printf("%8d  %-8s  to the first painting: %d links opened, %d commands, %d answered\n",
+                                members, p == 0 ? "program" : "baseline", atShown.connections, atShown.commands,
+                                atShown.answered);
+                }
+                std::fflush(stdout);
             }
             if (reopens == 0)
                 continue;

@@ -19,8 +19,12 @@ namespace {
 // the driver's handle gives the very functions the driver calls.
 bool take_all(void *handle, ClientLibrary &c)
 {
+    // Tests stand for a library without some of the calls by naming them.
+    static const QList<QByteArray> hidden = qgetenv("QUORVIC_TEST_CLIENT_CALLS_MISSING").split(',');
     auto take = [handle](const char *name, auto &call) {
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(handle, name));
+        call = hidden.contains(QByteArray(name))
+                   ? nullptr
+                   : reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(handle, name));
     };
     take("mysql_real_query", c.realQuery);
     take("mysql_use_result", c.useResult);
@@ -69,6 +73,19 @@ QByteArray driver_file(const QSqlDriver *driver)
     return QByteArray(info.dli_fname);
 }
 
+// A library without the socket's call (MySQL's own client library has
+// none) is used all the same; what needs the socket does without it, and
+// the log says so once.
+const ClientLibrary &said(const ClientLibrary &c)
+{
+    if (!c.getSocket)
+        qWarning("the database client library %s has no mysql_get_socket: a link's socket is not seen (a link "
+                 "the server closed is found by its next statement, and a stopped statement is ended on the "
+                 "server alone)",
+                 qPrintable(c.file));
+    return c;
+}
+
 ClientLibrary find_client_library()
 {
     // Tests stand for a client library whose calls can't be found.
@@ -85,7 +102,7 @@ ClientLibrary find_client_library()
         QSqlDatabase::removeDatabase(probe);
     }
     if (!driver.isEmpty() && take_through(driver.constData(), c))
-        return c;
+        return said(c);
     // Not through the driver's own object (a driver built into a library of
     // other things): the first loaded object that reaches all the calls.
     std::vector<QByteArray> loaded;
@@ -98,7 +115,7 @@ ClientLibrary find_client_library()
         &loaded);
     for (const QByteArray &file : loaded) {
         if (take_through(file.constData(), c))
-            return c;
+            return said(c);
     }
     return ClientLibrary();
 }

@@ -11,6 +11,10 @@ namespace quorvic {
 // is named (it is never linked into the program). The driver reads a result
 // whole and takes a result lost with its link for an empty one; these calls
 // tell the two apart, and read rows one at a time off the link.
+//
+// mysql_get_socket is not exported by every client library (MySQL's own has
+// none): without it the program does what needs the link's socket without
+// it (see link_socket), and runs all the same.
 struct ClientLibrary
 {
     int (*realQuery)(void *mysql, const char *query, unsigned long length) = nullptr;
@@ -22,19 +26,21 @@ struct ClientLibrary
     void (*freeResult)(void *result) = nullptr;
     unsigned int (*errorNumber)(void *mysql) = nullptr;
     const char *(*errorText)(void *mysql) = nullptr;
-    int (*getSocket)(void *mysql) = nullptr;
+    int (*getSocket)(void *mysql) = nullptr; // null where the library has none
     QString file; // the library's file, as the loader names it
 
+    // The calls the program can't run without.
     bool found() const
     {
         return realQuery && useResult && fieldCount && numFields && fetchRow && fetchLengths && freeResult
-               && errorNumber && errorText && getSocket;
+               && errorNumber && errorText;
     }
 };
 
 // The client library of the program's database driver (QMYSQL), looked up
-// once. Its calls are all null when the driver or the library can't be
-// found.
+// once, on whichever thread asks first. Its calls are all null when the
+// driver or the library can't be found. A library found without a call the
+// program can do without is said once, in the program's log.
 const ClientLibrary &client_library();
 
 // The client library's handle of the open link of `db`; null when the link is

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QThread>
 #include <QWaitCondition>
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -392,7 +394,14 @@ QString autocommit_refused_text()
                           "서버 관리자에게 autocommit과 init_connect 설정을 확인해 달라고 해 주세요.");
 }
 
-bool prepare_session(QSqlDatabase &db, QSqlError *error)
+namespace {
+
+// Sets up the session of a link just opened in one round trip: its
+// statements go to the server in one text (the driver's links take several
+// at once), and the commit mode comes back in the same answer. With `self`,
+// the lock waits are set and who the connection is on the server is read
+// in it too.
+bool set_up_session(QSqlDatabase &db, QSqlError *error, int lockWaitSeconds, ServerConnection *self)
 {
     auto refuse = [&db, error](const QSqlError &e) {
         if (error)
@@ -409,21 +418,62 @@ bool prepare_session(QSqlDatabase &db, QSqlError *error)
     // run by now) turns that off would have writes told saved rolled back
     // when the link closes. Read back: a session that does not take it is
     // not used.
+    QString sql = QStringLiteral("SET SESSION autocommit = 1; SELECT @@autocommit");
+    // A write held by another workstation's lock is given up by the server
+    // before the program gives up waiting for the answer: it is then known
+    // not written. Row locks and metadata locks alike (a backup's global
+    // read lock, a table locked or altered elsewhere). Then who the
+    // connection is on the server, so that a write whose answer is lost can
+    // be ended there, and only there, before its outcome is looked up. Both
+    // after the commit mode: a server that refuses them still gives a link
+    // that commits. A transaction of this link whose program is gone is
+    // ended by the server (idle_write_seconds); a server without that
+    // setting skips it.
+    if (self)
+        sql += QStringLiteral("; SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1"
+                              " /*M!100300 , idle_write_transaction_timeout = %2 */; SELECT ")
+                   .arg(lockWaitSeconds)
+                   .arg(idle_write_seconds(link_query_timeout(db)))
+               + connection_columns_sql();
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SET SESSION autocommit = 1")) && q.exec(QStringLiteral("SELECT @@autocommit"))
-        && q.next()) {
-        if (q.value(0).toInt() == 1 && !lost_under_statement(db).isValid())
-            return true;
-        return refuse(QSqlError(autocommit_refused_text(), QString(), QSqlError::ConnectionError));
-    }
+    bool on = false;
+    QSqlError e;
+    if (!q.exec(sql))
+        e = q.lastError();
+    else if (q.nextResult() && q.next())
+        on = q.value(0).toInt() == 1;
+    else
+        e = q.lastError();
     const QSqlError lost = lost_under_statement(db);
     if (lost.isValid())
         return refuse(lost);
-    const QSqlError e = q.lastError();
-    if (is_link_lost(e))
+    if (e.isValid() && is_link_lost(e))
         return refuse(e);
-    return refuse(QSqlError(autocommit_refused_text(), e.databaseText(), QSqlError::ConnectionError,
-                            e.nativeErrorCode()));
+    if (e.isValid())
+        return refuse(QSqlError(autocommit_refused_text(), e.databaseText(), QSqlError::ConnectionError,
+                                e.nativeErrorCode()));
+    if (!on)
+        return refuse(QSqlError(autocommit_refused_text(), QString(), QSqlError::ConnectionError));
+    if (!self)
+        return true;
+    if (q.nextResult() && q.nextResult() && q.next()) {
+        *self = connection_of_row(q);
+    } else {
+        const QSqlError cut = lost_under_statement(db);
+        if (cut.isValid() || is_link_lost(q.lastError()))
+            return refuse(cut.isValid() ? cut : q.lastError());
+    }
+    // The rest of the answer is read before the link is used again.
+    while (q.nextResult()) {
+    }
+    return true;
+}
+
+} // namespace
+
+bool prepare_session(QSqlDatabase &db, QSqlError *error)
+{
+    return set_up_session(db, error, 0, nullptr);
 }
 
 bool open_session(QSqlDatabase &db, QSqlError *error)
@@ -448,39 +498,14 @@ bool open_in_place(QSqlDatabase &db, QSqlError *refused = nullptr)
     if (!db.open())
         return false;
     QSqlError why;
-    if (!prepare_session(db, &why)) {
-        if (refused && !is_link_lost(why))
+    ServerConnection self;
+    if (!set_up_session(db, &why, lock_wait_seconds(link_query_timeout(db)), &self)) {
+        if (refused && why.isValid() && !is_link_lost(why))
             *refused = why;
         return false;
     }
-    // A write held by another workstation's lock is given up by the server
-    // before the program gives up waiting for the answer: it is then known
-    // not written. Row locks and metadata locks alike (a backup's global
-    // read lock, a table locked or altered elsewhere).
-    QSqlQuery q(db);
-    // A transaction of this link whose program is gone is ended by the
-    // server (idle_write_seconds); a server without that setting skips it.
-    const int wait = lock_wait_seconds(link_query_timeout(db));
-    q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1"
-                          " /*M!100300 , idle_write_transaction_timeout = %2 */")
-               .arg(wait)
-               .arg(idle_write_seconds(link_query_timeout(db))));
-    if (q.lastError().isValid() && is_link_lost(q.lastError())) {
-        close_in_place(db);
-        return false;
-    }
-    // Who the connection is on the server, so that a write whose answer is
-    // lost can be ended there, and only there, before its outcome is looked
-    // up.
-    ServerConnection self;
-    if (q.exec(QStringLiteral("SELECT ") + connection_columns_sql()) && q.next()) {
-        self = connection_of_row(q);
-        if (self.address.isEmpty())
-            self.address = address_text(db.hostName(), db.port());
-    } else if (is_link_lost(q.lastError()) || lost_under_statement(db).isValid()) {
-        close_in_place(db);
-        return false;
-    }
+    if (self.id > 0 && self.address.isEmpty())
+        self.address = address_text(db.hostName(), db.port());
     {
         QMutexLocker lock(&g_linksMutex);
         LinkInfo &info = links()[db.connectionName()];
@@ -1142,10 +1167,18 @@ void unwatch_link(const QSqlDatabase &db)
         watch->stop();
 }
 
-bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sql, StatementKind kind,
-                   const std::function<void(QSqlQuery &)> &bind, QSqlError *error, bool *outcomeUnknown)
+namespace {
+
+// run_statement, and run_statements when `statements` is given: the text is
+// then made on the link it goes on, its statements' answers read in turn,
+// and *failedAt names the first one the server refused.
+bool run_in_place(const QSqlDatabase &database, QSqlQuery &q, const QString &sql, StatementKind kind,
+                  const std::function<void(QSqlQuery &)> &bind, QSqlError *error, bool *outcomeUnknown,
+                  const std::function<QStringList(const QSqlDatabase &)> &statements = {}, int *failedAt = nullptr)
 {
     QSqlDatabase db(database);
+    if (failedAt)
+        *failedAt = -1;
     const bool forwardOnly = q.isForwardOnly();
     if (outcomeUnknown)
         *outcomeUnknown = false;
@@ -1208,7 +1241,24 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         if (kind == StatementKind::Read && sentOn.watched && !sentOn.interrupted)
             ahead.emplace(link_params(db), check_ahead_ms(timeoutMs, timeoutMs / 1000));
         bool ok = false;
-        if (!bind) {
+        int failed = -1;
+        if (statements) {
+            // Made now: its values are escaped by this very link.
+            const QStringList parts = statements(db);
+            if (parts.isEmpty())
+                return fail(not_connected_error());
+            ok = q.exec(parts.join(QStringLiteral(";\n")));
+            if (!ok)
+                failed = 0;
+            // The answers come in the order of the statements; the server
+            // runs none after one it refused.
+            for (qsizetype i = 1; ok && i < parts.size(); ++i) {
+                if (!q.nextResult()) {
+                    ok = false;
+                    failed = int(i);
+                }
+            }
+        } else if (!bind) {
             ok = q.exec(sql);
         } else if (!q.prepare(sql)) {
             sent = false;
@@ -1223,11 +1273,14 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         const QSqlError e = ok ? lostUnder : q.lastError();
         if (ok)
             q = QSqlQuery(db); // none of its rows are to be read
-        if (!is_link_lost(e))
+        if (!is_link_lost(e)) {
+            if (failedAt)
+                *failedAt = failed;
             return fail(e);
+        }
         // The client library reports a command it could not send as "gone
         // away" (2006) and one whose answer did not come as "lost" (2013).
-        if (e.nativeErrorCode() == kGoneCode)
+        if (e.nativeErrorCode() == kGoneCode && failed <= 0)
             sent = false;
         if (kind == StatementKind::Write && sent)
             note_lost_write(name, sentOn.connection());
@@ -1256,6 +1309,62 @@ bool run_statement(const QSqlDatabase &database, QSqlQuery &q, const QString &sq
         const bool safe = kind == StatementKind::Read || !sent;
         if (attempt > 0 || !safe || info_of(name).interrupted)
             return fail(e);
+    }
+}
+
+} // namespace
+
+bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, StatementKind kind,
+                   const std::function<void(QSqlQuery &)> &bind, QSqlError *error, bool *outcomeUnknown)
+{
+    return run_in_place(db, q, sql, kind, bind, error, outcomeUnknown);
+}
+
+bool run_statements(const QSqlDatabase &db, const std::function<QStringList(const QSqlDatabase &)> &statements,
+                    StatementKind kind, QSqlError *error, bool *outcomeUnknown, int *failedAt)
+{
+    QSqlQuery q(db);
+    return run_in_place(db, q, QString(), kind, {}, error, outcomeUnknown, statements, failedAt);
+}
+
+QString escaped_value(const QSqlDatabase &db, const QVariant &value)
+{
+    if (!db.isOpen() || !db.driver())
+        return {};
+    const int type = value.typeId();
+    // Null as a bound value is: a null text or bytes included.
+    if (value.isNull() || (type == QMetaType::QString && value.toString().isNull())
+        || (type == QMetaType::QByteArray && value.toByteArray().isNull()))
+        return QStringLiteral("NULL");
+    switch (type) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return {};
+        // A whole number as one (a count kept in a file comes back a
+        // double), any other with every digit it has.
+        if (d == std::trunc(d) && std::abs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    default: {
+        // Texts through the client library's own escaping, for the
+        // character set and quoting mode of this link.
+        QSqlField field(QString(), QMetaType(QMetaType::QByteArray));
+        field.setValue(value.toString().toUtf8());
+        return db.driver()->formatValue(field);
+    }
     }
 }
 

@@ -167,6 +167,25 @@ bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, Sta
                    const std::function<void(QSqlQuery &)> &bind = {}, QSqlError *error = nullptr,
                    bool *outcomeUnknown = nullptr);
 
+// Several statements in one text, sent in one round trip (the driver's
+// links take several at once), through run_statement's path: `statements`
+// makes them once the link they go on is open (made again when it was
+// lost), so that the values in them are that link's (escaped_value), and
+// returns none when they can't be made. The server runs them in turn and
+// stops at the first it refuses: false then, with its error and its index in
+// *failedAt (the ones before it ran, none after it did: a transaction the
+// text began is still open, for the caller to roll back). A text whose
+// answers were lost sets *outcomeUnknown as a write does (failedAt -1).
+bool run_statements(const QSqlDatabase &db, const std::function<QStringList(const QSqlDatabase &)> &statements,
+                    StatementKind kind, QSqlError *error = nullptr, bool *outcomeUnknown = nullptr,
+                    int *failedAt = nullptr);
+
+// `value` as a literal for a statement on the open link `db`: a text
+// escaped by the client library for that link, a number as its digits,
+// NULL for a null value; empty when the link is not open or the value has no
+// literal (an infinite number).
+QString escaped_value(const QSqlDatabase &db, const QVariant &value);
+
 // A write that run_statement sent on `db` and whose answer was lost may
 // still be running on the server (held by a lock, or the server slow): its
 // outcome is final only once its connection is ended there. This ends every

@@ -244,13 +244,6 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
             return 1;
         }
 
-        // Without the client library's own calls a result cut off with its
-        // link reads as a complete one: the program does not run on that.
-        if (!client_library().found()) {
-            show_message(nullptr, client_library_missing_text(), {}, QMessageBox::Ok, QMessageBox::Critical);
-            return 1;
-        }
-
         // Temporaries of whole-file writes that a crash or a kill cut short
         // before their rename are full copies of their files (settings
         // with a password among them): this instance, the only one now,
@@ -277,6 +270,17 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         // connection is closed: it stops the folder's own server it started.
         std::unique_ptr<LocalDatabaseServer> ownServer;
         DataModule dm;
+        // Without the client library's own calls a result cut off with its
+        // link reads as a complete one: the program does not run on that.
+        // Looked for once the data module has loaded the driver, which the
+        // look needs: the early check and the splash go first.
+        if (!client_library().found()) {
+            show_message(nullptr, client_library_missing_text(), {}, QMessageBox::Ok, QMessageBox::Critical);
+            close_early_password_check(end_wait_left());
+            delete startup_splash();
+            set_startup_splash(nullptr);
+            return 1;
+        }
         install_connect_error_dialog(dm);
         ownServer = start_own_database_server(dm.connectionParameters());
         // Without the folder's server nothing of the start could reach the

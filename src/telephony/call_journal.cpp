@@ -360,11 +360,6 @@ std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
     };
 }
 
-std::function<void(QSqlQuery &)> key_binder(const QString &key)
-{
-    return [key](QSqlQuery &q) { q.bindValue(QStringLiteral(":writekey"), key); };
-}
-
 bool inserts_row(const Entry &e)
 {
     return e.sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive);
@@ -389,23 +384,53 @@ QString writtenTableSql()
         .arg(kWrittenTable);
 }
 
-bool prepareWrittenTable(const QSqlDatabase &db, QSqlError *error)
+namespace {
+
+// `sql` with each of its named values (":name") as a literal of the link
+// `db` (escaped_value); empty when a name has no value or a value no
+// literal. Quoted texts and names in the statement are left as they are.
+QString with_values(const QString &sql, const NamedBinds &binds, const QSqlDatabase &db)
 {
-    if (g_writtenTableReady)
-        return true;
-    QSqlQuery q(db);
-    // Made where missing, left as it is where it exists: running it again
-    // changes nothing.
-    if (!run_statement(db, q, writtenTableSql(), StatementKind::Write, {}, error))
-        return false;
-    g_writtenTableReady = true;
-    return true;
+    QString out;
+    out.reserve(sql.size() + 64);
+    QChar quote;
+    const auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < sql.size())
+                out += sql.at(++i);
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c != QLatin1Char(':') || i + 1 >= sql.size() || !nameChar(sql.at(i + 1))) {
+            out += c;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < sql.size() && nameChar(sql.at(end)))
+            ++end;
+        const QString name = sql.mid(i, end - i);
+        const auto found = std::find_if(binds.cbegin(), binds.cend(), [&name](const auto &b) { return b.first == name; });
+        if (found == binds.cend())
+            return {};
+        const QString literal = escaped_value(db, found->second);
+        if (literal.isEmpty())
+            return {};
+        out += literal;
+        i = end - 1;
+    }
+    return out;
 }
 
-bool writtenTableReady()
-{
-    return g_writtenTableReady;
-}
+} // namespace
 
 Written writeKeyed(const QSqlDatabase &db, const Entry &entry, QSqlError *error, bool *outcomeUnknown,
                    bool *keyHeld)
@@ -414,48 +439,62 @@ Written writeKeyed(const QSqlDatabase &db, const Entry &entry, QSqlError *error,
         *outcomeUnknown = false;
     if (keyHeld)
         *keyHeld = false;
-    LinkTransaction t(db);
-    QSqlError e;
-    const auto fail = [&](const QSqlError &why) {
-        if (error)
-            *error = why;
-        return Written::Failed;
+    const bool insertsRow = inserts_row(entry);
+    // The first keyed write of the process makes the table of written keys
+    // where it is missing, in the same text; an account that may not make
+    // it writes again without, where the table exists.
+    bool makeTable = !g_writtenTableReady;
+    // The whole transaction goes in one text, one round trip however far
+    // the server is. The key first: a second write of it waits there for
+    // the first one's lock, and is refused once that one committed. Then
+    // the call row's ID beside its key: its updates find the row by it.
+    const auto statements = [&entry, insertsRow, &makeTable](const QSqlDatabase &link) -> QStringList {
+        const QString key = escaped_value(link, entry.key);
+        const QString sql = with_values(entry.sql, entry.binds, link);
+        if (key.isEmpty() || sql.isEmpty())
+            return {};
+        QStringList parts;
+        if (makeTable)
+            parts << writtenTableSql();
+        parts << QStringLiteral("START TRANSACTION")
+              << QStringLiteral("INSERT INTO %1 (KEYID, WRITTEN) VALUES (%2, NOW())").arg(kWrittenTable, key) << sql;
+        if (insertsRow)
+            parts << QStringLiteral("UPDATE %1 SET CTIID = LAST_INSERT_ID() WHERE KEYID = %2").arg(kWrittenTable, key);
+        parts << QStringLiteral("COMMIT");
+        return parts;
     };
-    if (!t.begin(&e))
-        return fail(e);
-    QSqlQuery q(db);
-    // The key first: a second write of it waits here for the first one's
-    // lock, and is refused once that one committed.
-    if (!run_statement(db, q,
-                       QStringLiteral("INSERT INTO %1 (KEYID, WRITTEN) VALUES (:writekey, NOW())").arg(kWrittenTable),
-                       StatementKind::Write, key_binder(entry.key), &e)) {
-        t.rollback();
-        if (e.nativeErrorCode() == QLatin1String("1062"))
-            return Written::Already;
-        if (keyHeld)
-            *keyHeld = e.nativeErrorCode() == QLatin1String("1205");
-        return fail(e);
-    }
-    if (!run_statement(db, q, entry.sql, StatementKind::Write, binder(entry.binds), &e)) {
-        t.rollback();
-        return fail(e);
-    }
-    // The call row's ID beside its key: its updates find the row by it.
-    if (inserts_row(entry)
-        && !run_statement(db, q,
-                          QStringLiteral("UPDATE %1 SET CTIID = LAST_INSERT_ID() WHERE KEYID = :writekey")
-                              .arg(kWrittenTable),
-                          StatementKind::Write, key_binder(entry.key), &e)) {
-        t.rollback();
-        return fail(e);
-    }
+    QSqlError e;
     bool unknown = false;
-    if (!t.commit(&e, &unknown)) {
-        if (outcomeUnknown)
-            *outcomeUnknown = unknown;
-        return fail(e);
+    int failedAt = -1;
+    bool ok = run_statements(db, statements, StatementKind::Write, &e, &unknown, &failedAt);
+    if (!ok && makeTable && failedAt == 0) {
+        makeTable = false;
+        ok = run_statements(db, statements, StatementKind::Write, &e, &unknown, &failedAt);
+    } else if (makeTable && (ok || failedAt > 0)) {
+        g_writtenTableReady = true;
     }
-    return Written::Now;
+    if (ok)
+        return Written::Now;
+    if (error)
+        *error = e;
+    if (outcomeUnknown)
+        *outcomeUnknown = unknown;
+    // Refused by the server: nothing of it was committed, and the
+    // transaction it began is ended here (the link's end would end it too).
+    const int keyAt = makeTable ? 2 : 1;
+    if (failedAt >= keyAt) {
+        QSqlQuery q(db);
+        run_statement(db, q, QStringLiteral("ROLLBACK"), StatementKind::Write);
+    }
+    // The key refused as one there already: by its unique key (1062), or by
+    // an engine that reads and writes another server's table (1022, "can't
+    // write; duplicate key").
+    if (failedAt == keyAt
+        && (e.nativeErrorCode() == QLatin1String("1062") || e.nativeErrorCode() == QLatin1String("1022")))
+        return Written::Already;
+    if (failedAt == keyAt && keyHeld)
+        *keyHeld = e.nativeErrorCode() == QLatin1String("1205");
+    return Written::Failed;
 }
 
 QString path()
@@ -832,16 +871,6 @@ ReplayResult replay(const QSqlDatabase &db)
         return result;
     case FolderLock::Got::Failed:
         result.error = QStringLiteral("보관한 통화를 기록하기 전에 잠글 파일을 쓰지 못했습니다.\n%1").arg(lockWhy);
-        result.remaining = kept_count();
-        return result;
-    }
-
-    // The table of written keys, where it is missing (once per process). An
-    // account that may not make it still writes where it exists; where it
-    // does not, each write says so.
-    QSqlError prepared;
-    if (!prepareWrittenTable(db, &prepared) && is_link_lost(prepared)) {
-        failWith(prepared);
         result.remaining = kept_count();
         return result;
     }

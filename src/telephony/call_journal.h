@@ -67,19 +67,17 @@ struct Entry
 QString newKey();
 
 // The table of written keys, and the statement that makes it where it is
-// missing (run once per start by the replay, on a connection of its own).
+// missing (sent with the first keyed write of a process).
 inline const QString kWrittenTable = QStringLiteral("cti_written");
 QString writtenTableSql();
-// Makes the table of written keys on `db` where it is missing, once per
-// process; true once it is there. For a thread that may wait.
-bool prepareWrittenTable(const QSqlDatabase &db, QSqlError *error = nullptr);
-bool writtenTableReady();
 
 // What became of one keyed write.
 enum class Written { Now, Already, Failed };
 // Writes `entry` under its key in one transaction on `db` (in place, on the
-// calling thread): its key into the table of written keys, the write, and
-// for a call row the row's ID beside the key, then COMMIT. Already: the
+// calling thread), sent as one text in one round trip: its key into the
+// table of written keys, the write, and for a call row the row's ID beside
+// the key, then COMMIT; the process's first also makes that table where it
+// is missing (writtenTableSql). Already: the
 // server refused the key as one written before (the write is there).
 // Failed: the reason in *error; *outcomeUnknown when the transaction's end
 // was sent and its answer lost (it may have landed: the same key decides

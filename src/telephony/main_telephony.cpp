@@ -979,9 +979,9 @@ void MainTelephony::reportCallKept(const QString &number, const QString &text)
 void MainTelephony::writeKeptCalls()
 {
     DataModule *dm = DataModule::instance();
-    // The first replay of a start also makes the table of written keys
-    // where it is missing.
-    if (!dm || (call_journal::isEmpty() && call_journal::writtenTableReady()))
+    // Nothing kept, no link: the first keyed write makes the table of
+    // written keys where it is missing.
+    if (!dm || call_journal::isEmpty())
         return;
     CallJournalReplay::instance()->request(link_params(dm->db()));
 }

@@ -9,6 +9,7 @@
 #include "support/held_execution.h"
 #include "support/lost_write_answer.h"
 #include "support/private_data_module.h"
+#include "support/command_count.h"
 #include "support/private_server.h"
 #include "support/result_breaker.h"
 #include "support/telephony_stubs.h"
@@ -264,6 +265,53 @@ private slots:
         QVERIFY(q.next());
         QVERIFY2(q.value(0).toInt() < kTimeout && q.value(0).toInt() >= 1, qPrintable(q.value(0).toString()));
         QVERIFY(lock_wait_seconds(kDefaultQueryTimeout) < kDefaultQueryTimeout);
+    }
+
+    // A link's session is set up in one round trip beyond the driver's own
+    // open: its commit mode set and read back in the same answer and, for
+    // open_link, its lock waits set and who it is on the server read too.
+    void sessionSetUpIsOneRoundTrip_data()
+    {
+        QTest::addColumn<bool>("link"); // open_link, else open_session
+        QTest::newRow("open_link") << true;
+        QTest::newRow("open_session") << false;
+    }
+    void sessionSetUpIsOneRoundTrip()
+    {
+        QFETCH(bool, link);
+        qtest::CommandCount count;
+        LinkParams params = link_params(m_dm->db());
+        params.port = count.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        const QString name = QStringLiteral("counted_link");
+        {
+            QSqlDatabase db = add_link(name, params);
+            // The driver's own open, for the difference.
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            db.close();
+            QTRY_VERIFY(count.commands().endsWith(qtest::CommandCount::kQuit));
+            const QByteArray driversOwn = count.commands().chopped(1);
+            count.reset();
+            QVERIFY(link ? open_link(db) : open_session(db));
+            QCOMPARE(count.commands().toHex(), (driversOwn + qtest::CommandCount::kQuery).toHex());
+
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT @@SESSION.autocommit, @@SESSION.innodb_lock_wait_timeout, "
+                                          "@@SESSION.lock_wait_timeout, CONNECTION_ID()"))
+                    && q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+            if (link) {
+                QCOMPARE(q.value(1).toInt(), lock_wait_seconds(link_query_timeout(db)));
+                QCOMPARE(q.value(2).toInt(), lock_wait_seconds(link_query_timeout(db)));
+                const ServerConnection self = link_server_connection(db);
+                QCOMPARE(self.id, q.value(3).toLongLong());
+                QVERIFY(self.serverStart > 0);
+                QVERIFY(!self.server.isEmpty());
+                QVERIFY2(self.client.startsWith(QLatin1String("127.0.0.1:")), qPrintable(self.client));
+            }
+            close_link(db);
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     // Every kind of link the program opens hands its socket to no program

@@ -2,6 +2,7 @@
 #include "support/dm_fixture.h"
 #include "data/client_library.h"
 #include "data/data_module.h"
+#include "data/db_link.h"
 #include "shell/connect_error_dialog.h"
 #include "shell/login_dialog.h"
 #include "shell/splash_screen.h"
@@ -126,6 +127,24 @@ class TestStartup : public QObject
         for (const QPointer<QWidget> &w : built)
             run.leftOver += w ? 1 : 0;
         return run;
+    }
+
+    // Runs the test `name` alone in a process of its own with the variable
+    // `variable` set; it must pass there.
+    void runInChild(const char *name, const char *variable, const char *value)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(variable), QLatin1String(value));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(name)});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForFinished(300000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("PASS   : TestStartup::%1").arg(QLatin1String(name))),
+                 qPrintable(output));
     }
 
     void writeSettings(const QByteArray &userInfo)
@@ -348,18 +367,44 @@ private slots:
             QCOMPARE(dialogs::last_icon(), QMessageBox::Critical);
             return;
         }
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVIC_TEST_NO_CLIENT_LIBRARY"), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("startEndsWithoutTheClientLibrary")});
-        QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForFinished(300000));
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
-        QVERIFY2(output.contains(QLatin1String("PASS   : TestStartup::startEndsWithoutTheClientLibrary")),
-                 qPrintable(output));
+        runInChild("startEndsWithoutTheClientLibrary", "QUORVIC_TEST_NO_CLIENT_LIBRARY", "1");
+    }
+
+    // A client library without mysql_get_socket (MySQL's own has none):
+    // the start goes on, the silent login's statements run through the
+    // driver, and the library is said once, in the log. Run in a process of
+    // its own, whose one look finds the library without that call.
+    void startRunsWithoutTheSocketCall()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        if (qEnvironmentVariableIsSet("QUORVIC_TEST_CLIENT_CALLS_MISSING")) {
+            QVERIFY(point_at_test_db(m_home, m_db));
+            writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\n");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("has no mysql_get_socket")));
+            const Run run = start({QStringLiteral("quorvic")});
+            QCOMPARE(run.shownWindows, 1);
+            QCOMPARE(run.loginDialogs, 0);
+            QCOMPARE(run.connectErrors, 0);
+            QCOMPARE(dialogs::messages(), QStringList());
+            QCOMPARE(run.userAtShow, QStringLiteral("admin"));
+            QVERIFY(client_library().found());
+            QVERIFY(!client_library().getSocket);
+            // The features of the socket are off: a link's socket is not
+            // seen, and the link works all the same.
+            QSqlDatabase db = add_link(QStringLiteral("without_socket_call"), link_params(m_db.db()));
+            QVERIFY2(open_link(db), qPrintable(db.lastError().text()));
+            QCOMPARE(link_socket(db), -1);
+            QVERIFY(!link_closed_by_server(db));
+            QSqlQuery q(db);
+            QVERIFY(run_statement(db, q, QStringLiteral("SELECT USERID FROM userinfo WHERE USERID = ?"),
+                                  StatementKind::Read, [](QSqlQuery &b) { b.addBindValue(QStringLiteral("admin")); }));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("admin"));
+            q = QSqlQuery();
+            db.close();
+            return;
+        }
+        runInChild("startRunsWithoutTheSocketCall", "QUORVIC_TEST_CLIENT_CALLS_MISSING", "mysql_get_socket");
     }
 
     // RECALL with saved credentials that fail goes to the login dialog, never

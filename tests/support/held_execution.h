@@ -11,13 +11,15 @@ namespace qtest {
 
 // A relay between a desk and its server that holds back the execution of a
 // prepared statement whose text contains `marker` (the packet that runs it,
-// COM_STMT_EXECUTE), as a link that flaps holds a write the kernel is still
+// COM_STMT_EXECUTE), or a text of statements that contains it (COM_QUERY),
+// as a link that flaps holds a write the kernel is still
 // sending: the desk's end is cut at once (it sees its link lost, the answer
 // unknown), and the server's end stays open and idle until release() passes
 // the held packet on, waits for the server's answer and closes that end.
 //
 // It holds the first `holds` such executions, each after the statement is
-// prepared again (a desk that sends the write once more on a new link). With
+// prepared or sent again (a desk that sends the write once more on a new
+// link). With
 // `landsAtOnce`, each held packet reaches the server at once and is answered
 // before the desk's end is cut: the write lands, its answer is lost; release()
 // then only closes the server's ends. With `atCommit`, what is held is the
@@ -89,15 +91,20 @@ private:
     {
         if (m_heldCount.load() >= m_holds)
             return true;
-        if (bytes.contains(m_marker)) {
+        // The command: the fifth byte of the packet. A statement sent as
+        // text (COM_QUERY) is held itself; a prepared one at its execution
+        // (COM_STMT_EXECUTE).
+        const bool text = bytes.size() >= 5 && quint8(bytes.at(4)) == 0x03;
+        if (bytes.contains(m_marker) && (m_atCommit || !text)) {
             m_armed = client;
             return true;
         }
-        // COM_STMT_EXECUTE, or COM_QUERY "COMMIT": the fifth byte of the packet.
-        const bool ends = bytes.size() >= 5
-                          && (m_atCommit ? quint8(bytes.at(4)) == 0x03 && bytes.mid(5).trimmed().toUpper() == "COMMIT"
-                                         : quint8(bytes.at(4)) == 0x17);
-        if (m_armed != client || !ends)
+        // With atCommit, the COMMIT (COM_QUERY) the armed desk sends next;
+        // else a text holding the marker, or the armed desk's COM_STMT_EXECUTE.
+        const bool ends = m_atCommit ? m_armed == client && text && bytes.mid(5).trimmed().toUpper() == "COMMIT"
+                          : text     ? bytes.contains(m_marker)
+                                     : m_armed == client && bytes.size() >= 5 && quint8(bytes.at(4)) == 0x17;
+        if (!ends)
             return true;
         m_armed = nullptr;
         // The server's end outlives the desk's.

@@ -1,3 +1,4 @@
+#include "support/command_count.h"
 #include "support/held_execution.h"
 #include "support/held_read.h"
 #include "support/private_data_module.h"
@@ -268,6 +269,85 @@ private slots:
         QFETCH(QString, code);
         QFETCH(bool, setAside);
         QCOMPARE(call_journal::disposition(native_error(code)) == call_journal::Disposition::SetAside, setAside);
+    }
+
+    // A call's keyed write goes to the server as one command, one round
+    // trip however far the server is, and its values reach the row as they
+    // were given, whatever they hold. Sent again, it is refused by its key
+    // and nothing is written twice; a row the server refuses leaves no key
+    // behind. The link commits as it runs after either.
+    void keyedWriteIsOneCommand_data()
+    {
+        QTest::addColumn<QString>("doc");
+        QTest::newRow("plain") << QStringLiteral("통화 메모");
+        QTest::newRow("quotes") << QStringLiteral("it's \"quoted\" `here`");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\calls\\' OR 1=1 -- \\");
+        QTest::newRow("names of values") << QStringLiteral(":o :doc :writekey");
+        QTest::newRow("a statement's end") << QStringLiteral("x'); DELETE FROM cti; --");
+        QTest::newRow("empty") << QString();
+    }
+    void keyedWriteIsOneCommand()
+    {
+        QFETCH(QString, doc);
+        CommandCount count;
+        const LinkParams p = link_params(m_dm->db());
+        const quint16 port = count.listen(p.host, quint16(p.port));
+        QVERIFY(port > 0);
+        QSqlDatabase counted = openOther(QStringLiteral("counted"), port);
+        auto closeCounted = qScopeGuard([&counted] {
+            counted = QSqlDatabase();
+            dropOther(QStringLiteral("counted"));
+        });
+        QVERIFY2(counted.isOpen(), qPrintable(counted.lastError().text()));
+        QVERIFY(m_server.sql(QStringLiteral("INSERT INTO cti (OID) VALUES ('before')")));
+
+        static int round = 0;
+        const QString oid = QStringLiteral("one:%1").arg(++round);
+        call_journal::Entry e;
+        e.sql = QStringLiteral("INSERT INTO cti (OID, DOC, AGE, RFSIZE) VALUES (:o, :doc, :age, :size)");
+        e.binds = {{QStringLiteral(":o"), oid},
+                   {QStringLiteral(":doc"), doc.isNull() ? QStringLiteral("") : doc},
+                   {QStringLiteral(":age"), QVariant()},
+                   {QStringLiteral(":size"), 12.5}};
+        e.key = call_journal::newKey();
+        QSqlError error;
+        count.reset();
+        QCOMPARE(call_journal::writeKeyed(counted, e, &error), call_journal::Written::Now);
+        QCOMPARE(count.commands(), QByteArray(1, CommandCount::kQuery));
+
+        QSqlQuery q(m_dm->db());
+        QVERIFY(q.prepare(QStringLiteral("SELECT c.DOC, c.AGE IS NULL, c.RFSIZE, w.KEYID FROM cti c "
+                                         "JOIN cti_written w ON w.CTIID = c.ID WHERE c.OID = ?")));
+        q.addBindValue(oid);
+        QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+        QCOMPARE(q.value(0).toString(), doc.isNull() ? QString(QLatin1String("")) : doc);
+        QCOMPARE(q.value(1).toInt(), 1);
+        QCOMPARE(q.value(2).toDouble(), 12.5);
+        QCOMPARE(q.value(3).toString(), e.key);
+        QVERIFY(!q.next());
+        q = QSqlQuery();
+
+        // Again: the key refuses it; the text and the end of its transaction.
+        count.reset();
+        QCOMPARE(call_journal::writeKeyed(counted, e, &error), call_journal::Written::Already);
+        QCOMPARE(count.answered(), 2);
+        // A row the server refuses (a number too large for its column).
+        call_journal::Entry refused = e;
+        refused.key = call_journal::newKey();
+        refused.binds.append({QStringLiteral(":big"), 1e30});
+        refused.sql = QStringLiteral("INSERT INTO cti (OID, AGE) VALUES (:o, :big)");
+        QCOMPARE(call_journal::writeKeyed(counted, refused, &error), call_journal::Written::Failed);
+        QCOMPARE(call_journal::disposition(error), call_journal::Disposition::SetAside);
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(oid)),
+                 QStringList{QStringLiteral("1")});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti_written WHERE KEYID = '%1'").arg(refused.key)),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT OID FROM cti WHERE OID <> '%1' ORDER BY ID").arg(oid)),
+                 QStringList{QStringLiteral("before")});
+        QSqlQuery after(counted);
+        QVERIFY(run_statement(counted, after, QStringLiteral("SELECT @@in_transaction"), StatementKind::Read)
+                && after.next());
+        QCOMPARE(after.value(0).toInt(), 0);
     }
 
     // A node cut off from its cluster gets the program's own sentence, not
@@ -1323,7 +1403,7 @@ private slots:
         QCOMPARE(first.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
 
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(call_journal::isEmpty(), qPrintable(resultOf(replays.last()).error), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(statements_like(first, QStringLiteral("INSERT INTO cti%")), 0, 30000);
         QCOMPARE(first.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(rec.OID)),
                  QStringList{QStringLiteral("1")});
@@ -1445,15 +1525,16 @@ private slots:
     }
 
     // ------------------------------------------------ writes that land late
-    // A call's write is held on its way to a first server (a link that
-    // flaps: the kernel still sends it) and its desk's end cut, so the desk
-    // does not know whether it landed; the call is kept. Replayed through a
-    // second server that reads and writes the first's tables (FederatedX,
-    // standing in for a cluster node), it is not written while the held
-    // write may still land, and is in the log once after that write
-    // arrived. Replayed on a server that never saw it (the first gone for
-    // good) or on the first started again as another server (another server
-    // id), it is written at once, once.
+    // A call's write (its whole transaction, one text) is held on its way
+    // to a first server (a link that flaps: the kernel still sends it) and
+    // its desk's end cut, so the desk does not know whether it landed; the
+    // call is kept. Replayed through a second server that reads and writes
+    // the first's tables (FederatedX, standing in for a cluster node), on a
+    // server that never saw it (the first gone for good) or on the first
+    // started again as another server (another server id), it is written at
+    // once, once: the held write, arriving after, is refused by its key.
+    // (One that reached the server and holds its key there is waited for:
+    // writeHeldOnOneNodeReplayedThroughAnother.)
     void heldWriteReplayedElsewhereGivesOneRow_data()
     {
         QTest::addColumn<QString>("replayOn");
@@ -1507,20 +1588,10 @@ private slots:
         QVERIFY2(elsewhere.isOpen(), qPrintable(elsewhere.lastError().text()));
         QElapsedTimer took;
         took.start();
-        call_journal::ReplayResult r = call_journal::replay(elsewhere);
-        if (replayOn == QLatin1String("node")) {
-            // The held write may still land: the call waits, and says for what.
-            QVERIFY2(r.remaining == 1 && r.written == 0, qPrintable(r.error));
-            QVERIFY2(!r.error.isEmpty(), "a replay stopped without a reason");
-            QCOMPARE(first.rows(count), QStringList{QStringLiteral("0")});
-            relay.release();
-            QTRY_VERIFY_WITH_TIMEOUT((r = call_journal::replay(elsewhere)).remaining == 0, 30000);
-        } else {
-            // Nothing held can land there: written at once.
-            QVERIFY2(r.remaining == 0 && r.written == 1, qPrintable(r.error));
-            QVERIFY2(took.elapsed() < 1000 * link_query_timeout(elsewhere), qPrintable(QString::number(took.elapsed())));
-            relay.release();
-        }
+        const call_journal::ReplayResult r = call_journal::replay(elsewhere);
+        QVERIFY2(r.remaining == 0 && r.written == 1, qPrintable(r.error));
+        QVERIFY2(took.elapsed() < 1000 * link_query_timeout(elsewhere), qPrintable(QString::number(took.elapsed())));
+        relay.release();
         QVERIFY(call_journal::isEmpty());
         // A replay after all that writes nothing more.
         QVERIFY(call_journal::append(keptInsert(QStringLiteral("after:1"))));
@@ -1612,7 +1683,7 @@ private slots:
         CallRecord rec = newCall(QStringLiteral("02)555-0320"));
         rec.CALLERSID = QStringLiteral("late-sid-1");
         QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Written);
-        HeldExecution relay("SET GUBUN = ? WHERE CALLERSID");
+        HeldExecution relay("SET GUBUN = 'first' WHERE CALLERSID");
         const LinkParams p = link_params(m_dm->db());
         const quint16 port = relay.listen(p.host, quint16(p.port));
         QVERIFY(port > 0);

@@ -241,6 +241,8 @@ private slots:
             icon->show();
             QVERIFY(m_w->trayActive());
         }
+        // A ring's row kept behind a replay still ending is written first.
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty() && !CallJournalReplay::instance()->busy(), 30000);
         const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
         // Frozen: SIGSTOP takes the server's threads only once the one that
         // received it runs, which on a busy machine can be after the ring's
@@ -284,6 +286,8 @@ private slots:
         QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME FROM cti ORDER BY ID DESC LIMIT 1")),
                  QStringList{QStringLiteral("m-kim\t김철수")});
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore + 1)});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT OID) FROM cti")),
+                 QStringList{QStringLiteral("0")});
     }
 
     // A member rings while the server answers but takes no writes (read
@@ -305,6 +309,8 @@ private slots:
             messaging_settings(*m_dm) = MessagingSettings();
             AutoMessageQueue::setTap({});
         });
+        // A ring's row kept behind a replay still ending is written first.
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty() && !CallJournalReplay::instance()->busy(), 30000);
         const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
         QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 1")), qPrintable(m_server.error()));
 
@@ -327,6 +333,8 @@ private slots:
         QCOMPARE(m_server.rows(QStringLiteral("SELECT ADDROID, NAME FROM cti ORDER BY ID DESC LIMIT 1")),
                  QStringList{QStringLiteral("m-kim\t김철수")});
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore + 1)});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT OID) FROM cti")),
+                 QStringList{QStringLiteral("0")});
     }
 
     // The member records refuse the read (the table renamed away during a
@@ -348,6 +356,8 @@ private slots:
             m_server.sql(QStringLiteral("DELETE FROM addr WHERE ID = 2"));
         });
         tel().setStateText(QStringLiteral("SPCID-M2"), Qt::white);
+        // A ring's row kept behind a replay still ending is written first.
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty() && !CallJournalReplay::instance()->busy(), 30000);
         const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
         QVERIFY2(m_server.sql(QStringLiteral("RENAME TABLE addr TO addr_away")), qPrintable(m_server.error()));
 
@@ -447,6 +457,8 @@ private slots:
         });
         // The member rows come slowly.
         QVERIFY2(slow_member_rows(m_server, true), qPrintable(m_server.error()));
+        // A ring's row kept behind a replay still ending is written first.
+        QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty() && !CallJournalReplay::instance()->busy(), 30000);
         const int rowsBefore = m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")).value(0).toInt();
         // However long the lookup takes, the ring waits for its answer.
         set_ring_lookup_wait(60000);
@@ -479,6 +491,8 @@ private slots:
                                               "LIMIT 1")),
                  QStringList{QStringLiteral("010)1234-5678|m-kim|김철수")});
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QString::number(rowsBefore + 1)});
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT OID) FROM cti")),
+                 QStringList{QStringLiteral("0")});
     }
 };
 
