@@ -247,7 +247,7 @@ CREATE TABLE cti (
 -- one server and across cluster nodes. CTIID: the ID of the cti row a call
 -- row's insert made, so that the row's later updates find it by its key.
 -- The program makes this table where it is missing (CREATE TABLE IF NOT
--- EXISTS, the same text) when telephony starts.
+-- EXISTS, the same text) with the first keyed write of a process.
 CREATE TABLE cti_written (
   KEYID CHAR(32) CHARACTER SET ascii NOT NULL,
   CTIID INT NULL,

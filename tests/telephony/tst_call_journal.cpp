@@ -1232,6 +1232,31 @@ private slots:
         QCOMPARE(deskLog.writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
         CallJournalReplay::instance()->stop();
         QVERIFY(relay.held());
+        // A call's write goes as one text, so a cut in the middle of it
+        // leaves nothing open on the server; a send of the call's key cut
+        // between two of its statements does. Sent on a link of the
+        // program's own session, as a desk's earlier send is.
+        const QList<call_journal::Entry> kept = call_journal::entries();
+        QCOMPARE(kept.size(), 1);
+        HeldExecution cut("/*cut*/");
+        const quint16 cutPort = cut.listen(p.host, quint16(p.port));
+        QVERIFY(cutPort > 0);
+        QSqlDatabase cutDesk = openOther(QStringLiteral("cut_send"), cutPort, link_options(deskTimeout));
+        auto closeCut = qScopeGuard([&cutDesk] {
+            cutDesk = QSqlDatabase();
+            dropOther(QStringLiteral("cut_send"));
+        });
+        QVERIFY2(cutDesk.isOpen(), qPrintable(cutDesk.lastError().text()));
+        {
+            QSqlQuery send(cutDesk);
+            QVERIFY2(send.exec(call_journal::writtenTableSql()), qPrintable(send.lastError().text()));
+            QVERIFY2(send.exec(QStringLiteral("START TRANSACTION")), qPrintable(send.lastError().text()));
+            QVERIFY(send.prepare(QStringLiteral("INSERT INTO cti_written (KEYID, WRITTEN) VALUES (?, NOW())")));
+            send.addBindValue(kept.first().key);
+            QVERIFY2(send.exec(), qPrintable(send.lastError().text()));
+            QVERIFY(!send.exec(QStringLiteral("SELECT 1 /*cut*/")));
+        }
+        QVERIFY(cut.held());
         // The cut desk's transaction, beside the administrator's.
         const QString others =
             QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id <> %1").arg(adminId);
