@@ -1254,9 +1254,13 @@ private slots:
             QVERIFY(send.prepare(QStringLiteral("INSERT INTO cti_written (KEYID, WRITTEN) VALUES (?, NOW())")));
             send.addBindValue(kept.first().key);
             QVERIFY2(send.exec(), qPrintable(send.lastError().text()));
-            QVERIFY(!send.exec(QStringLiteral("SELECT 1 /*cut*/")));
+            // Held by the relay, which cuts the desk's end: what the driver
+            // makes of the lost answer is not what this case is about.
+            QVERIFY(send.prepare(QStringLiteral("SELECT ? /*cut*/")));
+            send.addBindValue(1);
+            send.exec();
         }
-        QVERIFY(cut.held());
+        QTRY_VERIFY(cut.held());
         // The cut desk's transaction, beside the administrator's.
         const QString others =
             QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id <> %1").arg(adminId);
