@@ -1317,8 +1317,10 @@ private slots:
         QCOMPARE(end, call_time_text(start.addSecs(95)));
         if (keptFirst) {
             CallJournalReplay::instance()->stop();
-            QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
+            // Listened to before the server takes writes again: a replay the
+            // link's return starts counts as well as the one asked for here.
             QSignalSpy replays(CallJournalReplay::instance(), &CallJournalReplay::finished);
+            QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
             main_telephony(*m_w).writeKeptCalls();
             QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
             int written = 0;
