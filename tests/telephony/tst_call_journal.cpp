@@ -1323,14 +1323,18 @@ private slots:
             QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
             main_telephony(*m_w).writeKeptCalls();
             QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
-            int written = 0;
-            int aside = 0;
-            for (const QList<QVariant> &signal : std::as_const(replays)) {
-                written += resultOf(signal).written;
-                aside += resultOf(signal).setAside;
-            }
-            QCOMPARE(written, 0);
-            QCOMPARE(aside, 2);
+            // The file is rewritten before the replay's end reaches this
+            // thread: its counts are waited for.
+            const auto counted = [&replays] {
+                std::pair<int, int> writtenAndAside{0, 0};
+                for (const QList<QVariant> &signal : std::as_const(replays)) {
+                    writtenAndAside.first += resultOf(signal).written;
+                    writtenAndAside.second += resultOf(signal).setAside;
+                }
+                return writtenAndAside;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(counted().second, 2, 30000);
+            QCOMPARE(counted().first, 0);
             QVERIFY2(dialogs::last_message().contains(call_journal::refusedPath()), qPrintable(dialogs::last_message()));
         } else {
             QVERIFY2(calls.lastError().contains(call_journal::refusedPath()), qPrintable(calls.lastError()));
