@@ -6,7 +6,10 @@
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QQueue>
+
+#include <utility>
 
 namespace quorvic {
 
@@ -22,12 +25,21 @@ struct State
     QMessageBox::Icon lastIcon = QMessageBox::NoIcon;
     QStringList pickerCaptions;
     QStringList pickerFolders;
+    QPointer<QWidget> lastWindow;
 };
 
 State &state()
 {
     static State s;
     return s;
+}
+
+// The window the boxes asked now open over (MessageOwner); the window's
+// thread alone asks for boxes.
+QPointer<QWidget> &message_owner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
 }
 
 bool nobody_can_answer()
@@ -72,12 +84,15 @@ QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, c
                                          QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
                                          QMessageBox::StandardButton defaultButton)
 {
+    if (QWidget *owner = message_owner())
+        parent = owner;
     State &s = state();
     {
         QMutexLocker lock(&s.mutex);
         s.messages << text;
         s.lastTitle = title;
         s.lastIcon = icon;
+        s.lastWindow = parent ? parent->window() : nullptr;
         if (!s.answers.isEmpty())
             return s.answers.dequeue();
     }
@@ -85,13 +100,32 @@ QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, c
         qWarning("quorvic: message box without a queued answer: %s", qPrintable(text));
         return escape_answer(buttons);
     }
-    QMessageBox box(icon, title_or(title), text, buttons, parent);
+    // Made apart from this frame: a parent closed and freed while the box
+    // waits (a caller pop-up that the next ring replaces) takes it along.
+    QPointer<QMessageBox> box = new QMessageBox(icon, title_or(title), text, buttons, parent);
     // Texts from outside (database errors, a service's answers) are shown as
     // they are, never read as markup.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+        box->setDefaultButton(defaultButton);
+    // The owner was for this box: one asked while it waits is another's.
+    const QPointer<QWidget> owner = std::exchange(message_owner(), nullptr);
+    const int answer = box->exec();
+    message_owner() = owner;
+    if (!box)
+        return escape_answer(buttons);
+    delete box.data();
+    return static_cast<QMessageBox::StandardButton>(answer);
+}
+
+MessageOwner::MessageOwner(QWidget *window)
+    : m_before(std::exchange(message_owner(), window))
+{
+}
+
+MessageOwner::~MessageOwner()
+{
+    message_owner() = m_before;
 }
 
 void show_notice(QWidget *parent, const QString &name, const QString &text, const QString &title)
@@ -180,6 +214,7 @@ void reset()
     s.messages.clear();
     s.lastTitle.clear();
     s.lastIcon = QMessageBox::NoIcon;
+    s.lastWindow = nullptr;
     s.pickerCaptions.clear();
     s.pickerFolders.clear();
 }
@@ -217,6 +252,13 @@ QMessageBox::Icon last_icon()
     State &s = state();
     QMutexLocker lock(&s.mutex);
     return s.lastIcon;
+}
+
+QWidget *last_message_window()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.lastWindow;
 }
 
 QStringList messages()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -19,11 +20,32 @@ namespace quorvic {
 // button, or no file).
 
 // Shows a message box; returns the button pressed. An empty title takes the
-// application's display name.
+// application's display name. A box that goes with its parent while it
+// waits (the window closed meanwhile) answers as Escape would.
 QMessageBox::StandardButton show_message(QWidget *parent, const QString &text, const QString &title = {},
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                          QMessageBox::Icon icon = QMessageBox::Information,
                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// While a MessageOwner lives, the message boxes asked on the window's thread
+// (show_message, ask_yes_no) open over `window`, whatever parent their
+// caller names. A window that stays above the others (a caller pop-up) sets
+// one while its buttons act through other windows: their boxes would open
+// under it, out of sight, and hold the program until it closed. A box asked
+// while another one waits for its answer (an event handled meanwhile) opens
+// over its own parent. Notices keep theirs: they outlive the action, and
+// are found again there by their name.
+class MessageOwner
+{
+public:
+    explicit MessageOwner(QWidget *window);
+    ~MessageOwner();
+    MessageOwner(const MessageOwner &) = delete;
+    MessageOwner &operator=(const MessageOwner &) = delete;
+
+private:
+    QPointer<QWidget> m_before;
+};
 
 // A notice that waits for no one: a message box shown without blocking, for
 // what the user must learn while the program goes on (a call that could not
@@ -58,6 +80,9 @@ int pending_files();
 QString last_message();
 QString last_title();
 QMessageBox::Icon last_icon();
+// The window the last message box opened over (its parent's window, or
+// the MessageOwner's); null for a box without one.
+QWidget *last_message_window();
 // Every message text shown since the last reset, oldest first.
 QStringList messages();
 // Captions of the pickers shown since the last reset, oldest first.

@@ -208,7 +208,28 @@ void show_record_count(QLabel *label, RecordSet *records)
         label->setText(QStringLiteral(" 읽는 중... "));
         return;
     }
+    if (records && records->isCountKnown()) {
+        const bool typed = records->state() == RecordState::Insert && !records->isSaveUnconfirmed();
+        show_record_count(label, records->rowCount() - (typed ? 1 : 0));
+        return;
+    }
     show_record_count(label, records ? qMax(0, records->totalCount()) : 0);
+}
+
+void follow_record_count(QWidget *view, RecordSet *records)
+{
+    const auto follow = [view, records] {
+        if (view->isHidden() || !records->isCountKnown())
+            return;
+        show_record_count(host_count_label(view), records);
+    };
+    QObject::connect(records, &RecordSet::countKnown, view, follow);
+    QObject::connect(records, &RecordSet::rowsInserted, view, follow);
+    QObject::connect(records, &RecordSet::rowRemoved, view, follow);
+    // A new row saved (or its save given up) ends the insert; a save whose
+    // answer was lost leaves it, and says so on the row.
+    QObject::connect(records, &RecordSet::stateChanged, view, follow);
+    QObject::connect(records, &RecordSet::rowChanged, view, follow);
 }
 
 // ---------------------------------------------------------------- column files

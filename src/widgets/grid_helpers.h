@@ -106,7 +106,17 @@ QLabel *host_count_label(QWidget *view);
 // " %d 건" with the number of rows of the set's whole result.
 // Sets the label's text to record_count_text(count) (does nothing without a label).
 void show_record_count(QLabel *label, int count);
+// The rows of the set's result as the view shows them: a new row counts once
+// it went to the server (saved, or sent without its answer: it stays in the
+// list and may well be stored), not while it is still being typed.
 void show_record_count(QLabel *label, RecordSet *records);
+// The count label of the window that hosts `view` follows the rows of
+// `records` from now on: the result read, a row added and saved, a save
+// whose answer was lost, a row deleted or dropped, a refresh. It is left as
+// the view set it while the set is closed (a search that failed or was
+// stopped) or the number is still being read, and once the view is hidden
+// (closed, another view in its place).
+void follow_record_count(QWidget *view, RecordSet *records);
 
 // ---- column files
 

@@ -2,6 +2,7 @@
 
 #include "base/profile_file.h"
 #include "base/text_functions.h"
+#include "data/db_link.h"
 #include "members/column_file.h"
 #include "members/windows/field_info_dialog.h"
 #include "members/windows/folder_dialogs.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QHeaderView>
@@ -508,6 +510,64 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 1);
         QVERIFY(total->text() != record_count_text(0));
         QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = '실패 뒤 등록'")));
+    }
+
+    // A new member whose save lost its answer stays in the list, and may
+    // well be stored: the count beside the list counts it, as the list shows
+    // it; given up once the server answers again, the count follows what
+    // became of it.
+    void countOfANewMemberNotConfirmed()
+    {
+        const QString name = QStringLiteral("느린 저장");
+        // Reads and writes bounded by 2 s, the link looked for every 200 ms;
+        // an insert of this name takes longer on the server.
+        const int interval = LinkMonitor::checkInterval();
+        const auto relink = [this](int seconds) {
+            m_dm->disconnectDatabase();
+            m_dm->setQueryTimeout(seconds);
+            return m_dm->connectDatabase(false);
+        };
+        const auto restore = qScopeGuard([&] {
+            m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_member"));
+            LinkMonitor::setCheckInterval(interval);
+            QTRY_VERIFY_WITH_TIMEOUT(relink(kDefaultQueryTimeout), 20000);
+            m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = '느린 저장'"));
+        });
+        LinkMonitor::setCheckInterval(200);
+        QVERIFY(relink(2));
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TRIGGER slow_member AFTER INSERT ON addr FOR EACH ROW "
+                                         "SET @slept = IF(NEW.NAME = '느린 저장', SLEEP(5), 0)")));
+        MemberListHost host(QSize(1280, 800), true);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        RecordSet *members = host.list->records();
+        QAbstractItemModel *rows = host.list->grid()->model();
+        const auto shown = [&] {
+            return QStringLiteral("%1 |%2 rows").arg(host.count->text()).arg(rows->rowCount());
+        };
+        QTRY_COMPARE(shown(), QStringLiteral(" 49 건 |49 rows"));
+
+        RecordEditor editor;
+        editor.setMemberSet(members);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(members->append());
+        QVERIFY(members->setValue(QStringLiteral("NAME"), name));
+        editor.bcmdSaveClick();
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")),
+                 qPrintable(dialogs::last_message()));
+        QVERIFY(members->isSaveUnconfirmed());
+        QTRY_COMPARE(shown(), QStringLiteral(" 50 건 |50 rows"));
+
+        // The server answers again, the insert that was held has ended.
+        QVERIFY(m_db.exec(QStringLiteral("DROP TRIGGER slow_member")));
+        const QString held = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                            "WHERE INFO LIKE 'INSERT INTO%addr%' AND ID <> CONNECTION_ID()");
+        QTRY_COMPARE_WITH_TIMEOUT(m_db.value(held), QStringLiteral("0"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
+        QVERIFY2(members->cancel(), qPrintable(members->lastError()));
+        const int stored = m_db.value(QStringLiteral("SELECT COUNT(*) FROM addr")).toInt();
+        QTRY_COMPARE(shown(), QStringLiteral(" %1 건 |%1 rows").arg(stored));
+        editor.close();
     }
 };
 

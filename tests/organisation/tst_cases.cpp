@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/codepage.h"
+#include "data/db_link.h"
 #include "data/record_set.h"
 #include "members/member_rows.h"
 #include "members/windows/record_editor.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -90,6 +92,12 @@ class TestCases : public QObject
                 child<QPushButton>(p, "bcmdSelect")->click();
             },
             open);
+    }
+
+    // What the user sees of a list: the count beside it and the rows it shows.
+    static QString count_beside(QLabel *count, DataGrid *rows)
+    {
+        return QStringLiteral("%1 |%2 rows").arg(count->text()).arg(rows->model()->rowCount());
     }
 
     static void pickMember(MemberPicker *p, const QString &oid)
@@ -637,6 +645,133 @@ private slots:
         child<QPushButton>(cases, "bcmdDelete")->click();
         QCOMPARE(one(QStringLiteral("SELECT count(*) FROM precedent")), QStringLiteral("2"));
         QTRY_COMPARE(count->text(), QStringLiteral(" 1 건"));
+    }
+
+    // The count beside each list of the centre's records follows the rows
+    // the list shows: a new row counts once it is saved (not while it is
+    // typed, nor after it is given up), a deleted one no longer.
+    void countFollowsTheRows_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("buttons"); // the prefix of "추가", "저장", "취소" and "삭제"
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("follow-ups") << int(ViewTrace) << "trace" << "rdgTrace" << "bcmd" << "TTITLE"
+                                    << "새 추적";
+        QTest::newRow("visits") << int(ViewVisit) << "visit" << "rdgVisit" << "bcmd" << "NAME" << "새 방문";
+        QTest::newRow("cases") << int(ViewPrecedents) << "precedent" << "rdgPrecedent" << "bcmd" << "NAME"
+                               << "새 사례";
+        QTest::newRow("cooperatives") << int(ViewOffices) << "office" << "rdgOffice" << "sb" << "OFFICE"
+                                      << "새 조합";
+        QTest::newRow("courses") << int(ViewEducation) << "education" << "rdgEducation" << "sb" << "ETITLE"
+                                 << "새 강의";
+    }
+    void countFollowsTheRows()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, table);
+        QFETCH(QString, grid);
+        QFETCH(QString, buttons);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM %1").arg(table)));
+        const auto clear =
+            qScopeGuard([this, table] { m_db.exec(QStringLiteral("DELETE FROM %1").arg(table)); });
+        register_organisation_views();
+        CountedView host(QSize(1280, 760));
+        QWidget *w = host.add(view_factory(view)(&host.window, view));
+        host.window.show();
+        auto *rows = child<DataGrid>(w, grid.toLatin1().constData());
+        QVERIFY(rows);
+        RecordSet *rs = rows->recordSet();
+        const auto button = [&](const char *name) {
+            auto *b = child<QPushButton>(w, (buttons + QLatin1String(name)).toLatin1().constData());
+            QVERIFY(b);
+            b->click();
+        };
+        const auto shown = [&] { return count_beside(host.total, rows); };
+        QTRY_COMPARE(shown(), QStringLiteral(" 0 건 |0 rows"));
+
+        for (const QString &name : {value, value + QStringLiteral(" 둘")}) {
+            button("Append");
+            QVERIFY(rs->isEditing());
+            QVERIFY(rs->setValue(field, name));
+            QTRY_COMPARE(host.total->text(), QStringLiteral(" %1 건").arg(rs->rowCount() - 1));
+            button("Save");
+            QVERIFY2(!rs->isEditing(), qPrintable(dialogs::last_message()));
+        }
+        QCOMPARE(m_db.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), QStringLiteral("2"));
+        QTRY_COMPARE(shown(), QStringLiteral(" 2 건 |2 rows"));
+
+        // Typed and given up.
+        button("Append");
+        QTRY_COMPARE(shown(), QStringLiteral(" 2 건 |3 rows"));
+        QVERIFY(rs->setValue(field, QStringLiteral("그만둔 것")));
+        child<QPushButton>(w, "bcmdUndo")->click();
+        QTRY_COMPARE(shown(), QStringLiteral(" 2 건 |2 rows"));
+
+        dialogs::set_next_answer(QMessageBox::Yes);
+        button("Delete");
+        QCOMPARE(m_db.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), QStringLiteral("1"));
+        QTRY_COMPARE(shown(), QStringLiteral(" 1 건 |1 rows"));
+    }
+
+    // A new follow-up whose save lost its answer stays in the list, and may
+    // well be stored: the count counts it, as the list shows it; given up
+    // once the server answers again, the count follows what became of it.
+    void countOfASaveNotConfirmed()
+    {
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM trace")));
+        QVERIFY(m_db.exec(QStringLiteral(
+            "INSERT INTO trace (OID, TTITLE, TDATE) VALUES "
+            "('t1', '하나', '2026-12-14'), ('t2', '둘', '2026-12-14')")));
+        // Reads and writes bounded by 2 s, the link looked for every 200 ms;
+        // an insert of this title takes longer on the server.
+        const int interval = LinkMonitor::checkInterval();
+        const auto relink = [this](int seconds) {
+            m_dm->disconnectDatabase();
+            m_dm->setQueryTimeout(seconds);
+            return m_dm->connectDatabase(false);
+        };
+        const auto restore = qScopeGuard([&] {
+            m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_trace"));
+            LinkMonitor::setCheckInterval(interval);
+            QTRY_VERIFY_WITH_TIMEOUT(relink(kDefaultQueryTimeout), 20000);
+            m_db.exec(QStringLiteral("DELETE FROM trace"));
+        });
+        LinkMonitor::setCheckInterval(200);
+        QVERIFY(relink(2));
+        QVERIFY(m_db.exec(QStringLiteral("CREATE TRIGGER slow_trace AFTER INSERT ON trace FOR EACH ROW "
+                                         "SET @slept = IF(NEW.TTITLE = '느린 저장', SLEEP(5), 0)")));
+        register_organisation_views();
+        CountedView host(QSize(1280, 760));
+        auto *w = host.add(new FollowUpList(&host.window));
+        host.window.show();
+        auto *rows = child<DataGrid>(w, "rdgTrace");
+        RecordSet *rs = w->fqrTrace();
+        const auto shown = [&] { return count_beside(host.total, rows); };
+        QTRY_COMPARE(shown(), QStringLiteral(" 2 건 |2 rows"));
+
+        child<QPushButton>(w, "bcmdAppend")->click();
+        QVERIFY(rs->setValue(QStringLiteral("TTITLE"), QStringLiteral("느린 저장")));
+        child<QPushButton>(w, "bcmdSave")->click();
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")),
+                 qPrintable(dialogs::last_message()));
+        QVERIFY(rs->isSaveUnconfirmed());
+        QTRY_COMPARE(shown(), QStringLiteral(" 3 건 |3 rows"));
+
+        // The server answers again, the insert that was held has ended.
+        QVERIFY(m_db.exec(QStringLiteral("DROP TRIGGER slow_trace")));
+        const QString held = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                            "WHERE INFO LIKE 'INSERT INTO%trace%' AND ID <> CONNECTION_ID()");
+        QTRY_COMPARE_WITH_TIMEOUT(m_db.value(held), QStringLiteral("0"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
+        child<QPushButton>(w, "bcmdUndo")->click();
+        QVERIFY2(!rs->isEditing(), qPrintable(dialogs::last_message()));
+        const int stored = m_db.value(QStringLiteral("SELECT COUNT(*) FROM trace")).toInt();
+        QTRY_COMPARE(shown(), QStringLiteral(" %1 건 |%1 rows").arg(stored));
     }
 
     // The question panel's height is kept in address.ini when the window closes.

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -44,6 +45,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -674,45 +676,79 @@ private slots:
 
     // A user who sees only his own rows, rung by members of other owners,
     // clicks "상세화면" on the pop-up: the member opens in the editor of the
-    // member list the main window hosts, outside the scope too. Where it
-    // can't (the member list closed since the ring, the member deleted at
-    // another desk since) the pop-up stays with the caller and the user is
-    // told why.
-    void popupDetailsOpenTheMemberOrSayWhy_data()
+    // member list the main window hosts, outside the scope too; "신규등록"
+    // on an unknown caller's adds him there. Where they can't (the member
+    // list closed since the ring, the member deleted at another desk since,
+    // a new member of the list's not saved yet, no right to add) the user is
+    // told why over the pop-up, which stays above every other window, and
+    // the known caller's pop-up stays with its caller.
+    void popupButtonsOpenTheMemberOrSayWhy_data()
     {
         QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("edited");
         QTest::addColumn<QString>("told");
-        QTest::newRow("member outside the scope") << "list" << "김철수" << QString();
-        QTest::newRow("member list closed since the ring") << "no list" << QString() << kNoMemberListForDetails;
-        QTest::newRow("member gone since the ring") << "gone" << QString() << kMemberOfCallerGone;
+        QTest::addColumn<bool>("stays");
+        const QString details = QStringLiteral("bcmdView");
+        const QString add = QStringLiteral("bcmdNew");
+        QTest::newRow("details: member outside the scope")
+            << "list" << details << "김철수" << QString() << false;
+        QTest::newRow("details: member list closed since the ring")
+            << "no list" << details << QString() << kNoMemberListForDetails << true;
+        QTest::newRow("details: member gone since the ring")
+            << "gone" << details << QString() << kMemberOfCallerGone << true;
+        QTest::newRow("details: the list's new member not saved, kept")
+            << "editing" << details << QString() << QStringLiteral("편집 중인 자료가 있습니다. 저장하시겠습니까?") << true;
+        QTest::newRow("new member: member list closed since the ring")
+            << "no list" << add << QString() << kNoMemberListForNew << true;
+        QTest::newRow("new member: no right to add")
+            << "no right" << add << QString() << QStringLiteral("자료를 추가할 권한이 없습니다.") << false;
     }
-    void popupDetailsOpenTheMemberOrSayWhy()
+    void popupButtonsOpenTheMemberOrSayWhy()
     {
         QFETCH(QString, road);
+        QFETCH(QString, button);
         QFETCH(QString, edited);
         QFETCH(QString, told);
+        QFETCH(bool, stays);
         m_list.reset();
         SessionUser &user = m_dm->settings().user;
-        const auto restore = qScopeGuard([this, &user, mode = user.AccessMode] {
+        QPointer<MemberList> list;
+        const auto restore = qScopeGuard([this, &user, &list, mode = user.AccessMode,
+                                          writeOk = user.WRITEOK] {
+            if (list && list->records()->isEditing())
+                list->records()->cancel();
             user.AccessMode = mode;
+            user.WRITEOK = writeOk;
             m_w->closeHostedForms(ViewNone);
             exec(QStringLiteral("DELETE FROM addr WHERE OID = 'm-gone'"));
         });
         user.AccessMode = AccessOwnRows; // 상담원's own rows: none of the callers here
+        user.WRITEOK = road == QLatin1String("editing") ? 1 : 0;
         state().cti.cti_connect_sound = 0; // nothing said of the rings' sound files
         exec(QStringLiteral("INSERT INTO addr (OID, NAME, OFFICE, HPHONE, DDNAME) VALUES "
                             "('m-gone', '정다운', '누리조합', '010)4444-7777', '이담당')"));
         m_w->show();
         register_member_views();
         m_w->openHostedForm(ViewMemberList);
-        QPointer<MemberList> list = m_w->viewPanel()->findChild<MemberList *>();
+        list = m_w->viewPanel()->findChild<MemberList *>();
         QVERIFY(list);
         QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
-        const QString number = road == QLatin1String("gone") ? QStringLiteral("01044447777") : QStringLiteral("01012345678");
-        const QString name = road == QLatin1String("gone") ? QStringLiteral("정다운") : QStringLiteral("김철수");
+        if (road == QLatin1String("editing")) {
+            // A member being entered in the list when the phone rings.
+            QVERIFY(list->records()->append());
+            QVERIFY(list->records()->setValue(QStringLiteral("NAME"), QStringLiteral("입력 중")));
+        }
+        const bool known = button == QLatin1String("bcmdView");
+        const QString number = road == QLatin1String("gone") ? QStringLiteral("01044447777")
+                               : known                       ? QStringLiteral("01012345678")
+                                                             : QStringLiteral("0319998888");
+        const QString name = road == QLatin1String("gone") ? QStringLiteral("정다운")
+                             : known                       ? QStringLiteral("김철수")
+                                                           : QStringLiteral("미등록 전화번호");
+        const char *form = known ? "frmCtiViewManinfo" : "frmCtiViewNoManinfo";
         ring(number);
-        QPointer<QWidget> pop = popup("frmCtiViewManinfo");
+        QPointer<QWidget> pop = popup(form);
         QVERIFY(pop);
         QCOMPARE(text_of(pop, "labName"), name);
         if (road == QLatin1String("gone"))
@@ -730,21 +766,47 @@ private slots:
                 editor->bcmdCloseClick();
             }
         });
-        auto *view = pop->findChild<QPushButton *>(QStringLiteral("bcmdView"));
-        QVERIFY(view && view->isVisible());
-        QTest::mouseClick(view, Qt::LeftButton);
+        // The user keeps what he was entering.
+        if (road == QLatin1String("editing"))
+            dialogs::set_next_answer(QMessageBox::Cancel);
+        auto *click = pop->findChild<QPushButton *>(button);
+        QVERIFY(click && click->isVisible());
+        QTest::mouseClick(click, Qt::LeftButton);
         if (!edited.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(opened, edited, 10000);
-            QVERIFY(!popup("frmCtiViewManinfo"));
+            QVERIFY(!popup(form));
             QCOMPARE(dialogs::messages(), QStringList());
             return;
         }
-        // Said, and the pop-up stays as it was, with its caller.
         QCOMPARE(dialogs::messages(), QStringList{told});
+        if (road == QLatin1String("no list")) {
+            // A notice, which waits for no one: a window of the pop-up's,
+            // which the window system keeps above it.
+            auto *notice = pop->findChild<QMessageBox *>(QStringLiteral("msgNoMemberList"));
+            QVERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->text(), told);
+            QVERIFY(notice->windowHandle());
+            QCOMPARE(notice->windowHandle()->transientParent(), pop->windowHandle());
+        } else {
+            // A box that waits for the answer, over the pop-up rather than
+            // over the main window under it.
+            QCOMPARE(dialogs::last_message_window(), pop.data());
+        }
+        if (!stays) {
+            QTRY_VERIFY(!popup(form));
+            return;
+        }
+        // The pop-up stays as it was, with its caller.
         QVERIFY(pop && pop->isVisible());
         QCOMPARE(text_of(pop, "labName"), name);
-        QCOMPARE(text_of(pop, "labOid"), road == QLatin1String("gone") ? QStringLiteral("m-gone") : QStringLiteral("m-kim"));
+        if (known)
+            QCOMPARE(text_of(pop, "labOid"),
+                     road == QLatin1String("gone") ? QStringLiteral("m-gone") : QStringLiteral("m-kim"));
         QVERIFY(opened.isEmpty());
+        if (road == QLatin1String("editing")) {
+            QCOMPARE(int(list->records()->state()), int(RecordState::Insert));
+            QCOMPARE(list->records()->text(QStringLiteral("NAME")), QStringLiteral("입력 중"));
+        }
         qtest::close_caller_popups();
     }
 
@@ -1131,7 +1193,9 @@ private slots:
         exec(QStringLiteral("DELETE FROM cti"));
     }
 
-    // view_time on the program's clock: 10 s closes it, 0 never does.
+    // view_time on the program's clock: 10 s closes it, 0 never does; a box
+    // over the pop-up that waits for the user's answer holds the closing (the
+    // box would go with it) until it is answered.
     void popupClosesOnTheClock_data()
     {
         QTest::addColumn<QString>("sent");
@@ -1152,6 +1216,26 @@ private slots:
         QTest::qWait(600);
         QVERIFY(p && p->isVisible());
         Clock::advance(500);
+        QTRY_VERIFY(p.isNull());
+
+        ring(sent);
+        p = popup(form.toLatin1().constData());
+        QVERIFY(p);
+        QPointer<QMessageBox> box =
+            new QMessageBox(QMessageBox::Question, QStringLiteral("확인"), QStringLiteral("저장하시겠습니까?"),
+                            QMessageBox::Yes | QMessageBox::No, p);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        QCOMPARE(QApplication::activeModalWidget(), box.data());
+        auto *closing = p->findChild<PopupCloseTimer *>();
+        QVERIFY(closing);
+        QSignalSpy looked(closing->findChild<QTimer *>(), &QTimer::timeout);
+        Clock::advance(60 * 1000);
+        // The clock looked at twice past the time (or the pop-up gone).
+        QTRY_VERIFY(looked.count() >= 2 || !p);
+        QVERIFY(p && p->isVisible());
+        QVERIFY(box && box->isVisible());
+        box->done(QMessageBox::No);
         QTRY_VERIFY(p.isNull());
 
         state().cti.view_time = 0;

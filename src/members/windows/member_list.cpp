@@ -343,7 +343,7 @@ MemberList::MemberList(QWidget *parent)
         m_dm->forms().frmListdata = this;
 
     connect(m_fqrData, &RecordSet::currentRowChanged, this, [this] { memberRowChanged(); });
-    connect(m_fqrData, &RecordSet::countKnown, this, [this] { updateCount(); });
+    follow_record_count(this, m_fqrData);
     // A search read aside settles once the set has taken its first page or
     // closed without it; the rest of the open runs after the set's signal.
     connect(m_fqrData, &RecordSet::resetDone, this, [this] {
@@ -1101,7 +1101,6 @@ void MemberList::afterWrite()
         telephony_state(*m_dm).pendingCaller = PendingCaller();
     showOfficeSummary();
     openDetailTab();
-    updateCount();
 }
 
 void MemberList::openDetailTab()

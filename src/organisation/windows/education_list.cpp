@@ -182,12 +182,9 @@ EducationList::EducationList(QWidget *parent)
         if (!m_rereading)
             openEnrolments();
     });
-    connect(m_fqrEducation, &RecordSet::rowRemoved, this, [this] {
-        openEnrolments();
-        showCount();
-    });
+    connect(m_fqrEducation, &RecordSet::rowRemoved, this, [this] { openEnrolments(); });
     connect(m_fqrEducation, &RecordSet::rowChanged, this, [this] { showEnrolmentCount(); });
-    connect(m_fqrEducation, &RecordSet::countKnown, this, [this] { showCount(); });
+    follow_record_count(this, m_fqrEducation);
     dsEducationStateChange(m_fqrEducation->state());
 }
 

@@ -145,8 +145,7 @@ bool EntryListWindow::openRows(const SqlCondition &statement, bool toLast)
 void EntryListWindow::followRowCount()
 {
     m_followCount = true;
-    connect(m_rs, &RecordSet::countKnown, this, [this] { showRowCount(); });
-    connect(m_rs, &RecordSet::rowRemoved, this, [this] { showRowCount(); });
+    follow_record_count(this, m_rs);
 }
 
 void EntryListWindow::showRowCount()

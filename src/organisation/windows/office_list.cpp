@@ -191,12 +191,8 @@ OfficeList::OfficeList(QWidget *parent)
     connect(m_entry, &ListEntry::stateChanged, this, &OfficeList::dsOfficeStateChange);
     connect(m_fqrOffice, &RecordSet::currentRowChanged, this, &OfficeList::openOfficeMembers);
     connect(m_fqrOffice, &RecordSet::resetDone, this, &OfficeList::openOfficeMembers);
-    connect(m_fqrOffice, &RecordSet::rowRemoved, this, [this] {
-        openOfficeMembers();
-        updateCount();
-    });
-    connect(m_fqrOffice, &RecordSet::countKnown, this, [this] { updateCount(); });
-    m_fqrOffice->setAfterPost([this](RecordSet &) { QTimer::singleShot(0, this, [this] { updateCount(); }); });
+    connect(m_fqrOffice, &RecordSet::rowRemoved, this, &OfficeList::openOfficeMembers);
+    follow_record_count(this, m_fqrOffice);
     dsOfficeStateChange(m_fqrOffice->state());
 }
 

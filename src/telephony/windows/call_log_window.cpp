@@ -130,7 +130,7 @@ CallLogWindow::CallLogWindow(QWidget *parent) : QWidget(parent)
     m_fqrLog->setKeyMaker([this] { return QVariant(m_logOid.next()); });
     connect(m_fqrLog, &RecordSet::stateChanged, this, &CallLogWindow::dsLogStateChange);
     connect(m_fqrLog, &RecordSet::currentRowChanged, this, &CallLogWindow::fqrLogAfterScroll);
-    connect(m_fqrLog, &RecordSet::countKnown, this, &CallLogWindow::updateCount);
+    follow_record_count(this, m_fqrLog);
 
     m_fqrData = new RecordSet(db, this);
     m_fqrData->setObjectName(QStringLiteral("fqrData"));

@@ -126,6 +126,11 @@ void PopupCloseTimer::check()
 {
     if (Clock::now() < m_due)
         return;
+    // A box over the pop-up that waits for the user's answer would go with
+    // it: the pop-up closes once it is answered.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->parentWidget() == parent())
+        return;
     m_poll->stop();
     emit timeout();
 }
@@ -281,17 +286,23 @@ void CallerInfoPopup::bcmdViewClick()
 {
     // The member opens in the member list's editor. Where it does not (no
     // list open, the member gone, a read that failed) the pop-up stays with
-    // the caller's information, and the user is told why.
+    // the caller's information, and the user is told why, over the pop-up.
     if (!m_dm.memberList()) {
         show_notice(this, QStringLiteral("msgNoMemberList"), kNoMemberListForDetails, QStringLiteral("상세화면"));
         return;
     }
     // The list may ask the user first (an edit of its own to settle) or say
-    // why it can't: the pop-up may be closed meanwhile (its timer, the next
-    // ring).
+    // why it can't, over this pop-up, which stands above the list's window.
+    // The pop-up may be closed meanwhile (the next ring).
     const QPointer<CallerInfoPopup> self(this);
     const MemberSummary summary = m_summary;
-    if (m_dm.openMemberInList(summary) && self)
+    DataModule &dm = m_dm;
+    bool opened = false;
+    {
+        const MessageOwner over(this);
+        opened = dm.openMemberInList(summary);
+    }
+    if (opened && self)
         close();
 }
 
@@ -394,8 +405,23 @@ void UnknownCallerPopup::bcmdNewClick()
 {
     if (m_call.callerNotLookedUp)
         return;
-    m_dm.appendCallerToList(m_call, m_summary);
-    close();
+    // The new member is added in the member list: without one the pop-up
+    // stays with the number, and says why.
+    if (!m_dm.memberList()) {
+        show_notice(this, QStringLiteral("msgNoMemberList"), kNoMemberListForNew, QStringLiteral("신규등록"));
+        return;
+    }
+    // What the list asks or says on the way shows over this pop-up.
+    const QPointer<UnknownCallerPopup> self(this);
+    const CallRecord call = m_call;
+    const MemberSummary summary = m_summary;
+    DataModule &dm = m_dm;
+    {
+        const MessageOwner over(this);
+        dm.appendCallerToList(call, summary);
+    }
+    if (self)
+        close();
 }
 
 // ---------------------------------------------------------------- prepared pop-ups

@@ -21,6 +21,7 @@ struct CtiSettings;
 // The closing timer of the caller pop-ups (timTime): after view_time seconds
 // by the program's clock the pop-up closes; 0 never closes it. It looks at
 // the clock four times a second, so a test that moves the clock sees it.
+// While a box over the pop-up waits for an answer, the closing waits too.
 class PopupCloseTimer : public QObject
 {
     Q_OBJECT
@@ -52,12 +53,19 @@ inline const QString kNoMemberListForDetails =
     QStringLiteral("고객관리 화면이 열려 있지 않아 이 고객의 상세화면을 열 수 없습니다.\n"
                    "도구 모음의 \"고객관리 (주소록)\"을 연 뒤 다시 눌러 주세요.");
 
+// What "신규등록" says, the pop-up staying, when no member list is open to add
+// the caller in.
+inline const QString kNoMemberListForNew =
+    QStringLiteral("고객관리 화면이 열려 있지 않아 이 번호로 새 고객을 등록할 수 없습니다.\n"
+                   "도구 모음의 \"고객관리 (주소록)\"을 연 뒤 다시 눌러 주세요.");
+
 // The known-caller pop-up "발신자 정보 확인" (frmCtiViewManinfo): the number in
 // large type, the trunk title under it, the called number in the corner,
 // the member's name, cooperative, address, age, staff member and the count of
 // further matches. Shown without taking the focus; closes itself after
 // view_time seconds; "상세화면" opens the member in the list (the pop-up
-// stays, and says why, where it can't). It is the
+// stays, and says why, where it can't). What the list asks or says on the
+// way opens over the pop-up, which stays above the other windows. It is the
 // data module's known-caller pop-up from its showing on.
 class CallerInfoPopup : public QDialog
 {
@@ -104,7 +112,8 @@ private:
 // "미등록 전화번호", the number, the trunk title and the called number;
 // "신규등록" has the open member list append a member for the caller. For a
 // caller who could not be looked up (the member records can't be reached)
-// it says so, and offers no new member. It is the data module's
+// it says so, and offers no new member. Without an open member list
+// "신규등록" says so and the pop-up stays. It is the data module's
 // unknown-caller pop-up from its showing on.
 class UnknownCallerPopup : public QDialog
 {
