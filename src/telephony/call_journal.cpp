@@ -395,13 +395,18 @@ QByteArray whole_lines(const QByteArray &bytes)
 // from just after it is made until the process ends: a lock goes with its
 // process, however that ends, and is what tells a replay of any program of
 // the folder that the file's program still runs.
-struct OwnFile
+struct OwnState
 {
-    QMutex mutex;
     int fd = -1;
     QString path;
     FileIdentity id;
     int lines = 0; // lines written and not yet taken into the journal
+};
+
+struct OwnFile
+{
+    QMutex mutex;
+    OwnState s;
 };
 
 OwnFile &own_file()
@@ -410,8 +415,9 @@ OwnFile &own_file()
     return file;
 }
 
-// Makes this process's own file (`f.mutex` held).
-bool open_own_locked(OwnFile &f, QString *why)
+// Makes a file of this process's own: its descriptor, name and identity
+// into `s`.
+bool open_own(OwnState &s, QString *why)
 {
     const QString folder = QFileInfo(path()).absolutePath();
     if (!make_private_folder(folder, why))
@@ -438,52 +444,52 @@ bool open_own_locked(OwnFile &f, QString *why)
             continue;
         }
         sync_folder(file);
-        f.fd = fd;
-        f.path = file;
-        f.id = id;
-        f.lines = 0;
+        s.fd = fd;
+        s.path = file;
+        s.id = id;
         return true;
     }
     *why = reason_of(QDir(folder).filePath(kOwnPrefix + QLatin1Char('*')), EEXIST);
     return false;
 }
 
-// Appends whole lines to this process's own file (`f.mutex` held), synced
-// before it returns; made first when there is none. A file taken away
-// from under its name meanwhile (removed, or another put in its place) goes
-// on in a new one, with what it held.
-bool write_own_locked(OwnFile &f, const QByteArray &lines, QString *why)
+// Appends whole lines to this process's own file (its mutex held), synced
+// before it returns; made first when there is none. A file taken away from
+// under its name meanwhile (removed, or another put in its place) goes on in
+// a new one, with what it held. On a failure nothing of `lines` stays, and
+// what was kept stays where it was.
+bool write_own_locked(OwnState &s, const QByteArray &lines, QString *why)
 {
     QByteArray bytes = lines;
-    int carried = 0;
-    const int old = f.fd;
-    if (old >= 0 && !still_names(f.path, f.id)) {
+    OwnState next = s;
+    if (s.fd >= 0 && !still_names(s.path, s.id)) {
         QByteArray held;
-        if (!read_fd(old, &held)) {
-            *why = reason_of(f.path, errno);
+        if (!read_fd(s.fd, &held)) {
+            *why = reason_of(s.path, errno);
             return false;
         }
         bytes = whole_lines(held) + lines;
-        carried = f.lines;
-        f.fd = -1;
+        next.fd = -1;
     }
-    if (f.fd < 0 && !open_own_locked(f, why)) {
-        f.fd = old; // what it held stays where it was
+    if (next.fd < 0 && !open_own(next, why))
         return false;
-    }
-    if (old >= 0 && f.fd != old)
-        ::close(old);
-    const off_t end = ::lseek(f.fd, 0, SEEK_END);
-    if (!write_all(f.fd, bytes) || ::fsync(f.fd) != 0) {
+    const off_t end = ::lseek(next.fd, 0, SEEK_END);
+    if (!write_all(next.fd, bytes) || ::fsync(next.fd) != 0) {
         const int err = errno;
-        // No part of a line stays to join the next one.
-        if (end >= 0 && ::ftruncate(f.fd, end) == 0)
-            ::fsync(f.fd);
-        *why = reason_of(f.path, err);
-        f.lines += carried;
+        if (next.fd != s.fd) {
+            remove_if_still(next.path, next.id);
+            ::close(next.fd);
+        } else if (end >= 0 && ::ftruncate(next.fd, end) == 0) {
+            // No part of a line stays to join the next one.
+            ::fsync(next.fd);
+        }
+        *why = reason_of(next.path, err);
         return false;
     }
-    f.lines += carried + line_count(lines);
+    if (s.fd >= 0 && next.fd != s.fd)
+        ::close(s.fd);
+    next.lines += line_count(lines);
+    s = next;
     return true;
 }
 
@@ -493,7 +499,7 @@ QByteArray own_bytes()
     OwnFile &f = own_file();
     const QMutexLocker lock(&f.mutex);
     QByteArray bytes;
-    if (f.fd < 0 || f.lines == 0 || !read_fd(f.fd, &bytes))
+    if (f.s.fd < 0 || f.s.lines == 0 || !read_fd(f.s.fd, &bytes))
         return {};
     return whole_lines(bytes);
 }
@@ -502,7 +508,7 @@ int own_count()
 {
     OwnFile &f = own_file();
     const QMutexLocker lock(&f.mutex);
-    return f.lines;
+    return f.s.lines;
 }
 
 // With the journal's file to itself: appends the lines waiting in this
@@ -513,11 +519,12 @@ bool take_in_own_locked(QString *why)
 {
     OwnFile &f = own_file();
     const QMutexLocker lock(&f.mutex);
-    if (f.fd < 0 || f.lines == 0)
+    OwnState &s = f.s;
+    if (s.fd < 0 || s.lines == 0)
         return true;
     QByteArray bytes;
-    if (!read_fd(f.fd, &bytes)) {
-        *why = reason_of(f.path, errno);
+    if (!read_fd(s.fd, &bytes)) {
+        *why = reason_of(s.path, errno);
         return false;
     }
     bytes = whole_lines(bytes);
@@ -525,11 +532,11 @@ bool take_in_own_locked(QString *why)
         return false;
     // In the journal now. An end between the two leaves them in both: each
     // is written once all the same, the second time refused by its key.
-    if (::ftruncate(f.fd, 0) != 0 || ::fsync(f.fd) != 0) {
-        *why = reason_of(f.path, errno);
+    if (::ftruncate(s.fd, 0) != 0 || ::fsync(s.fd) != 0) {
+        *why = reason_of(s.path, errno);
         return false;
     }
-    f.lines = 0;
+    s.lines = 0;
     return true;
 }
 
@@ -553,7 +560,7 @@ QList<LeftFile> left_files()
     {
         OwnFile &f = own_file();
         const QMutexLocker lock(&f.mutex);
-        mine = QFileInfo(f.path).fileName();
+        mine = QFileInfo(f.s.path).fileName();
     }
     const QStringList names = folder.entryList({kOwnPrefix + QLatin1Char('*') + kOwnSuffix},
                                                QDir::Files | QDir::Hidden | QDir::System);
@@ -840,7 +847,7 @@ QString ownPath()
 {
     OwnFile &f = own_file();
     const QMutexLocker lock(&f.mutex);
-    return f.path;
+    return f.s.path;
 }
 
 int waitingInOwnFile()
@@ -876,7 +883,7 @@ bool append(const Entry &entry, QString *error, bool *inOwnFile)
     const auto toOwnFile = [&] {
         OwnFile &f = own_file();
         const QMutexLocker lock(&f.mutex);
-        return write_own_locked(f, line, &why);
+        return write_own_locked(f.s, line, &why);
     };
     // Behind lines of this program's that wait in its own file, this one
     // goes there at once, without a wait of its own; then they all go to
@@ -934,21 +941,20 @@ void keepAtEnd()
         under_file_lock(0, &why, [&] { take_in_own_locked(&why); });
     OwnFile &f = own_file();
     const QMutexLocker lock(&f.mutex);
-    if (f.fd < 0)
+    OwnState &s = f.s;
+    if (s.fd < 0)
         return;
-    if (f.lines > 0) {
+    if (s.lines > 0) {
         // On the disk: the next replay of any program of the folder takes
         // them in once this one has ended and its lock has gone.
-        qWarning("%d kept calls wait in %s for the journal's lock: the next replay writes them", f.lines,
-                 qPrintable(f.path));
+        qWarning("%d kept calls wait in %s for the journal's lock: the next replay writes them", s.lines,
+                 qPrintable(s.path));
         return;
     }
-    remove_if_still(f.path, f.id);
-    sync_folder(f.path);
-    ::close(f.fd);
-    f.fd = -1;
-    f.path.clear();
-    f.id = {};
+    remove_if_still(s.path, s.id);
+    sync_folder(s.path);
+    ::close(s.fd);
+    s = OwnState();
 }
 
 bool setAside(const Entry &entry, const QSqlError &why)
