@@ -58,8 +58,8 @@ QMutex g_fileMutex;
 // One replay at a time: two would write the same entries.
 QMutex g_replayMutex;
 
-// The server refused to make the table of written keys (an account without
-// the right): not asked again for the life of the process.
+// The server refused to make the table of written keys for want of the
+// right: not asked again for the life of the process.
 std::atomic<bool> g_tableRefused{false};
 
 // The name of the link's variable that rowFoundMark sets.
@@ -787,7 +787,11 @@ Written writeKeyed(const QSqlDatabase &db, const Entry &entry, QSqlError *error,
         QSqlQuery make(db);
         QSqlError refused;
         if (!run_statement(db, make, writtenTableSql(), StatementKind::Write, {}, &refused)) {
-            if (!is_link_lost(refused))
+            // No right to make it (on the table, or on the database): asked
+            // again only by the next start. A lock wait, a read-only server
+            // or the link is tried again by the next write.
+            const QString code = refused.nativeErrorCode();
+            if (code == QLatin1String("1142") || code == QLatin1String("1044"))
                 g_tableRefused = true;
             qWarning("the table of written keys %s could not be made: %s", qPrintable(kWrittenTable),
                      qPrintable(refused.text()));

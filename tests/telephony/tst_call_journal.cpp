@@ -1879,17 +1879,28 @@ private slots:
     // A program's calls, from its first: each is one text, one round trip,
     // and none asks the server to make the table of written keys where it
     // is (which would wait behind a backup's global read lock), whether the
-    // program's account may make tables or not.
+    // program's account may make tables or not. Where the table is missing
+    // and the account may not make it, the calls are kept and the program
+    // asks to make it once, not again for every call and replay.
     void callsOfAProcessNeverMakeTheTableThatIsThere_data()
     {
         QTest::addColumn<bool>("mayCreate");
-        QTest::newRow("account that may make tables") << true;
-        QTest::newRow("account without CREATE") << false;
+        QTest::addColumn<bool>("tableThere");
+        QTest::newRow("account that may make tables") << true << true;
+        QTest::newRow("account without CREATE") << false << true;
+        QTest::newRow("account without CREATE, the table missing") << false << false;
     }
     void callsOfAProcessNeverMakeTheTableThatIsThere()
     {
         QFETCH(bool, mayCreate);
+        QFETCH(bool, tableThere);
         CallJournalReplay::instance()->stop();
+        if (!tableThere)
+            QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE cti_written")), qPrintable(m_server.error()));
+        auto remake = qScopeGuard([this] {
+            m_server.sql(call_journal::writtenTableSql());
+            QFile::remove(call_journal::path());
+        });
         LinkParams p = link_params(m_dm->db());
         if (!mayCreate) {
             QVERIFY2(m_server.sql(QStringLiteral("CREATE USER IF NOT EXISTS 'nocreate'@'127.0.0.1' IDENTIFIED BY "
@@ -1915,16 +1926,26 @@ private slots:
         QVERIFY(child.waitForFinished(60000));
         said += child.readAllStandardOutput();
         QCOMPARE(child.exitCode(), 0);
-        QStringList written;
-        for (const QByteArray &line : said.split('\n'))
-            if (line.endsWith(QByteArray(" ") + QByteArray::number(int(CallLog::Result::Written))))
-                written << QString::fromLatin1(line.left(line.indexOf(' ')));
-        QCOMPARE(written.size(), calls);
+        const auto told = [&said](CallLog::Result result) {
+            QStringList oids;
+            for (const QByteArray &line : said.split('\n'))
+                if (line.endsWith(QByteArray(" ") + QByteArray::number(int(result))))
+                    oids << QString::fromLatin1(line.left(line.indexOf(' ')));
+            return oids;
+        };
         const QStringList texts = relay.texts();
         const QString sent = texts.join(QStringLiteral("\n----\n"));
         const auto makesTable = [](const QString &t) {
             return t.contains(QStringLiteral("CREATE"), Qt::CaseInsensitive);
         };
+        if (!tableThere) {
+            QCOMPARE(told(CallLog::Result::Kept).size(), calls);
+            QVERIFY2(std::count_if(texts.cbegin(), texts.cend(), makesTable) == 1, qPrintable(sent));
+            QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
+            return;
+        }
+        const QStringList written = told(CallLog::Result::Written);
+        QCOMPARE(written.size(), calls);
         QVERIFY2(std::none_of(texts.cbegin(), texts.cend(), makesTable), qPrintable(sent));
         // The link's end (its quit) goes unanswered.
         QVERIFY2(relay.answered() == calls, qPrintable(sent));
