@@ -55,7 +55,9 @@ int run_program(int argc, char *argv[])
     const int result = run_startup(QApplication::arguments(), lock, hooks);
     // The call journal's replay ends before the lock goes: a second start
     // that waited for the lock would otherwise append to the journal, and
-    // replay it, while this one still rewrites it.
+    // replay it, while this one still rewrites it. Calls waiting in this
+    // program's own file beside the journal stay there, on the disk, when
+    // the journal's lock is not free: the next replay takes them in.
     CallJournalReplay::stopAtEnd();
     // A library call that never came back keeps a thread of this process:
     // everything else has ended, so the process ends now, without tearing

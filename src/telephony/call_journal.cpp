@@ -15,14 +15,17 @@
 #include <QDeadlineTimer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -54,13 +57,49 @@ namespace {
 QMutex g_fileMutex;
 // One replay at a time: two would write the same entries.
 QMutex g_replayMutex;
-// Lines of kept writes that could not have the journal's file in time
-// (another program of the folder held its lock): kept here, in order, and
-// appended ahead of any later line as soon as the file can be had.
-QMutex g_memoryMutex;
-QList<QByteArray> g_inMemory;
 
-std::atomic<bool> g_writtenTableReady{false};
+// The server refused to make the table of written keys for want of the
+// right: not asked again for the life of the process.
+std::atomic<bool> g_tableRefused{false};
+
+// The name of the link's variable that rowFoundMark sets.
+const QString kRowFoundVariable = QStringLiteral("@quorvic_row_found");
+
+// This program's sends of keyed writes whose answers were lost, by key: when
+// each went out (on send_clock()), for the time a later send waits behind it.
+QMutex g_lostSendsMutex;
+QHash<QString, qint64> g_lostSends;
+QElapsedTimer &send_clock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock;
+}
+
+void note_lost_send(const QString &key, qint64 sentAt)
+{
+    const QMutexLocker lock(&g_lostSendsMutex);
+    if (!g_lostSends.contains(key))
+        g_lostSends.insert(key, sentAt);
+}
+
+void forget_lost_send(const QString &key)
+{
+    const QMutexLocker lock(&g_lostSendsMutex);
+    g_lostSends.remove(key);
+}
+
+// Seconds since this program's first send of `key` whose answer was lost;
+// -1 when none is known.
+int seconds_since_lost_send(const QString &key)
+{
+    const QMutexLocker lock(&g_lostSendsMutex);
+    const auto it = g_lostSends.constFind(key);
+    return it == g_lostSends.constEnd() ? -1 : int((send_clock().elapsed() - *it) / 1000);
+}
 
 QJsonArray binds_to_json(const NamedBinds &binds)
 {
@@ -192,12 +231,6 @@ int line_count(const QByteArray &bytes)
     return n;
 }
 
-int in_memory_count()
-{
-    const QMutexLocker lock(&g_memoryMutex);
-    return int(g_inMemory.size());
-}
-
 // The folder's own entry of a file made or renamed in it reaches the disk.
 void sync_folder(const QString &file)
 {
@@ -319,37 +352,289 @@ FolderLock::Got under_file_lock(int waitMs, QString *why, Work &&work)
     return got;
 }
 
-// With the file to itself: appends the lines kept in memory, oldest first,
-// in one synced write, and lets them go from memory once they are in the
-// file. False with why when the file could not be written (they stay).
-bool write_memory_locked(QString *why)
+// ------------------------------------------------ this program's own file
+
+// "call_journal.own-<process>-<random>.jsonl": the process id says whose it
+// was to a reader, the random part makes the name this process's alone
+// (ids come round again); whether its program still runs is told by its
+// lock alone.
+const QLatin1String kOwnPrefix("call_journal.own-");
+const QLatin1String kOwnSuffix(".jsonl");
+
+QString reason_of(const QString &file, int err)
 {
-    QList<QByteArray> lines;
-    {
-        const QMutexLocker lock(&g_memoryMutex);
-        lines = g_inMemory;
+    return QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+// The whole content of the open file `fd`, read from its start.
+bool read_fd(int fd, QByteArray *bytes)
+{
+    bytes->clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes->append(buffer, n);
+        at += n;
     }
-    if (lines.isEmpty())
-        return true;
-    if (!append_private(path(), lines.join(), why))
+}
+
+// The bytes up to the end of their last whole line: a line a crash cut off
+// while it was written was never told kept, and would join the next line.
+QByteArray whole_lines(const QByteArray &bytes)
+{
+    return bytes.left(bytes.lastIndexOf('\n') + 1);
+}
+
+// The file of this process, made at its first need and held locked (flock)
+// from just after it is made until the process ends: a lock goes with its
+// process, however that ends, and is what tells a replay of any program of
+// the folder that the file's program still runs.
+struct OwnState
+{
+    int fd = -1;
+    QString path;
+    FileIdentity id;
+    int lines = 0; // lines written and not yet taken into the journal
+};
+
+struct OwnFile
+{
+    QMutex mutex;
+    OwnState s;
+};
+
+OwnFile &own_file()
+{
+    static OwnFile file;
+    return file;
+}
+
+// Makes a file of this process's own: its descriptor, name and identity
+// into `s`.
+bool open_own(OwnState &s, QString *why)
+{
+    const QString folder = QFileInfo(path()).absolutePath();
+    if (!make_private_folder(folder, why))
         return false;
-    // Only lines are added behind them meanwhile, never taken out: the
-    // first ones are those written.
-    const QMutexLocker lock(&g_memoryMutex);
-    g_inMemory.remove(0, lines.size());
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString file =
+            QDir(folder).filePath(kOwnPrefix + QString::number(::getpid()) + QLatin1Char('-')
+                                  + QString::number(QRandomGenerator::system()->generate64(), 16) + kOwnSuffix);
+        const int fd = ::open(QFile::encodeName(file).constData(),
+                              O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            *why = reason_of(file, errno);
+            return false;
+        }
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // A replay that met the file empty and unlocked between its making
+        // and its lock took it for one left behind and removed it: another.
+        const FileIdentity id = identity_of(fd);
+        if (!still_names(file, id)) {
+            ::close(fd);
+            continue;
+        }
+        sync_folder(file);
+        s.fd = fd;
+        s.path = file;
+        s.id = id;
+        return true;
+    }
+    *why = reason_of(QDir(folder).filePath(kOwnPrefix + QLatin1Char('*')), EEXIST);
+    return false;
+}
+
+// Appends whole lines to this process's own file (its mutex held), synced
+// before it returns; made first when there is none. A file taken away from
+// under its name meanwhile (removed, or another put in its place) goes on in
+// a new one, with what it held. On a failure nothing of `lines` stays, and
+// what was kept stays where it was.
+bool write_own_locked(OwnState &s, const QByteArray &lines, QString *why)
+{
+    QByteArray bytes = lines;
+    OwnState next = s;
+    if (s.fd >= 0 && !still_names(s.path, s.id)) {
+        QByteArray held;
+        if (!read_fd(s.fd, &held)) {
+            *why = reason_of(s.path, errno);
+            return false;
+        }
+        bytes = whole_lines(held) + lines;
+        next.fd = -1;
+    }
+    if (next.fd < 0 && !open_own(next, why))
+        return false;
+    const off_t end = ::lseek(next.fd, 0, SEEK_END);
+    if (!write_all(next.fd, bytes) || ::fsync(next.fd) != 0) {
+        const int err = errno;
+        if (next.fd != s.fd) {
+            remove_if_still(next.path, next.id);
+            ::close(next.fd);
+        } else if (end >= 0 && ::ftruncate(next.fd, end) == 0) {
+            // No part of a line stays to join the next one.
+            ::fsync(next.fd);
+        }
+        *why = reason_of(next.path, err);
+        return false;
+    }
+    if (s.fd >= 0 && next.fd != s.fd)
+        ::close(s.fd);
+    next.lines += line_count(lines);
+    s = next;
     return true;
 }
 
-enum class Appended { All, Waiting, FileError };
-
-// Appends the lines kept in memory, waiting `waitMs` at most for the file.
-Appended append_memory(int waitMs, QString *why)
+// The whole lines waiting in this process's own file.
+QByteArray own_bytes()
 {
-    bool written = true;
-    const FolderLock::Got got = under_file_lock(waitMs, why, [&] { written = write_memory_locked(why); });
-    if (got == FolderLock::Got::Elsewhere)
-        return Appended::Waiting;
-    return got == FolderLock::Got::Taken && written ? Appended::All : Appended::FileError;
+    OwnFile &f = own_file();
+    const QMutexLocker lock(&f.mutex);
+    QByteArray bytes;
+    if (f.s.fd < 0 || f.s.lines == 0 || !read_fd(f.s.fd, &bytes))
+        return {};
+    return whole_lines(bytes);
+}
+
+int own_count()
+{
+    OwnFile &f = own_file();
+    const QMutexLocker lock(&f.mutex);
+    return f.s.lines;
+}
+
+// With the journal's file to itself: appends the lines waiting in this
+// process's own file to the journal, in one synced write, and empties the
+// own file. False with why when the journal could not be written (they
+// stay where they are).
+bool take_in_own_locked(QString *why)
+{
+    OwnFile &f = own_file();
+    const QMutexLocker lock(&f.mutex);
+    OwnState &s = f.s;
+    if (s.fd < 0 || s.lines == 0)
+        return true;
+    QByteArray bytes;
+    if (!read_fd(s.fd, &bytes)) {
+        *why = reason_of(s.path, errno);
+        return false;
+    }
+    bytes = whole_lines(bytes);
+    if (!bytes.isEmpty() && !append_private(path(), bytes, why))
+        return false;
+    // In the journal now. An end between the two leaves them in both: each
+    // is written once all the same, the second time refused by its key.
+    if (::ftruncate(s.fd, 0) != 0 || ::fsync(s.fd) != 0) {
+        *why = reason_of(s.path, errno);
+        return false;
+    }
+    s.lines = 0;
+    return true;
+}
+
+// The own files of other programs of the folder that have ended (ended or
+// killed: their lock went with them), each opened and held locked while it
+// is open: the caller reads it, or takes it in, and closes it. This
+// process's own file and those of programs that still run are left out, as
+// are names that are no regular file of this user.
+struct LeftFile
+{
+    int fd = -1;
+    QString path;
+    FileIdentity id;
+};
+
+QList<LeftFile> left_files()
+{
+    QList<LeftFile> out;
+    const QDir folder(QFileInfo(path()).absolutePath());
+    QString mine;
+    {
+        OwnFile &f = own_file();
+        const QMutexLocker lock(&f.mutex);
+        mine = QFileInfo(f.s.path).fileName();
+    }
+    const QStringList names = folder.entryList({kOwnPrefix + QLatin1Char('*') + kOwnSuffix},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (name == mine)
+            continue;
+        LeftFile left{-1, folder.filePath(name), {}};
+        left.fd = ::open(QFile::encodeName(left.path).constData(),
+                         O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (left.fd < 0)
+            continue;
+        struct stat st {};
+        // Its program still runs when its lock is held; and the name is
+        // looked at again now that the file is locked: a replay that took
+        // it in and removed it meanwhile leaves nothing to take.
+        if (::fstat(left.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || ::flock(left.fd, LOCK_EX | LOCK_NB) != 0
+            || !still_names(left.path, left.id = identity_of(left.fd))) {
+            ::close(left.fd);
+            continue;
+        }
+        out.append(left);
+    }
+    return out;
+}
+
+void close_left(const QList<LeftFile> &files)
+{
+    for (const LeftFile &f : files)
+        ::close(f.fd);
+}
+
+// The whole lines that programs of the folder that have ended left in
+// their own files.
+QByteArray left_bytes()
+{
+    const QList<LeftFile> files = left_files();
+    QByteArray out;
+    for (const LeftFile &f : files) {
+        QByteArray bytes;
+        if (read_fd(f.fd, &bytes))
+            out += whole_lines(bytes);
+    }
+    close_left(files);
+    return out;
+}
+
+// With the journal's file to itself, and the folder's replay: appends the
+// lines that programs of the folder that have ended left in their own
+// files to the journal, and removes those files. False with why when the
+// journal could not be written (what was not taken in stays).
+bool take_in_left_locked(QString *why)
+{
+    const QList<LeftFile> files = left_files();
+    bool ok = true;
+    for (const LeftFile &f : files) {
+        QByteArray bytes;
+        if (!read_fd(f.fd, &bytes)) {
+            *why = reason_of(f.path, errno);
+            ok = false;
+            break;
+        }
+        bytes = whole_lines(bytes);
+        if (!bytes.isEmpty() && !append_private(path(), bytes, why)) {
+            ok = false;
+            break;
+        }
+        // In the journal: as for this program's own file, an end before the
+        // removal leaves them in both, and each is written once.
+        remove_if_still(f.path, f.id);
+        sync_folder(f.path);
+    }
+    close_left(files);
+    return ok;
 }
 
 std::function<void(QSqlQuery &)> binder(const NamedBinds &binds)
@@ -432,6 +717,11 @@ QString with_values(const QString &sql, const NamedBinds &binds, const QSqlDatab
 
 } // namespace
 
+QString rowFoundMark(const QString &value)
+{
+    return QStringLiteral("(%1 := %2)").arg(kRowFoundVariable, value);
+}
+
 Written writeKeyed(const QSqlDatabase &db, const Entry &entry, QSqlError *error, bool *outcomeUnknown,
                    bool *keyHeld)
 {
@@ -440,58 +730,98 @@ Written writeKeyed(const QSqlDatabase &db, const Entry &entry, QSqlError *error,
     if (keyHeld)
         *keyHeld = false;
     const bool insertsRow = inserts_row(entry);
-    // The first keyed write of the process makes the table of written keys
-    // where it is missing, in the same text; an account that may not make
-    // it writes again without, where the table exists.
-    bool makeTable = !g_writtenTableReady;
+    // An update that must find its row: the mark is cleared before it, and
+    // a row it found leaves it set; none leaves it NULL, and the key is then
+    // inserted a second time, which its unique key refuses: the text ends
+    // there and nothing of it is committed.
+    const bool needsRow = entry.sql.contains(kRowFoundVariable);
+    const int keyAt = 1;
+    const int checkAt = needsRow ? (insertsRow ? 5 : 4) : -1;
     // The whole transaction goes in one text, one round trip however far
     // the server is. The key first: a second write of it waits there for
     // the first one's lock, and is refused once that one committed. Then
     // the call row's ID beside its key: its updates find the row by it.
-    const auto statements = [&entry, insertsRow, &makeTable](const QSqlDatabase &link) -> QStringList {
+    const auto statements = [&entry, insertsRow, needsRow](const QSqlDatabase &link) -> QStringList {
         const QString key = escaped_value(link, entry.key);
         const QString sql = with_values(entry.sql, entry.binds, link);
         if (key.isEmpty() || sql.isEmpty())
             return {};
         QStringList parts;
-        if (makeTable)
-            parts << writtenTableSql();
         parts << QStringLiteral("START TRANSACTION")
-              << QStringLiteral("INSERT INTO %1 (KEYID, WRITTEN) VALUES (%2, NOW())").arg(kWrittenTable, key) << sql;
+              << QStringLiteral("INSERT INTO %1 (KEYID, WRITTEN) VALUES (%2, NOW())").arg(kWrittenTable, key);
+        if (needsRow)
+            parts << QStringLiteral("SET %1 = NULL").arg(kRowFoundVariable);
+        parts << sql;
         if (insertsRow)
             parts << QStringLiteral("UPDATE %1 SET CTIID = LAST_INSERT_ID() WHERE KEYID = %2").arg(kWrittenTable, key);
+        if (needsRow)
+            parts << QStringLiteral("INSERT INTO %1 (KEYID, WRITTEN) SELECT %2, NOW() FROM DUAL WHERE %3 IS NULL")
+                         .arg(kWrittenTable, key, kRowFoundVariable);
         parts << QStringLiteral("COMMIT");
         return parts;
     };
     QSqlError e;
     bool unknown = false;
     int failedAt = -1;
-    bool ok = run_statements(db, statements, StatementKind::Write, &e, &unknown, &failedAt);
-    if (!ok && makeTable && failedAt == 0) {
-        makeTable = false;
+    bool tableMade = false;
+    qint64 sentAt = 0;
+    bool ok = false;
+    for (;;) {
+        sentAt = send_clock().elapsed();
         ok = run_statements(db, statements, StatementKind::Write, &e, &unknown, &failedAt);
-    } else if (makeTable && (ok || failedAt > 0)) {
-        g_writtenTableReady = true;
+        // Refused by the server: nothing of it was committed, and the
+        // transaction it began is ended here (the link's end would end it
+        // too).
+        if (!ok && failedAt >= keyAt) {
+            QSqlQuery q(db);
+            run_statement(db, q, QStringLiteral("ROLLBACK"), StatementKind::Write);
+        }
+        // A database made before the table of written keys: made now, as
+        // the schema has it, and the write sent again. Looked for by the
+        // write itself: making it where it exists would wait for a backup's
+        // global read lock (and a cluster would run it in isolation). An
+        // account that may not make it is not asked again.
+        if (ok || tableMade || failedAt != keyAt || e.nativeErrorCode() != QLatin1String("1146")
+            || g_tableRefused)
+            break;
+        QSqlQuery make(db);
+        QSqlError refused;
+        if (!run_statement(db, make, writtenTableSql(), StatementKind::Write, {}, &refused)) {
+            // No right to make it (on the table, or on the database): asked
+            // again only by the next start. A lock wait, a read-only server
+            // or the link is tried again by the next write.
+            const QString code = refused.nativeErrorCode();
+            if (code == QLatin1String("1142") || code == QLatin1String("1044"))
+                g_tableRefused = true;
+            qWarning("the table of written keys %s could not be made: %s", qPrintable(kWrittenTable),
+                     qPrintable(refused.text()));
+            break;
+        }
+        tableMade = true;
     }
+    // Past its key: no earlier send of it holds it (any more).
+    const bool keyPassed = ok || failedAt > keyAt;
+    if (unknown)
+        note_lost_send(entry.key, sentAt);
+    else if (keyPassed)
+        forget_lost_send(entry.key);
     if (ok)
         return Written::Now;
     if (error)
         *error = e;
     if (outcomeUnknown)
         *outcomeUnknown = unknown;
-    // Refused by the server: nothing of it was committed, and the
-    // transaction it began is ended here (the link's end would end it too).
-    const int keyAt = makeTable ? 2 : 1;
-    if (failedAt >= keyAt) {
-        QSqlQuery q(db);
-        run_statement(db, q, QStringLiteral("ROLLBACK"), StatementKind::Write);
-    }
     // The key refused as one there already: by its unique key (1062), or by
     // an engine that reads and writes another server's table (1022, "can't
     // write; duplicate key").
-    if (failedAt == keyAt
-        && (e.nativeErrorCode() == QLatin1String("1062") || e.nativeErrorCode() == QLatin1String("1022")))
+    const bool duplicate =
+        e.nativeErrorCode() == QLatin1String("1062") || e.nativeErrorCode() == QLatin1String("1022");
+    if (failedAt == keyAt && duplicate) {
+        forget_lost_send(entry.key);
         return Written::Already;
+    }
+    if (failedAt == checkAt && duplicate)
+        return Written::NoRow;
     if (failedAt == keyAt && keyHeld)
         *keyHeld = e.nativeErrorCode() == QLatin1String("1205");
     return Written::Failed;
@@ -517,6 +847,18 @@ QString refusedPath()
     return system_path(QStringLiteral("call_journal.refused.jsonl"));
 }
 
+QString ownPath()
+{
+    OwnFile &f = own_file();
+    const QMutexLocker lock(&f.mutex);
+    return f.s.path;
+}
+
+int waitingInOwnFile()
+{
+    return own_count();
+}
+
 QList<Entry> entries()
 {
     QByteArray bytes;
@@ -525,70 +867,98 @@ QList<Entry> entries()
         bytes = file_bytes(path());
     }
     QList<Entry> out = entries_of(bytes);
-    QList<QByteArray> memory;
-    {
-        const QMutexLocker lock(&g_memoryMutex);
-        memory = g_inMemory;
-    }
-    for (const QByteArray &line : std::as_const(memory))
-        if (std::optional<Entry> e = entry_of(line.trimmed()))
-            out.append(*e);
+    out += entries_of(own_bytes());
+    out += entries_of(left_bytes());
     return out;
 }
 
 bool isEmpty()
 {
     const QFileInfo info(path());
-    return (!info.exists() || info.size() == 0) && in_memory_count() == 0;
+    return (!info.exists() || info.size() == 0) && own_count() == 0 && left_bytes().isEmpty();
 }
 
-bool append(const Entry &entry, QString *error, bool *inMemory)
+bool append(const Entry &entry, QString *error, bool *inOwnFile)
 {
-    if (inMemory)
-        *inMemory = false;
+    if (inOwnFile)
+        *inOwnFile = false;
     const QByteArray line = line_of(object_of(entry));
-    bool behind = false;
-    {
-        const QMutexLocker lock(&g_memoryMutex);
-        behind = !g_inMemory.isEmpty();
-        g_inMemory.append(line);
-    }
-    // Behind lines that waited for the file a moment ago, this one goes
-    // without a wait of its own: the replay's thread appends them all.
     QString why;
-    switch (append_memory(behind ? 0 : kFileLockWaitMs, &why)) {
-    case Appended::All:
+    const auto toOwnFile = [&] {
+        OwnFile &f = own_file();
+        const QMutexLocker lock(&f.mutex);
+        return write_own_locked(f.s, line, &why);
+    };
+    // Behind lines of this program's that wait in its own file, this one
+    // goes there at once, without a wait of its own; then they all go to
+    // the journal if its lock is free now.
+    if (own_count() > 0) {
+        QString fileWhy;
+        if (!toOwnFile()) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        under_file_lock(0, &fileWhy, [&] { take_in_own_locked(&fileWhy); });
+        if (own_count() > 0) {
+            if (inOwnFile)
+                *inOwnFile = true;
+            if (error)
+                *error = fileWhy;
+        }
         return true;
-    case Appended::Waiting:
-        if (inMemory)
-            *inMemory = true;
-        if (error)
-            *error = why;
-        return true;
-    case Appended::FileError:
-        break;
     }
-    // The file can't be written: this line is not kept (the caller says so).
-    {
-        const QMutexLocker lock(&g_memoryMutex);
-        const qsizetype at = g_inMemory.lastIndexOf(line);
-        if (at >= 0)
-            g_inMemory.removeAt(at);
+    bool written = false;
+    switch (under_file_lock(kFileLockWaitMs, &why, [&] { written = append_private(path(), line, &why); })) {
+    case FolderLock::Got::Taken:
+        if (!written && error)
+            *error = why;
+        return written;
+    case FolderLock::Got::Elsewhere: {
+        // Another program of the folder holds the journal's lock: the line
+        // goes to this program's own file, on the disk as the journal's
+        // are, and reaches the journal from there.
+        const QString lockWhy = why;
+        if (!toOwnFile()) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        if (inOwnFile)
+            *inOwnFile = true;
+        if (error)
+            *error = lockWhy;
+        return true;
+    }
+    case FolderLock::Got::Failed:
+        break;
     }
     if (error)
         *error = why;
     return false;
 }
 
-bool appendWaiting(int waitMs)
+void keepAtEnd()
 {
     QString why;
-    return in_memory_count() == 0 || append_memory(waitMs, &why) == Appended::All;
-}
-
-int waitingInMemory()
-{
-    return in_memory_count();
+    if (own_count() > 0)
+        under_file_lock(0, &why, [&] { take_in_own_locked(&why); });
+    OwnFile &f = own_file();
+    const QMutexLocker lock(&f.mutex);
+    OwnState &s = f.s;
+    if (s.fd < 0)
+        return;
+    if (s.lines > 0) {
+        // On the disk: the next replay of any program of the folder takes
+        // them in once this one has ended and its lock has gone.
+        qWarning("%d kept calls wait in %s for the journal's lock: the next replay writes them", s.lines,
+                 qPrintable(s.path));
+        return;
+    }
+    remove_if_still(s.path, s.id);
+    sync_folder(s.path);
+    ::close(s.fd);
+    s = OwnState();
 }
 
 bool setAside(const Entry &entry, const QSqlError &why)
@@ -828,8 +1198,8 @@ bool look_member_up(const QSqlDatabase &db, const Entry &e, LinkedCall &call, QS
 
 namespace {
 
-// How many writes are kept: in the file and in memory (a line cut by a
-// crash counted with them).
+// How many writes are kept: in the journal (a line cut by a crash counted
+// with them), in this program's own file and in those ended programs left.
 int kept_count()
 {
     QByteArray bytes;
@@ -837,7 +1207,7 @@ int kept_count()
         const QMutexLocker lock(&g_fileMutex);
         bytes = file_bytes(path());
     }
-    return line_count(bytes) + in_memory_count();
+    return line_count(bytes) + own_count() + line_count(left_bytes());
 }
 
 QString file_busy_text(const QString &why)
@@ -861,36 +1231,46 @@ ReplayResult replay(const QSqlDatabase &db)
     // only grows at its end (appends); nothing else rewrites it.
     FolderLock folderLock;
     QString lockWhy;
-    switch (folderLock.take(lockPath(), 0, &lockWhy)) {
-    case FolderLock::Got::Taken:
-        break;
-    case FolderLock::Got::Elsewhere:
-        result.error = QStringLiteral("다른 프로그램이 이 프로그램 폴더에 보관한 통화를 기록하고 있습니다. 그 "
-                                      "프로그램이 마치면 남은 통화를 차례대로 기록합니다.");
-        result.remaining = kept_count();
-        return result;
-    case FolderLock::Got::Failed:
-        result.error = QStringLiteral("보관한 통화를 기록하기 전에 잠글 파일을 쓰지 못했습니다.\n%1").arg(lockWhy);
+    const FolderLock::Got replaying = folderLock.take(lockPath(), 0, &lockWhy);
+    const QString elsewhere = QStringLiteral("다른 프로그램이 이 프로그램 폴더에 보관한 통화를 기록하고 있습니다. 그 "
+                                             "프로그램이 마치면 남은 통화를 차례대로 기록합니다.");
+    if (replaying == FolderLock::Got::Failed
+        || (replaying == FolderLock::Got::Elsewhere && own_count() == 0)) {
+        result.error = replaying == FolderLock::Got::Failed
+                           ? QStringLiteral("보관한 통화를 기록하기 전에 잠글 파일을 쓰지 못했습니다.\n%1").arg(lockWhy)
+                           : elsewhere;
         result.remaining = kept_count();
         return result;
     }
 
-    // The calls kept in memory go to the file first, behind what it holds,
-    // and the file is read as it is then. The file lock is held for that
-    // alone: the entries are read from the bytes after it is let go.
+    // The calls waiting in this program's own file go to the journal first,
+    // behind what it holds, also while another program replays it (which
+    // then writes them); the replay takes in those that ended programs of
+    // the folder left, and reads the file as it is then. The file lock is
+    // held for that alone: the entries are read from the bytes after it is
+    // let go.
     QByteArray base;
-    bool memoryWritten = true;
+    bool takenIn = true;
     QString fileWhy;
     if (under_file_lock(kFileLockWaitMs, &lockWhy, [&] {
-            memoryWritten = write_memory_locked(&fileWhy);
-            base = file_bytes(path());
+            takenIn = take_in_own_locked(&fileWhy);
+            if (takenIn && replaying == FolderLock::Got::Taken) {
+                takenIn = take_in_left_locked(&fileWhy);
+                base = file_bytes(path());
+            }
         }) != FolderLock::Got::Taken) {
         result.error = file_busy_text(lockWhy);
         result.remaining = kept_count();
         return result;
     }
-    if (!memoryWritten) {
+    if (!takenIn) {
+        qWarning("kept calls could not be taken into the journal: %s", qPrintable(fileWhy));
         result.fileError = true;
+        result.remaining = kept_count();
+        return result;
+    }
+    if (replaying == FolderLock::Got::Elsewhere) {
+        result.error = elsewhere;
         result.remaining = kept_count();
         return result;
     }
@@ -1020,6 +1400,12 @@ ReplayResult replay(const QSqlDatabase &db)
         bool unknown = false;
         bool keyHeld = false;
         const Written w = writeKeyed(db, e, &error, &unknown, &keyHeld);
+        if (w == Written::NoRow) {
+            // Its call's row is not in the call log (never written, or
+            // deleted since): nothing to change, and nothing to try again.
+            ++result.unmatched;
+            continue;
+        }
         if (w == Written::Now || w == Written::Already) {
             if (w == Written::Now) {
                 ++result.written;
@@ -1040,6 +1426,7 @@ ReplayResult replay(const QSqlDatabase &db)
                 const int query = link_query_timeout(db);
                 result.heldKey = e.key;
                 result.heldBoundSeconds = idle_write_seconds(query) + lock_wait_seconds(query);
+                result.heldSeconds = seconds_since_lost_send(e.key);
                 result.error = withDetail(
                     QStringLiteral("먼저 보낸 이 통화의 기록이 데이터베이스 서버에서 아직 끝나지 않았습니다. 연결이 "
                                    "끊긴 기록이면 서버가 %1초 안에 끝냅니다. 그 기록이 끝나면(기록되었든 취소되었든) "
@@ -1056,6 +1443,9 @@ ReplayResult replay(const QSqlDatabase &db)
         }
         ++result.setAside;
     }
+
+    if (result.unmatched > 0)
+        qWarning("%d kept updates found no call row to change: not written", result.unmatched);
 
     // What was handled leaves the file; what was appended meanwhile, by this
     // program or another of the folder, stays behind what is still kept.
@@ -1096,7 +1486,7 @@ ReplayResult replay(const QSqlDatabase &db)
         result.remaining = kept_count();
         return result;
     }
-    result.remaining = left + in_memory_count();
+    result.remaining = left + own_count();
     if (!rewritten)
         result.fileError = true;
     return result;
@@ -1141,13 +1531,9 @@ void CallJournalReplay::stopAtEnd()
         const qint64 left = program_end_deadline().remainingTime();
         g_replay->stopWithin(int(std::clamp<qint64>(left, 0, kStopAtEndMs)));
     }
-    // Calls kept in memory while another program held the journal's lock go
-    // to the file now, within what is left of the bound.
-    if (call_journal::waitingInMemory() > 0
-        && !call_journal::appendWaiting(int(std::clamp<qint64>(program_end_deadline().remainingTime(), 0,
-                                                                 call_journal::kFileLockWaitMs))))
-        qWarning("%d kept calls could not be written to %s: another program held its lock",
-                 call_journal::waitingInMemory(), qPrintable(call_journal::path()));
+    // Calls waiting in this program's own file go to the journal if its
+    // lock is free; else they stay there, on the disk, for the next replay.
+    call_journal::keepAtEnd();
 }
 
 bool CallJournalReplay::busy() const
@@ -1227,12 +1613,15 @@ void CallJournalReplay::done(quint64 run, const call_journal::ReplayResult &resu
     // How long the first kept call has waited for its own earlier send.
     if (result.heldKey.isEmpty()) {
         m_heldKey.clear();
+        told.heldSeconds = 0;
     } else {
         if (result.heldKey != m_heldKey) {
             m_heldKey = result.heldKey;
             m_heldFor.start();
         }
-        told.heldSeconds = int(m_heldFor.elapsed() / 1000);
+        // From this program's send of it; a send of an earlier run is
+        // counted from the first replay that met it.
+        told.heldSeconds = result.heldSeconds >= 0 ? result.heldSeconds : int(m_heldFor.elapsed() / 1000);
     }
     emit finished(told);
     if (m_again) {

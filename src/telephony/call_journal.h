@@ -67,19 +67,29 @@ struct Entry
 QString newKey();
 
 // The table of written keys, and the statement that makes it where it is
-// missing (sent with the first keyed write of a process).
+// missing (a keyed write finds it missing when its key is refused so).
 inline const QString kWrittenTable = QStringLiteral("cti_written");
 QString writtenTableSql();
 
+// An update of one call's row that must find its row writes its first
+// value through this mark (rowFoundMark(":g") in "SET GUBUN = ..."): the
+// value is set aside on the link as the server changes the row, so its
+// keyed write can tell a row found, even one left as it was, from none.
+// The value must never be NULL.
+QString rowFoundMark(const QString &value);
+
 // What became of one keyed write.
-enum class Written { Now, Already, Failed };
+enum class Written { Now, Already, NoRow, Failed };
 // Writes `entry` under its key in one transaction on `db` (in place, on the
 // calling thread), sent as one text in one round trip: its key into the
 // table of written keys, the write, and for a call row the row's ID beside
-// the key, then COMMIT; the process's first also makes that table where it
-// is missing (writtenTableSql). Already: the
+// the key, then COMMIT. Where the server says that table is missing, it is
+// made (once a process: an account that may not make it is not asked
+// again) and the text sent again. Already: the
 // server refused the key as one written before (the write is there).
-// Failed: the reason in *error; *outcomeUnknown when the transaction's end
+// NoRow: an update written with rowFoundMark found no row; nothing of it
+// was written, its key included. Failed: the reason in *error;
+// *outcomeUnknown when the transaction's end
 // was sent and its answer lost (it may have landed: the same key decides
 // when it is written again); *keyHeld when the key itself waited out the
 // lock wait (1205): an earlier send of this very write still holds it open
@@ -97,9 +107,19 @@ QString lockPath();
 // is lost to another's rewrite: "<program folder>/system/call_journal.file.lock".
 // A rewrite holds it only to read the file and to put the new one in place.
 QString fileLockPath();
-// How long an append waits for the journal's file lock before its line is
-// kept in memory instead (appended as soon as the lock can be had).
+// How long an append waits for the journal's file lock before its line goes
+// to this program's own file instead (ownPath).
 inline constexpr int kFileLockWaitMs = 2000;
+// This program's own file beside the journal, made at its first need:
+// "<program folder>/system/call_journal.own-<process>-<random>.jsonl". Lines
+// that could not have the journal in time wait there, on the disk, until
+// they can be appended to it; the file is held locked (flock) for as long as
+// the program runs, so that a replay tells a live program's file from one a
+// program left (ended or killed), whose lines it takes into the journal.
+// Empty until made.
+QString ownPath();
+// How many kept writes wait in this program's own file.
+int waitingInOwnFile();
 // How long an entry of an earlier version whose write may still be on its
 // way is held before it is written (see Entry::earlierInDoubt).
 inline constexpr int kEarlierWriteWaitSeconds = 300;
@@ -107,28 +127,32 @@ inline constexpr int kEarlierWriteWaitSeconds = 300;
 // with the server's reason: "<program folder>/system/call_journal.refused.jsonl".
 QString refusedPath();
 
-// The writes kept, oldest first (none when the file is missing or empty). A
-// line cut off by a crash is passed over.
+// The writes kept, oldest first: the journal's, then those waiting in this
+// program's own file and in the own files that ended programs of the folder
+// left (none when there are none). A line cut off by a crash is passed over.
 QList<Entry> entries();
-// True when the file holds nothing (not even a cut line).
+// True when nothing is kept: the journal holds nothing (not even a cut
+// line), and neither does this program's own file nor one that an ended
+// program of the folder left.
 bool isEmpty();
 
 // Keeps one more write at the end, on a line of its own, synced to the disk
 // before it returns; the file is made owner-only as it is created. When
 // another program of the folder holds the file lock past kFileLockWaitMs
-// (or writes kept in memory wait already: this one goes behind them at
-// once), the write is kept in memory, *inMemory set and the lock's file in
-// *error, and appended ahead of any later one when the lock can be had (by
-// the replay, or appendWaiting). False when the file could not be written
-// (the write is then lost and the caller says so), with the reason in
-// *error: a link or another user's file at the journal's path is never
-// written through.
-bool append(const Entry &entry, QString *error = nullptr, bool *inMemory = nullptr);
-// Appends the writes kept in memory, waiting `waitMs` at most for the file
-// lock; true when none is left in memory.
-bool appendWaiting(int waitMs);
-// How many writes are kept in memory.
-int waitingInMemory();
+// (or writes wait in this program's own file already: this one goes behind
+// them at once), the write goes to this program's own file (ownPath, made
+// owner-only and synced the same way), *inOwnFile set and the lock's file
+// in *error; the lines there reach the journal, in order, ahead of any later
+// one of this program's, as soon as its lock can be had (by an append, by
+// the replay, or by the next replay of any program of the folder once this
+// one has ended). False when neither could be written (the write is then
+// lost and the caller says so), with the reason in *error: a link or
+// another user's file at the journal's path is never written through.
+bool append(const Entry &entry, QString *error = nullptr, bool *inOwnFile = nullptr);
+// At the program's end: the lines waiting in this program's own file go to
+// the journal if its lock is free now (no wait); what is left stays in the
+// own file, on the disk, for the next replay of any program of the folder.
+void keepAtEnd();
 // Sets one write aside into refusedPath() with the server's reason.
 bool setAside(const Entry &entry, const QSqlError &why);
 // The key of the inserted row that an update (a call's or a recording's
@@ -192,15 +216,21 @@ struct ReplayResult
     // with this replay's own lock wait).
     QString heldKey;
     int heldBoundSeconds = 0;
-    // How long that call has waited for its send, from the first replay that
-    // met it (CallJournalReplay counts it).
-    int heldSeconds = 0;
+    // How long that call has waited, from this program's send of it whose
+    // answer was lost; -1 when the send was not this program's (an earlier
+    // run's): CallJournalReplay then counts from the first replay that met it.
+    int heldSeconds = -1;
+    // Updates that found no row to change (their call's row is not in the
+    // call log): not written, and not counted written.
+    int unmatched = 0;
 };
 
 // Writes the kept entries in order on `db`, on the calling thread. Stops at
 // the first that fails for a reason a retry may mend: it and the rest stay
 // kept. One the server refuses for good is set aside. Entries appended
-// meanwhile (from another thread) stay behind the rest.
+// meanwhile (from another thread) stay behind the rest. The lines waiting
+// in this program's own file, and in those of programs of the folder that
+// have ended, are taken into the journal first.
 ReplayResult replay(const QSqlDatabase &db);
 
 } // namespace call_journal

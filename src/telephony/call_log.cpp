@@ -44,15 +44,6 @@ QString open_call_clause(const QString &rowsOf)
         .arg(rowsOf, kChannelPair, kNoEndYet);
 }
 
-void bind_pair(NamedBinds &binds, const QString &callerchannel, const QString &calleechannel, const QDateTime &now)
-{
-    binds.append({QStringLiteral(":ch1"), callerchannel});
-    binds.append({QStringLiteral(":ch2"), calleechannel});
-    binds.append({QStringLiteral(":ch2b"), calleechannel});
-    binds.append({QStringLiteral(":ch1b"), callerchannel});
-    binds.append({QStringLiteral(":since"), call_time_text(now.addSecs(-kLongestCallSeconds))});
-}
-
 const QHash<QString, int> &widths()
 {
     static const QHash<QString, int> w = {
@@ -85,14 +76,34 @@ QString cut(const QString &column, const QString &value)
     return v;
 }
 
-// A text for a write that may have to be kept, cut to its column; empty
-// texts are stored as '' rather than NULL.
-void put_text(NamedBinds &binds, const QString &column, const QString &value)
+// A text of a write that may have to be kept, bound as `name`, cut to the
+// column it is stored in or compared with: an insert stores it so, and an
+// update finds the row by the value its insert stored. Empty texts are
+// stored (and looked for) as '' rather than NULL.
+void bind_text(NamedBinds &binds, const QString &name, const QString &column, const QString &value)
 {
     QString v = cut(column, value);
     if (v.isNull())
         v = QStringLiteral("");
-    binds.append({QLatin1Char(':') + column, v});
+    binds.append({name, v});
+}
+
+// A text for the column of the same name.
+void put_text(NamedBinds &binds, const QString &column, const QString &value)
+{
+    bind_text(binds, QLatin1Char(':') + column, column, value);
+}
+
+void bind_pair(NamedBinds &binds, const QString &callerchannel, const QString &calleechannel,
+               const QDateTime &now)
+{
+    const QString caller = QStringLiteral("CALLERCHANNEL");
+    const QString callee = QStringLiteral("CALLEECHANNEL");
+    bind_text(binds, QStringLiteral(":ch1"), caller, callerchannel);
+    bind_text(binds, QStringLiteral(":ch2"), callee, calleechannel);
+    bind_text(binds, QStringLiteral(":ch2b"), caller, calleechannel);
+    bind_text(binds, QStringLiteral(":ch1b"), callee, callerchannel);
+    binds.append({QStringLiteral(":since"), call_time_text(now.addSecs(-kLongestCallSeconds))});
 }
 
 // The end of an update of one row inserted earlier: by the row's write key
@@ -106,8 +117,8 @@ QString row_clause(NamedBinds &binds, const QString &rowKey, const QString &star
         binds.append({QStringLiteral(":rowkey"), rowKey});
         return QStringLiteral("WHERE ID = (SELECT CTIID FROM %1 WHERE KEYID = :rowkey)").arg(call_journal::kWrittenTable);
     }
-    binds.append({QStringLiteral(":key"), key});
-    binds.append({QStringLiteral(":start"), start});
+    bind_text(binds, QStringLiteral(":key"), keyColumn, key);
+    bind_text(binds, QStringLiteral(":start"), startColumn, start);
     return QStringLiteral("WHERE %1 > '    ' and %2 = :key and %1 = :start").arg(startColumn, keyColumn);
 }
 
@@ -219,7 +230,8 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateT
             return Result::Skipped;
         record.CETIME = call_time_text(now);
         record.CTIMES = whole_seconds_between(record.CSTIME, now);
-        entry.sql = QStringLiteral("UPDATE %1 SET CETIME = :CETIME, CTIMES = :CTIMES\n").arg(kTable);
+        entry.sql = QStringLiteral("UPDATE %1 SET CETIME = %2, CTIMES = :CTIMES\n")
+                        .arg(kTable, call_journal::rowFoundMark(QStringLiteral(":CETIME")));
         put_text(b, QStringLiteral("CETIME"), record.CETIME);
         b.append({QStringLiteral(":CTIMES"), record.CTIMES});
         entry.sql += row_clause(b, record.rowKey, QStringLiteral("CSTIME"), QStringLiteral("OID"), record.OID,
@@ -233,10 +245,10 @@ CallLog::Result CallLog::writeCallLog(CallRecord &record, int mode, const QDateT
         record.RTIMES = whole_seconds_between(record.RSTIME, now);
         record.GUBUN = kStateRecording;
         entry.sql = QStringLiteral(
-                        "UPDATE %1 SET ADDROID = :ADDROID, NAME = :NAME, OFFICE = :OFFICE, SUBAL = :SUBAL,"
+                        "UPDATE %1 SET ADDROID = %2, NAME = :NAME, OFFICE = :OFFICE, SUBAL = :SUBAL,"
                         " GUBUN = :GUBUN, TELNO = :TELNO, CETIME = :CETIME, CTIMES = :CTIMES,"
                         " RETIME = :RETIME, RTIMES = :RTIMES, RFSIZE = :RFSIZE, RECFILE = :RECFILE\n")
-                        .arg(kTable);
+                        .arg(kTable, call_journal::rowFoundMark(QStringLiteral(":ADDROID")));
         put_text(b, QStringLiteral("ADDROID"), record.ADDROID);
         put_text(b, QStringLiteral("NAME"), record.NAME);
         put_text(b, QStringLiteral("OFFICE"), record.OFFICE);
@@ -362,8 +374,17 @@ CallLog::Result CallLog::writeOrKeep(const call_journal::Entry &entry)
         keyed.key = call_journal::newKey();
     QSqlError e;
     bool unknown = false;
-    if (call_journal::writeKeyed(m_db, keyed, &e, &unknown) != call_journal::Written::Failed)
+    switch (call_journal::writeKeyed(m_db, keyed, &e, &unknown)) {
+    case call_journal::Written::Now:
+    case call_journal::Written::Already:
         return Result::Written;
+    case call_journal::Written::NoRow:
+        m_lastError = QStringLiteral("통화 목록에 이 통화의 기록이 없어 바꾸지 않았습니다.");
+        qWarning("call log update: no row to change");
+        return Result::Skipped;
+    case call_journal::Written::Failed:
+        break;
+    }
     if (unknown || call_journal::disposition(e) == call_journal::Disposition::Keep)
         return keep(keyed, kept_call_text(e), call_journal::reasonText(e));
     // The server refuses this very row: it is set aside, never lost.
@@ -387,18 +408,19 @@ CallLog::Result CallLog::keep(const call_journal::Entry &entry, const QString &t
     if (kept.key.isEmpty())
         kept.key = call_journal::newKey();
     QString fileWhy;
-    bool inMemory = false;
-    if (!call_journal::append(kept, &fileWhy, &inMemory)) {
+    bool inOwnFile = false;
+    if (!call_journal::append(kept, &fileWhy, &inOwnFile)) {
         // (the file's reason names the file)
         m_lastError = QStringLiteral("통화 기록을 보관할 파일에 쓰지 못해 이 통화를 통화 목록에 남기지 못했습니다.\n%1\n%2")
                           .arg(fileWhy.isEmpty() ? call_journal::path() : fileWhy, why);
         return Result::Failed;
     }
     m_lastError = text;
-    if (inMemory)
-        m_lastError += QStringLiteral("\n다른 프로그램이 통화 기록 보관 파일(%1)을 잠그고 있어 이 통화는 프로그램 안에 "
-                                      "보관해 두었다가, 잠금이 풀리면 보관 파일에 씁니다.")
-                           .arg(call_journal::path());
+    if (inOwnFile)
+        m_lastError += QStringLiteral("\n다른 프로그램이 통화 기록 보관 파일(%1)을 잠그고 있어 이 통화는 이 프로그램의 "
+                                      "보관 파일(%2)에 보관해 두었습니다. 잠금이 풀리면 통화 기록 보관 파일로 옮겨 "
+                                      "차례대로 기록합니다.")
+                           .arg(call_journal::path(), call_journal::ownPath());
     CallJournalReplay::instance()->request(link_params(m_db));
     return Result::Kept;
 }
@@ -432,12 +454,13 @@ bool CallLog::updateCallStatus(const QString &oid, const QString &cidoid, const 
     if (oid.isEmpty())
         return false;
     call_journal::Entry e;
-    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = :g\nWHERE OID = :oid AND CIDOID = :cidoid").arg(kTable);
-    e.binds = {{QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun)},
-               {QStringLiteral(":oid"), oid},
-               // A call row's CIDOID is '' (never NULL): an empty key is bound as
-               // that text, which a null text would not match.
-               {QStringLiteral(":cidoid"), cidoid.isNull() ? QStringLiteral("") : cidoid}};
+    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = %2\nWHERE OID = :oid AND CIDOID = :cidoid")
+                .arg(kTable, call_journal::rowFoundMark(QStringLiteral(":g")));
+    bind_text(e.binds, QStringLiteral(":g"), QStringLiteral("GUBUN"), gubun);
+    bind_text(e.binds, QStringLiteral(":oid"), QStringLiteral("OID"), oid);
+    // A call row's CIDOID is '' (never NULL): an empty key is bound as that
+    // text, which a null text would not match.
+    bind_text(e.binds, QStringLiteral(":cidoid"), QStringLiteral("CIDOID"), cidoid);
     const Result r = writeOrKeep(e);
     return r == Result::Written || r == Result::Kept;
 }
@@ -448,8 +471,10 @@ CallLog::Result CallLog::setStatusByCallersid(const QString &callersid, const QS
     if (callersid.isEmpty())
         return Result::Skipped;
     call_journal::Entry e;
-    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = :g WHERE CALLERSID = :sid").arg(kTable);
-    e.binds = {{QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun)}, {QStringLiteral(":sid"), callersid}};
+    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = %2 WHERE CALLERSID = :sid")
+                .arg(kTable, call_journal::rowFoundMark(QStringLiteral(":g")));
+    bind_text(e.binds, QStringLiteral(":g"), QStringLiteral("GUBUN"), gubun);
+    bind_text(e.binds, QStringLiteral(":sid"), QStringLiteral("CALLERSID"), callersid);
     return writeOrKeep(e);
 }
 
@@ -459,15 +484,15 @@ CallLog::Result CallLog::setRecordingFile(const QString &callersid, const QStrin
         return Result::Skipped;
     const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     call_journal::Entry e;
-    e.sql = QStringLiteral("UPDATE %1 SET RECFILE = :f\nWHERE %2 AND\n"
+    e.sql = QStringLiteral("UPDATE %1 SET RECFILE = %3\nWHERE %2 AND\n"
                            " ((CALLERSID = :sid AND CALLERCHANNEL = :ch)\n"
                            " OR (CALLEESID = :sid2 AND CALLEECHANNEL = :ch2))")
-                .arg(kTable, kNotAuto);
-    e.binds = {{QStringLiteral(":f"), cut(QStringLiteral("RECFILE"), path.mid(sep + 1))},
-               {QStringLiteral(":sid"), callersid},
-               {QStringLiteral(":ch"), channel},
-               {QStringLiteral(":sid2"), callersid},
-               {QStringLiteral(":ch2"), channel}};
+                .arg(kTable, kNotAuto, call_journal::rowFoundMark(QStringLiteral(":f")));
+    bind_text(e.binds, QStringLiteral(":f"), QStringLiteral("RECFILE"), path.mid(sep + 1));
+    bind_text(e.binds, QStringLiteral(":sid"), QStringLiteral("CALLERSID"), callersid);
+    bind_text(e.binds, QStringLiteral(":ch"), QStringLiteral("CALLERCHANNEL"), channel);
+    bind_text(e.binds, QStringLiteral(":sid2"), QStringLiteral("CALLEESID"), callersid);
+    bind_text(e.binds, QStringLiteral(":ch2"), QStringLiteral("CALLEECHANNEL"), channel);
     return writeOrKeep(e);
 }
 
@@ -477,9 +502,10 @@ CallLog::Result CallLog::updateStatusByChannel(const QString &callerchannel, con
     if (callerchannel.isEmpty() && calleechannel.isEmpty())
         return Result::Skipped;
     call_journal::Entry e;
-    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = :g\n%2")
-                .arg(kTable, open_call_clause(QStringLiteral("COALESCE(USERID, '') != 'together'")));
-    e.binds = {{QStringLiteral(":g"), cut(QStringLiteral("GUBUN"), gubun)}};
+    e.sql = QStringLiteral("UPDATE %1\nSET GUBUN = %3\n%2")
+                .arg(kTable, open_call_clause(QStringLiteral("COALESCE(USERID, '') != 'together'")),
+                     call_journal::rowFoundMark(QStringLiteral(":g")));
+    bind_text(e.binds, QStringLiteral(":g"), QStringLiteral("GUBUN"), gubun);
     bind_pair(e.binds, callerchannel, calleechannel, Clock::now());
     return writeOrKeep(e);
 }
@@ -494,9 +520,11 @@ CallLog::Result CallLog::closeCallByChannel(const QString &callerchannel, const 
     // The length is counted by the server from the row's own start. IGNORE:
     // a start that is no time gives a length of 0 rather than a refused
     // close, as it always did.
-    e.sql = QStringLiteral("UPDATE IGNORE %1\nSET CETIME = :e, CTIMES = COALESCE(TIMESTAMPDIFF(SECOND, CSTIME, :e2), 0)\n%2")
-                .arg(kTable, open_call_clause(kNotAuto));
-    e.binds = {{QStringLiteral(":e"), end}, {QStringLiteral(":e2"), end}};
+    e.sql = QStringLiteral("UPDATE IGNORE %1\nSET CETIME = %3, CTIMES = COALESCE(TIMESTAMPDIFF(SECOND, CSTIME, "
+                           ":e2), 0)\n%2")
+                .arg(kTable, open_call_clause(kNotAuto), call_journal::rowFoundMark(QStringLiteral(":e")));
+    bind_text(e.binds, QStringLiteral(":e"), QStringLiteral("CETIME"), end);
+    e.binds.append({QStringLiteral(":e2"), end});
     bind_pair(e.binds, callerchannel, calleechannel, now);
     return writeOrKeep(e);
 }
@@ -508,9 +536,9 @@ CallLog::Result CallLog::backfillCallLogMember(const QString &addroid, const QSt
         return Result::Skipped;
     QStringList terms;
     call_journal::Entry link;
-    link.binds = {{QStringLiteral(":a"), cut(QStringLiteral("ADDROID"), addroid)},
-                  {QStringLiteral(":n"), cut(QStringLiteral("NAME"), name)},
-                  {QStringLiteral(":o"), cut(QStringLiteral("OFFICE"), office)}};
+    bind_text(link.binds, QStringLiteral(":a"), QStringLiteral("ADDROID"), addroid);
+    bind_text(link.binds, QStringLiteral(":n"), QStringLiteral("NAME"), name);
+    bind_text(link.binds, QStringLiteral(":o"), QStringLiteral("OFFICE"), office);
     for (int i = 0; i < numbers.size() && i < 5; ++i) {
         if (numbers.at(i).size() > 7) {
             const QString p = QStringLiteral(":p%1").arg(terms.size());
@@ -529,7 +557,8 @@ CallLog::Result CallLog::backfillCallLogMember(const QString &addroid, const QSt
     const QString linkError = m_lastError;
     call_journal::Entry ages;
     ages.sql = QStringLiteral("UPDATE %1\nSET AGE = :age\nWHERE ADDROID = :a").arg(kTable);
-    ages.binds = {{QStringLiteral(":age"), age}, {QStringLiteral(":a"), addroid}};
+    ages.binds = {{QStringLiteral(":age"), age}};
+    bind_text(ages.binds, QStringLiteral(":a"), QStringLiteral("ADDROID"), addroid);
     const Result aged = writeOrKeep(ages);
     // The first that was not written says why.
     if (linked != Result::Written) {

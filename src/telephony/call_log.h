@@ -38,7 +38,8 @@ struct CallLogSnapshot
 
 // The call log (table cti) on one database connection, written in the name
 // of one user. Every value is bound; texts are cut to their column's width
-// so that a long value never makes strict mode reject the row.
+// so that a long value never makes strict mode reject the row, and a value
+// an update looks a row up by is cut as its insert cut it.
 class CallLog
 {
 public:
@@ -53,7 +54,8 @@ public:
     // length), 2 inserts a recording row, 3 closes the recording row. The
     // record's times, lengths and state are updated as the row is written.
     // Skipped: no connection (closed on purpose), an unknown mode, or
-    // (modes 1 and 3) a record that was never inserted. Kept: the database
+    // (modes 1 and 3) a record that was never inserted or whose row is no
+    // longer in the call log (lastError() says so). Kept: the database
     // can't be reached now; the write is made, in order, when it can
     // (lastError() says so). Failed: the statement failed; the caller
     // abandons its remaining steps (lastError() says why). `at`: the
@@ -67,8 +69,10 @@ public:
     // Makes one write of a call's row, or keeps it in the call journal when
     // the database does not take it now (or earlier writes are still kept:
     // it goes behind them) and has the journal replayed aside. Skipped: no
-    // connection (closed on purpose). Failed: the server refused the row
-    // for good; it is set aside (lastError() says why and where).
+    // connection (closed on purpose), or an update of one call's row found
+    // no such row and changed nothing (lastError() says so). Failed: the
+    // server refused the row for good; it is set aside (lastError() says
+    // why and where).
     Result writeOrKeep(const call_journal::Entry &entry);
 
     // GUBUN of the row with this OID and CIDOID (kept while the database
@@ -78,8 +82,9 @@ public:
     // The updates below (the exchange's, and the linking of a member's
     // calls) are made like the call rows (writeOrKeep): kept in order while
     // the database does not take them, so that they reach their rows after
-    // the rows themselves. Skipped: nothing to update (as said of each), or
-    // no connection (closed on purpose).
+    // the rows themselves. Skipped: nothing to update (as said of each), no
+    // row found to update (never Written then), or no connection (closed on
+    // purpose).
 
     // GUBUN of the rows of one call identifier; nothing for an empty one.
     Result setStatusByCallersid(const QString &callersid, const QString &gubun);

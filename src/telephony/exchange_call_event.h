@@ -54,4 +54,11 @@ struct ExchangeCallEvent
 // One message of the exchange's manager interface.
 using AmiMessage = ExchangeCallEvent;
 
+// A channel as the call rows of the exchange's calls carry it: an insert
+// stores it so, and an update that finds a row by its channel cuts it alike.
+inline QString exchange_row_channel(const QString &channel)
+{
+    return channel.trimmed().left(40);
+}
+
 } // namespace quorvic

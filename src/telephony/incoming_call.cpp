@@ -273,8 +273,8 @@ CallerLookup lookup_caller(const CallerFinder &find, const DeviceEventFrame &fra
     rec.CALLERSID = frame.text(DeviceEventFrame::CallerSidOffset, DeviceEventFrame::CallerSidWidth);
     rec.CALLEESID = frame.text(DeviceEventFrame::CalleeSidOffset, DeviceEventFrame::CalleeSidWidth);
     if (event) {
-        rec.CALLERCHANNEL = event->callerChannel.trimmed().left(40);
-        rec.CALLEECHANNEL = event->calleeChannel.trimmed().left(40);
+        rec.CALLERCHANNEL = exchange_row_channel(event->callerChannel);
+        rec.CALLEECHANNEL = exchange_row_channel(event->calleeChannel);
     } else {
         rec.CALLERCHANNEL =
             frame.text(DeviceEventFrame::CallerChannelOffset, DeviceEventFrame::CallerChannelWidth).trimmed();

@@ -137,8 +137,8 @@ bool start_outgoing_call(DataModule &dm, TelephonyState &state, IncomingCallView
             rec.CALLERSID = event->callerSid;
             rec.CALLEESID = event->calleeSid;
             if (kind == 16) {
-                rec.CALLERCHANNEL = event->callerChannel.trimmed().left(40);
-                rec.CALLEECHANNEL = event->calleeChannel.trimmed().left(40);
+                rec.CALLERCHANNEL = exchange_row_channel(event->callerChannel);
+                rec.CALLEECHANNEL = exchange_row_channel(event->calleeChannel);
                 rec.TRUNKNUM = rec.CALLER;
             }
         }

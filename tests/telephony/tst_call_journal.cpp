@@ -11,6 +11,7 @@
 #include "base/text_functions.h"
 #include "data/data_module.h"
 #include "data/db_link.h"
+#include "data/session_user.h"
 #include "platform/program_run.h"
 #include "shell/main_window.h"
 #include "telephony/call_journal.h"
@@ -33,6 +34,8 @@
 #include <QProcess>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -125,10 +128,137 @@ int append_child(const QStringList &args)
             out << oid << '\n';
         out.flush();
     }
-    // Calls kept in memory while the other program held the file reach it
-    // before this program ends.
-    return call_journal::appendWaiting(60000) ? 0 : 3;
+    return 0;
 }
+
+// A program that keeps `count` calls named "<prefix>:<n>" in the journal of
+// the program folder it is given while another program holds the journal's
+// lock, prints the name of each it was told kept, and then ends as the
+// program ends ("end") or waits to be killed ("kill", once it has printed
+// "all told").
+int keep_child(const QStringList &args)
+{
+    if (args.size() < 5)
+        return 2;
+    const QString prefix = args.at(2);
+    const int count = args.at(3).toInt();
+    QTextStream out(stdout);
+    for (int i = 1; i <= count; ++i) {
+        const QString oid = QStringLiteral("%1:%2").arg(prefix).arg(i);
+        call_journal::Entry e;
+        e.sql = QStringLiteral(
+            "INSERT INTO cti (OID, TELNO, CSTIME) VALUES (:o, '02)555-0400', '2026-12-14 10:00:00')");
+        e.binds = {{QStringLiteral(":o"), oid}};
+        e.key = call_journal::newKey();
+        if (call_journal::append(e))
+            out << oid << '\n';
+        out.flush();
+    }
+    if (args.at(4) == QLatin1String("kill")) {
+        out << "all told\n";
+        out.flush();
+        for (;;)
+            QThread::sleep(60);
+    }
+    CallJournalReplay::stopAtEnd();
+    return 0;
+}
+
+// A program that writes `count` calls on the server named by its arguments
+// (through the port given), each told on a line ("<OID> <result>"), once it
+// has read a line after its link is open ("open").
+int calls_child(const QStringList &args)
+{
+    if (args.size() < 8)
+        return 2;
+    LinkParams params;
+    params.driver = QStringLiteral("QMYSQL");
+    params.host = args.at(2);
+    params.port = args.at(3).toInt();
+    params.database = args.at(4);
+    params.user = args.at(5);
+    params.password = args.at(6);
+    params.options = link_options(5);
+    const int count = args.at(7).toInt();
+    QTextStream out(stdout);
+    {
+        QSqlDatabase db = add_link(QStringLiteral("child"), params);
+        if (!open_link(db))
+            return 1;
+        out << "open\n";
+        out.flush();
+        QTextStream in(stdin);
+        in.readLine();
+        SessionUser user;
+        user.USERID = QStringLiteral("kim");
+        CallLog log(db, user.USERID, QStringLiteral("ofc1"));
+        for (int i = 0; i < count; ++i) {
+            CallRecord rec;
+            new_call_record(rec, kDirectionIncoming, user);
+            rec.TELNO = QStringLiteral("02)555-0500");
+            out << rec.OID << ' ' << int(log.writeCallLog(rec, CallLog::InsertCall)) << '\n';
+            out.flush();
+        }
+        unwatch_link(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("child"));
+    return 0;
+}
+
+// A relay that keeps the commands a program sends the server (each packet
+// that begins one, sequence number 0): how many the server answers, and the
+// texts of those sent as text (COM_QUERY).
+class QueryLog
+{
+public:
+    quint16 listen(const QString &host, quint16 port) { return m_relay.listen(host, port); }
+    QStringList texts() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_texts;
+    }
+    int answered() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_answered;
+    }
+    void reset()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_texts.clear();
+        m_answered = 0;
+    }
+
+private:
+    void take(const QByteArray &bytes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending += bytes;
+        while (m_pending.size() >= 4) {
+            const auto length = qsizetype(quint8(m_pending[0])) | (qsizetype(quint8(m_pending[1])) << 8)
+                                | (qsizetype(quint8(m_pending[2])) << 16);
+            if (m_pending.size() < 4 + length)
+                break;
+            if (quint8(m_pending[3]) == 0 && length > 0) {
+                const char command = m_pending[4];
+                if (command != CommandCount::kStatementClose && command != CommandCount::kQuit)
+                    ++m_answered;
+                if (command == CommandCount::kQuery)
+                    m_texts << QString::fromUtf8(m_pending.mid(5, length - 1));
+            }
+            m_pending.remove(0, 4 + length);
+        }
+    }
+
+    mutable QMutex m_mutex;
+    QStringList m_texts;
+    int m_answered = 0;
+    QByteArray m_pending;
+    StatementRelay m_relay{[this](QTcpSocket *, const QByteArray &bytes) { take(bytes); },
+                           [](QTcpSocket *program, QTcpSocket *, const QByteArray &bytes) { program->write(bytes); },
+                           [](QTcpSocket *) {}};
+};
 
 // Stands a second cluster node in: the call tables of `second` become
 // FederatedX tables over `first`'s, so a write through either lands in one
@@ -484,15 +614,29 @@ private slots:
     // change after), whatever the umask.
     void filesOwnerOnlyFromCreation_data()
     {
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("journal") << false;
-        QTest::newRow("refused rows") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("journal") << QStringLiteral("journal");
+        QTest::newRow("refused rows") << QStringLiteral("refused");
+        QTest::newRow("a program's own file") << QStringLiteral("own");
     }
     void filesOwnerOnlyFromCreation()
     {
-        QFETCH(bool, refused);
-        const QString file = refused ? call_journal::refusedPath() : call_journal::path();
+        QFETCH(QString, kind);
+        const bool refused = kind == QLatin1String("refused");
+        QString file = refused ? call_journal::refusedPath() : call_journal::path();
         QDir().mkpath(QFileInfo(file).absolutePath());
+        // The program's own file is made while another holds the journal.
+        const int held = ::open(QFile::encodeName(call_journal::fileLockPath()).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        auto release = qScopeGuard([held] { ::close(held); });
+        if (kind == QLatin1String("own")) {
+            QCOMPARE(::flock(held, LOCK_EX), 0);
+            // One an earlier case made is taken away: the program makes
+            // another in its place.
+            if (!call_journal::ownPath().isEmpty())
+                QVERIFY(QFile::remove(call_journal::ownPath()));
+        }
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);
         auto closeWatch = qScopeGuard([watch] { ::close(watch); });
@@ -503,6 +647,18 @@ private slots:
                                 : call_journal::append(keptInsert(QStringLiteral("x")));
         ::umask(old);
         QVERIFY(ok);
+        if (kind == QLatin1String("own")) {
+            file = call_journal::ownPath();
+            QVERIFY(!file.isEmpty());
+        }
+        // What the program's own file holds is written once the lock is
+        // free: the next case begins with nothing kept.
+        auto takeIn = qScopeGuard([this, &release, held, kind] {
+            release.dismiss();
+            ::close(held);
+            if (kind == QLatin1String("own"))
+                call_journal::replay(m_dm->db());
+        });
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), 0600);
@@ -1134,17 +1290,28 @@ private slots:
                  qPrintable(hold.lastError().text()));
 
         QList<qint64> stuckAt;
+        // How long each replay said the call had waited for its send, and
+        // how long since the send it was.
+        QList<QPair<int, qint64>> heldFor;
         QElapsedTimer clock;
         clock.start();
         QObject watching;
         connect(CallJournalReplay::instance(), &CallJournalReplay::finished, &watching,
-                [&stuckAt, &clock](const call_journal::ReplayResult &r) {
+                [&stuckAt, &heldFor, &clock](const call_journal::ReplayResult &r) {
                     if (r.remaining > 0)
                         stuckAt << clock.elapsed();
+                    if (!r.heldKey.isEmpty())
+                        heldFor.append({r.heldSeconds, clock.elapsed()});
                 });
         CallRecord rec = newCall(QStringLiteral("02)555-0260"));
         QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Kept);
         QTRY_VERIFY_WITH_TIMEOUT(stuckAt.size() >= 4, 40000);
+        // Counted from the send, not from the first replay that met it (a
+        // second allowed for the answer's way to the window).
+        QVERIFY(!heldFor.isEmpty());
+        for (const auto &[told, since] : std::as_const(heldFor))
+            QVERIFY2(told <= since / 1000 && told >= since / 1000 - 2,
+                     qPrintable(QStringLiteral("told %1 s, %2 ms after the send").arg(told).arg(since)));
         // A try ends with the server's lock wait, short of a read timeout:
         // two tries are no further apart than that and the retry's pause.
         const qint64 pause = std::max(LinkMonitor::checkInterval(), 1000);
@@ -1709,6 +1876,84 @@ private slots:
                  QStringList{QStringLiteral("1")});
     }
 
+    // A program's calls, from its first: each is one text, one round trip,
+    // and none asks the server to make the table of written keys where it
+    // is (which would wait behind a backup's global read lock), whether the
+    // program's account may make tables or not. Where the table is missing
+    // and the account may not make it, the calls are kept and the program
+    // asks to make it once, not again for every call and replay.
+    void callsOfAProcessNeverMakeTheTableThatIsThere_data()
+    {
+        QTest::addColumn<bool>("mayCreate");
+        QTest::addColumn<bool>("tableThere");
+        QTest::newRow("account that may make tables") << true << true;
+        QTest::newRow("account without CREATE") << false << true;
+        QTest::newRow("account without CREATE, the table missing") << false << false;
+    }
+    void callsOfAProcessNeverMakeTheTableThatIsThere()
+    {
+        QFETCH(bool, mayCreate);
+        QFETCH(bool, tableThere);
+        CallJournalReplay::instance()->stop();
+        if (!tableThere)
+            QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE cti_written")), qPrintable(m_server.error()));
+        auto remake = qScopeGuard([this] {
+            m_server.sql(call_journal::writtenTableSql());
+            QFile::remove(call_journal::path());
+        });
+        LinkParams p = link_params(m_dm->db());
+        if (!mayCreate) {
+            QVERIFY2(m_server.sql(QStringLiteral("CREATE USER IF NOT EXISTS 'nocreate'@'127.0.0.1' IDENTIFIED BY "
+                                                 "'nocreate pw'; GRANT SELECT, INSERT, UPDATE, DELETE ON qjournal.* "
+                                                 "TO 'nocreate'@'127.0.0.1';")),
+                     qPrintable(m_server.error()));
+            p.user = QStringLiteral("nocreate");
+            p.password = QStringLiteral("nocreate pw");
+        }
+        QueryLog relay;
+        const quint16 port = relay.listen(p.host, quint16(p.port));
+        QVERIFY(port > 0);
+        const int calls = 3;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--calls-child"), p.host, QString::number(port), p.database, p.user, p.password,
+                     QString::number(calls)});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("open\n"), 30000);
+        relay.reset();
+        child.write("go\n");
+        QVERIFY(child.waitForFinished(60000));
+        said += child.readAllStandardOutput();
+        QCOMPARE(child.exitCode(), 0);
+        const auto told = [&said](CallLog::Result result) {
+            QStringList oids;
+            for (const QByteArray &line : said.split('\n'))
+                if (line.endsWith(QByteArray(" ") + QByteArray::number(int(result))))
+                    oids << QString::fromLatin1(line.left(line.indexOf(' ')));
+            return oids;
+        };
+        const QStringList texts = relay.texts();
+        const QString sent = texts.join(QStringLiteral("\n----\n"));
+        const auto makesTable = [](const QString &t) {
+            return t.contains(QStringLiteral("CREATE"), Qt::CaseInsensitive);
+        };
+        if (!tableThere) {
+            QCOMPARE(told(CallLog::Result::Kept).size(), calls);
+            QVERIFY2(std::count_if(texts.cbegin(), texts.cend(), makesTable) == 1, qPrintable(sent));
+            QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti")), QStringList{QStringLiteral("0")});
+            return;
+        }
+        const QStringList written = told(CallLog::Result::Written);
+        QCOMPARE(written.size(), calls);
+        QVERIFY2(std::none_of(texts.cbegin(), texts.cend(), makesTable), qPrintable(sent));
+        // The link's end (its quit) goes unanswered.
+        QVERIFY2(relay.answered() == calls, qPrintable(sent));
+        for (const QString &oid : std::as_const(written))
+            QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(oid)),
+                     QStringList{QStringLiteral("1")});
+    }
+
     // The state of a call is set twice (the exchange's events); the first
     // update is held on its way to the server and its desk's end cut, the
     // second kept behind it. The replay writes both in order; the held
@@ -1718,7 +1963,7 @@ private slots:
         CallRecord rec = newCall(QStringLiteral("02)555-0320"));
         rec.CALLERSID = QStringLiteral("late-sid-1");
         QCOMPARE(log().writeCallLog(rec, CallLog::InsertCall), CallLog::Result::Written);
-        HeldExecution relay("SET GUBUN = 'first' WHERE CALLERSID");
+        HeldExecution relay("'first') WHERE CALLERSID");
         const LinkParams p = link_params(m_dm->db());
         const quint16 port = relay.listen(p.host, quint16(p.port));
         QVERIFY(port > 0);
@@ -1813,11 +2058,12 @@ private slots:
 
     // Another program of the folder holds the journal's file lock longer
     // than an append waits for it (a rewrite on a slow disk, a program
-    // stopped in the middle of one). The calls kept meanwhile are kept in
-    // memory and told so, never as lost, the second without a wait of its
-    // own; once the lock goes they reach the file behind the call kept
-    // before them, and each is written once, in order.
-    void keptInMemoryWhileTheJournalsLockIsHeld()
+    // stopped in the middle of one). The calls kept meanwhile go to this
+    // program's own file, on the disk, owner-only, and are told so, never as
+    // lost, the second without a wait of its own; once the lock goes they
+    // reach the journal behind the call kept before them, and each is
+    // written once, in order.
+    void keptInItsOwnFileWhileTheJournalsLockIsHeld()
     {
         QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 1")), qPrintable(m_server.error()));
         CallRecord first = newCall(QStringLiteral("02)555-0350"));
@@ -1833,23 +2079,110 @@ private slots:
         CallRecord second = newCall(QStringLiteral("02)555-0351"));
         CallLog secondLog = log();
         QCOMPARE(secondLog.writeCallLog(second, CallLog::InsertCall), CallLog::Result::Kept);
-        QVERIFY2(secondLog.lastError().contains(QStringLiteral("프로그램 안에 보관")), qPrintable(secondLog.lastError()));
+        const QString own = call_journal::ownPath();
+        QVERIFY2(!own.isEmpty() && secondLog.lastError().contains(own), qPrintable(secondLog.lastError()));
         CallRecord third = newCall(QStringLiteral("02)555-0352"));
         QElapsedTimer took;
         took.start();
         QCOMPARE(log().writeCallLog(third, CallLog::InsertCall), CallLog::Result::Kept);
         QVERIFY2(took.elapsed() < call_journal::kFileLockWaitMs, qPrintable(QString::number(took.elapsed())));
         CallJournalReplay::instance()->stop();
-        QCOMPARE(call_journal::waitingInMemory(), 2);
+        QCOMPARE(call_journal::waitingInOwnFile(), 2);
         QCOMPARE(call_journal::entries().size(), 3);
+        QFile ownFile(own);
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = ownFile.readAll();
+        QVERIFY(onDisk.contains(second.OID.toUtf8()) && onDisk.contains(third.OID.toUtf8()));
+        const QFileDevice::Permissions owners =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(ownFile.permissions() & ~owners, QFileDevice::Permissions());
+        ownFile.close();
 
         release.dismiss();
         ::close(held);
         QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL read_only = 0")), qPrintable(m_server.error()));
         main_telephony(*m_w).writeKeptCalls();
         QTRY_VERIFY_WITH_TIMEOUT(call_journal::isEmpty(), 30000);
-        QCOMPARE(call_journal::waitingInMemory(), 0);
+        QCOMPARE(call_journal::waitingInOwnFile(), 0);
         QCOMPARE(callOids(), (QStringList{first.OID, second.OID, third.OID}));
+    }
+
+    // Another program of the folder holds the journal's lock past an
+    // append's wait (a rewrite on a slow disk, a program stopped in the
+    // middle of one) while a program keeps three calls, and that program
+    // ends (as the program ends) or is killed while the lock is still held.
+    // Every call it was told kept is written once by the next start; a
+    // replay while the killed program still ran left its calls to it.
+    void keptPastTheLockWaitThenEndedWrittenAfter_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("ended") << QStringLiteral("end");
+        QTest::newRow("killed") << QStringLiteral("kill");
+    }
+    void keptPastTheLockWaitThenEndedWrittenAfter()
+    {
+        QFETCH(QString, how);
+        CallJournalReplay::instance()->stop();
+        int held =
+            ::open(QFile::encodeName(call_journal::fileLockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        auto release = qScopeGuard([&held] {
+            if (held >= 0)
+                ::close(held);
+        });
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+
+        const QString prefix = QStringLiteral("left-") + how;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--keep-child"), prefix, QStringLiteral("3"), how});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        const auto told = [&said] {
+            QStringList oids;
+            for (const QByteArray &line : said.split('\n'))
+                if (line.startsWith("left-"))
+                    oids << QString::fromLatin1(line);
+            return oids;
+        };
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID LIKE '%1:%'").arg(prefix);
+        if (how == QLatin1String("kill")) {
+            QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("all told"), 30000);
+            // The lock goes while the program still runs: a replay of this
+            // one leaves its calls where they wait, for it.
+            ::close(held);
+            held = -1;
+            QSqlDatabase replayer = openOther(QStringLiteral("left_replayer"));
+            const call_journal::ReplayResult r = call_journal::replay(replayer);
+            replayer = QSqlDatabase();
+            dropOther(QStringLiteral("left_replayer"));
+            QCOMPARE(r.written, 0);
+            QCOMPARE(m_server.rows(count), QStringList{QStringLiteral("0")});
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+        } else {
+            QVERIFY(child.waitForFinished(60000));
+            said += child.readAllStandardOutput();
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            ::close(held);
+            held = -1;
+        }
+        QCOMPARE(told().size(), 3);
+
+        // The next start.
+        const LinkParams p = link_params(m_dm->db());
+        QProcess next;
+        next.setProcessChannelMode(QProcess::ForwardedChannels);
+        next.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--replay-child"), p.host,
+                                                             QString::number(p.port), p.database, p.user, p.password});
+        QVERIFY(next.waitForFinished(60000));
+        QCOMPARE(next.exitCode(), 0);
+        QCOMPARE(m_server.rows(count), QStringList{QStringLiteral("3")});
+        for (const QString &oid : told())
+            QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) FROM cti WHERE OID = '%1'").arg(oid)),
+                     QStringList{QStringLiteral("1")});
+        QVERIFY(call_journal::isEmpty());
     }
 
     // A call is dialled to a chosen member while the server is stopped; two
@@ -1948,6 +2281,14 @@ int main(int argc, char *argv[])
     if (argc > 1 && QByteArray(argv[1]) == "--append-child") {
         QCoreApplication app(argc, argv);
         return append_child(app.arguments());
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "--keep-child") {
+        QCoreApplication app(argc, argv);
+        return keep_child(app.arguments());
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "--calls-child") {
+        QCoreApplication app(argc, argv);
+        return calls_child(app.arguments());
     }
     QApplication app(argc, argv);
     TestCallJournal test;

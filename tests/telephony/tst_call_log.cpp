@@ -5,6 +5,7 @@
 #include "telephony/call_log.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -249,6 +250,84 @@ private slots:
         QVERIFY(cl.updateCallStatus(QStringLiteral("ch3"), QStringLiteral("k"), QStringLiteral("통화")));
         QCOMPARE(row(QStringLiteral("OID = 'ch3'")).value("GUBUN").toString(), QStringLiteral("통화"));
         QCOMPARE(row(QStringLiteral("OID = 'ch1'")).value("GUBUN").toString(), QString(""));
+    }
+
+    // A call id or channel longer than its column is stored cut; an update
+    // that finds the row by it cuts it as the insert did and changes that
+    // row, also when that leaves the row as it was. An update that finds no
+    // row changes nothing and is never told written.
+    void updatesFindTheRowTheirInsertCut_data()
+    {
+        QTest::addColumn<int>("update");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("foundAgain");
+        QTest::newRow("state by call id") << 0 << "GUBUN" << "통화" << true;
+        QTest::newRow("state by channel pair") << 1 << "GUBUN" << "녹취" << true;
+        // An ended call is no open call of its pair any more.
+        QTest::newRow("end by channel pair") << 2 << "CETIME" << "2026-12-13 10:01:05" << false;
+        QTest::newRow("recording file by call id and channel") << 3 << "RECFILE" << "long.wav" << true;
+    }
+    void updatesFindTheRowTheirInsertCut()
+    {
+        QFETCH(int, update);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(bool, foundAgain);
+        Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0)));
+        CallRecord r;
+        new_call_record(r, QStringLiteral("수신"), m_user);
+        r.CALLERSID = QStringLiteral("1765000000.") + QString(64, QLatin1Char('7'));
+        r.CALLEESID = r.CALLERSID;
+        r.CALLERCHANNEL = QStringLiteral("SIP/") + QString(71, QLatin1Char('a'));
+        r.CALLEECHANNEL = QStringLiteral("SIP/") + QString(71, QLatin1Char('b'));
+        CallLog cl = log();
+        QCOMPARE(cl.writeCallLog(r, CallLog::InsertCall), CallLog::Result::Written);
+        const QVariantMap inserted = row(QStringLiteral("OID = ?"), {r.OID});
+        QCOMPARE(inserted.value("CALLERSID").toString().size(), 70);
+        QCOMPARE(inserted.value("CALLERCHANNEL").toString().size(), 70);
+        auto removeRow =
+            qScopeGuard([this, &r] { m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID = '%1'").arg(r.OID)); });
+
+        Clock::setOverride(QDateTime(QDate(2026, 12, 13), QTime(10, 1, 5)));
+        const auto apply = [&](const QString &sid, const QString &caller, const QString &callee) {
+            switch (update) {
+            case 0:
+                return cl.setStatusByCallersid(sid, value);
+            case 1:
+                return cl.updateStatusByChannel(callee, caller, value); // either order
+            case 2:
+                return cl.closeCallByChannel(caller, callee);
+            default:
+                return cl.setRecordingFile(sid, caller, QStringLiteral("C:\\rec\\") + value);
+            }
+        };
+        QCOMPARE(apply(r.CALLERSID, r.CALLERCHANNEL, r.CALLEECHANNEL), CallLog::Result::Written);
+        QCOMPARE(row(QStringLiteral("OID = ?"), {r.OID}).value(column).toString(), value);
+        QCOMPARE(apply(r.CALLERSID, r.CALLERCHANNEL, r.CALLEECHANNEL),
+                 foundAgain ? CallLog::Result::Written : CallLog::Result::Skipped);
+
+        const QVariantMap before = row(QStringLiteral("OID = ?"), {r.OID});
+        const QString none = QStringLiteral("SIP/none-1");
+        QCOMPARE(apply(QStringLiteral("no-such-call"), none, QStringLiteral("SIP/none-2")), CallLog::Result::Skipped);
+        QVERIFY(!cl.lastError().isEmpty());
+        QCOMPARE(row(QStringLiteral("OID = ?"), {r.OID}), before);
+    }
+
+    // A call's row deleted while the call went on (from the call log's
+    // window): its end and its state change no row, and are not told
+    // written.
+    void updateOfADeletedRowIsNotWritten()
+    {
+        CallRecord r;
+        new_call_record(r, QStringLiteral("수신"), m_user);
+        CallLog cl = log();
+        QCOMPARE(cl.writeCallLog(r, CallLog::InsertCall), CallLog::Result::Written);
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID = '%1'").arg(r.OID)));
+        QCOMPARE(cl.writeCallLog(r, CallLog::CloseCall), CallLog::Result::Skipped);
+        QVERIFY(!cl.lastError().isEmpty());
+        QVERIFY(!cl.updateCallStatus(r.OID, QString(), QStringLiteral("통화")));
+        QCOMPARE(count(QStringLiteral("OID = '%1'").arg(r.OID)), 0);
     }
 
     // Rows of serial boxes, manual entries and network telephones carry no

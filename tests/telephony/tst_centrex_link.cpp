@@ -620,6 +620,41 @@ private slots:
         QVERIFY2(told, qPrintable(dialogs::messages().join(QLatin1Char('|'))));
     }
 
+    // Channels longer than the ring's frame holds (the carrier's events
+    // carry up to 41 characters): a call's row keeps what the frame holds,
+    // incoming or outgoing alike, and the answer, the recording and the
+    // hang-up, whose events name the channels whole, reach that row.
+    void longChannelsReachTheirRow_data()
+    {
+        QTest::addColumn<QString>("isdial");
+        QTest::newRow("incoming") << QStringLiteral("0");
+        QTest::newRow("outgoing") << QStringLiteral("1");
+    }
+    void longChannelsReachTheirRow()
+    {
+        QFETCH(QString, isdial);
+        state().cti.cti_keyphoneno = QStringLiteral("07011112222");
+        const QString own = QStringLiteral("SIP/201-") + QString(33, QLatin1Char('c'));
+        const QString trunk = QStringLiteral("SIP/trunk-") + QString(31, QLatin1Char('t'));
+        QCOMPARE(own.size(), 41);
+        const QString sid = QStringLiteral("1702.7") + isdial;
+        Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(10, 0, 0)));
+        QVERIFY(play(QStringLiteral("OnSendRingEvent ") + ring_text(isdial, sid, "01012345678", own, trunk)));
+        QVariantMap r = row(sid);
+        QCOMPARE(r.value("CALLERCHANNEL").toString(), own.left(40));
+        QCOMPARE(r.value("CALLEECHANNEL").toString(), trunk.left(40));
+
+        QVERIFY(play(QStringLiteral("OnSendChannelListEvent CHANNEL1:%1|CHANNEL2:%2").arg(trunk, own)));
+        QCOMPARE(row(sid).value("GUBUN").toString(), QStringLiteral("통화"));
+        QVERIFY(play(QStringLiteral("OnSendCommandResultEvent CMD:MONITOR|ACT:START|RES:OK")));
+        QCOMPARE(row(sid).value("GUBUN").toString(), QStringLiteral("녹취"));
+        Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(10, 1, 5)));
+        QVERIFY(play(QStringLiteral("OnSendChannelOutEvent CHANNEL:%1|RECHANNEL:%2").arg(own, trunk)));
+        r = row(sid);
+        QCOMPARE(r.value("CETIME").toString(), QStringLiteral("2026-12-14 10:01:05"));
+        QCOMPARE(r.value("CTIMES").toInt(), 65);
+    }
+
     // The exchange numbers its channels anew after a restart: a pair of an
     // earlier call comes again. Answer and hang-up change only the call
     // that is open now (no end yet, started lately, the latest), not a

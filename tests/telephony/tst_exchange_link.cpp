@@ -123,21 +123,23 @@ class TestExchangeLink : public QObject
         const QString uid2 = uid + QStringLiteral("1");
         return send(QStringLiteral("event Newchannel chan=SIP/trunk-00000001 uid=%1 cid=0212345678 exten=07012345678 "
                                    "context=from-trunk").arg(uid))
-               && send(QStringLiteral("event Dial sub=Begin chan=SIP/trunk-00000001 dest=SIP/201-00000002 "
-                                      "cid=0212345678 uid=%1 destuid=%2 dialstring=201").arg(uid, uid2));
+               && send(QStringLiteral("event Dial sub=Begin chan=SIP/trunk-00000001 dest=%3 "
+                                      "cid=0212345678 uid=%1 destuid=%2 dialstring=201").arg(uid, uid2, m_own));
     }
     bool trunkCallAnswered(const QString &uid = QStringLiteral("1700.1"))
     {
         const QString uid2 = uid + QStringLiteral("1");
-        return send(QStringLiteral("event Bridge state=Link ch1=SIP/trunk-00000001 ch2=SIP/201-00000002 "
-                                   "uid1=%1 uid2=%2 cid1=0212345678 cid2=201").arg(uid, uid2));
+        return send(QStringLiteral("event Bridge state=Link ch1=SIP/trunk-00000001 ch2=%3 "
+                                   "uid1=%1 uid2=%2 cid1=0212345678 cid2=201").arg(uid, uid2, m_own));
     }
     bool trunkDialEnd(const QString &status, const QString &uid = QStringLiteral("1700.1"))
     {
         const QString uid2 = uid + QStringLiteral("1");
-        return send(QStringLiteral("event Dial sub=End chan=SIP/trunk-00000001 dest=SIP/201-00000002 uid=%1 "
-                                   "destuid=%2 dialstring=201 status=%3").arg(uid, uid2, status));
+        return send(QStringLiteral("event Dial sub=End chan=SIP/trunk-00000001 dest=%4 uid=%1 "
+                                   "destuid=%2 dialstring=201 status=%3").arg(uid, uid2, status, m_own));
     }
+    // The own extension's channel in the calls above.
+    QString m_own = QStringLiteral("SIP/201-00000002");
 
 private slots:
     void initTestCase()
@@ -163,6 +165,7 @@ private slots:
     void init()
     {
         Clock::clearOverride();
+        m_own = QStringLiteral("SIP/201-00000002");
         // Shown first: the first showing loads the settings file over what
         // the test sets.
         m_w->show();
@@ -203,6 +206,7 @@ private slots:
         if (link().loggedIn()) {
             for (const char *channel : {"00000002", "00000006", "00000032"})
                 QVERIFY(send(QStringLiteral("event Hangup chan=SIP/201-%1").arg(QLatin1String(channel))));
+            QVERIFY(send(QStringLiteral("event Hangup chan=") + m_own));
             QTRY_VERIFY(ownSlotFree());
         }
         main_telephony(*m_w).stopTelephony();
@@ -442,18 +446,26 @@ private slots:
     // Automatic recording: the answered trunk call is monitored into
     // "<time>.<caller>.<callee>"; the dial end stops both channels; the
     // monitor's stop stores the file on the call's row and leaves the
-    // download or merge request for the merge tool.
+    // download or merge request for the merge tool. An own channel longer
+    // than the row keeps of it is found all the same.
     void autoRecording_data()
     {
         QTest::addColumn<int>("downpath");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("download") << 0 << QStringLiteral("DOWN_");
-        QTest::newRow("merge") << 1 << QStringLiteral("MERGE_");
+        QTest::addColumn<QString>("own");
+        const QString own = QStringLiteral("SIP/201-00000002");
+        QTest::newRow("download") << 0 << QStringLiteral("DOWN_") << own;
+        QTest::newRow("merge") << 1 << QStringLiteral("MERGE_") << own;
+        QTest::newRow("own channel of 42 characters")
+            << 0 << QStringLiteral("DOWN_") << QStringLiteral("SIP/201-") + QString(34, QLatin1Char('2'));
     }
     void autoRecording()
     {
         QFETCH(int, downpath);
         QFETCH(QString, prefix);
+        QFETCH(QString, own);
+        m_own = own;
+        const QByteArray ownChannel = own.toLower().toLatin1();
         Clock::setOverride(QDateTime(QDate(2026, 12, 14), QTime(10, 15, 40)));
         state().cti.auto_recording = 1;
         state().cti.cti_is_rec_downpath = downpath;
@@ -466,7 +478,7 @@ private slots:
         QVERIFY(trunkCallAnswered());
         QVERIFY(m_pbx->waitForActions(before + 1));
         const QString file = QStringLiteral("20261214_101540.0212345678.201");
-        QCOMPARE(m_pbx->actions().at(before), "Action: Monitor\r\nChannel: sip/201-00000002\r\nFile: "
+        QCOMPARE(m_pbx->actions().at(before), "Action: Monitor\r\nChannel: " + ownChannel + "\r\nFile: "
                                                   + file.toLatin1() + "\r\nFormat: wav\r\nMix: 1\r\n\r\n");
         QTRY_VERIFY(record.count() > 0 && record.constLast().at(0).toInt() == 12);
         // While it records, a second Monitor is refused.
@@ -474,8 +486,7 @@ private slots:
 
         QVERIFY(trunkDialEnd(QStringLiteral("ANSWER")));
         QVERIFY(m_pbx->waitForActions(before + 3));
-        QCOMPARE(m_pbx->actions().at(before + 1),
-                 QByteArray("Action: StopMonitor\r\nChannel: sip/201-00000002\r\n\r\n"));
+        QCOMPARE(m_pbx->actions().at(before + 1), "Action: StopMonitor\r\nChannel: " + ownChannel + "\r\n\r\n");
         QCOMPARE(m_pbx->actions().at(before + 2),
                  QByteArray("Action: StopMonitor\r\nChannel: sip/trunk-00000001\r\n\r\n"));
         QTRY_COMPARE(rowValue(QStringLiteral("RECFILE"), QStringLiteral("1700.1")), file + QStringLiteral(".wav"));

@@ -94,6 +94,14 @@ private:
     CentrexLink &m_link;
 };
 
+// A channel as the link's call rows carry it: an incoming call's row takes
+// it from the ring's frame, which holds 40 bytes of it. Every row the link
+// writes, and every update that finds a row by its channels, cuts it so.
+QString row_channel(const QString &channel)
+{
+    return cp949_left(channel.trimmed(), DeviceEventFrame::CallerChannelWidth).trimmed();
+}
+
 } // namespace
 
 DeviceEventFrame centrex_ring_frame(const LgEvent &e, const QDateTime &now)
@@ -111,9 +119,10 @@ DeviceEventFrame centrex_ring_frame(const LgEvent &e, const QDateTime &now)
     frame.setField(DeviceEventFrame::CalledOffset, DeviceEventFrame::CalledWidth, to_cp949(called_extension(e.agent)));
     frame.setField(DeviceEventFrame::TrunkOffset, DeviceEventFrame::TrunkWidth, to_cp949(format_phone(e.inexten)));
     frame.setField(DeviceEventFrame::CallerSidOffset, DeviceEventFrame::CallerSidWidth, to_cp949(e.uniqueid));
-    frame.setField(DeviceEventFrame::CallerChannelOffset, DeviceEventFrame::CallerChannelWidth, to_cp949(e.channel));
+    frame.setField(DeviceEventFrame::CallerChannelOffset, DeviceEventFrame::CallerChannelWidth,
+                   to_cp949(row_channel(e.channel)));
     frame.setField(DeviceEventFrame::CalleeChannelOffset, DeviceEventFrame::CalleeChannelWidth,
-                   to_cp949(e.rechannel));
+                   to_cp949(row_channel(e.rechannel)));
     return frame;
 }
 
@@ -274,8 +283,8 @@ void CentrexLink::lgOutgoingCall()
     record.GUBUN = kStateMissed;
     record.CALLERSID = e.uniqueid;
     record.CALLEESID = e.uniqueid;
-    record.CALLERCHANNEL = e.channel;
-    record.CALLEECHANNEL = e.rechannel;
+    record.CALLERCHANNEL = row_channel(e.channel);
+    record.CALLEECHANNEL = row_channel(e.rechannel);
     m_tel.logOutgoingCall(dial_digits_only(e.callerid), record);
 }
 
@@ -292,7 +301,8 @@ void CentrexLink::lgPhoneSendChannelListEvent(const QString &text)
     m_state.currentCall.GUBUN = kStateTalking;
     if (DataModule *dm = DataModule::instance()) {
         CallLog log = call_log(*dm);
-        report_call_update(&m_tel.window(), log, log.updateStatusByChannel(e.channel1, e.channel2, kStateTalking));
+        report_call_update(&m_tel.window(), log,
+                           log.updateStatusByChannel(row_channel(e.channel1), row_channel(e.channel2), kStateTalking));
     }
 }
 
@@ -312,7 +322,8 @@ void CentrexLink::lgPhoneSendChannelOutEvent(const QString &text)
     const bool answered = e.in_call == 1;
     if (answered && dm) {
         CallLog log = call_log(*dm);
-        report_call_update(&m_tel.window(), log, log.closeCallByChannel(e.out_channel, e.out_rechannel));
+        report_call_update(&m_tel.window(), log,
+                           log.closeCallByChannel(row_channel(e.out_channel), row_channel(e.out_rechannel)));
     }
     if (m_state.phoneSession.direction == 1 && dm) {
         const MessagingSettings copy = messaging_settings(*dm);
@@ -344,7 +355,8 @@ void CentrexLink::lgPhoneSendCommandResultEvent(const QString &text)
         if (DataModule *dm = DataModule::instance()) {
             CallLog log = call_log(*dm);
             report_call_update(&m_tel.window(), log,
-                               log.updateStatusByChannel(e.channel1, e.channel2, kStateRecording));
+                               log.updateStatusByChannel(row_channel(e.channel1), row_channel(e.channel2),
+                                                         kStateRecording));
         }
     } else if (e.cmd == QLatin1String("MONITOR") && e.act == QLatin1String("STOP")
                && e.res == QLatin1String("OK")) {

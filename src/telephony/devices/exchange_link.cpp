@@ -817,7 +817,8 @@ void ExchangeLink::finishAmiCall(const AmiMessage &m)
     emit recordState(22);
     if (!m_call.monitorFile.isEmpty()) {
         if (m_recfile)
-            m_recfile(m_call.monitorUniqueid, m_call.monitorChannel, m_call.monitorFile + QStringLiteral(".wav"));
+            m_recfile(m_call.monitorUniqueid, exchange_row_channel(m_call.monitorChannel),
+                      m_call.monitorFile + QStringLiteral(".wav"));
         if (m_request)
             m_request(m_call.monitorFile, m_settings.cti_is_rec_downpath == 1);
     }
