@@ -1577,6 +1577,11 @@ void LinkTransaction::rollback()
     }
 }
 
+bool in_link_transaction(const QSqlDatabase &db)
+{
+    return db.isValid() && info_of(db.connectionName()).inTransaction;
+}
+
 ServerConnection link_server_connection(const QSqlDatabase &db)
 {
     if (!db.isValid())

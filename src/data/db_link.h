@@ -278,6 +278,10 @@ private:
     bool m_active = false;
 };
 
+// Whether a LinkTransaction is open on the link of `db`: what runs on it now
+// is committed, or not, with that transaction.
+bool in_link_transaction(const QSqlDatabase &db);
+
 // A statement run on a connection of its own in the thread pool, which its
 // owner can stop when its result is of no use any more: the server is asked
 // to end that connection (a user may end his own connections), so a search

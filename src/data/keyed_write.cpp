@@ -92,6 +92,30 @@ KeyedWrite::Outcome KeyedWrite::run(const QSqlDatabase &db,
     };
     const QString keyRow = QStringLiteral("INSERT INTO %1 (KEYID, TABLENAME, WRITTEN) VALUES (%2, '', NOW())")
                                .arg(kWrittenRowsTable, key());
+    // Inside a transaction of the caller's, the write is part of it: its key
+    // and statements commit, or not, with it (a link lost inside it fails it
+    // whole, and nothing of it is sent again), and what it recorded is read
+    // in it.
+    if (in_link_transaction(db)) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QSqlError e;
+        const auto within = [&](const QSqlDatabase &link) -> QStringList {
+            const QStringList own = statements(link);
+            if (own.isEmpty())
+                return {};
+            QStringList parts{keyRow};
+            parts += own;
+            if (!record.isEmpty())
+                parts << record;
+            return parts;
+        };
+        if (!run_statements(db, q, within, StatementKind::Write, &e))
+            return outcome(Outcome::Refused, e);
+        if (answer)
+            *answer = std::move(q);
+        return outcome(Outcome::Done, QSqlError());
+    }
     // Where the text's COMMIT stands, once it is made.
     int commitAt = -1;
     const auto text = [&](const QSqlDatabase &link) -> QStringList {

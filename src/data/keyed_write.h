@@ -68,7 +68,9 @@ public:
     // link escapes; empty when they can't be made. `record` (optional) is a
     // read of what the write recorded under its key: once Done, *answer
     // holds its rows, whichever send landed. The reason of a refusal, or of
-    // an outcome not confirmed, is in *error.
+    // an outcome not confirmed, is in *error. Inside a LinkTransaction the
+    // write is part of that transaction, which decides it as a whole: Done
+    // then means sent in it, to be committed with it.
     Outcome run(const QSqlDatabase &db, const std::function<QStringList(const QSqlDatabase &)> &statements,
                 const QString &record = QString(), QSqlQuery *answer = nullptr, QSqlError *error = nullptr);
 
