@@ -25,17 +25,6 @@ bool is_lock_wait(const QSqlError &e)
     return e.nativeErrorCode() == QLatin1String("1205") || e.nativeErrorCode() == QLatin1String("1213");
 }
 
-// Why a write is not confirmed while its key waits: an earlier send of it
-// that the server still holds. Never the lock wait's own sentence, which
-// says that the write was not done.
-QSqlError key_held_error(const QSqlError &e)
-{
-    return QSqlError(QString(),
-                     QStringLiteral("먼저 보낸 같은 작업이 데이터베이스 서버에서 아직 끝나지 않았습니다. (%1)")
-                         .arg(e.databaseText().trimmed()),
-                     QSqlError::StatementError);
-}
-
 QSqlError missing_table_error(const QSqlError &e)
 {
     return QSqlError(QStringLiteral("작업한 자료를 기록하는 테이블(%1)이 없습니다. 관리자에게 알려 주세요.")
@@ -44,6 +33,12 @@ QSqlError missing_table_error(const QSqlError &e)
 }
 
 } // namespace
+
+QSqlError write_key_held_error()
+{
+    return QSqlError(QString(), QStringLiteral("먼저 보낸 같은 작업이 데이터베이스 서버에서 아직 끝나지 않았습니다."),
+                     QSqlError::StatementError);
+}
 
 KeyedWrite::KeyedWrite() : m_key(QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex())) {}
 
@@ -81,6 +76,71 @@ QString KeyedWrite::recorded() const
         .arg(kWrittenRowsTable, m_key.left(16), key());
 }
 
+namespace {
+
+// The longest text a write goes in (characters): a server takes a packet of
+// 4 MB at least (max_allowed_packet, 16 MB by default). A longer write (a
+// command on a very long list of rows) goes in several texts, one
+// transaction.
+constexpr qsizetype kOneText = 1 << 20;
+
+qsizetype length_of(const QStringList &parts)
+{
+    qsizetype n = 0;
+    for (const QString &part : parts)
+        n += part.size() + 2;
+    return n;
+}
+
+// What became of one send of a write.
+struct Send
+{
+    enum Kind {
+        Committed,   // its COMMIT's answer came: done (its record read, when it came in the same text)
+        Lost,        // its COMMIT (or what came with it) was sent and the answer lost: it may have landed
+        NotLanded,   // nothing of it was sent, or its COMMIT never was: this send can't land
+        RefusedKey,  // the server refused its key (nothing of it was written)
+        Refused,     // the server refused a statement of it or its COMMIT (nothing of it was written)
+        RefusedRead, // committed, but the read of what it recorded was refused
+    } kind = NotLanded;
+    QSqlError error;
+    bool recordRead = false; // with Committed: the answer holds the record
+};
+
+// The write's statements in texts of kOneText at most, in the order given.
+QList<QStringList> in_pieces(const QStringList &parts)
+{
+    QList<QStringList> pieces{{}};
+    qsizetype size = 0;
+    for (const QString &part : parts) {
+        if (!pieces.last().isEmpty() && size + part.size() + 2 > kOneText) {
+            pieces.append(QStringList());
+            size = 0;
+        }
+        pieces.last() << part;
+        size += part.size() + 2;
+    }
+    return pieces;
+}
+
+// Sends `parts` (the key first) on a transaction open on `db`, text by
+// text. -1 when every text went; else the index in `parts` of the statement
+// the server refused, or -2 when the link was lost (the transaction with it).
+int send_pieces(const QSqlDatabase &db, const QStringList &parts, QSqlQuery &q, QSqlError *error)
+{
+    int before = 0;
+    for (const QStringList &piece : in_pieces(parts)) {
+        int failedAt = -1;
+        if (!run_statements(db, q, [&piece](const QSqlDatabase &) { return piece; }, StatementKind::Write, error,
+                            nullptr, &failedAt))
+            return failedAt < 0 ? -2 : before + failedAt;
+        before += int(piece.size());
+    }
+    return -1;
+}
+
+} // namespace
+
 KeyedWrite::Outcome KeyedWrite::run(const QSqlDatabase &db,
                                     const std::function<QStringList(const QSqlDatabase &)> &statements,
                                     const QString &record, QSqlQuery *answer, QSqlError *error)
@@ -97,40 +157,77 @@ KeyedWrite::Outcome KeyedWrite::run(const QSqlDatabase &db,
     // whole, and nothing of it is sent again), and what it recorded is read
     // in it.
     if (in_link_transaction(db)) {
+        const QStringList own = statements(db);
         QSqlQuery q(db);
         q.setForwardOnly(true);
         QSqlError e;
-        const auto within = [&](const QSqlDatabase &link) -> QStringList {
-            const QStringList own = statements(link);
-            if (own.isEmpty())
-                return {};
-            QStringList parts{keyRow};
-            parts += own;
-            if (!record.isEmpty())
-                parts << record;
-            return parts;
-        };
-        if (!run_statements(db, q, within, StatementKind::Write, &e))
+        if (own.isEmpty() || send_pieces(db, QStringList{keyRow} + own, q, &e) != -1)
+            return outcome(Outcome::Refused, e.isValid() ? e : QSqlError(QString(), QString(), QSqlError::ConnectionError));
+        if (!record.isEmpty() && !run_statement(db, q, record, StatementKind::Read, {}, &e))
             return outcome(Outcome::Refused, e);
         if (answer)
             *answer = std::move(q);
         return outcome(Outcome::Done, QSqlError());
     }
-    // Where the text's COMMIT stands, once it is made.
-    int commitAt = -1;
-    const auto text = [&](const QSqlDatabase &link) -> QStringList {
-        const QStringList own = statements(link);
+
+    // One send: as one text, START TRANSACTION, the key, the statements,
+    // COMMIT and the read of the record; a write too long for one text in
+    // several, in a transaction on the link (none of it goes on a link made
+    // again), its COMMIT on its own.
+    const auto send = [&](QSqlQuery &q) -> Send {
+        bool tooLong = false;
+        int commitAt = -1;
+        const auto text = [&](const QSqlDatabase &link) -> QStringList {
+            const QStringList own = statements(link);
+            if (own.isEmpty())
+                return {};
+            QStringList parts{QStringLiteral("START TRANSACTION"), keyRow};
+            parts += own;
+            commitAt = int(parts.size());
+            parts << QStringLiteral("COMMIT");
+            if (!record.isEmpty())
+                parts << record;
+            if (length_of(parts) > kOneText) {
+                tooLong = true;
+                return {};
+            }
+            return parts;
+        };
+        QSqlError e;
+        bool lost = false;
+        int failedAt = -1;
+        if (run_statements(db, q, text, StatementKind::Write, &e, &lost, &failedAt))
+            return {Send::Committed, QSqlError(), !record.isEmpty()};
+        if (!tooLong) {
+            if (lost)
+                return {Send::Lost, e};
+            // Refused after the COMMIT: only the read of the record.
+            if (failedAt < 0 || (commitAt >= 0 && failedAt > commitAt))
+                return {failedAt < 0 ? Send::NotLanded : Send::RefusedRead, e};
+            // The transaction the text began is ended here, before anything
+            // else runs on the link (the link's end would end it too).
+            if (failedAt >= 1) {
+                QSqlQuery rollback(db);
+                run_statement(db, rollback, QStringLiteral("ROLLBACK"), StatementKind::Write);
+            }
+            return {failedAt == 1 ? Send::RefusedKey : Send::Refused, e};
+        }
+        LinkTransaction t(db);
+        if (!t.begin(&e))
+            return {Send::NotLanded, e};
+        const QStringList own = statements(db);
         if (own.isEmpty())
-            return {};
-        QStringList parts{QStringLiteral("START TRANSACTION"), keyRow};
-        parts += own;
-        commitAt = int(parts.size());
-        parts << QStringLiteral("COMMIT");
-        if (!record.isEmpty())
-            parts << record;
-        return parts;
+            return {Send::NotLanded, e};
+        const int failed = send_pieces(db, QStringList{keyRow} + own, q, &e);
+        if (failed != -1) {
+            t.rollback();
+            return {failed == -2 ? Send::NotLanded : failed == 0 ? Send::RefusedKey : Send::Refused, e};
+        }
+        if (!t.commit(&e, &lost))
+            return {lost ? Send::Lost : is_link_lost(e) ? Send::NotLanded : Send::Refused, e};
+        return {Send::Committed, QSqlError(), false};
     };
-    constexpr int keyAt = 1;
+
     // The write is done: what it recorded is read on its own.
     const auto readRecord = [&] {
         if (record.isEmpty())
@@ -149,64 +246,61 @@ KeyedWrite::Outcome KeyedWrite::run(const QSqlDatabase &db,
     for (;;) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        QSqlError e;
-        bool lost = false;
-        int failedAt = -1;
-        commitAt = -1;
-        if (run_statements(db, q, text, StatementKind::Write, &e, &lost, &failedAt)) {
+        const Send sent = send(q);
+        const QSqlError &e = sent.error;
+        switch (sent.kind) {
+        case Send::Committed:
+            if (!sent.recordRead)
+                return readRecord();
             if (answer)
                 *answer = std::move(q);
             return outcome(Outcome::Done, QSqlError());
-        }
-        if (lost) {
+        case Send::RefusedRead:
+            return readRecord();
+        case Send::Lost:
             // Sent, and its answer lost with the link: sent again at once,
             // on the link made again (a server known down fails it at once).
             if (resent)
                 return outcome(Outcome::Unconfirmed, e);
             resent = true;
             continue;
-        }
-        // Nothing of this send went out (the link is down, or could not be
-        // made): an earlier send, if any, is still not known.
-        if (failedAt < 0)
+        case Send::NotLanded:
+            // Nothing of this send can land: an earlier send, if any, is
+            // still not known.
             return outcome(resent ? Outcome::Unconfirmed : Outcome::Refused, e);
-        // Refused by the server after the COMMIT: only the read of the
-        // record failed, the write is done.
-        if (commitAt >= 0 && failedAt > commitAt)
-            return readRecord();
-        // The transaction the text began is ended here, before anything
-        // else runs on the link (the link's end would end it too).
-        if (failedAt >= keyAt) {
-            QSqlQuery rollback(db);
-            run_statement(db, rollback, QStringLiteral("ROLLBACK"), StatementKind::Write);
-        }
-        if (failedAt == keyAt && is_duplicate(e))
-            return readRecord();
-        if (failedAt == keyAt && e.nativeErrorCode() == QLatin1String("1146") && !tableMade) {
-            // A database made before the table: made now, as the schema has
-            // it, and the write sent as it was (nothing of it landed).
-            tableMade = true;
-            QSqlQuery make(db);
-            QSqlError made;
-            if (!run_statement(db, make, written_rows_table_sql(), StatementKind::Write, {}, &made))
-                return outcome(resent ? Outcome::Unconfirmed : Outcome::Refused,
-                               is_link_lost(made) ? made : missing_table_error(made));
-            continue;
+        case Send::RefusedKey:
+            if (is_duplicate(e))
+                return readRecord();
+            if (e.nativeErrorCode() == QLatin1String("1146") && !tableMade) {
+                // A database made before the table: made now, as the schema
+                // has it, and the write sent as it was (nothing of it landed).
+                tableMade = true;
+                QSqlQuery make(db);
+                QSqlError made;
+                if (!run_statement(db, make, written_rows_table_sql(), StatementKind::Write, {}, &made))
+                    return outcome(resent ? Outcome::Unconfirmed : Outcome::Refused,
+                                   is_link_lost(made) ? made : missing_table_error(made));
+                continue;
+            }
+            // A lock wait on the key: an earlier send that the server still
+            // holds open.
+            if (resent && is_lock_wait(e))
+                return outcome(Outcome::Unconfirmed, write_key_held_error());
+            break;
+        case Send::Refused:
+            break;
         }
         if (!resent)
             return outcome(Outcome::Refused, e);
         // The resend was refused, but an earlier send may still be on its
-        // way, or held open on the server: the key alone decides. A lock
-        // wait on the key itself is such an earlier send still held.
-        if (failedAt == keyAt && is_lock_wait(e))
-            return outcome(Outcome::Unconfirmed, key_held_error(e));
+        // way, or held open on the server: the key alone decides.
         QSqlQuery alone(db);
         QSqlError settled;
         if (run_statement(db, alone, keyRow, StatementKind::Write, {}, &settled))
             return outcome(Outcome::Refused, e); // no send of it can land now
         if (is_duplicate(settled))
             return readRecord();
-        return outcome(Outcome::Unconfirmed, is_lock_wait(settled)   ? key_held_error(settled)
+        return outcome(Outcome::Unconfirmed, is_lock_wait(settled)   ? write_key_held_error()
                                              : is_link_lost(settled) ? settled
                                                                      : e);
     }

@@ -78,4 +78,9 @@ private:
     QString m_key; // 32 hex digits
 };
 
+// Why a write is not confirmed while its key waits for an earlier send of
+// it that the server still holds open: never the lock wait's own sentence,
+// which says that the write was not done.
+QSqlError write_key_held_error();
+
 } // namespace quorvic

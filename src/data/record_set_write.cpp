@@ -274,7 +274,7 @@ RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sql
         // An earlier send of this save that the server still runs holds
         // the key: it ends one way or the other.
         if (m_saveUnconfirmed && e.nativeErrorCode() == QLatin1String("1205"))
-            return unknown(e);
+            return unknown(write_key_held_error());
         if (e.nativeErrorCode() == QLatin1String("1146"))
             return refused(e, kSaveFailed + QStringLiteral("\n저장한 자료를 기록하는 테이블(%1)이 없습니다. 관리자에게 "
                                                            "알려 주세요.")

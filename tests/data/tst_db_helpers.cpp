@@ -303,6 +303,51 @@ private slots:
         Q_UNUSED(b);
     }
 
+    // A command on more rows than the server takes in one packet (the rows
+    // shown of a very long search, named by their keys) is still one write,
+    // all or none: it goes in several texts of one transaction, and its
+    // COMMIT's answer, lost, is decided by its key like any other's.
+    void writeLongerThanOnePacket()
+    {
+        const QString mine = addMember(QStringLiteral("긴 목록"), QString(), QStringLiteral("나"));
+        const QString other = addMember(QStringLiteral("목록 밖"), QString(), QStringLiteral("나"));
+        setUser(0, QStringLiteral("나"), QString(), 1);
+        const int packet = scalar(QStringLiteral("SELECT @@max_allowed_packet"));
+        QVERIFY(packet > 0);
+        // Each key is named twice, by the update and by its note of the rows
+        // it reached.
+        QStringList lists;
+        QStringList keys{QString::number(scalar(QStringLiteral("SELECT ID FROM addr WHERE OID = '%1'").arg(mine)))};
+        for (qint64 length = 0, n = 0; length < packet; ++n) {
+            keys << QString::number(2000000000 + n);
+            length += 2 * (keys.last().size() + 1);
+            if (keys.size() == kKeysPerStatement) {
+                lists << QStringLiteral("WHERE ID IN (%1) ").arg(keys.join(QLatin1Char(',')));
+                keys.clear();
+            }
+        }
+        if (!keys.isEmpty())
+            lists << QStringLiteral("WHERE ID IN (%1) ").arg(keys.join(QLatin1Char(',')));
+        AnswerDropRelay relay;
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(params.port > 0);
+        {
+            QSqlDatabase lost = add_link(QStringLiteral("lost_answer"), params);
+            QVERIFY(open_link(lost));
+            relay.dropAnswerTo(QRegularExpression(QStringLiteral("COMMIT")));
+            QString error;
+            QCOMPARE(sql_update_field(lost, QStringLiteral("addr"), lists, QStringLiteral("긴 값"),
+                                      QStringLiteral("MEMO"), &error),
+                     WriteResult::Written);
+            QCOMPARE(relay.dropped(), 1);
+            close_link(lost);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lost_answer"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '긴 값' AND OID = '%1'").arg(mine)), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '긴 값' AND OID = '%1'").arg(other)), 0);
+    }
+
     void updateCallLogWithoutScope()
     {
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, DDNAME, GUBUN) VALUES ('c1', '남', ''), ('c2', '나', '')")));
