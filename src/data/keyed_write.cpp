@@ -25,11 +25,14 @@ bool is_lock_wait(const QSqlError &e)
     return e.nativeErrorCode() == QLatin1String("1205") || e.nativeErrorCode() == QLatin1String("1213");
 }
 
-QSqlError missing_table_error(const QSqlError &e)
+// Why a write can't go where its table is missing and can't be made (an
+// account without the right to make it).
+QSqlError missing_table_error()
 {
-    return QSqlError(QStringLiteral("작업한 자료를 기록하는 테이블(%1)이 없습니다. 관리자에게 알려 주세요.")
+    return QSqlError(QString(),
+                     QStringLiteral("작업한 자료를 기록하는 테이블(%1)이 없습니다. 관리자에게 알려 주세요.")
                          .arg(kWrittenRowsTable),
-                     e.databaseText(), QSqlError::StatementError, e.nativeErrorCode());
+                     QSqlError::StatementError);
 }
 
 } // namespace
@@ -78,10 +81,10 @@ QString KeyedWrite::recorded() const
 
 namespace {
 
-// The longest text a write goes in (characters): a server takes a packet of
-// 4 MB at least (max_allowed_packet, 16 MB by default). A longer write (a
-// command on a very long list of rows) goes in several texts, one
-// transaction.
+// The longest text a write goes in (characters), well within the packet a
+// server takes by default (max_allowed_packet: 16 MB on MariaDB, 4 MB on
+// older servers). A longer write (a command on a very long list of rows)
+// goes in several texts, one transaction.
 constexpr qsizetype kOneText = 1 << 20;
 
 qsizetype length_of(const QStringList &parts)
@@ -279,7 +282,7 @@ KeyedWrite::Outcome KeyedWrite::run(const QSqlDatabase &db,
                 QSqlError made;
                 if (!run_statement(db, make, written_rows_table_sql(), StatementKind::Write, {}, &made))
                     return outcome(resent ? Outcome::Unconfirmed : Outcome::Refused,
-                                   is_link_lost(made) ? made : missing_table_error(made));
+                                   is_link_lost(made) ? made : missing_table_error());
                 continue;
             }
             // A lock wait on the key: an earlier send that the server still

@@ -348,6 +348,20 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '긴 값' AND OID = '%1'").arg(other)), 0);
     }
 
+    // A database made before the table of written keys: the first keyed
+    // write makes it, and is written.
+    void keyedWriteMakesItsTableWhereMissing()
+    {
+        const QString mine = addMember(QStringLiteral("오래된"), QString(), QStringLiteral("나"));
+        setUser(0, QStringLiteral("나"), QString(), 1);
+        QVERIFY(m_db.exec(QStringLiteral("DROP TABLE rows_written")));
+        QCOMPARE(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(mine),
+                                  QStringLiteral("새 값"), QStringLiteral("MEMO")),
+                 WriteResult::Written);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '새 값'")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM rows_written")), 1);
+    }
+
     void updateCallLogWithoutScope()
     {
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, DDNAME, GUBUN) VALUES ('c1', '남', ''), ('c2', '나', '')")));
