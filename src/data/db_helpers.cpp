@@ -312,10 +312,11 @@ WriteResult run_update(const QSqlDatabase &db, const QString &table,
     const KeyedWrite::Outcome done = write.run(db, statements, write.noted(), &noted, &e);
     if (done == KeyedWrite::Outcome::Done && noted.next())
         return noted.value(0).toInt() == 1 ? WriteResult::Written : WriteResult::NoRowMatched;
-    if (error)
-        *error = error_with_detail(QString(), e.isValid() ? e : noted.lastError());
     // Done, but what it reached could not be read: not confirmed either.
-    return done == KeyedWrite::Outcome::Refused ? WriteResult::Failed : WriteResult::Unconfirmed;
+    const bool refused = done == KeyedWrite::Outcome::Refused;
+    if (error)
+        *error = error_with_detail(refused ? QString() : kSaveUnconfirmed, e.isValid() ? e : noted.lastError());
+    return refused ? WriteResult::Failed : WriteResult::Unconfirmed;
 }
 
 QStringList in_scope(const QStringList &conditions)

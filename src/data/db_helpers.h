@@ -108,7 +108,7 @@ enum class WriteResult {
 
 // UPDATE table SET field = 'value' <condition and scope>; with several
 // conditions, one statement each, all or none, and the reason of a
-// failure, or of an outcome not confirmed, in *error.
+// failure, or what to tell of an outcome not confirmed, in *error.
 WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition,
                              const QString &value, const QString &field);
 WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QStringList &conditions,

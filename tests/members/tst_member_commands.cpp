@@ -708,6 +708,56 @@ private slots:
         }
     }
 
+    // The same while another desk holds a lock on one of the rows: the
+    // lost send waits on it, and so holds the write's key on the server, and
+    // the resend meets a lock wait on that key. The user is told that it is
+    // not known whether it was done, never that it was not; nothing of it
+    // lands once the lost send's link is gone.
+    void markedRowsWhoseKeyIsStillHeld_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << true;
+        QTest::newRow("mark") << false;
+    }
+    void markedRowsWhoseKeyIsStillHeld()
+    {
+        QFETCH(bool, deleting);
+        HeldExecution relay(deleting ? "DELETE FROM addr" : "UPDATE addr", 1, true, true);
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        QVERIFY(point_at_test_db(m_home, m_db, port));
+        m_dm->disconnectDatabase();
+        QVERIFY(m_dm->connectDatabase(false));
+        const auto direct = qScopeGuard([this] {
+            m_host.reset();
+            point_at_test_db(m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+        openList();
+        if (!deleting) {
+            m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
+            QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET SELEC = ''")));
+        }
+        const QString marked = QStringLiteral("SELEC = '☞' AND DDNAME = '김철수'");
+        const int before = count(marked);
+        QSqlQuery lock(secondWorkstation());
+        QVERIFY(lock.exec(QStringLiteral("START TRANSACTION")));
+        QVERIFY(lock.exec(QStringLiteral("SELECT * FROM addr WHERE OID = 'x0' FOR UPDATE")));
+        if (deleting)
+            m_list->deleteRows(DeleteMarkedRows);
+        else
+            m_list->N6Click(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
+        QCOMPARE(relay.heldCount(), 1);
+        QVERIFY2(dialogs::last_message().startsWith(deleting ? kDeleteUnconfirmed : kSaveUnconfirmed),
+                 qPrintable(dialogs::last_message()));
+        relay.release();
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(count(marked), before);
+    }
+
     void deleteMarkedRows()
     {
         openList();

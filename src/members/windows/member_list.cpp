@@ -1521,8 +1521,7 @@ void MemberList::N6Click(bool mark)
     if (ok)
         show_message(this, QStringLiteral("작업을 완료 했습니다. "));
     else if (unconfirmed)
-        show_message(this, QStringLiteral("%1\n%2").arg(kSaveUnconfirmed, error).trimmed(), {}, QMessageBox::Ok,
-                     QMessageBox::Warning);
+        show_message(this, error, {}, QMessageBox::Ok, QMessageBox::Warning);
     else
         show_message(this, QStringLiteral("자료를 저장하지 못했습니다.\n%1").arg(error).trimmed(), {}, QMessageBox::Ok,
                      QMessageBox::Warning);
