@@ -3,6 +3,7 @@
 #include "data/data_module.h"
 #include "base/codepage.h"
 #include "data/db_link.h"
+#include "data/keyed_write.h"
 #include "data/login.h"
 #include "data/office_record.h"
 #include "data/phone_blocks.h"
@@ -35,11 +36,11 @@ QString join_lines(const QStringList &lines)
 // link is made again, and a read run once more); false with the reason in
 // *error when it fails.
 bool run(const QSqlDatabase &db, QSqlQuery &q, const QStringList &lines, StatementKind kind,
-         QString *error = nullptr, QSqlError *sqlError = nullptr, bool *outcomeUnknown = nullptr)
+         QString *error = nullptr, QSqlError *sqlError = nullptr)
 {
     q.setForwardOnly(true);
     QSqlError e;
-    const bool ok = run_statement(db, q, join_lines(lines), kind, {}, &e, outcomeUnknown);
+    const bool ok = run_statement(db, q, join_lines(lines), kind, {}, &e);
     if (sqlError)
         *sqlError = e;
     if (ok)
@@ -284,92 +285,46 @@ bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, c
 
 namespace {
 
-// A condition that `field` holds `literal` as an UPDATE's SET stored it:
-// texts byte for byte (trailing blanks aside), other columns (numbers,
-// dates) as the server converts the literal for them.
-QString holds_condition(const QString &field, const QString &literal)
+// UPDATE table <SET> <where> for each of `wheres`, all or none, under a key
+// of its own (a lost answer is decided by it, KeyedWrite), and whether it
+// reached a row. Each statement notes under the key whether it did: a row
+// it changed, or, as MariaDB counts only the rows it changed, a row that
+// its condition still selects (nothing changed, so it selects what it
+// selected), which held the values already.
+WriteResult run_update(const QSqlDatabase &db, const QString &table,
+                       const std::function<QString(const QSqlDatabase &)> &setLine, const QStringList &wheres,
+                       QString *error = nullptr)
 {
-    return QStringLiteral("COALESCE(IF(CHARSET(%1) = 'binary', %1 <=> %2, CONVERT(%1 USING utf8mb4) COLLATE utf8mb4_bin "
-                          "= CONVERT(%2 USING utf8mb4) COLLATE utf8mb4_bin), 0)")
-        .arg(field, literal);
+    if (wheres.isEmpty())
+        return WriteResult::NoRowMatched;
+    KeyedWrite write;
+    const auto statements = [&](const QSqlDatabase &link) {
+        const QString set = setLine(link);
+        QStringList parts;
+        for (const QString &where : wheres)
+            parts << join_lines({QStringLiteral("UPDATE %1 ").arg(table), set, where})
+                  << write.noteIf(link, table,
+                                  QStringLiteral("ROW_COUNT() > 0 OR EXISTS (SELECT 1 FROM %1 %2)").arg(table, where));
+        return parts;
+    };
+    QSqlQuery noted(db);
+    QSqlError e;
+    const KeyedWrite::Outcome done = write.run(db, statements, write.noted(), &noted, &e);
+    if (done == KeyedWrite::Outcome::Done && noted.next())
+        return noted.value(0).toInt() == 1 ? WriteResult::Written : WriteResult::NoRowMatched;
+    // Done, but what it reached could not be read: not confirmed either.
+    const bool refused = done == KeyedWrite::Outcome::Refused;
+    if (error)
+        *error = error_with_detail(refused ? QString() : kSaveUnconfirmed, e.isValid() ? e : noted.lastError());
+    return refused ? WriteResult::Failed : WriteResult::Unconfirmed;
 }
 
-// A WHERE clause (or none) narrowed by one more condition.
-QString where_and(const QString &where, const QString &more)
+QStringList in_scope(const QStringList &conditions)
 {
-    QString rest = where.trimmed();
-    if (rest.startsWith(QLatin1String("WHERE"), Qt::CaseInsensitive))
-        rest = rest.mid(5).trimmed();
-    if (rest.isEmpty())
-        return QStringLiteral(" WHERE %1 ").arg(more);
-    return QStringLiteral(" WHERE (%1) AND %2 ").arg(rest, more);
-}
-
-// After a write whose answer was lost: once its connection is ended on the
-// server, whether `check` (a statement that gives no row when the write's
-// effect holds) finds a row. nullopt when that can't be found out.
-std::optional<bool> left_undone(const QSqlDatabase &db, const QStringList &check)
-{
-    if (!settle_lost_writes(db))
-        return std::nullopt;
-    QSqlQuery look(db);
-    if (!run(db, look, check, kRead))
-        return std::nullopt;
-    return look.next();
-}
-
-// UPDATE table <setLine> <where>, and whether it reached a row. With
-// `field` and `literal` (a SET of that one field to that value), a lost
-// answer is found out by whether the rows hold the value; any other SET
-// (one that counts up, AGE = AGE + 1) can't be told by the rows: its lost
-// answer is Unconfirmed.
-WriteResult run_update(const QSqlDatabase &db, const QString &table, const QString &setLine, const QString &where,
-                       const QString &field = QString(), const QString &literal = QString())
-{
-    QSqlQuery q(db);
-    bool unknown = false;
-    if (!run(db, q, {QStringLiteral("UPDATE %1 ").arg(table), setLine, where}, kWrite, nullptr, nullptr, &unknown)) {
-        if (!unknown)
-            return WriteResult::Failed;
-        // A condition on the field itself selects other rows once the field
-        // is set: the rows can't tell then.
-        if (field.isEmpty() || where.contains(field, Qt::CaseInsensitive))
-            return WriteResult::Unconfirmed;
-        const std::optional<bool> matched = left_undone(
-            db, {QStringLiteral("SELECT 1 FROM %1 ").arg(table), where, QStringLiteral("LIMIT 1")});
-        if (!matched)
-            return WriteResult::Unconfirmed;
-        if (!*matched)
-            return WriteResult::NoRowMatched;
-        // One statement, all or none: a row without the value says none.
-        const std::optional<bool> undone = left_undone(
-            db, {QStringLiteral("SELECT 1 FROM %1 ").arg(table),
-                 where_and(where, QStringLiteral("NOT %1").arg(holds_condition(field, literal))),
-                 QStringLiteral("LIMIT 1")});
-        if (!undone)
-            return WriteResult::Unconfirmed;
-        return *undone ? WriteResult::Failed : WriteResult::Written;
-    }
-    if (q.numRowsAffected() > 0)
-        return WriteResult::Written;
-    // MariaDB counts the rows it changed: none changed, so the condition
-    // still selects what it selected, and a row it finds held the values.
-    QSqlQuery look(db);
-    if (!run(db, look, {QStringLiteral("SELECT 1 FROM %1 ").arg(table), where, QStringLiteral("LIMIT 1")}, kRead))
-        return WriteResult::Failed;
-    return look.next() ? WriteResult::Written : WriteResult::NoRowMatched;
-}
-
-// After a delete whose answer was lost: false while rows that `where`
-// selects are still there (one statement deletes all or none of them), true
-// when none is; nullopt when that can't be found out.
-std::optional<bool> rows_gone(const QSqlDatabase &db, const QString &table, const QString &where)
-{
-    const std::optional<bool> left =
-        left_undone(db, {QStringLiteral("SELECT 1 FROM %1 ").arg(table), where, QStringLiteral("LIMIT 1")});
-    if (!left)
-        return std::nullopt;
-    return !*left;
+    QStringList wheres;
+    for (const QString &condition : conditions)
+        wheres << where_in_scope(condition);
+    return wheres;
 }
 
 } // namespace
@@ -377,11 +332,18 @@ std::optional<bool> rows_gone(const QSqlDatabase &db, const QString &table, cons
 WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition,
                              const QString &value, const QString &field)
 {
+    return sql_update_field(db, table, QStringList{condition}, value, field);
+}
+
+WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QStringList &conditions,
+                             const QString &value, const QString &field, QString *error)
+{
     if (session_user().WRITEOK != 1)
         return WriteResult::Refused;
-    const QString literal = sql_literal(db, value);
-    return run_update(db, table, QStringLiteral("SET %1 = %2").arg(field, literal), where_in_scope(condition), field,
-                      literal);
+    return run_update(
+        db, table,
+        [&](const QSqlDatabase &link) { return QStringLiteral("SET %1 = %2").arg(field, sql_literal(link, value)); },
+        in_scope(conditions), error);
 }
 
 WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QString &condition,
@@ -396,7 +358,7 @@ WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QStri
         where = where_in_scope(condition);
     else if (!condition.isEmpty() && !condition.startsWith(QLatin1Char('*')))
         where = condition;
-    return run_update(db, table, setLine, where);
+    return run_update(db, table, [&setLine](const QSqlDatabase &) { return setLine; }, {where});
 }
 
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition, bool *unconfirmed)
@@ -406,78 +368,60 @@ bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &con
     if (session_user().DELETEOK != 1)
         return false;
     const QString where = where_in_scope(condition);
-    QSqlQuery q(db);
-    bool unknown = false;
-    if (run(db, q, {QStringLiteral("DELETE FROM %1 ").arg(table), where}, kWrite, nullptr, nullptr, &unknown))
-        return true;
-    if (!unknown)
-        return false;
-    const std::optional<bool> gone = rows_gone(db, table, where);
-    if (!gone && unconfirmed)
-        *unconfirmed = true;
-    return gone.value_or(false);
+    KeyedWrite write;
+    const KeyedWrite::Outcome done = write.run(db, [&](const QSqlDatabase &) {
+        return QStringList{join_lines({QStringLiteral("DELETE FROM %1 ").arg(table), where})};
+    });
+    if (unconfirmed)
+        *unconfirmed = done == KeyedWrite::Outcome::Unconfirmed;
+    return done == KeyedWrite::Outcome::Done;
 }
 
-std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QString &table,
-                                                const QString &condition, const QString &column,
-                                                QString *error)
+std::optional<QStringList> sql_delete_keys(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
+                                           const QStringList &conditions, QString *error, bool *unconfirmed)
 {
+    if (unconfirmed)
+        *unconfirmed = false;
     if (session_user().DELETEOK != 1) {
         if (error)
             *error = QStringLiteral("자료를 삭제할 권한이 없습니다.");
         return std::nullopt;
     }
-    const QString where = where_in_scope(condition);
-    const QStringList lines{QStringLiteral("DELETE FROM %1 ").arg(table), where,
-                            QStringLiteral("RETURNING %1").arg(column)};
-    QSqlQuery q(db);
-    bool unknown = false;
+    if (conditions.isEmpty())
+        return QStringList();
+    const QStringList wheres = in_scope(conditions);
+    KeyedWrite write;
+    // The rows of each condition are recorded under the write's key and
+    // then deleted, so that the keys of exactly the rows it deleted are
+    // known whichever of its sends landed.
+    const auto statements = [&](const QSqlDatabase &link) {
+        QStringList parts;
+        for (const QString &where : wheres)
+            parts << write.recordRows(link, table, keyColumn, where)
+                  << join_lines({QStringLiteral("DELETE FROM %1 ").arg(table), where});
+        return parts;
+    };
+    QSqlQuery recorded(db);
     QSqlError e;
-    if (!run(db, q, lines, kWrite, nullptr, &e, &unknown)) {
-        // The answer lost, the rows it deleted are not known: a row still
-        // there says none was, else it can't be told which were.
+    switch (write.run(db, statements, write.recorded(), &recorded, &e)) {
+    case KeyedWrite::Outcome::Done: {
+        QStringList keys;
+        while (recorded.next())
+            keys << recorded.value(0).toString();
+        return keys;
+    }
+    case KeyedWrite::Outcome::Refused:
         if (error)
-            *error = unknown && rows_gone(db, table, where) != std::optional<bool>(false)
-                         ? error_with_detail(kDeleteUnconfirmed, e, Doing::Deleting)
-                         : error_with_detail(QString(), e, Doing::Deleting);
+            *error = error_with_detail(QString(), e, Doing::Deleting);
         return std::nullopt;
+    case KeyedWrite::Outcome::Unconfirmed:
+        break;
     }
-    QStringList values;
-    while (q.next())
-        values << q.value(0).toString();
-    return values;
-}
-
-std::optional<bool> rows_hold_value(const QSqlDatabase &db, const QString &table, const QString &condition,
-                                    const QString &field, const QString &value)
-{
-    const std::optional<bool> undone = left_undone(
-        db, {QStringLiteral("SELECT 1 FROM %1 ").arg(table),
-             where_and(where_in_scope(condition),
-                       QStringLiteral("NOT %1").arg(holds_condition(field, sql_literal(db, value)))),
-             QStringLiteral("LIMIT 1")});
-    if (!undone)
-        return std::nullopt;
-    return !*undone;
-}
-
-std::optional<bool> keys_gone(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
-                              const QStringList &keys)
-{
-    for (qsizetype from = 0; from < keys.size(); from += kKeysPerStatement) {
-        const QStringList batch = keys.mid(from, kKeysPerStatement);
-        QStringList literals;
-        for (const QString &key : batch)
-            literals << sql_literal(db, key);
-        const std::optional<bool> left = left_undone(
-            db, {QStringLiteral("SELECT 1 FROM %1 WHERE %2 IN (%3) LIMIT 1")
-                     .arg(table, keyColumn, literals.join(QLatin1Char(',')))});
-        if (!left)
-            return std::nullopt;
-        if (*left)
-            return false;
-    }
-    return true;
+    if (unconfirmed)
+        *unconfirmed = true;
+    if (error)
+        *error = error_with_detail(kDeleteUnconfirmed, e, Doing::Deleting);
+    return std::nullopt;
 }
 
 std::optional<QStringList> shown_key_lists(RecordSet &records, int batch, int *rows)

@@ -92,54 +92,50 @@ bool fill_item_values(const QSqlDatabase &db, QStringList &list, int category, c
 // with '*' stands for no condition. They run nothing and return false without
 // the logged-in user's right: WRITEOK for the updates, DELETEOK for the delete.
 
+// Each changing helper sends its statements as one transaction under a key
+// of its own (KeyedWrite): an answer lost with the link is decided by
+// sending it again under that key, never by reading the rows back, and one
+// that can't be decided so is told as not confirmed.
+
 // What an update helper did.
 enum class WriteResult {
     Written,      // the statement reached at least one row (also one that already held the values)
     NoRowMatched, // it ran, but no row meets the condition within the scope
     Refused,      // the user lacks the right: nothing ran
-    Failed,       // the statement failed
-    Unconfirmed,  // sent, but its answer was lost and the rows can't tell whether it was done
+    Failed,       // the statement failed: nothing of it was written
+    Unconfirmed,  // sent, but its answer was lost and whether it was done can't be told now
 };
 
-// UPDATE table SET field = 'value' <condition and scope>. An answer lost
-// with the link is found out by whether the rows hold the value (not when
-// the condition names the field: Unconfirmed then).
+// UPDATE table SET field = 'value' <condition and scope>; with several
+// conditions, one statement each, all or none, and the reason of a
+// failure, or what to tell of an outcome not confirmed, in *error.
 WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QString &condition,
                              const QString &value, const QString &field);
+WriteResult sql_update_field(const QSqlDatabase &db, const QString &table, const QStringList &conditions,
+                             const QString &value, const QString &field, QString *error = nullptr);
 
 // UPDATE table <setLine> <condition and scope>; the call log ("cti") and the
 // course table ("education", which has no owner columns) are updated without
-// the data scope. An answer lost with the link is Unconfirmed: a SET that
-// counts up can't be told done by the rows.
+// the data scope.
 WriteResult sql_update(const QSqlDatabase &db, const QString &table, const QString &condition,
                        const QString &setLine);
 
-// DELETE FROM table <condition and scope>. An answer lost with the link is
-// found out by whether rows of the condition are left; when that can't be
-// found out either, false with *unconfirmed set: it may have been done.
+// DELETE FROM table <condition and scope>. False when it was not done, or
+// with *unconfirmed set when whether it was can't be told.
 bool sql_delete(const QSqlDatabase &db, const QString &table, const QString &condition,
                 bool *unconfirmed = nullptr);
 
-// DELETE FROM table <condition and scope> RETURNING column: the values of
-// `column` of exactly the rows that the statement deleted, so that what
-// belongs to a row (its file) follows only a row that is gone. nullopt
-// (the reason in *error) without the delete right or when the statement
-// failed: the rows it names may then still be there (an answer lost with
-// the link, and no row of the condition left, says so in *error).
-std::optional<QStringList> sql_delete_returning(const QSqlDatabase &db, const QString &table,
-                                                const QString &condition, const QString &column,
-                                                QString *error = nullptr);
-
-// What a write whose answer was lost did, found out from the rows once its
-// connection is ended on the server (settle_lost_writes); nullopt when the
-// server can't be asked. Whether every row of table that the condition
-// selects within the user's data scope holds `value` in `field` (as an
-// update of that field by key left them):
-std::optional<bool> rows_hold_value(const QSqlDatabase &db, const QString &table, const QString &condition,
-                                    const QString &field, const QString &value);
-// Whether none of the keys is left in the table (as a delete of them left it).
-std::optional<bool> keys_gone(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
-                              const QStringList &keys);
+// DELETE FROM table <condition and scope> for each of the conditions, all
+// or none, and the values of `keyColumn` of exactly the rows it deleted
+// (recorded under its key as it deletes them, so a resend that finds an
+// earlier send landed knows them too), so that what belongs to a row (its
+// file) follows only a row that is gone. No conditions: nothing is sent,
+// and no row. nullopt (the reason in *error) without the delete right, when
+// it was refused, or, with *unconfirmed set, when whether it was done can't
+// be told: the rows it names may then still be there.
+std::optional<QStringList> sql_delete_keys(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
+                                           const QStringList &conditions, QString *error = nullptr,
+                                           bool *unconfirmed = nullptr);
 
 // Statements on "the rows shown" name them by the keys of the result on
 // screen, never by running its condition again (that would take the rows

@@ -216,9 +216,6 @@ struct LinkInfo
     QString serverName;
     QString clientName;
     QString serverAddress;
-    // Connections whose write was sent and whose answer was lost, not yet
-    // seen ended on the server: what they sent may still land.
-    QList<ServerConnection> lostWrites;
 
     ServerConnection connection() const { return {serverId, serverStart, serverName, clientName, serverAddress}; }
 };
@@ -270,12 +267,6 @@ QSqlError transaction_lost_error()
 {
     return QSqlError(QStringLiteral("작업 도중 데이터베이스 연결이 끊어져 작업 전체를 취소했습니다."), QString(),
                      QSqlError::TransactionError, kGoneCode);
-}
-
-QSqlError lingering_error()
-{
-    return QSqlError(QStringLiteral("연결이 끊어진 작업이 데이터베이스 서버에서 아직 끝나지 않았습니다."), QString(),
-                     QSqlError::ConnectionError, kGoneCode);
 }
 
 QString driver_detail(const QSqlError &e)
@@ -519,18 +510,6 @@ bool open_in_place(QSqlDatabase &db, QSqlError *refused = nullptr)
     return true;
 }
 
-// Notes that the write just sent on the link `name` lost its answer: its
-// connection is to be ended on the server before anything is looked up.
-void note_lost_write(const QString &name, const ServerConnection &sentOn)
-{
-    if (sentOn.id <= 0)
-        return;
-    QMutexLocker lock(&g_linksMutex);
-    QList<ServerConnection> &lost = links()[name].lostWrites;
-    if (!lost.contains(sentOn))
-        lost.append(sentOn);
-}
-
 } // namespace
 
 void interrupt_link(const QString &connection, int socket)
@@ -719,7 +698,7 @@ bool is_own_error(const QSqlError &error)
 {
     const QString text = error.driverText();
     for (const QSqlError &own : {interrupted_error(), not_connected_error(), down_error(QString()),
-                                 transaction_lost_error(), lingering_error()})
+                                 transaction_lost_error()})
         if (text == own.driverText())
             return true;
     return false;
@@ -1282,8 +1261,6 @@ bool run_in_place(const QSqlDatabase &database, QSqlQuery &q, const QString &sql
         // away" (2006) and one whose answer did not come as "lost" (2013).
         if (e.nativeErrorCode() == kGoneCode && failed <= 0)
             sent = false;
-        if (kind == StatementKind::Write && sent)
-            note_lost_write(name, sentOn.connection());
         set_lost(name, true);
         close_in_place(db);
         // A transaction goes with the link; a server that stopped answering
@@ -1324,6 +1301,13 @@ bool run_statements(const QSqlDatabase &db, const std::function<QStringList(cons
                     StatementKind kind, QSqlError *error, bool *outcomeUnknown, int *failedAt)
 {
     QSqlQuery q(db);
+    return run_in_place(db, q, QString(), kind, {}, error, outcomeUnknown, statements, failedAt);
+}
+
+bool run_statements(const QSqlDatabase &db, QSqlQuery &q,
+                    const std::function<QStringList(const QSqlDatabase &)> &statements, StatementKind kind,
+                    QSqlError *error, bool *outcomeUnknown, int *failedAt)
+{
     return run_in_place(db, q, QString(), kind, {}, error, outcomeUnknown, statements, failedAt);
 }
 
@@ -1514,118 +1498,6 @@ void AsideLink::stop(const QSqlDatabase &own)
         [server, seconds, id, started, until] { kill_connection(server, seconds, id, started, until); }, true);
 }
 
-namespace {
-
-// The end of the lost writes of a link, worked out on a thread of its own.
-struct Settling
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool answered = false; // the server took the connection and answered
-    QList<ServerConnection> ended;
-    QSqlError why;
-};
-
-// Ends the connections `lost` on the server of `params` and waits until the
-// server no longer lists them, until `deadline` at most; what it has seen
-// end is in s.ended. One it could not tell as the connection noted is left
-// as it is, and is not over for that: it is in s.ended only once its own
-// server shows that nothing sent on it can land any more.
-void end_lost_connections(const LinkParams &params, const QList<ServerConnection> &lost,
-                          const QDeadlineTimer &deadline, Settling &s)
-{
-    static QAtomicInt counter;
-    const QString killer = QStringLiteral("quorvic_end_%1").arg(counter.fetchAndAddRelaxed(1));
-    const int seconds = qMax(1, int((deadline.remainingTime() + 999) / 1000));
-    EndedConnections result;
-    LeftConnections looked;
-    {
-        QSqlDatabase k = add_link(killer, params, link_options(seconds, qMin(seconds, kConnectTimeout)));
-        QSqlError refused;
-        if (!open_session(k, &refused)) {
-            result.error = refused;
-        } else {
-            result = end_server_connections(k, lost, deadline);
-            if (result.asked) {
-                const std::lock_guard lock(s.mutex);
-                s.answered = true;
-            }
-            if (result.asked && !result.error.isValid())
-                looked = look_at_left_connections(k, result.leftAlone, qMin(seconds, kConnectTimeout));
-        }
-        unwatch_link(k);
-        k.close();
-    }
-    QSqlDatabase::removeDatabase(killer);
-    const std::lock_guard lock(s.mutex);
-    s.ended = result.ended + looked.over;
-    s.why = result.error.isValid() ? result.error : looked.error;
-}
-
-} // namespace
-
-bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error)
-{
-    auto fail = [error](const QSqlError &e) {
-        if (error)
-            *error = e;
-        return false;
-    };
-    if (!db.isValid())
-        return true;
-    const QString name = db.connectionName();
-    const LinkInfo info = info_of(name);
-    if (info.lostWrites.isEmpty())
-        return true;
-    // A server known down is not waited for again: the outcome stays open.
-    if (info.down)
-        return fail(down_error(info.downText));
-    // The connections are ended from a thread of its own, which this one
-    // waits for one read timeout of the link at most: a server that does
-    // not answer, or a write that goes on, leaves the outcome open. What the
-    // thread sees end after that is final all the same, and no longer
-    // asked for by the next settle.
-    const QDeadlineTimer deadline(qint64(1000) * link_query_timeout(db));
-    auto settling = std::make_shared<Settling>();
-    const LinkParams params = link_params(db);
-    const QList<ServerConnection> lost = info.lostWrites;
-    run_aside_thread([name, params, lost, deadline, settling] {
-        end_lost_connections(params, lost, deadline, *settling);
-        {
-            QMutexLocker lock(&g_linksMutex);
-            auto it = links().find(name);
-            if (it != links().end())
-                for (const auto &e : std::as_const(settling->ended))
-                    it->lostWrites.removeAll(e);
-        }
-        const std::lock_guard lock(settling->mutex);
-        settling->finished = true;
-        settling->done.notify_all();
-    });
-    QSqlError why;
-    {
-        std::unique_lock lock(settling->mutex);
-        const qint64 ms = qMax<qint64>(0, deadline.remainingTime()) + kCheckGraceMs;
-        settling->done.wait_for(lock, std::chrono::milliseconds(ms),
-                                [&settling] { return settling->finished; });
-        if (settling->finished) {
-            why = settling->why;
-        } else if (!settling->answered) {
-            // Not even a new connection answered within a read timeout.
-            why = server_stalled_error();
-        }
-    }
-    {
-        QMutexLocker lock(&g_linksMutex);
-        if (links().value(name).lostWrites.isEmpty())
-            return true;
-    }
-    if (is_link_lost(why))
-        mark_down(db, why);
-    return fail(why.isValid() ? why : lingering_error());
-}
-
 LinkTransaction::LinkTransaction(const QSqlDatabase &db) : m_db(db) {}
 
 LinkTransaction::~LinkTransaction()
@@ -1703,6 +1575,11 @@ void LinkTransaction::rollback()
         QSqlQuery q(m_db);
         run_statement(m_db, q, QStringLiteral("ROLLBACK"), StatementKind::Write);
     }
+}
+
+bool in_link_transaction(const QSqlDatabase &db)
+{
+    return db.isValid() && info_of(db.connectionName()).inTransaction;
 }
 
 ServerConnection link_server_connection(const QSqlDatabase &db)

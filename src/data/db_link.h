@@ -179,28 +179,17 @@ bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, Sta
 bool run_statements(const QSqlDatabase &db, const std::function<QStringList(const QSqlDatabase &)> &statements,
                     StatementKind kind, QSqlError *error = nullptr, bool *outcomeUnknown = nullptr,
                     int *failedAt = nullptr);
+// The same, with the answers read into `q`: once it returns true, `q`
+// holds the result of the last statement.
+bool run_statements(const QSqlDatabase &db, QSqlQuery &q,
+                    const std::function<QStringList(const QSqlDatabase &)> &statements, StatementKind kind,
+                    QSqlError *error = nullptr, bool *outcomeUnknown = nullptr, int *failedAt = nullptr);
 
 // `value` as a literal for a statement on the open link `db`: a text
 // escaped by the client library for that link, a number as its digits,
 // NULL for a null value; empty when the link is not open or the value has no
 // literal (an infinite number).
 QString escaped_value(const QSqlDatabase &db, const QVariant &value);
-
-// A write that run_statement sent on `db` and whose answer was lost may
-// still be running on the server (held by a lock, or the server slow): its
-// outcome is final only once its connection is ended there. This ends every
-// such connection of the link from a new connection (KILL), on a thread of
-// its own, and waits until the server no longer lists it: the calling
-// thread waits the link's query timeout at most, in all. A write still
-// running where the user can't end it (in a trigger, as its definer) is
-// waited for the same way.
-// True when nothing sent on a lost connection of `db` can land any more (so
-// a look at the rows tells the outcome); false, the reason in *error, when
-// the server could not be asked (a link known down is not tried again; one
-// that does not answer within the time is then known down) or the
-// connection did not end in time: the outcome is then unknown. A connection
-// seen ended later is not asked for again.
-bool settle_lost_writes(const QSqlDatabase &db, QSqlError *error = nullptr);
 
 // Opens `db` (closing it first when it is open), in place within the
 // connect timeout, prepares its session (prepare_session) and sets its lock
@@ -278,8 +267,8 @@ public:
     bool begin(QSqlError *error = nullptr);
     // True only when every statement since begin() reached the server and
     // the commit did. *outcomeUnknown is set when the COMMIT was sent and its
-    // answer lost: it may have landed (settle_lost_writes, then a look at
-    // the rows tells).
+    // answer lost: it may have landed, and nothing here can tell (a write
+    // that must know goes under a key of its own, KeyedWrite).
     bool commit(QSqlError *error = nullptr, bool *outcomeUnknown = nullptr);
     void rollback();
     bool active() const { return m_active; }
@@ -288,6 +277,10 @@ private:
     QSqlDatabase m_db;
     bool m_active = false;
 };
+
+// Whether a LinkTransaction is open on the link of `db`: what runs on it now
+// is committed, or not, with that transaction.
+bool in_link_transaction(const QSqlDatabase &db);
 
 // A statement run on a connection of its own in the thread pool, which its
 // owner can stop when its result is of no use any more: the server is asked
@@ -351,9 +344,8 @@ struct AsideLink
 // shows beside the id ("127.0.0.1:53422"; "localhost" through the socket),
 // and where that very server is reached ("host:port": the address a node of
 // a cluster gives its clients, wsrep_node_incoming_address, where it names
-// one, else the host and port the link reached): a write left on it is
-// asked about there, whatever server the program's address reaches later.
-// The texts are empty when unknown (read from a file of an earlier version).
+// one, else the host and port the link reached). The texts are empty when
+// unknown.
 struct ServerConnection
 {
     qint64 id = 0;

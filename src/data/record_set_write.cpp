@@ -5,6 +5,7 @@
 #include "data/record_set_internal.h"
 
 #include "data/field_types.h"
+#include "data/keyed_write.h"
 
 #include <QSqlField>
 #include <QUuid>
@@ -273,7 +274,7 @@ RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sql
         // An earlier send of this save that the server still runs holds
         // the key: it ends one way or the other.
         if (m_saveUnconfirmed && e.nativeErrorCode() == QLatin1String("1205"))
-            return unknown(e);
+            return unknown(write_key_held_error());
         if (e.nativeErrorCode() == QLatin1String("1146"))
             return refused(e, kSaveFailed + QStringLiteral("\n저장한 자료를 기록하는 테이블(%1)이 없습니다. 관리자에게 "
                                                            "알려 주세요.")
@@ -442,14 +443,11 @@ void RecordSet::endLandedConflict(Landed landed)
 
 bool RecordSet::settleBeforeCancel()
 {
-    // Whatever the lost connection still holds is let go first, so that
-    // the key is not waited for.
+    // The key alone decides: written, no send of the save can land now;
+    // refused as there, one did; a lock wait on it (a send the server still
+    // holds open, until its idle bound ends it) leaves it not confirmed.
     QString err;
     QSqlError e;
-    if (!settle_lost_writes(m_db, &e)) {
-        setError(error_with_detail(kCancelUnconfirmed, e), e);
-        return false;
-    }
     bool noRow = false;
     const Sent sent = sendKeyed(false, &err, &e, &noRow);
     if (sent == Sent::Written)
@@ -616,20 +614,6 @@ bool RecordSet::post()
     QSqlError sqlErr;
     bool noRow = false;
     bool sentAgain = false;
-    // A send of this save whose answer was lost may still be held open on
-    // the server by its connection: ended first, so that its key is let go.
-    // While it can't be (the server does not answer, or the write runs on),
-    // the key is not free either: not known, without a second wait.
-    const auto unsettled = [this] {
-        QSqlError e;
-        if (settle_lost_writes(m_db, &e))
-            return false;
-        setError(error_with_detail(kOutcomeUnknown, e), e);
-        emit rowChanged(m_current);
-        return true;
-    };
-    if (m_saveUnconfirmed && unsettled())
-        return false;
     for (;;) {
         const bool wasUnconfirmed = m_saveUnconfirmed;
         const Sent sent = sendKeyed(true, &err, &sqlErr, &noRow);
@@ -650,13 +634,12 @@ bool RecordSet::post()
                 return false;
             }
             // Sent, but the answer was lost with the link: sent again at
-            // once on a new link under the same key, after what the lost
-            // connection still holds was let go. A server that stopped
-            // answering is known down by now, and the second send fails at
-            // once.
+            // once on a new link under the same key. A send the server still
+            // holds open keeps its key until the server ends it (the link's
+            // idle bound): the resend's lock wait on the key leaves the save
+            // not confirmed. A server that stopped answering is known down
+            // by now, and the second send fails at once.
             sentAgain = true;
-            if (unsettled())
-                return false;
             continue;
         }
         QSqlError e;
@@ -769,37 +752,32 @@ bool RecordSet::remove()
             return false;
         }
     }
+    // Under a key of its own, which decides a lost answer (KeyedWrite); it
+    // notes whether it deleted the row.
     const bool scoped = scopeApplies();
-    QSqlQuery q(m_db);
-    QVariantList binds{key};
-    if (scoped)
-        binds << m_scopeValue;
+    KeyedWrite write;
+    const auto statements = [&](const QSqlDatabase &link) -> QStringList {
+        const QString keyValue = escaped_value(link, key);
+        const QString scopeValue = scoped ? escaped_value(link, m_scopeValue) : QStringLiteral("NULL");
+        if (keyValue.isEmpty() || scopeValue.isEmpty())
+            return {};
+        return {QStringLiteral("DELETE FROM %1 WHERE %2 = %3%4")
+                    .arg(ident(m_table), ident(m_keyColumn), keyValue,
+                         scoped ? QStringLiteral(" AND %1 = %2").arg(ident(m_scopeColumn), scopeValue) : QString()),
+                write.noteIf(link, m_table, QStringLiteral("ROW_COUNT() > 0"))};
+    };
+    QSqlQuery noted(m_db);
     QSqlError e;
-    bool unknown = false;
-    bool deleted = run_on_link(m_db, q,
-                               QStringLiteral("DELETE FROM %1 WHERE %2 = ?%3")
-                                   .arg(ident(m_table), ident(m_keyColumn),
-                                        scoped ? QStringLiteral(" AND %1 = ?").arg(ident(m_scopeColumn)) : QString()),
-                               binds, StatementKind::Write, &e, &unknown);
-    if (!deleted && unknown) {
-        // Sent, but the answer was lost with the link: once the lost
-        // connection is ended on the server, the row is looked for.
-        QSqlQuery look(m_db);
-        QSqlError lookErr;
-        if (!settle_lost_writes(m_db, &lookErr)
-            || !run_on_link(m_db, look,
-                         QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)),
-                         {key}, StatementKind::Read, &lookErr)) {
-            setError(error_with_detail(kDeleteUnknown, e, Doing::Deleting), e);
-            return false;
-        }
-        deleted = !look.next();
-    }
-    if (!deleted) {
+    const KeyedWrite::Outcome outcome = write.run(m_db, statements, write.noted(), &noted, &e);
+    if (outcome == KeyedWrite::Outcome::Refused) {
         setError(error_with_detail(kDeleteFailed, e, Doing::Deleting), e);
         return false;
     }
-    if (!unknown && q.numRowsAffected() == 0) {
+    if (outcome == KeyedWrite::Outcome::Unconfirmed || !noted.next()) {
+        setError(error_with_detail(kDeleteUnknown, e, Doing::Deleting), e);
+        return false;
+    }
+    if (noted.value(0).toInt() == 0) {
         // Nothing deleted: the row is gone already, or not the user's to delete.
         QSqlQuery look(m_db);
         if (!run_on_link(m_db, look,

@@ -12,6 +12,8 @@
 #include "widgets/dialogs.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSqlQuery>
 #include <QSqlError>
 #include <QFile>
 #include <QFileInfo>
@@ -44,41 +46,39 @@ bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, co
 {
     if (deleted)
         *deleted = 0;
-    // All or none: the statements of a long list run in one transaction, and
-    // the recordings of its rows go only once it is committed.
-    QStringList recordings;
-    {
-        LinkTransaction transaction(db);
-        QSqlError e;
-        bool ok = transaction.begin(&e);
+    QStringList conditions;
+    for (const QString &keys : keyLists)
+        conditions << QStringLiteral("WHERE ID IN (%1)%2 ").arg(keys, alsoWhere);
+    // The recordings the rows name, read first: once the delete is done,
+    // whichever of its sends landed, only its keys are left to tell which
+    // rows went.
+    QHash<QString, QString> recordings;
+    if (!recPath.isEmpty()) {
         for (const QString &keys : keyLists) {
-            if (!ok)
-                break;
-            // The recordings of exactly the rows this statement deleted.
-            const std::optional<QStringList> gone = sql_delete_returning(
-                db, QStringLiteral("cti"), QStringLiteral("WHERE ID IN (%1)%2 ").arg(keys, alsoWhere),
-                QStringLiteral("RECFILE"), error);
-            if (!gone)
+            QSqlQuery q(db);
+            QSqlError e;
+            if (!run_statement(db, q, QStringLiteral("SELECT ID, RECFILE FROM cti WHERE ID IN (%1)").arg(keys),
+                               StatementKind::Read, {}, &e)) {
+                if (error)
+                    *error = error_with_detail(QString(), e, Doing::Deleting);
                 return false;
-            recordings += *gone;
-        }
-        bool unknown = false;
-        if (ok)
-            ok = transaction.commit(&e, &unknown);
-        if (!ok) {
-            // The COMMIT's answer lost: it may have been done, the
-            // recordings stay until the rows are seen gone.
-            if (error)
-                *error = unknown ? error_with_detail(kDeleteUnconfirmed, e, Doing::Deleting)
-                                 : error_with_detail(QString(), e, Doing::Deleting);
-            return false;
+            }
+            while (q.next())
+                recordings.insert(q.value(0).toString(), q.value(1).toString());
         }
     }
+    // All or none, in one transaction decided by its own key when its answer
+    // is lost; the recordings of its rows go only once it is done, and only
+    // those of the rows it deleted.
+    const std::optional<QStringList> gone =
+        sql_delete_keys(db, QStringLiteral("cti"), QStringLiteral("ID"), conditions, error);
+    if (!gone)
+        return false;
     if (deleted)
-        *deleted = int(recordings.size());
+        *deleted = int(gone->size());
     if (!recPath.isEmpty())
-        for (const QString &recfile : std::as_const(recordings))
-            delete_recording_file(recPath, recfile);
+        for (const QString &key : *gone)
+            delete_recording_file(recPath, recordings.value(key));
     return true;
 }
 

@@ -32,10 +32,10 @@ WriteResult set_call_start_time(const QSqlDatabase &db, const QString &id, const
 
 // Deletes the call-log rows of the keys (lists of IDs, see shown_key_lists)
 // within the user's scope, all or none, and, when `recPath` is given, the
-// recording of each row once the rows are gone. False (the reason in
-// *error) when a statement or the commit failed: every row stays, with its
-// recording. `alsoWhere` (" AND ...") narrows the rows further;
-// *deleted counts the rows gone.
+// recording of each row it deleted once the rows are gone. False (the
+// reason in *error) when the delete was refused, or its outcome can't be
+// told: the recordings stay. `alsoWhere` (" AND ...") narrows the rows
+// further; *deleted counts the rows it deleted.
 bool delete_calls_by_key(const QSqlDatabase &db, const QStringList &keyLists, const QString &recPath,
                          QString *error = nullptr, const QString &alsoWhere = QString(), int *deleted = nullptr);
 

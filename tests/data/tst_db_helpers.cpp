@@ -1,9 +1,11 @@
 #include "support/answer_drop_relay.h"
+#include "support/held_execution.h"
 #include "support/dm_fixture.h"
 #include "data/db_link.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
 #include "data/office_record.h"
+#include "data/record_set.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -301,6 +303,65 @@ private slots:
         Q_UNUSED(b);
     }
 
+    // A command on more rows than the server takes in one packet (the rows
+    // shown of a very long search, named by their keys) is still one write,
+    // all or none: it goes in several texts of one transaction, and its
+    // COMMIT's answer, lost, is decided by its key like any other's.
+    void writeLongerThanOnePacket()
+    {
+        const QString mine = addMember(QStringLiteral("긴 목록"), QString(), QStringLiteral("나"));
+        const QString other = addMember(QStringLiteral("목록 밖"), QString(), QStringLiteral("나"));
+        setUser(0, QStringLiteral("나"), QString(), 1);
+        const int packet = scalar(QStringLiteral("SELECT @@max_allowed_packet"));
+        QVERIFY(packet > 0);
+        // Each key is named twice, by the update and by its note of the rows
+        // it reached.
+        QStringList lists;
+        QStringList keys{QString::number(scalar(QStringLiteral("SELECT ID FROM addr WHERE OID = '%1'").arg(mine)))};
+        for (qint64 length = 0, n = 0; length < packet; ++n) {
+            keys << QString::number(2000000000 + n);
+            length += 2 * (keys.last().size() + 1);
+            if (keys.size() == kKeysPerStatement) {
+                lists << QStringLiteral("WHERE ID IN (%1) ").arg(keys.join(QLatin1Char(',')));
+                keys.clear();
+            }
+        }
+        if (!keys.isEmpty())
+            lists << QStringLiteral("WHERE ID IN (%1) ").arg(keys.join(QLatin1Char(',')));
+        AnswerDropRelay relay;
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(params.port > 0);
+        {
+            QSqlDatabase lost = add_link(QStringLiteral("lost_answer"), params);
+            QVERIFY(open_link(lost));
+            relay.dropAnswerTo(QRegularExpression(QStringLiteral("COMMIT")));
+            QString error;
+            QCOMPARE(sql_update_field(lost, QStringLiteral("addr"), lists, QStringLiteral("긴 값"),
+                                      QStringLiteral("MEMO"), &error),
+                     WriteResult::Written);
+            QCOMPARE(relay.dropped(), 1);
+            close_link(lost);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lost_answer"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '긴 값' AND OID = '%1'").arg(mine)), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '긴 값' AND OID = '%1'").arg(other)), 0);
+    }
+
+    // A database made before the table of written keys: the first keyed
+    // write makes it, and is written.
+    void keyedWriteMakesItsTableWhereMissing()
+    {
+        const QString mine = addMember(QStringLiteral("오래된"), QString(), QStringLiteral("나"));
+        setUser(0, QStringLiteral("나"), QString(), 1);
+        QVERIFY(m_db.exec(QStringLiteral("DROP TABLE rows_written")));
+        QCOMPARE(sql_update_field(m_dm->db(), QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(mine),
+                                  QStringLiteral("새 값"), QStringLiteral("MEMO")),
+                 WriteResult::Written);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = '새 값'")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM rows_written")), 1);
+    }
+
     void updateCallLogWithoutScope()
     {
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, DDNAME, GUBUN) VALUES ('c1', '남', ''), ('c2', '나', '')")));
@@ -352,28 +413,34 @@ private slots:
         QTEST(result, "result");
     }
 
-    // A write whose answer is lost after the server did it (the link breaks
-    // on the way back): what the rows can tell is found out, an update that
-    // counts up is told as not confirmed, and nothing is told as not done.
+    // A write whose answer is lost while the link flaps: what ends it is
+    // held on its way and the desk's link cut. It reaches the server at once,
+    // or only once the program has decided (and sent it again). Either way
+    // the write is told done and is done once: a count goes up by one, a
+    // value set is there as typed, a row deleted is gone, and another
+    // owner's row is untouched where the scope applies.
     void writeWhoseAnswerWasLost_data()
     {
         QTest::addColumn<QString>("write");
-        QTest::newRow("update by key") << "update field";
-        QTest::newRow("update by key, other owner's row untouched") << "update field, scoped";
-        QTest::newRow("counting update") << "update";
-        QTest::newRow("delete") << "delete";
-        QTest::newRow("transaction's update") << "commit update";
-        QTest::newRow("transaction's delete") << "commit delete";
+        QTest::addColumn<bool>("landsAtOnce");
+        for (const char *write : {"update field", "update field, scoped", "update field named in its condition",
+                                  "counting update", "delete", "delete giving its keys, scoped", "record set delete"})
+            for (const bool atOnce : {true, false})
+                QTest::addRow("%s, %s", write, atOnce ? "lands at once" : "lands after the decision")
+                    << QString::fromLatin1(write) << atOnce;
     }
     void writeWhoseAnswerWasLost()
     {
         QFETCH(QString, write);
+        QFETCH(bool, landsAtOnce);
         const QString mine = addMember(QStringLiteral("분실"), QString(), QStringLiteral("나"));
         const QString theirs = addMember(QStringLiteral("분실"), QString(), QStringLiteral("남"));
-        setUser(write.endsWith(QLatin1String("scoped")) ? 1 : 0, QStringLiteral("나"), QString(), 1);
+        const bool scoped = write.endsWith(QLatin1String("scoped")) || write == QLatin1String("record set delete");
+        const QString myId = QString::number(scalar(QStringLiteral("SELECT ID FROM addr WHERE OID = '%1'").arg(mine)));
+        setUser(scoped ? 1 : 0, QStringLiteral("나"), QString(), 1);
         const QString value = QStringLiteral("O'Neil \\ ☞");
         const QString byKey = QStringLiteral("WHERE OID = ") + sql_literal(mine);
-        AnswerDropRelay relay;
+        HeldExecution relay(write.contains(QLatin1String("delete")) ? "DELETE FROM" : "UPDATE addr", 1, landsAtOnce);
         LinkParams params = link_params(m_dm->db());
         params.port = relay.listen(m_db.host(), quint16(m_db.port()));
         QVERIFY(params.port > 0);
@@ -381,56 +448,102 @@ private slots:
             QSqlDatabase lost = add_link(QStringLiteral("lost_answer"), params);
             QVERIFY(open_link(lost));
             if (write.startsWith(QLatin1String("update field"))) {
-                relay.dropAnswerTo(QRegularExpression(QStringLiteral("UPDATE addr")));
+                const bool named = write.endsWith(QLatin1String("condition"));
                 QCOMPARE(sql_update_field(lost, QStringLiteral("addr"), QStringLiteral("WHERE NAME = '분실'"), value,
-                                          QStringLiteral("MEMO")),
+                                          named ? QStringLiteral("NAME") : QStringLiteral("MEMO")),
                          WriteResult::Written);
-                QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE MEMO = %1").arg(sql_literal(value))),
-                         write.endsWith(QLatin1String("scoped")) ? 1 : 2);
-            } else if (write == QLatin1String("update")) {
-                relay.dropAnswerTo(QRegularExpression(QStringLiteral("UPDATE addr")));
+            } else if (write == QLatin1String("counting update")) {
                 QCOMPARE(sql_update(lost, QStringLiteral("addr"), byKey, QStringLiteral("SET AGE = AGE + 1")),
-                         WriteResult::Unconfirmed);
-                QCOMPARE(scalar(QStringLiteral("SELECT AGE FROM addr WHERE OID = '%1'").arg(mine)), 43);
+                         WriteResult::Written);
             } else if (write == QLatin1String("delete")) {
-                relay.dropAnswerTo(QRegularExpression(QStringLiteral("DELETE FROM addr")));
                 bool unconfirmed = true;
                 QVERIFY(sql_delete(lost, QStringLiteral("addr"), byKey, &unconfirmed));
                 QVERIFY(!unconfirmed);
-                QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = '%1'").arg(mine)), 0);
+            } else if (write.startsWith(QLatin1String("delete giving its keys"))) {
+                // Both rows named; the other owner's is not deleted, and not
+                // among the keys.
+                QString error;
+                bool unconfirmed = true;
+                const std::optional<QStringList> gone =
+                    sql_delete_keys(lost, QStringLiteral("addr"), QStringLiteral("ID"),
+                                    {QStringLiteral("WHERE OID IN (%1, %2)").arg(sql_literal(mine), sql_literal(theirs))},
+                                    &error, &unconfirmed);
+                QVERIFY2(gone, qPrintable(error));
+                QCOMPARE(*gone, QStringList{myId});
+                QVERIFY(!unconfirmed);
             } else {
-                const bool deleting = write.endsWith(QLatin1String("delete"));
-                LinkTransaction transaction(lost);
-                QVERIFY(transaction.begin());
-                std::optional<QStringList> gone;
-                if (deleting) {
-                    gone = sql_delete_returning(lost, QStringLiteral("addr"), byKey, QStringLiteral("OID"));
-                    QCOMPARE(gone.value_or(QStringList()), QStringList{mine});
-                } else {
-                    QCOMPARE(sql_update_field(lost, QStringLiteral("addr"), byKey, value, QStringLiteral("MEMO")),
-                             WriteResult::Written);
-                }
-                relay.dropAnswerTo(QRegularExpression(QStringLiteral("COMMIT")));
-                QSqlError e;
-                bool unknown = false;
-                QVERIFY(!transaction.commit(&e, &unknown));
-                QVERIFY(unknown);
-                if (deleting)
-                    QCOMPARE(keys_gone(lost, QStringLiteral("addr"), QStringLiteral("OID"), *gone), std::optional(true));
-                else
-                    QCOMPARE(rows_hold_value(lost, QStringLiteral("addr"), byKey, QStringLiteral("MEMO"), value),
-                             std::optional(true));
-                // The other row is another's: it holds the old value, and
-                // is not taken for the write's.
-                QCOMPARE(rows_hold_value(lost, QStringLiteral("addr"), QStringLiteral("WHERE OID = ") + sql_literal(theirs),
-                                         QStringLiteral("MEMO"), value),
-                         std::optional(false));
-                QCOMPARE(keys_gone(lost, QStringLiteral("addr"), QStringLiteral("OID"), {theirs}), std::optional(false));
+                RecordSet rs(lost);
+                rs.setTable(QStringLiteral("addr"));
+                set_update_options(&rs, m_dm->settings().user);
+                QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE NAME = '분실' ORDER BY OID")));
+                QVERIFY(rs.locate(QStringLiteral("OID"), mine));
+                QVERIFY2(rs.remove(), qPrintable(rs.lastError()));
+                QCOMPARE(rs.rowCount(), 1);
             }
-            QCOMPARE(relay.dropped(), 1);
+            QCOMPARE(relay.heldCount(), 1);
+            relay.release();
             close_link(lost);
         }
         QSqlDatabase::removeDatabase(QStringLiteral("lost_answer"));
+        const QString of = QStringLiteral("SELECT %1 FROM addr WHERE OID = '%2'");
+        if (write.startsWith(QLatin1String("update field"))) {
+            const QString field = write.endsWith(QLatin1String("condition")) ? QStringLiteral("NAME") : QStringLiteral("MEMO");
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE %1 = %2").arg(field, sql_literal(value))),
+                     scoped ? 1 : 2);
+        } else if (write == QLatin1String("counting update")) {
+            QCOMPARE(scalar(of.arg(QStringLiteral("AGE"), mine)), 43);
+            QCOMPARE(scalar(of.arg(QStringLiteral("AGE"), theirs)), 42);
+        } else {
+            QCOMPARE(scalar(of.arg(QStringLiteral("COUNT(*)"), mine)), 0);
+            QCOMPARE(scalar(of.arg(QStringLiteral("COUNT(*)"), theirs)), 1);
+        }
+    }
+
+    // Another desk holds a lock on the row while a delete's answer is lost.
+    // Where the lost send waits on it, and so holds the delete's key on the
+    // server, the resend meets a lock wait on that key: not confirmed, never
+    // "not deleted". Where the lost send never got there, the resend is the
+    // one held: told as the lock wait it met, not deleted, and the lost send
+    // that reaches the server later can't land, its key being taken.
+    void deleteHeldByAnotherDesksLock_data()
+    {
+        QTest::addColumn<bool>("lostSendWaits");
+        QTest::newRow("the lost send waits on the lock") << true;
+        QTest::newRow("the resend waits on the lock") << false;
+    }
+    void deleteHeldByAnotherDesksLock()
+    {
+        QFETCH(bool, lostSendWaits);
+        const QString mine = addMember(QStringLiteral("잠김"), QString(), QStringLiteral("나"));
+        setUser(0, QStringLiteral("나"), QString(), 1);
+        HeldExecution relay("DELETE FROM", 1, lostSendWaits);
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(params.port > 0);
+        {
+            QSqlDatabase desk = m_db.openExtraConnection(QStringLiteral("other_desk"));
+            QVERIFY(desk.isOpen());
+            QSqlQuery lock(desk);
+            QVERIFY(lock.exec(QStringLiteral("START TRANSACTION")));
+            QVERIFY(lock.exec(QStringLiteral("SELECT * FROM addr WHERE OID = '%1' FOR UPDATE").arg(mine)));
+            QSqlDatabase lost = add_link(QStringLiteral("lost_answer"), params);
+            QVERIFY(open_link(lost));
+            QString error;
+            bool unconfirmed = !lostSendWaits;
+            QVERIFY(!sql_delete_keys(lost, QStringLiteral("addr"), QStringLiteral("ID"),
+                                     {QStringLiteral("WHERE OID = ") + sql_literal(mine)}, &error, &unconfirmed));
+            QCOMPARE(unconfirmed, lostSendWaits);
+            QCOMPARE(error.startsWith(kDeleteUnconfirmed), lostSendWaits);
+            // A lock wait's own sentence says "not deleted": only where it is so.
+            QCOMPARE(error.contains(QStringLiteral("기다리다가 그만두었습니다. 삭제되지 않았으니")), !lostSendWaits);
+            QCOMPARE(relay.heldCount(), 1);
+            relay.release();
+            close_link(lost);
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lost_answer"));
+        QSqlDatabase::removeDatabase(QStringLiteral("other_desk"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = '%1'").arg(mine)), 1);
     }
 
     void deleteNeedsTheRight()

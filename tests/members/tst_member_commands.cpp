@@ -1,5 +1,6 @@
 #include "member_fixture.h"
 #include "support/answer_drop_relay.h"
+#include "support/held_execution.h"
 
 #include "data/db_helpers.h"
 #include "data/data_module.h"
@@ -647,6 +648,114 @@ private slots:
             QCOMPARE(count(QStringLiteral("SELEC = '☞'")), 15);
         }
         QCOMPARE(relay.dropped(), 1);
+    }
+
+    // The marked members deleted, or the rows shown marked, while the link
+    // flaps: the text that ends the write is held on its way and the desk's
+    // link cut, so its answer is lost. It reaches the server at once, or only
+    // once the program has decided (the desk sent the write again meanwhile).
+    // The user is told it was done, and every row is deleted or marked once,
+    // also after the held text has reached the server.
+    void markedRowsWhoseCommitIsHeld_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<bool>("landsAtOnce");
+        QTest::newRow("delete, lands after the decision") << true << false;
+        QTest::newRow("delete, lands at once") << true << true;
+        QTest::newRow("mark, lands after the decision") << false << false;
+        QTest::newRow("mark, lands at once") << false << true;
+    }
+    void markedRowsWhoseCommitIsHeld()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(bool, landsAtOnce);
+        HeldExecution relay(deleting ? "DELETE FROM addr" : "UPDATE addr", 1, landsAtOnce, true);
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        QVERIFY(point_at_test_db(m_home, m_db, port));
+        m_dm->disconnectDatabase();
+        QVERIFY(m_dm->connectDatabase(false));
+        const auto direct = qScopeGuard([this] {
+            m_host.reset();
+            point_at_test_db(m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+        openList();
+        const int othersMarked = count(QStringLiteral("SELEC = '☞' AND DDNAME <> '김철수'"));
+        QVERIFY(othersMarked > 0);
+        QVERIFY(count(QStringLiteral("SELEC = '☞' AND DDNAME = '김철수'")) > 1);
+        if (deleting) {
+            m_list->deleteRows(DeleteMarkedRows);
+        } else {
+            m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
+            QCOMPARE(names_of(m_list->records()).size(), 15);
+            QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET SELEC = ''")));
+            m_list->N6Click(true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
+        QCOMPARE(relay.heldCount(), 1);
+        QCOMPARE(dialogs::last_message(),
+                 deleting ? QStringLiteral("자료 삭제를 완료 했습니다. ") : QStringLiteral("작업을 완료 했습니다. "));
+        relay.release();
+        if (deleting) {
+            QCOMPARE(count(QStringLiteral("SELEC = '☞' AND DDNAME = '김철수'")), 0);
+            QCOMPARE(count(QStringLiteral("SELEC = '☞'")), othersMarked);
+        } else {
+            QCOMPARE(count(QStringLiteral("NAME LIKE '회원%' AND DDNAME = '김철수' AND SELEC = '☞'")), 15);
+            QCOMPARE(count(QStringLiteral("SELEC = '☞'")), 15);
+        }
+    }
+
+    // The same while another desk holds a lock on one of the rows: the
+    // lost send waits on it, and so holds the write's key on the server, and
+    // the resend meets a lock wait on that key. The user is told that it is
+    // not known whether it was done, never that it was not; nothing of it
+    // lands once the lost send's link is gone.
+    void markedRowsWhoseKeyIsStillHeld_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << true;
+        QTest::newRow("mark") << false;
+    }
+    void markedRowsWhoseKeyIsStillHeld()
+    {
+        QFETCH(bool, deleting);
+        HeldExecution relay(deleting ? "DELETE FROM addr" : "UPDATE addr", 1, true, true);
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        QVERIFY(point_at_test_db(m_home, m_db, port));
+        m_dm->disconnectDatabase();
+        QVERIFY(m_dm->connectDatabase(false));
+        const auto direct = qScopeGuard([this] {
+            m_host.reset();
+            point_at_test_db(m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+        openList();
+        if (!deleting) {
+            m_list->openMembers(QStringLiteral("NAME LIKE '회원%'"), std::nullopt, true);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
+            QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET SELEC = ''")));
+        }
+        const QString marked = QStringLiteral("SELEC = '☞' AND DDNAME = '김철수'");
+        const int before = count(marked);
+        QSqlQuery lock(secondWorkstation());
+        QVERIFY(lock.exec(QStringLiteral("START TRANSACTION")));
+        QVERIFY(lock.exec(QStringLiteral("SELECT * FROM addr WHERE OID = 'x0' FOR UPDATE")));
+        if (deleting)
+            m_list->deleteRows(DeleteMarkedRows);
+        else
+            m_list->N6Click(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_list->isSearching(), 30000);
+        QCOMPARE(relay.heldCount(), 1);
+        QVERIFY2(dialogs::last_message().startsWith(deleting ? kDeleteUnconfirmed : kSaveUnconfirmed),
+                 qPrintable(dialogs::last_message()));
+        relay.release();
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(count(marked), before);
     }
 
     void deleteMarkedRows()

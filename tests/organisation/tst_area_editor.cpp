@@ -1,8 +1,10 @@
 #include "support/dm_fixture.h"
+#include "support/held_execution.h"
 #include "support/screenshots.h"
 #include "support/widget_lookup.h"
 #include "type_text.h"
 
+#include "data/db_link.h"
 #include "data/login.h"
 #include "data/record_set.h"
 #include "organisation/area_lists.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -118,6 +121,44 @@ private slots:
         other.show();
         QCOMPARE(texts_of(other.fqrArea1(), "AREA1"), QStringList{"서울"});
         QCOMPARE(texts_of(other.fqrArea2(), "AREA2"), QStringList{"강남구"});
+    }
+
+    // A region delete whose COMMIT is held on its way while the desk's link
+    // is cut: it lands at once, or only once the user has been told. It is
+    // told as not confirmed, never as not deleted: it was.
+    void regionDeleteWhoseCommitIsHeld_data()
+    {
+        QTest::addColumn<bool>("landsAtOnce");
+        QTest::newRow("lands after the message") << false;
+        QTest::newRow("lands at once") << true;
+    }
+    void regionDeleteWhoseCommitIsHeld()
+    {
+        QFETCH(bool, landsAtOnce);
+        HeldExecution relay("DELETE FROM `area1`", 1, landsAtOnce, true);
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        QVERIFY(point_at_test_db(m_home, m_db, port));
+        m_dm->disconnectDatabase();
+        QVERIFY(m_dm->connectDatabase(false));
+        const auto direct = qScopeGuard([this] {
+            point_at_test_db(m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+        {
+            AreaEditor editor;
+            editor.show();
+            selectRegion(editor, QStringLiteral("부산"));
+            dialogs::set_next_answer(QMessageBox::Yes);
+            dialogs::set_next_answer(QMessageBox::Ok);
+            editor.sbDelete1Click();
+            QCOMPARE(relay.heldCount(), 1);
+            QVERIFY2(dialogs::last_message().startsWith(kDeleteUnconfirmed), qPrintable(dialogs::last_message()));
+            relay.release();
+        }
+        QCOMPARE(m_db.column("SELECT OID FROM area1 WHERE OID = 'r3'"), QStringList());
+        QCOMPARE(m_db.column("SELECT OID FROM area2 WHERE OID = 'd4'"), QStringList());
     }
 
     // A district delete that fails takes the region delete back with it.

@@ -24,7 +24,8 @@ namespace qtest {
 // before the desk's end is cut: the write lands, its answer is lost; release()
 // then only closes the server's ends. With `atCommit`, what is held is the
 // COMMIT that the desk sends after that execution (a write that runs in a
-// transaction of its own ends there). drop() closes the server's ends
+// transaction of its own ends there), or a text that holds the marker and
+// its own COMMIT (a transaction sent whole). drop() closes the server's ends
 // without passing the held packets on: they never land.
 class HeldExecution
 {
@@ -87,23 +88,44 @@ private:
         bool landed = false;
     };
 
+    // The last whole packet of a piece (3 bytes of length, 1 of sequence,
+    // the payload), or the piece itself when it holds none whole.
+    static QByteArray lastPacket(const QByteArray &bytes)
+    {
+        QByteArray last = bytes;
+        for (qsizetype at = 0; at + 4 <= bytes.size();) {
+            const qsizetype length = qsizetype(quint8(bytes.at(at))) | qsizetype(quint8(bytes.at(at + 1))) << 8
+                                     | qsizetype(quint8(bytes.at(at + 2))) << 16;
+            if (at + 4 + length > bytes.size())
+                break;
+            last = bytes.mid(at, 4 + length);
+            at += 4 + length;
+        }
+        return last;
+    }
+
     bool pass(QTcpSocket *client, QTcpSocket *server, const QByteArray &bytes)
     {
         if (m_heldCount.load() >= m_holds)
             return true;
-        // The command: the fifth byte of the packet. A statement sent as
-        // text (COM_QUERY) is held itself; a prepared one at its execution
-        // (COM_STMT_EXECUTE).
-        const bool text = bytes.size() >= 5 && quint8(bytes.at(4)) == 0x03;
-        if (bytes.contains(m_marker) && (m_atCommit || !text)) {
+        // The command: the fifth byte of the piece's last packet (a client
+        // library sends the close of a statement, which has no answer, in
+        // front of its next command). A statement sent as text (COM_QUERY)
+        // is held itself; a prepared one at its execution (COM_STMT_EXECUTE).
+        const QByteArray packet = lastPacket(bytes);
+        const bool text = packet.size() >= 5 && quint8(packet.at(4)) == 0x03;
+        const bool whole = m_atCommit && text && packet.contains(m_marker) && packet.contains("COMMIT");
+        if (!whole && packet.contains(m_marker) && (m_atCommit || !text)) {
             m_armed = client;
             return true;
         }
-        // With atCommit, the COMMIT (COM_QUERY) the armed desk sends next;
-        // else a text holding the marker, or the armed desk's COM_STMT_EXECUTE.
-        const bool ends = m_atCommit ? m_armed == client && text && bytes.mid(5).trimmed().toUpper() == "COMMIT"
-                          : text     ? bytes.contains(m_marker)
-                                     : m_armed == client && bytes.size() >= 5 && quint8(bytes.at(4)) == 0x17;
+        // With atCommit, a whole transaction, or the COMMIT (COM_QUERY) the
+        // armed desk sends next; else a text holding the marker, or the armed
+        // desk's COM_STMT_EXECUTE.
+        const bool ends = whole        ? true
+                          : m_atCommit ? m_armed == client && text && packet.mid(5).trimmed().toUpper() == "COMMIT"
+                          : text       ? packet.contains(m_marker)
+                                       : m_armed == client && packet.size() >= 5 && quint8(packet.at(4)) == 0x17;
         if (!ends)
             return true;
         m_armed = nullptr;

@@ -1,4 +1,5 @@
 #include "support/dm_fixture.h"
+#include "support/held_execution.h"
 #include "support/program_stubs.h"
 #include "support/screenshots.h"
 #include "support/temp_program_folder.h"
@@ -804,6 +805,46 @@ private slots:
         QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0001"))));
         QVERIFY(QFile::exists(recordingPath(QStringLiteral("20261214_0002"))));
         QCOMPARE(oids(), QStringList());
+    }
+
+    // "Every found row" while the link flaps: the text that ends the delete
+    // is held on its way and the desk's link cut, so its answer is lost. It
+    // reaches the server at once, or only once the program has decided. The
+    // user is told the rows are deleted, and they are, each with its
+    // recording; another owner's row and its recording stay.
+    void foundRowsWhoseCommitIsHeld_data()
+    {
+        QTest::addColumn<bool>("landsAtOnce");
+        QTest::newRow("lands after the decision") << false;
+        QTest::newRow("lands at once") << true;
+    }
+    void foundRowsWhoseCommitIsHeld()
+    {
+        QFETCH(bool, landsAtOnce);
+        user().AccessMode = AccessOwnRows;
+        makeRecording(QStringLiteral("20261214_0001")); // r-quote, in scope
+        makeRecording(QStringLiteral("20261214_0002")); // r-other, another's row
+        HeldExecution relay("DELETE FROM cti", 1, landsAtOnce, true);
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        QVERIFY(point_at_test_db(*m_home, m_db, port));
+        m_dm->disconnectDatabase();
+        QVERIFY(m_dm->connectDatabase(false));
+        const auto direct = qScopeGuard([this] {
+            m_host.reset();
+            point_at_test_db(*m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+        openLog();
+        telephony_state(*m_dm).cti.rec_path = m_recordings.path();
+        deleteWithScope(QStringLiteral("rbSelect"));
+        QCOMPARE(relay.heldCount(), 1);
+        QCOMPARE(dialogs::last_message(), kDeleteDone);
+        relay.release();
+        QCOMPARE(storedOids(), (QStringList{"r-late", "r-midnight", "r-other"}));
+        QVERIFY(!QFile::exists(recordingPath(QStringLiteral("20261214_0001"))));
+        QVERIFY(QFile::exists(recordingPath(QStringLiteral("20261214_0002"))));
     }
 
     // Another workstation logs a call that matches the search and changes a

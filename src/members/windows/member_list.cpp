@@ -1428,44 +1428,19 @@ void MemberList::deleteRows(int scope)
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_rdgData->setUpdatesEnabled(false);
-        // All or none: the statements of a long list run in one transaction.
+        // All or none: the statements of a long list run in one transaction,
+        // decided by its own key when its answer is lost.
         QString error;
-        QStringList deletedKeys;
-        bool ok = false;
-        bool unknown = false;
-        {
-            LinkTransaction transaction(db);
-            QSqlError e;
-            ok = transaction.begin(&e);
-            for (const QString &condition : std::as_const(conditions)) {
-                if (!ok)
-                    break;
-                const std::optional<QStringList> gone =
-                    sql_delete_returning(db, kMemberTable, condition, QStringLiteral("ID"), &error);
-                ok = gone.has_value();
-                if (ok)
-                    deletedKeys += *gone;
-            }
-            if (ok && !(ok = transaction.commit(&e, &unknown)))
-                error = error_with_detail(QString(), e, Doing::Deleting);
-            else if (!ok && error.isEmpty())
-                error = error_with_detail(QString(), e, Doing::Deleting);
-        }
-        // The COMMIT's answer was lost: the rows it deleted tell whether it
-        // was done, once the lost connection is ended on the server.
         bool unconfirmed = false;
-        if (!ok && unknown) {
-            const std::optional<bool> gone = keys_gone(db, kMemberTable, QStringLiteral("ID"), deletedKeys);
-            unconfirmed = !gone.has_value();
-            ok = gone.value_or(false);
-        }
-        const int deleted = int(deletedKeys.size());
+        const std::optional<QStringList> deletedKeys =
+            sql_delete_keys(db, kMemberTable, QStringLiteral("ID"), conditions, &error, &unconfirmed);
+        const bool ok = deletedKeys.has_value();
+        const int deleted = ok ? int(deletedKeys->size()) : 0;
         openMembers(std::nullopt, std::nullopt, true);
         m_rdgData->setUpdatesEnabled(true);
         QApplication::restoreOverrideCursor();
         if (unconfirmed)
-            show_message(this, QStringLiteral("%1\n%2").arg(kDeleteUnconfirmed, error), {}, QMessageBox::Ok,
-                         QMessageBox::Warning);
+            show_message(this, error, {}, QMessageBox::Ok, QMessageBox::Warning);
         else if (!ok)
             show_message(this, QStringLiteral("자료 삭제에 실패했습니다. 아무 자료도 삭제하지 않았습니다.\n%1").arg(error),
                          {}, QMessageBox::Ok, QMessageBox::Warning);
@@ -1529,38 +1504,15 @@ void MemberList::N6Click(bool mark)
     const QString value = mark ? QStringLiteral("☞") : QStringLiteral("  ");
     bool unconfirmed = false;
     if (ok) {
-        LinkTransaction transaction(db);
-        QSqlError e;
-        bool unknown = false;
-        ok = transaction.begin(&e);
-        for (const QString &keys : *keyLists) {
-            if (!ok)
-                break;
-            const WriteResult result = sql_update_field(db, kMemberTable, QStringLiteral("WHERE ID IN (%1) ").arg(keys),
-                                                        value, QStringLiteral("SELEC"));
-            ok = result == WriteResult::Written || result == WriteResult::NoRowMatched;
-        }
-        if (ok)
-            ok = transaction.commit(&e, &unknown);
-        if (!ok && e.isValid())
-            error = error_with_detail(QString(), e);
-        // The COMMIT's answer was lost: the rows hold the mark or not, once
-        // the lost connection is ended on the server.
-        if (!ok && unknown && keyLists->isEmpty())
-            ok = true; // it changed nothing either way
-        for (qsizetype i = 0; !ok && unknown && i < keyLists->size(); ++i) {
-            const std::optional<bool> held = rows_hold_value(
-                db, kMemberTable, QStringLiteral("WHERE ID IN (%1) ").arg(keyLists->at(i)), QStringLiteral("SELEC"),
-                value);
-            if (!held) {
-                unconfirmed = true;
-                break;
-            }
-            if (!*held)
-                break;
-            if (i + 1 == keyLists->size())
-                ok = true;
-        }
+        // All or none, in one transaction decided by its own key when its
+        // answer is lost.
+        QStringList conditions;
+        for (const QString &keys : *keyLists)
+            conditions << QStringLiteral("WHERE ID IN (%1) ").arg(keys);
+        const WriteResult result =
+            sql_update_field(db, kMemberTable, conditions, value, QStringLiteral("SELEC"), &error);
+        ok = result == WriteResult::Written || result == WriteResult::NoRowMatched;
+        unconfirmed = result == WriteResult::Unconfirmed;
     }
     openMembers(std::nullopt, std::nullopt, true);
     m_rdgData->setUpdatesEnabled(true);
@@ -1568,8 +1520,7 @@ void MemberList::N6Click(bool mark)
     if (ok)
         show_message(this, QStringLiteral("작업을 완료 했습니다. "));
     else if (unconfirmed)
-        show_message(this, QStringLiteral("%1\n%2").arg(kSaveUnconfirmed, error).trimmed(), {}, QMessageBox::Ok,
-                     QMessageBox::Warning);
+        show_message(this, error, {}, QMessageBox::Ok, QMessageBox::Warning);
     else
         show_message(this, QStringLiteral("자료를 저장하지 못했습니다.\n%1").arg(error).trimmed(), {}, QMessageBox::Ok,
                      QMessageBox::Warning);

@@ -384,9 +384,12 @@ void AreaEditor::sbDelete1Click()
         if (!ok)
             error = m_fqrArea1->lastError();
     }
-    if (ok && !transaction.commit(&e)) {
+    // A COMMIT whose answer was lost may have landed: not confirmed, never
+    // told as not deleted.
+    bool unknown = false;
+    if (ok && !transaction.commit(&e, &unknown)) {
         ok = false;
-        error = error_with_detail(failed, e);
+        error = unknown ? error_with_detail(kDeleteUnconfirmed, e, Doing::Deleting) : error_with_detail(failed, e);
     }
     if (!ok) {
         transaction.rollback();
