@@ -1321,9 +1321,11 @@ bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, Sta
 }
 
 bool run_statements(const QSqlDatabase &db, const std::function<QStringList(const QSqlDatabase &)> &statements,
-                    StatementKind kind, QSqlError *error, bool *outcomeUnknown, int *failedAt)
+                    StatementKind kind, QSqlError *error, bool *outcomeUnknown, int *failedAt,
+                    QSqlQuery *result)
 {
-    QSqlQuery q(db);
+    QSqlQuery own(db);
+    QSqlQuery &q = result ? *result : own;
     return run_in_place(db, q, QString(), kind, {}, error, outcomeUnknown, statements, failedAt);
 }
 

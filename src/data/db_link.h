@@ -176,9 +176,11 @@ bool run_statement(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, Sta
 // *failedAt (the ones before it ran, none after it did: a transaction the
 // text began is still open, for the caller to roll back). A text whose
 // answers were lost sets *outcomeUnknown as a write does (failedAt -1).
+// With `result`, the text runs on that query, which stands on the last
+// statement's result once every statement ran (its rows to be read).
 bool run_statements(const QSqlDatabase &db, const std::function<QStringList(const QSqlDatabase &)> &statements,
                     StatementKind kind, QSqlError *error = nullptr, bool *outcomeUnknown = nullptr,
-                    int *failedAt = nullptr);
+                    int *failedAt = nullptr, QSqlQuery *result = nullptr);
 
 // `value` as a literal for a statement on the open link `db`: a text
 // escaped by the client library for that link, a number as its digits,
