@@ -262,10 +262,10 @@ CREATE TABLE cti_written (
 -- that landed once to land again, so a save whose answer was lost is decided
 -- by sending it again. TABLENAME and ROWKEY: the row the save wrote (its
 -- table's key column; TABLENAME empty when it wrote none); ROWSUM: an MD5 of
--- that row as the save left it, so a later send of the save tells whether
--- another desk changed it since. The
--- program makes this table where it is missing (CREATE TABLE IF NOT EXISTS,
--- the same text) at the first save of a row.
+-- what the send that landed wrote, as the row stores it, so a later send of
+-- the save tells whether another desk changed that since. The program makes
+-- this table where it is missing (CREATE TABLE IF NOT EXISTS, the same text)
+-- at the first save of a row.
 CREATE TABLE rows_written (
   KEYID CHAR(32) CHARACTER SET ascii NOT NULL,
   TABLENAME VARCHAR(64) NOT NULL,

@@ -60,16 +60,20 @@ class TestDatabaseLink : public QObject
 
     // A second workstation: a connection of its own to the same database.
     // Inserts of a row whose DOC is "느린 저장" take longer than the link
-    // waits, though the server goes on and writes them (on); or no longer
-    // (off). False, the reason in *error, when the trigger could not be made.
+    // waits, though the server goes on and writes them; those of "느린 거절"
+    // too, and then the server refuses the row (on); or no longer (off).
+    // False, the reason in *error, when the trigger could not be made.
     bool slowInserts(QString *error, bool on = true, int seconds = kTimeout + 2)
     {
         bool ok = false;
         {
             QSqlDatabase admin = other(QStringLiteral("trigger"));
             QSqlQuery t(admin);
-            ok = on ? t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW "
-                                            "SET @slept = IF(NEW.DOC = '느린 저장', SLEEP(%1), 0)")
+            ok = on ? t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW BEGIN "
+                                            "SET @slept = IF(NEW.DOC IN ('느린 저장', '느린 거절'), SLEEP(%1), 0); "
+                                            "IF NEW.DOC = '느린 거절' THEN "
+                                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused after a while'; "
+                                            "END IF; END")
                                  .arg(seconds))
                     : t.exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_item"));
             if (!ok && error)
@@ -79,11 +83,12 @@ class TestDatabaseLink : public QObject
         return ok;
     }
 
-    // Until no insert that the slow trigger holds runs on the server.
+    // Until no save that the slow trigger holds runs on the server (nor
+    // what follows the insert in its text).
     void waitForSlowInsertsToEnd()
     {
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                        "WHERE INFO LIKE 'INSERT INTO%items%' AND ID <> CONNECTION_ID()")),
+                                                        "WHERE INFO LIKE '%`items`%' AND ID <> CONNECTION_ID()")),
                                   QStringLiteral("0"), 20000);
     }
 
@@ -328,6 +333,46 @@ class TestDatabaseLink : public QObject
         const QString m_link;
     };
 
+    // A link of a test's own for saves of items whose keys begin with
+    // "prefix:" (deleted at the end, with the link), to the server as
+    // `params` name it (through a relay, when they name the relay's port).
+    class ItemsLink
+    {
+    public:
+        ItemsLink(TestDatabaseLink &test, const QString &prefix, const LinkParams &params)
+            : m_test(test)
+            , m_prefix(prefix)
+            , m_name(QStringLiteral("items_link"))
+        {
+            db = add_link(m_name, params);
+        }
+        ~ItemsLink()
+        {
+            close_link(db);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            m_test.deskWrites(QStringLiteral("DELETE FROM items WHERE OID LIKE '%1:%'").arg(m_prefix));
+        }
+        ItemsLink(const ItemsLink &) = delete;
+        ItemsLink &operator=(const ItemsLink &) = delete;
+
+        // Opens `rs` on the link's items (those of `where` when given).
+        bool openItems(RecordSet &rs, const QString &where = {})
+        {
+            rs.allowWritesWithoutUserScope();
+            rs.setTable(QStringLiteral("items"));
+            return rs.open(QStringLiteral("SELECT * FROM items WHERE ")
+                           + (where.isEmpty() ? QStringLiteral("OID LIKE '%1:%' ORDER BY OID").arg(m_prefix) : where));
+        }
+
+        QSqlDatabase db;
+
+    private:
+        TestDatabaseLink &m_test;
+        const QString m_prefix;
+        const QString m_name;
+    };
+
 private slots:
     void initTestCase()
     {
@@ -433,17 +478,8 @@ private slots:
         LinkParams params = link_params(m_dm->db());
         params.port = count.listen(params.host, quint16(params.port));
         QVERIFY(params.port > 0);
-        const QString name = QStringLiteral("counted_saves");
-        auto cleanUp = qScopeGuard([&] {
-            QSqlDatabase::removeDatabase(name);
-            deskWrites(QStringLiteral("DELETE FROM items WHERE OID LIKE 'trip:%'"));
-        });
-        QSqlDatabase db = add_link(name, params);
-        QVERIFY(open_link(db));
-        auto closeLink = qScopeGuard([&db] {
-            close_link(db);
-            db = QSqlDatabase();
-        });
+        ItemsLink link(*this, QStringLiteral("trip"), params);
+        QVERIFY(open_link(link.db));
         // The commands of each save (a link's quit answers nothing and ends
         // the reads aside), all of them texts.
         QStringList sent;
@@ -455,16 +491,11 @@ private slots:
             commands.removeIf([](char c) { return c == qtest::CommandCount::kQuit; });
             sent << QString::fromLatin1(commands.toHex());
         };
-        const auto items = [&db](RecordSet &rs, const QString &where) {
-            rs.allowWritesWithoutUserScope();
-            rs.setTable(QStringLiteral("items"));
-            return rs.open(QStringLiteral("SELECT * FROM items WHERE ") + where);
-        };
         const QString keys = QStringLiteral("SELECT COUNT(*) FROM rows_written WHERE ROWKEY LIKE 'trip:%'");
         const int keysBefore = scalar(keys).toInt();
-        RecordSet rs(db);
-        QVERIFY(items(rs, QStringLiteral("OID LIKE 'trip:%'")));
-        for (const QString oid : {QStringLiteral("trip:1"), QStringLiteral("trip:2")}) {
+        RecordSet rs(link.db);
+        QVERIFY(link.openItems(rs));
+        for (const QString &oid : {QStringLiteral("trip:1"), QStringLiteral("trip:2")}) {
             QVERIFY(rs.append());
             rs.setValue(QStringLiteral("OID"), oid);
             rs.setValue(QStringLiteral("ITEMOID"), 30);
@@ -474,8 +505,8 @@ private slots:
         QVERIFY(rs.edit());
         rs.setValue(QStringLiteral("DOC"), QStringLiteral("고친 항목"));
         post(rs);
-        RecordSet onOne(db);
-        QVERIFY(items(onOne, QStringLiteral("OID = 'trip:1'")));
+        RecordSet onOne(link.db);
+        QVERIFY(link.openItems(onOne, QStringLiteral("OID = 'trip:1'")));
         QVERIFY(onOne.edit());
         onOne.setValue(QStringLiteral("SORTNO"), 7);
         post(onOne);
@@ -503,30 +534,20 @@ private slots:
         QFETCH(QString, mode);
         const QStringList values{QStringLiteral("O'Neil \\ \"인용\" `x` ; --"), QStringLiteral("끝이 역슬래시\\"),
                                  QStringLiteral("\\'; DELETE FROM items; -- '")};
-        const QString name = QStringLiteral("escaped_saves");
-        auto cleanUp = qScopeGuard([&] {
-            QSqlDatabase::removeDatabase(name);
-            deskWrites(QStringLiteral("DELETE FROM items WHERE OID LIKE 'esc:%'"));
-        });
-        QSqlDatabase db = add_link(name, link_params(m_dm->db()));
-        QVERIFY(open_link(db));
-        auto closeLink = qScopeGuard([&db] {
-            close_link(db);
-            db = QSqlDatabase();
-        });
+        ItemsLink link(*this, QStringLiteral("esc"), link_params(m_dm->db()));
+        QVERIFY(open_link(link.db));
         if (!mode.isEmpty()) {
-            QSqlQuery q(db);
-            QVERIFY(run_statement(db, q, QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',%1')").arg(mode),
+            QSqlQuery q(link.db);
+            QVERIFY(run_statement(link.db, q,
+                                  QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',%1')").arg(mode),
                                   StatementKind::Write));
         }
         const auto storedAsHex = [this](int i) {
             return scalar(QStringLiteral("SELECT HEX(DOC) FROM items WHERE OID = 'esc:%1'").arg(i));
         };
         const auto hex = [](const QString &v) { return QString::fromLatin1(v.toUtf8().toHex().toUpper()); };
-        RecordSet rs(db);
-        rs.allowWritesWithoutUserScope();
-        rs.setTable(QStringLiteral("items"));
-        QVERIFY(rs.open(QStringLiteral("SELECT * FROM items WHERE OID LIKE 'esc:%' ORDER BY OID")));
+        RecordSet rs(link.db);
+        QVERIFY(link.openItems(rs));
         for (int i = 0; i < values.size(); ++i) {
             QVERIFY(rs.append());
             rs.setValue(QStringLiteral("OID"), QStringLiteral("esc:%1").arg(i));
@@ -1005,8 +1026,11 @@ private slots:
 
     // A save whose answer doesn't come within the timeout, though the
     // server goes on with it: the user is told that it is not known whether
-    // it was saved. Without its COMMIT the server ends it with nothing
-    // written; once the link is back, saving again makes the row once.
+    // it was saved. The whole save reached the server, its COMMIT too: the
+    // server ends it written, or rolled back where the lost connection was
+    // ended first. Once the link is back, saving again makes the row once
+    // (by its key, it finds it saved or writes it), and a change goes to
+    // that row.
     void saveWhoseAnswerWasLost()
     {
         QString why;
@@ -1018,7 +1042,6 @@ private slots:
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
         waitForSlowInsertsToEnd();
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'slow:1'")), QStringLiteral("0"));
         QVERIFY(slowInserts(nullptr, false));
         endSlowInserts.dismiss();
         waitForLinkBack();
@@ -1026,21 +1049,23 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE DOC = '느린 저장'")), QStringLiteral("1"));
         // Changed again and saved: the same row takes the change.
         QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("SORTNO"), 7);
         QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'slow:1'")), QStringLiteral("7"));
     }
 
-    // The same lost answer, but the user gives the new row up: while the
-    // server can't be asked, the cancel says so and keeps the edit; once it
-    // can, the cancel settles the save (its key written alone) and ends, and
-    // the next row saved is its own row.
+    // The same lost answer, of a save that the server then refuses, and the
+    // user gives the new row up: while the server can't be asked, the cancel
+    // says so and keeps the edit; once it can, the cancel settles the save
+    // (its key written alone) and ends, and the next row saved is its own
+    // row.
     void lostSaveGivenUpBelongsToItsRow()
     {
         QString why;
         QVERIFY2(slowInserts(&why), qPrintable(why));
         auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
-        QVERIFY(appendItem(rs, QStringLiteral("given"), QStringLiteral("느린 저장"), false));
+        QVERIFY(appendItem(rs, QStringLiteral("given"), QStringLiteral("느린 거절"), false));
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         QVERIFY(link_known_down(m_dm->db()));
@@ -1064,16 +1089,16 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:2'")), QStringLiteral("둘째"));
     }
 
-    // A new member saved over a link that flaps: the kernel still holds the
-    // end of its save (the relay keeps the COMMIT's bytes) while the desk's
-    // link is cut, and it reaches the server before the save is decided,
-    // after it, or never (the server's end of that link closes without it).
-    // While it is held, its transaction holds the save's key, and the save
-    // sent again to decide it waits for that key and is told as not known.
-    // Whatever the order, the member is stored once, and what the user is
-    // told is what happened: told saved, one row; told that it is not known,
-    // saved again (changed meanwhile or not) once the held end has landed or
-    // gone, one row that holds the values of that save.
+    // A new member saved over a link that flaps: the kernel still holds its
+    // save (the relay keeps the text's bytes) while the desk's link is cut,
+    // and so the save sent again at once; both reach the server before the
+    // save is decided, after it, or never (the server's end of those links
+    // closes without them). One that comes after the save was decided meets
+    // the key that decided it and writes nothing. Whatever the order, the
+    // member is stored once, and what the user is told is what happened:
+    // told saved, one row; told that it is not known, saved again (changed
+    // meanwhile or not) once the held sends have landed or gone, one row
+    // that holds the values of that save.
     void heldInsertOfANewMember_data()
     {
         QTest::addColumn<bool>("landsAtOnce"); // reaches the server before the desk's link is cut
@@ -1091,14 +1116,13 @@ private slots:
         QFETCH(bool, released);
         QFETCH(bool, changed);
         const QString memo = changed ? QStringLiteral("다시 저장") : QString();
-        LostAnswerDesk<qtest::HeldExecution> desk(*this, QStringLiteral("보류"), "INSERT INTO `addr`", 1, landsAtOnce,
-                                                  true);
+        LostAnswerDesk<qtest::HeldExecution> desk(*this, QStringLiteral("보류"), "INSERT INTO `addr`", 2, landsAtOnce);
         QVERIFY(desk.open(false));
         RecordSet &rs = *desk.rs;
         QVERIFY(desk.appendMember());
 
         const bool saved = rs.post();
-        QCOMPARE(desk.relay.heldCount(), 1);
+        QCOMPARE(desk.relay.heldCount(), 2);
         const bool unknown = !saved && rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다"));
         const auto toldHolds = [&] {
             if (saved)
@@ -1127,17 +1151,17 @@ private slots:
                      .arg(rs.text(QStringLiteral("ID")), rs.text(QStringLiteral("OID")), memo));
     }
 
-    // A new member's save whose answer was lost (held on the way and then
-    // gone), decided while the server refuses rather than answers: another
-    // desk holds the row's key in a transaction of its own (the save sent
-    // again waits for its lock and is given up), the server gives the row up
-    // as a deadlock (as a cluster's node does a write that lost to
-    // another's), or the server is frozen (the link is known down after one
-    // read timeout, and the save is not sent again then). The user is told
-    // that it is not known whether it was saved, and why (never that it was
-    // not saved, nor that another desk changed it), nothing is written
-    // meanwhile, and the next save, once the server answers, makes the
-    // member once: under its key when the other desk's row went, under a
+    // A new member's save whose answer was lost (held on the way, with its
+    // resend, and gone), decided while the server refuses rather than
+    // answers: another desk holds the row's key in a transaction of its own
+    // (the save sent again waits for its lock and is given up), the server
+    // gives the row up as a deadlock (as a cluster's node does a write that
+    // lost to another's), or the server is frozen (the link is known down
+    // after one read timeout, and the save is not sent again then). The user
+    // is told that it is not known whether it was saved, and why (never that
+    // it was not saved, nor that another desk changed it), nothing is
+    // written meanwhile, and the next save, once the server answers, makes
+    // the member once: under its key when the other desk's row went, under a
     // new one when it stayed.
     void lostMemberInsertDecidedWhileTheServerRefuses_data()
     {
@@ -1153,7 +1177,7 @@ private slots:
         QFETCH(QString, meanwhile);
         QFETCH(QString, told);
         const bool frozen = meanwhile == QLatin1String("frozen");
-        LostAnswerDesk<qtest::HeldExecution> desk(*this, QStringLiteral("거절"), "INSERT INTO `addr`", 1, false, true);
+        LostAnswerDesk<qtest::HeldExecution> desk(*this, QStringLiteral("거절"), "INSERT INTO `addr`", 2);
         const QString key = desk.prefix + QStringLiteral(":1");
         const QString otherName = QStringLiteral("다른 책상 ") + desk.prefix;
         QSqlDatabase keyDesk = other(QStringLiteral("key desk"));
@@ -1179,8 +1203,9 @@ private slots:
         };
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        QCOMPARE(desk.relay.heldCount(), 2);
         QCOMPARE(desk.rows(), QStringLiteral("0"));
-        // The held save never reaches the server.
+        // The held save and its resend never reach the server.
         desk.relay.drop();
         if (frozen) {
             const pid_t pid = m_server.pid();
@@ -1581,6 +1606,12 @@ private slots:
         QVERIFY2(!rs.lastError().contains(latin), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
         QCOMPARE(insertRuns(), QStringList{QStringLiteral("1")});
+        // Nor can it be given up meanwhile: the cancel says why, never that
+        // the row was not saved.
+        QVERIFY(!rs.cancel());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("취소하지 않았습니다")), qPrintable(rs.lastError()));
+        QVERIFY2(!rs.lastError().contains(QStringLiteral("저장되지 않았")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
 
         QVERIFY(lock.exec(QStringLiteral("SELECT RELEASE_LOCK('held_item')")));
         QTRY_COMPARE_WITH_TIMEOUT(insertRuns(), QStringList{QStringLiteral("0")}, 20000);
