@@ -428,7 +428,7 @@ private:
     // Sends the save as the buffer holds it now under the save's key, in one
     // transaction sent as one text with the row as stored read back in it
     // (`rowToo` false: the key alone, to settle a save given up). *noRow
-    // when an update changed no row (m_readBack says why).
+    // when an update matched no row (m_readBack says why).
     Sent sendKeyed(bool rowToo, QString *error, QSqlError *sqlError, bool *noRow);
     // After a send refused as a duplicate of its key: the row the earlier
     // send wrote, read by the key's row into the set.
@@ -466,7 +466,7 @@ private:
         qint64 rowsChanged = 0;
         QVariant made;        // a key the server made for a new row
         bool found = false;   // the row is there
-        bool same = false;    // it still holds the values read (for an update that changed none)
+        bool same = false;    // it still holds the values read (for an update that matched none)
         bool inScope = false; // it lies in the write scope
         // The row as stored, by field; stored[i] false for a field that is
         // no column of the table (nothing read for it).
@@ -506,7 +506,7 @@ private:
     // reason in *error, when a value can't go; an empty *sql when nothing of
     // the table changed. *fields: the fields it writes.
     bool rowStatement(QString *sql, QVariantList *binds, QString *error, QList<int> *fields = nullptr);
-    // After an UPDATE that changed no row: why, from what its text read
+    // After an UPDATE that matched no row: why, from what its text read
     // back. Puts the row as it stands into the set; true when it still holds
     // the values read (the new values were the same).
     bool explainUnchangedRow(QString *error);

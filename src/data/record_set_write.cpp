@@ -221,7 +221,13 @@ bool RecordSet::rowStatement(QString *sql, QVariantList *binds, QString *error, 
             *error = kSaveFailed + QLatin1Char('\n') + bad;
             return false;
         }
-        sets << ident(fieldName(i)) + QStringLiteral(" = ?");
+        // The first counts the row it matched, for what the save records of
+        // it: ROW_COUNT() is no measure there, as the server resets it when
+        // it can't send the statement's answer (a link already cut), and goes
+        // on with the rest of the text all the same.
+        sets << ident(fieldName(i))
+                    + (sets.isEmpty() ? QStringLiteral(" = IF((@quorvic_rows := 1) > 0, ?, NULL)")
+                                      : QStringLiteral(" = ?"));
         values << boundValue(i, m_buffer.at(i));
         written << i;
         // Only while the row still holds what this workstation read: a
@@ -357,7 +363,7 @@ RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sql
             const QString row = with_literals(link, sql, binds);
             const QString rowKey =
                 givenKey.isValid() ? value_literal(link, givenKey) : QStringLiteral("@quorvic_id");
-            // The row read back: an update that changed none is looked for
+            // The row read back: an update that matched none is looked for
             // under the key it was read with.
             const QString readKey = inserting || !m_modified.value(keyIdx)
                                         ? rowKey
@@ -384,17 +390,22 @@ RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sql
             // The row; which row it wrote and a sum of what it wrote as the
             // row stores it, beside the key: a later send of the same save,
             // refused for its key, reads the row by them, and whether anyone
-            // changed what it wrote since. An update that changed no row
-            // (the row no longer holds what was read, or held the new values
-            // already) names none, and a later send of it goes out again
+            // changed what it wrote since. An update that matched no row
+            // (it no longer holds what was read, lies outside the scope, or
+            // is gone) names none, and a later send of it goes out again
             // under the usual check.
-            t.body << row << QStringLiteral("SET @quorvic_rows = ROW_COUNT(), @quorvic_id = LAST_INSERT_ID()")
-                   << QStringLiteral("UPDATE %1 SET TABLENAME = IF(@quorvic_rows > 0, TABLENAME, ''), "
+            // Whether it wrote the row: an insert that ran did; an update
+            // counts the row it matched itself (rowStatement).
+            if (inserting)
+                t.body << row << QStringLiteral("SET @quorvic_rows = 1, @quorvic_id = LAST_INSERT_ID()");
+            else
+                t.body << QStringLiteral("SET @quorvic_rows = 0, @quorvic_id = 0") << row;
+            t.body << QStringLiteral("UPDATE %1 SET TABLENAME = IF(@quorvic_rows > 0, TABLENAME, ''), "
                                      "ROWKEY = IF(@quorvic_rows > 0, %2, NULL), ROWSUM = IF(@quorvic_rows > 0, "
                                      "(SELECT %3 FROM %4 %5 WHERE %5.%6 = %2), NULL) WHERE KEYID = %7")
                           .arg(kWrittenRowsTable, rowKey, written_sum_sql(alias, send, written),
                                ident(m_table), alias, ident(m_keyColumn), key);
-            // The row as stored, and for an update that changed none why.
+            // The row as stored, and for an update that matched none why.
             t.after << QStringLiteral("SELECT @quorvic_rows AS quorvic_rows, @quorvic_id AS quorvic_made, "
                                       "(t.%1 IS NOT NULL) AS quorvic_found, (%2) AS quorvic_same, "
                                       "(%3) AS quorvic_in_scope, t.* FROM (SELECT 1) AS quorvic_one "
@@ -444,7 +455,7 @@ RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sql
                 return noWrittenRows(ae);
             return refused(ae);
         case KeyedPart::Body:
-            if (answer.stoppedAt == 0) {
+            if (answer.stoppedAt == (inserting ? 0 : 1)) { // the row
                 // Another workstation took the same made key in the same
                 // second: made again and tried again, so that neither row
                 // is lost (this save's own earlier send would have met its
