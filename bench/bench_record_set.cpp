@@ -9,21 +9,36 @@
 // the test variables (QUORVIC_TEST_DB_*). The database quorvic_bench_N is
 // made by the bench and reused when it holds N members already (one of that
 // name that the bench did not make is refused); --drop removes it at the end.
+//
+//   bench_record_set --saves N [--delay MS] [--rounds R] [--baseline PATH]...
+// Saves of members through the record set on a link with MS added to every
+// round trip (30 unless given; a relay on the loopback, half each way), in a
+// database of its own (quorvic_bench_saves, made anew and dropped at the
+// end): a new member in a list that saved before, an edit there, and an edit
+// in a set opened on the member (the set's first save); the time of each
+// save (median and 95th percentile of N) and its round trips. Each
+// --baseline is another build of this bench (an older program) run in turns
+// with this one, R rounds of N/R saves each, so that both meet the same
+// machine and server; its figures are printed beside.
 
 #include "data/record_set.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bench_server.h"
+#include "command_relay.h"
 
 using quorvic::RecordSet;
 
@@ -167,6 +182,202 @@ void measure(QSqlDatabase &db, const QString &title, const QString &sql, int scr
     std::fflush(stdout);
 }
 
+// The saves: what each one measured.
+struct Save
+{
+    QString line;
+    double ms = 0;
+    int roundTrips = 0;
+};
+
+const QString kSavesDatabase = QStringLiteral("quorvic_bench_saves");
+const QString kSavesBench = QStringLiteral("bench_record_set");
+const QStringList kSaveLines{QStringLiteral("new member in a list"), QStringLiteral("edit in a list"),
+                             QStringLiteral("edit, the set's first save")};
+
+// A member set on `db` as the lists keep one: keyed by the server's ID,
+// every write allowed.
+void member_set(RecordSet &rs)
+{
+    rs.allowWritesWithoutUserScope();
+    rs.setTable(QStringLiteral("addr"));
+    rs.setKeyColumn(QStringLiteral("ID"));
+}
+
+// One post, timed and counted; false (said) when it failed.
+bool timed_post(RecordSet &rs, bench::CommandRelay &relay, const QString &line, QList<Save> &out)
+{
+    // Reads aside of the set (its keys) are done first: they are not the save's.
+    if (!rs.fetchAll()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(line), qPrintable(rs.lastError()));
+        return false;
+    }
+    relay.reset();
+    QElapsedTimer t;
+    t.start();
+    const bool ok = rs.post();
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (!ok) {
+        std::fprintf(stderr, "%s not saved: %s\n", qPrintable(line), qPrintable(rs.lastError()));
+        return false;
+    }
+    out << Save{line, ms, relay.counts().answered};
+    return true;
+}
+
+// `count` saves of each line on a link through a relay that adds `delayMs`
+// to every round trip; members named by `tag`, which no other batch uses.
+bool measure_saves(const bench::Server &s, int count, int delayMs, const QString &tag, QList<Save> &out)
+{
+    bench::CommandRelay relay(delayMs);
+    const quint16 port = relay.listen(s.host, quint16(s.port.toInt()));
+    if (port == 0) {
+        std::fprintf(stderr, "the relay did not listen\n");
+        return false;
+    }
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("saves"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(s.database);
+        if (!db.open()) {
+            std::fprintf(stderr, "no server: %s\n", qPrintable(db.lastError().text()));
+            return false;
+        }
+        const QString name = QStringLiteral("저장 %1").arg(tag);
+        RecordSet list(db);
+        member_set(list);
+        ok = list.open(QStringLiteral("SELECT * FROM addr WHERE NAME LIKE ? ORDER BY ID"), {name + QLatin1Char('%')});
+        // The list has saved once before what is measured.
+        for (int i = 0; ok && i <= count; ++i) {
+            ok = list.append() && list.setValue(QStringLiteral("OID"), QStringLiteral("%1:%2").arg(tag).arg(i))
+                 && list.setValue(QStringLiteral("NAME"), QStringLiteral("%1 %2").arg(name).arg(i))
+                 && list.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)%1-5678").arg(1000 + i))
+                 && list.setValue(QStringLiteral("ADDR"), QStringLiteral("서울특별시 마포구 \"협동\" 길 %1").arg(i));
+            QList<Save> first;
+            ok = ok && timed_post(list, relay, kSaveLines.at(0), i == 0 ? first : out);
+            ok = ok && list.edit()
+                 && list.setValue(QStringLiteral("MEMO"), QStringLiteral("상담 메모 '%1' 100% 확인").arg(i));
+            ok = ok && timed_post(list, relay, kSaveLines.at(1), i == 0 ? first : out);
+            if (!ok || i == 0)
+                continue;
+            RecordSet one(db);
+            member_set(one);
+            ok = one.open(QStringLiteral("SELECT * FROM addr WHERE ID = ?"), {list.value(QStringLiteral("ID"))})
+                 && one.edit() && one.setValue(QStringLiteral("EMAIL"), QStringLiteral("m%1@example.org").arg(i))
+                 && timed_post(one, relay, kSaveLines.at(2), out);
+        }
+        if (!ok)
+            std::fprintf(stderr, "%s\n", qPrintable(list.lastError()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("saves"));
+    return ok;
+}
+
+double percentile(QList<double> v, int p)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    // Nearest rank.
+    const qsizetype rank = qMax<qsizetype>(1, (p * v.size() + 99) / 100);
+    return v.at(rank - 1);
+}
+
+// The saves of the bench's own program, and of each baseline by turns.
+int run_saves(const QStringList &args, int count, int delayMs, int rounds, const QStringList &baselines,
+              bool child)
+{
+    const bench::Server s(kSavesDatabase);
+    QString error;
+    if (child) {
+        // The baseline's turn: the database is its parent's.
+        if (!bench::require_own_database(s, kSavesBench, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+        QList<Save> saves;
+        if (!measure_saves(s, count, delayMs, args.value(args.indexOf(QStringLiteral("--tag")) + 1), saves))
+            return 1;
+        for (const Save &save : saves)
+            std::printf("save\t%s\t%.3f\t%d\n", qPrintable(save.line), save.ms, save.roundTrips);
+        return 0;
+    }
+    if (!bench::create_database(s, kSavesBench, QByteArray(), &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 2;
+    }
+    const QStringList programs = QStringList{QStringLiteral("this build")} + baselines;
+    QMap<QString, QList<Save>> saves; // by program
+    const int perRound = qMax(1, count / qMax(1, rounds));
+    int status = 0;
+    for (int round = 0; round < rounds && status == 0; ++round) {
+        // By turns, the one that went first in the last round last.
+        for (int k = 0; k < programs.size() && status == 0; ++k) {
+            const int p = (k + round) % programs.size();
+            const QString tag = QStringLiteral("b%1_%2").arg(round).arg(p);
+            if (p == 0) {
+                if (!measure_saves(s, perRound, delayMs, tag, saves[programs.at(0)]))
+                    status = 1;
+                continue;
+            }
+            QProcess baseline;
+            baseline.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            baseline.start(programs.at(p), {QStringLiteral("--saves-child"), QString::number(perRound),
+                                            QStringLiteral("--delay"), QString::number(delayMs),
+                                            QStringLiteral("--tag"), tag});
+            if (!baseline.waitForFinished(-1) || baseline.exitStatus() != QProcess::NormalExit
+                || baseline.exitCode() != 0) {
+                std::fprintf(stderr, "the baseline %s failed\n", qPrintable(programs.at(p)));
+                status = 1;
+                continue;
+            }
+            for (const QByteArray &line : baseline.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> f = line.split('\t');
+                if (f.size() == 4 && f.at(0) == "save")
+                    saves[programs.at(p)] << Save{QString::fromUtf8(f.at(1)), f.at(2).toDouble(), f.at(3).toInt()};
+            }
+        }
+    }
+    std::printf("saves on a link with %d ms added to every round trip, %d rounds of %d saves a line each\n",
+                delayMs, rounds, perRound);
+    std::printf("%-12s %-28s %10s %10s %12s %6s\n", "program", "save", "median ms", "p95 ms", "round trips", "saves");
+    for (int p = 0; p < programs.size(); ++p) {
+        const QString label = p == 0 ? programs.at(0) : QStringLiteral("baseline %1").arg(p);
+        if (p > 0)
+            std::printf("%s: %s\n", qPrintable(label), qPrintable(QFileInfo(programs.at(p)).absoluteFilePath()));
+        for (const QString &line : kSaveLines) {
+            QList<double> ms;
+            QList<int> trips;
+            for (const Save &save : saves.value(programs.at(p)))
+                if (save.line == line) {
+                    ms << save.ms;
+                    trips << save.roundTrips;
+                }
+            if (ms.isEmpty()) {
+                std::printf("%-12s %-28s measured nothing\n", qPrintable(label), qPrintable(line));
+                status = 1;
+                continue;
+            }
+            const auto [least, most] = std::minmax_element(trips.cbegin(), trips.cend());
+            const QString tripText = *least == *most ? QString::number(*least)
+                                                     : QStringLiteral("%1-%2").arg(*least).arg(*most);
+            std::printf("%-12s %-28s %10.1f %10.1f %12s %6lld\n", qPrintable(label), qPrintable(line),
+                        percentile(ms, 50), percentile(ms, 95), qPrintable(tripText), qlonglong(ms.size()));
+        }
+    }
+    std::fflush(stdout);
+    if (!bench::drop_own_database(s, kSavesBench, &error)) {
+        std::fprintf(stderr, "the database was not dropped: %s\n", qPrintable(error));
+        return 2;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,6 +386,11 @@ int main(int argc, char **argv)
     int rows = 1000000;
     int screen = 40;
     bool drop = false;
+    int saves = 0;
+    bool savesChild = false;
+    int delayMs = 30;
+    int rounds = 5;
+    QStringList baselines;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--rows") && i + 1 < args.size())
@@ -183,7 +399,19 @@ int main(int argc, char **argv)
             screen = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--drop"))
             drop = true;
+        else if ((args.at(i) == QLatin1String("--saves") || args.at(i) == QLatin1String("--saves-child"))
+                 && i + 1 < args.size()) {
+            savesChild = args.at(i) == QLatin1String("--saves-child");
+            saves = args.at(++i).toInt();
+        } else if (args.at(i) == QLatin1String("--delay") && i + 1 < args.size())
+            delayMs = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--baseline") && i + 1 < args.size())
+            baselines << args.at(++i);
     }
+    if (saves > 0)
+        return run_saves(args, saves, delayMs, rounds, baselines, savesChild);
     Server s;
     s.host = env("QUORVIC_BENCH_DB_HOST", "QUORVIC_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
     s.port = env("QUORVIC_BENCH_DB_PORT", "QUORVIC_TEST_DB_PORT", QStringLiteral("3306")).toInt();

@@ -262,14 +262,14 @@ CREATE TABLE cti_written (
 -- that landed once to land again, so a save whose answer was lost is decided
 -- by sending it again. TABLENAME and ROWKEY: the row the save wrote (its
 -- table's key column; TABLENAME empty when it wrote none); ROWSUM: an MD5 of
--- that row as the save left it, so a later send of the save tells whether
--- another desk changed it since. The program's other writes that may be
--- sent twice (a field set on rows, a delete) carry a key here too; a delete
--- adds an entry for each row it removes (ROWKEY that row's key, ROWSUM the
--- write's key, KEYID beginning as the write's), so the rows it deleted are
--- known whichever send landed. The program makes this table where it is
--- missing (CREATE TABLE IF NOT EXISTS, the same text) at the first save of
--- a row or such write.
+-- what the send that landed wrote, as the row stores it, so a later send of
+-- the save tells whether another desk changed that since. The program's
+-- other writes that may be sent twice (a field set on rows, a delete) carry
+-- a key here too; a delete adds an entry for each row it removes (ROWKEY
+-- that row's key, ROWSUM the write's key, KEYID beginning as the write's),
+-- so the rows it deleted are known whichever send landed. The program makes
+-- this table where it is missing (CREATE TABLE IF NOT EXISTS, the same
+-- text) at the first save of a row or such write.
 CREATE TABLE rows_written (
   KEYID CHAR(32) CHARACTER SET ascii NOT NULL,
   TABLENAME VARCHAR(64) NOT NULL,

@@ -74,13 +74,14 @@ enum class WriteConflict {
 // one transaction with a key of its own (made at its first send and kept
 // across its sends), written into the table of written rows under its
 // primary key, so the database refuses a save that landed once to land
-// again. A save whose answer was lost is decided by sending it again, with
+// again; the transaction and the row as stored go as one text, one round
+// trip. A save whose answer was lost is decided by sending it again, with
 // the values the user has now, under the same key: refused as a duplicate of
-// the key, the earlier send landed and the row it wrote is this save's (the
-// rest goes out as an update of it, unless another workstation changed or
-// deleted it meanwhile, which is told); written, it had not landed and no
-// longer can. Until one of them answers, the save is not confirmed, and a
-// cancel settles it first.
+// the key, the earlier send landed and the row it wrote is this save's (what
+// was typed since goes out as an update of it, unless another workstation
+// changed what that send wrote, or deleted the row, meanwhile, which is
+// told); written, it had not landed and no longer can. Until one of them
+// answers, the save is not confirmed, and a cancel settles it first.
 //
 // An edit stays on its row by key: keys or a refresh that arrive during the
 // edit never move it to another row, and a row that another workstation
@@ -425,7 +426,9 @@ private:
         Unknown, // the answer was lost, or an earlier send holds the key open
     };
     // Sends the save as the buffer holds it now under the save's key, in one
-    // transaction (`rowToo` false: the key alone, to settle a save given up).
+    // transaction sent as one text with the row as stored read back in it
+    // (`rowToo` false: the key alone, to settle a save given up). *noRow
+    // when an update matched no row (m_readBack says why).
     Sent sendKeyed(bool rowToo, QString *error, QSqlError *sqlError, bool *noRow);
     // After a send refused as a duplicate of its key: the row the earlier
     // send wrote, read by the key's row into the set.
@@ -444,9 +447,40 @@ private:
     // no send of it landed; false (the reason in lastError()) when one had,
     // and the row stays as it is stored, or when that can't be known now.
     bool settleBeforeCancel();
-    // Makes the table of written rows where it is missing (once per set);
-    // false, the reason in *error, when that could not be asked or made.
+    // Makes the table of written rows where it is missing (looked for with
+    // the table's columns, once per set); false, the reason in *error, when
+    // that could not be asked or made.
     bool prepareWrittenRows(QSqlError *error);
+    // What one send of the save wrote (the fields and the values as they
+    // went), kept while the save's key is the same: a later send refused
+    // for that key finds which send landed by the sum of what it wrote.
+    struct KeyedSend
+    {
+        QList<int> fields;
+        QVariantList values;
+    };
+    // What the text of a save read back after its COMMIT.
+    struct ReadBack
+    {
+        bool read = false;
+        qint64 rowsChanged = 0;
+        QVariant made;        // a key the server made for a new row
+        bool found = false;   // the row is there
+        bool same = false;    // it still holds the values read (for an update that matched none)
+        bool inScope = false; // it lies in the write scope
+        // The row as stored, by field; stored[i] false for a field that is
+        // no column of the table (nothing read for it).
+        QList<QVariant> row;
+        QList<bool> stored;
+        // `values` with what was read of the row over them.
+        QList<QVariant> over(QList<QVariant> values) const
+        {
+            for (int i = 0; i < values.size() && i < stored.size(); ++i)
+                if (stored.at(i))
+                    values[i] = row.at(i);
+            return values;
+        }
+    };
     // The reads aside waited for in place share one deadline: a call that
     // waits for both waits at most once (inPlaceDeadline()).
     QDeadlineTimer inPlaceDeadline() const;
@@ -470,18 +504,17 @@ private:
     // UPDATE of the row read, only while it still holds what was read (for
     // the columns that changed) and lies in the write scope. False, the
     // reason in *error, when a value can't go; an empty *sql when nothing of
-    // the table changed.
-    bool rowStatement(QString *sql, QVariantList *binds, QString *error);
-    // After an UPDATE that changed no row: why. Reads the row as it stands
-    // into the set; true when it still holds the values read (the new values
-    // were the same).
+    // the table changed. *fields: the fields it writes.
+    bool rowStatement(QString *sql, QVariantList *binds, QString *error, QList<int> *fields = nullptr);
+    // After an UPDATE that matched no row: why, from what its text read
+    // back. Puts the row as it stands into the set; true when it still holds
+    // the values read (the new values were the same).
     bool explainUnchangedRow(QString *error);
     void dropCurrentRow();
     QVariant deleteKey(int keyIndex);
     bool scopeApplies();
     // True (with the reason as the error) while no write scope was given.
     bool refuseWithoutScope();
-    void rereadRow(int row);
     QStringList tableColumns();
     QVariant boundValue(int column, const QVariant &v);
     QString keyText(const QList<QVariant> &row) const;
@@ -604,6 +637,11 @@ private:
     // A send under that key lost its answer, and no later send has told
     // whether it landed.
     bool m_saveUnconfirmed = false;
+    // The sends under m_keyedSendsKey, in order (a send's place is its
+    // number in the sum of what it wrote).
+    QString m_keyedSendsKey;
+    QList<KeyedSend> m_keyedSends;
+    ReadBack m_readBack;
     bool m_writtenRowsReady = false;
     QSet<QString> m_marks;
 
@@ -652,8 +690,8 @@ void set_update_options(RecordSet *records, const SessionUser &user, DataScope s
 void stamp_new_row(RecordSet &records, OidText &oid, const SessionUser &user, bool ownerColumns);
 
 // The table of written rows: the key of every save of a record set, with
-// the table and key of the row it wrote and a sum of that row as the save
-// left it; and the statement that makes it where it is missing.
+// the table and key of the row it wrote and a sum of what it wrote, as the
+// row stores it; and the statement that makes it where it is missing.
 inline const QString kWrittenRowsTable = QStringLiteral("rows_written");
 QString written_rows_table_sql();
 

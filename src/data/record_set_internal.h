@@ -45,6 +45,18 @@ inline const QString kDeleteUnknown = kDeleteUnconfirmed;
 inline const QString kOutcomeUnknown = QStringLiteral(
     "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 확인하지 못했습니다.\n수정한 내용은 그대로 "
     "있습니다. 연결이 돌아온 뒤 다시 저장하면 저장되었는지 먼저 확인하므로 두 번 저장되지 않습니다.");
+// A send of a save whose earlier send lost its answer, given up by the
+// server for a lock or another write (the earlier one may still land): not
+// known, told with why, never as not saved.
+inline const QString kOutcomeHeld = QStringLiteral(
+    "%1 연결이 끊어졌던 앞의 저장이 저장되었는지 확인하지 못했습니다.\n수정한 내용은 그대로 있습니다. 잠시 후 다시 "
+    "저장하면 저장되었는지 먼저 확인하므로 두 번 저장되지 않습니다.");
+inline const QString kHeldByLock = QStringLiteral("같은 자료가 데이터베이스 서버에서 잠겨 있어 기다리다가 그만두었습니다.");
+inline const QString kHeldByConflict = QStringLiteral("다른 저장과 겹쳐 데이터베이스 서버가 이번 저장을 받지 않았습니다.");
+// An earlier send of the save landed, and what was typed since could not
+// be written (the reason follows).
+inline const QString kSavedNotSince = QStringLiteral(
+    "연결이 끊어졌던 앞의 저장은 저장되어 있었습니다. 그 뒤에 고친 내용은 저장하지 못했습니다.");
 inline const QString kSavedBeforeCancel = QStringLiteral(
     "저장되었는지 확인하지 못했던 자료가 저장되어 있었습니다.\n저장된 내용을 목록에 그대로 두었습니다.");
 inline const QString kCancelUnconfirmed = QStringLiteral(

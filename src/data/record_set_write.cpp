@@ -1,11 +1,12 @@
-// Writing a record set's rows: insert, update and delete by key with bound
-// values, each save under a key of its own that the database refuses twice,
-// and what another workstation did meanwhile.
+// Writing a record set's rows: insert, update and delete by key, each save
+// under a key of its own that the database refuses twice, sent with its row
+// as one text, and what another workstation did meanwhile.
 
 #include "data/record_set_internal.h"
 
 #include "data/field_types.h"
 #include "data/keyed_write.h"
+#include "data/keyed_text.h"
 
 #include <QSqlField>
 #include <QUuid>
@@ -35,26 +36,36 @@ QStringList RecordSet::tableColumns()
     m_tableInfoError = QSqlError();
     m_tableColumns.clear();
     m_columnWidths.clear();
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-                                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"),
-                     {m_table}, StatementKind::Read, &m_tableInfoError)) {
-        // m_tableInfoError says why
-    } else {
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            m_tableColumns.append(name);
-            if (!q.value(1).isNull())
-                m_columnWidths.insert(name.toUpper(), q.value(1).toInt());
+    // The table of written rows is looked for in the same read (never made
+    // blindly: making it, even where it exists, would wait for a backup's
+    // global read lock that a save of a row does not wait for).
+    if (!read_with_literals(m_db, q,
+                            QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH "
+                                           "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                           "AND TABLE_NAME IN (?, ?) ORDER BY ORDINAL_POSITION"),
+                            {m_table, kWrittenRowsTable}, &m_tableInfoError))
+        return m_tableColumns; // m_tableInfoError says why
+    bool writtenRows = false;
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        if (q.value(0).toString() != m_table) {
+            writtenRows = true;
+            continue;
         }
-        if (q.lastError().isValid()) { // the link broke while reading
-            m_tableInfoError = q.lastError();
-            m_tableColumns.clear();
-        }
-        m_tableInfoRead = !m_tableColumns.isEmpty();
-        if (!m_tableInfoRead && !m_tableInfoError.isValid())
-            m_tableInfoError = QSqlError(QString(), QStringLiteral("no table %1").arg(m_table));
+        m_tableColumns.append(name);
+        if (!q.value(2).isNull())
+            m_columnWidths.insert(name.toUpper(), q.value(2).toInt());
     }
+    if (q.lastError().isValid()) { // the link broke while reading
+        m_tableInfoError = q.lastError();
+        m_tableColumns.clear();
+        return m_tableColumns;
+    }
+    m_writtenRowsReady = m_writtenRowsReady || writtenRows;
+    m_tableInfoRead = !m_tableColumns.isEmpty();
+    if (!m_tableInfoRead)
+        m_tableInfoError = QSqlError(QString(), QStringLiteral("no table %1").arg(m_table),
+                                     QSqlError::StatementError, QStringLiteral("1146"));
     return m_tableColumns;
 }
 
@@ -90,12 +101,14 @@ QString insert_sql(const QString &table, const QStringList &columns)
              QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
-// A sum of a row as it is stored: every column of the table as the server
-// quotes it (NULL apart from the text 'NULL'), taken as bytes so that no
-// collations meet.
-QString row_sum_sql(const QString &alias, const QStringList &columns)
+// A sum of what one send of a save wrote, as the row stores it: the
+// columns it wrote as the server quotes them (NULL apart from the text
+// 'NULL'), taken as bytes so that no collations meet, after the send's
+// place among the sends of its key (which of them landed is told by it).
+// Columns it did not write (another desk's mark) are no part of it.
+QString written_sum_sql(const QString &alias, int send, const QStringList &columns)
 {
-    QStringList parts;
+    QStringList parts{QString::number(send)};
     for (const QString &column : columns)
         parts << QStringLiteral("CAST(QUOTE(%1.%2) AS BINARY)").arg(alias, ident(column));
     return QStringLiteral("MD5(CONCAT_WS(',', %1))").arg(parts.join(QStringLiteral(", ")));
@@ -106,6 +119,29 @@ bool key_taken(const QSqlError &e, const QVariant &key)
 {
     return e.nativeErrorCode() == QLatin1String("1062")
            && e.databaseText().contains(QLatin1Char('\'') + key.toString() + QLatin1Char('\''));
+}
+
+bool is_code(const QSqlError &e, const char *code)
+{
+    return e.nativeErrorCode() == QLatin1String(code);
+}
+
+// Why the server gave a send up that decides nothing of an earlier send:
+// a lock it waited for (its key held by that send, or a row or table by
+// another desk) or another write it lost to; empty for any other error.
+QString held_reason(const QSqlError &e)
+{
+    if (is_code(e, "1205"))
+        return kHeldByLock;
+    if (is_code(e, "1213"))
+        return kHeldByConflict;
+    return {};
+}
+
+// The same value, as a save sends it: a null one only as null.
+bool same_value(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && (a.isNull() || a == b);
 }
 
 } // namespace
@@ -142,10 +178,12 @@ QString RecordSet::keyText(const QList<QVariant> &row) const
     return k >= 0 ? row.value(k).toString() : QString();
 }
 
-bool RecordSet::rowStatement(QString *sql, QVariantList *binds, QString *error)
+
+bool RecordSet::rowStatement(QString *sql, QVariantList *binds, QString *error, QList<int> *fields)
 {
     sql->clear();
     binds->clear();
+    QList<int> written;
     const QStringList columns = tableColumns();
     if (m_state == RecordState::Insert) {
         QStringList names;
@@ -160,8 +198,11 @@ bool RecordSet::rowStatement(QString *sql, QVariantList *binds, QString *error)
             }
             names << fieldName(i);
             *binds << boundValue(i, m_buffer.at(i));
+            written << i;
         }
         *sql = insert_sql(m_table, names);
+        if (fields)
+            *fields = written;
         return true;
     }
     const int keyIdx = m_header.indexOf(m_keyColumn);
@@ -181,8 +222,15 @@ bool RecordSet::rowStatement(QString *sql, QVariantList *binds, QString *error)
             *error = kSaveFailed + QLatin1Char('\n') + bad;
             return false;
         }
-        sets << ident(fieldName(i)) + QStringLiteral(" = ?");
+        // The first counts the row it matched, for what the save records of
+        // it: ROW_COUNT() is no measure there, as the server resets it when
+        // it can't send the statement's answer (a link already cut), and goes
+        // on with the rest of the text all the same.
+        sets << ident(fieldName(i))
+                    + (sets.isEmpty() ? QStringLiteral(" = IF((@quorvic_rows := 1) > 0, ?, NULL)")
+                                      : QStringLiteral(" = ?"));
         values << boundValue(i, m_buffer.at(i));
+        written << i;
         // Only while the row still holds what this workstation read: a
         // change made meanwhile elsewhere is never overwritten unseen.
         where << unchanged_condition(fieldName(i), read.at(i), whereBinds);
@@ -196,6 +244,8 @@ bool RecordSet::rowStatement(QString *sql, QVariantList *binds, QString *error)
     *sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                .arg(ident(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
     *binds = values + whereBinds;
+    if (fields)
+        *fields = written;
     return true;
 }
 
@@ -203,17 +253,18 @@ bool RecordSet::prepareWrittenRows(QSqlError *error)
 {
     if (m_writtenRowsReady)
         return true;
-    // Looked for first: making it, even where it exists, would wait for a
-    // backup's global read lock that a save of a row does not wait for.
-    QSqlQuery q(m_db);
-    if (!run_on_link(m_db, q, QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(kWrittenRowsTable), {},
-                     StatementKind::Read, error)) {
-        if (error->nativeErrorCode() != QLatin1String("1146"))
-            return false;
-        // A database made before the table: made now, as the schema has it.
-        if (!run_on_link(m_db, q, written_rows_table_sql(), {}, StatementKind::Write, error))
-            return false;
+    // Looked for with the table's columns.
+    tableColumns();
+    if (m_writtenRowsReady)
+        return true;
+    if (m_tableInfoError.isValid() && !is_code(m_tableInfoError, "1146")) {
+        *error = m_tableInfoError; // it could not be asked
+        return false;
     }
+    // A database made before the table: made now, as the schema has it.
+    QSqlQuery q(m_db);
+    if (!run_on_link(m_db, q, written_rows_table_sql(), {}, StatementKind::Write, error))
+        return false;
     m_writtenRowsReady = true;
     return true;
 }
@@ -222,6 +273,7 @@ RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sql
 {
     *noRow = false;
     *sqlError = QSqlError();
+    m_readBack = ReadBack();
     const bool inserting = m_state == RecordState::Insert;
     const auto refused = [&](const QSqlError &e, const QString &head = kSaveFailed) {
         *error = error_with_detail(head, e);
@@ -233,121 +285,214 @@ RecordSet::Sent RecordSet::sendKeyed(bool rowToo, QString *error, QSqlError *sql
         *sqlError = e;
         return Sent::Unknown;
     };
+    // Given up by the server for a lock or another write while an earlier
+    // send may still land: that one is not known, and this is told as why.
+    const auto held = [&](const QSqlError &e) {
+        *error = kOutcomeHeld.arg(held_reason(e));
+        *sqlError = e;
+        return Sent::Unknown;
+    };
+    const auto heldOrRefused = [&](const QSqlError &e) {
+        return m_saveUnconfirmed && !held_reason(e).isEmpty() ? held(e) : refused(e);
+    };
     // Nothing of this send went out: a send before it whose answer was lost
     // is still not known.
     const auto notSent = [&](const QSqlError &e) { return m_saveUnconfirmed ? unknown(e) : refused(e); };
+    const auto noWrittenRows = [&](const QSqlError &e) {
+        return refused(e, kSaveFailed
+                              + QStringLiteral("\n저장한 자료를 기록하는 테이블(%1)이 없습니다. 관리자에게 알려 주세요.")
+                                    .arg(kWrittenRowsTable));
+    };
     const QStringList columns = tableColumns();
     QString sql;
     QVariantList binds;
+    QList<int> fields;
     if (rowToo) {
         // Without the table's columns nothing could be written: never a
         // silent success.
         if (columns.isEmpty())
             return notSent(m_tableInfoError);
-        if (!rowStatement(&sql, &binds, error))
+        if (!rowStatement(&sql, &binds, error, &fields))
             return Sent::Refused;
         if (sql.isEmpty())
             return Sent::Written;
     }
     QSqlError e;
-    // A table that can't be made here is told by the save that needs it.
-    if (!prepareWrittenRows(&e) && is_link_lost(e))
+    if (!prepareWrittenRows(&e)) {
+        // Refused the right to make it: the table is missing for good. Any
+        // other reason (a backup's lock) is told as it is.
+        if (is_code(e, "1142") || is_code(e, "1044"))
+            return noWrittenRows(e);
         return notSent(e);
+    }
     if (m_saveKey.isEmpty())
         m_saveKey = QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
-    LinkTransaction t(m_db);
-    if (!t.begin(&e))
-        return notSent(e);
-    QSqlQuery q(m_db);
-    // The key first: a second send of it waits here for the first one's
-    // lock, and is refused once that one committed. The key alone names no
-    // table.
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("INSERT INTO %1 (KEYID, TABLENAME, WRITTEN) VALUES (?, ?, NOW())")
-                         .arg(kWrittenRowsTable),
-                     {m_saveKey, rowToo ? m_table : QStringLiteral("")}, StatementKind::Write, &e)) {
-        if (is_link_lost(e))
-            return unknown(e);
-        t.rollback();
-        if (e.nativeErrorCode() == QLatin1String("1062"))
-            return Sent::Landed;
-        // An earlier send of this save that the server still runs holds
-        // the key: it ends one way or the other.
-        if (m_saveUnconfirmed && e.nativeErrorCode() == QLatin1String("1205"))
-            return unknown(write_key_held_error());
-        if (e.nativeErrorCode() == QLatin1String("1146"))
-            return refused(e, kSaveFailed + QStringLiteral("\n저장한 자료를 기록하는 테이블(%1)이 없습니다. 관리자에게 "
-                                                           "알려 주세요.")
-                                                .arg(kWrittenRowsTable));
-        return refused(e);
+    if (m_keyedSendsKey != m_saveKey) {
+        m_keyedSendsKey = m_saveKey;
+        m_keyedSends.clear();
     }
     const int keyIdx = m_header.indexOf(m_keyColumn);
     const int madeIdx = m_header.indexOf(m_keyMakerColumn);
-    QVariant rowKey;
-    QVariant madeId; // a key the server made for the new row
-    if (rowToo) {
-        for (int attempt = 0;; ++attempt) {
-            if (run_on_link(m_db, q, sql, binds, StatementKind::Write, &e))
-                break;
-            // Lost, or held by a lock while a send before it is not known
-            // (a lock wait decides nothing of that one).
-            if (is_link_lost(e)
-                || (m_saveUnconfirmed
-                    && (e.nativeErrorCode() == QLatin1String("1205") || e.nativeErrorCode() == QLatin1String("1213"))))
-                return unknown(e);
-            // Another workstation took the same made key in the same
-            // second: made again and tried again, so that neither row is
-            // lost (this save's own earlier send would have met its key).
-            const bool collision = inserting && m_keyMaker && madeIdx >= 0 && m_modified.value(madeIdx)
-                                   && key_taken(e, m_buffer.at(madeIdx));
-            if (collision && attempt + 1 < m_keyAttempts) {
-                m_buffer[madeIdx] = m_keyMaker();
-                if (rowStatement(&sql, &binds, error))
-                    continue;
+    const bool scoped = rowToo && scopeApplies();
+    const Row read = readValues();
+    for (int attempt = 0;; ++attempt) {
+        // The row this send writes: its key as given, else the one the
+        // server makes for it.
+        QVariant givenKey;
+        if (keyIdx >= 0 && m_modified.value(keyIdx))
+            givenKey = boundValue(keyIdx, m_buffer.at(keyIdx));
+        else if (!inserting && keyIdx >= 0)
+            givenKey = read.at(keyIdx);
+        if (inserting && givenKey.toString().isEmpty())
+            givenKey = QVariant();
+        // What it writes, kept while its outcome may not be known.
+        const int send = int(m_keyedSends.size()) + 1;
+        if (rowToo) {
+            KeyedSend sent{fields, {}};
+            for (const int f : fields)
+                sent.values << boundValue(f, m_buffer.at(f));
+            m_keyedSends << sent;
+        }
+        const auto text = [&](const QSqlDatabase &link) -> std::optional<KeyedText> {
+            KeyedText t;
+            const QString key = value_literal(link, m_saveKey);
+            const QString table = value_literal(link, rowToo ? m_table : QString(QStringLiteral("")));
+            t.key = QStringLiteral("INSERT INTO %1 (KEYID, TABLENAME, WRITTEN) VALUES (%2, %3, NOW())")
+                        .arg(kWrittenRowsTable, key, table);
+            if (!rowToo)
+                return t;
+            const QString row = with_literals(link, sql, binds);
+            const QString rowKey =
+                givenKey.isValid() ? value_literal(link, givenKey) : QStringLiteral("@quorvic_id");
+            // The row read back: an update that matched none is looked for
+            // under the key it was read with.
+            const QString readKey = inserting || !m_modified.value(keyIdx)
+                                        ? rowKey
+                                        : QStringLiteral("IF(@quorvic_rows > 0, %1, %2)")
+                                              .arg(rowKey, value_literal(link, read.at(keyIdx)));
+            QStringList same;
+            QVariantList sameBinds;
+            if (!inserting) {
+                for (const int f : fields)
+                    same << unchanged_condition(fieldName(f), read.at(f), sameBinds);
             }
-            t.rollback();
-            return refused(e);
+            const QString sameSql = same.isEmpty()
+                                        ? QStringLiteral("1")
+                                        : with_literals(link, same.join(QStringLiteral(" AND ")), sameBinds);
+            const QString scope = scoped ? value_literal(link, m_scopeValue) : QStringLiteral("1");
+            if (row.isEmpty() || rowKey.isEmpty() || readKey.isEmpty() || sameSql.isEmpty()
+                || scope.isEmpty())
+                return std::nullopt;
+            const QString inScope = scoped ? ident(m_scopeColumn) + QStringLiteral(" <=> ") + scope : scope;
+            QStringList written;
+            for (const int f : fields)
+                written << fieldName(f);
+            const QString alias = QStringLiteral("quorvic_row");
+            // The row; which row it wrote and a sum of what it wrote as the
+            // row stores it, beside the key: a later send of the same save,
+            // refused for its key, reads the row by them, and whether anyone
+            // changed what it wrote since. An update that matched no row
+            // (it no longer holds what was read, lies outside the scope, or
+            // is gone) names none, and a later send of it goes out again
+            // under the usual check.
+            // Whether it wrote the row: an insert that ran did; an update
+            // counts the row it matched itself (rowStatement).
+            if (inserting)
+                t.body << row << QStringLiteral("SET @quorvic_rows = 1, @quorvic_id = LAST_INSERT_ID()");
+            else
+                t.body << QStringLiteral("SET @quorvic_rows = 0, @quorvic_id = 0") << row;
+            t.body << QStringLiteral("UPDATE %1 SET TABLENAME = IF(@quorvic_rows > 0, TABLENAME, ''), "
+                                     "ROWKEY = IF(@quorvic_rows > 0, %2, NULL), ROWSUM = IF(@quorvic_rows > 0, "
+                                     "(SELECT %3 FROM %4 %5 WHERE %5.%6 = %2), NULL) WHERE KEYID = %7")
+                          .arg(kWrittenRowsTable, rowKey, written_sum_sql(alias, send, written),
+                               ident(m_table), alias, ident(m_keyColumn), key);
+            // The row as stored, and for an update that matched none why.
+            t.after << QStringLiteral("SELECT @quorvic_rows AS quorvic_rows, @quorvic_id AS quorvic_made, "
+                                      "(t.%1 IS NOT NULL) AS quorvic_found, (%2) AS quorvic_same, "
+                                      "(%3) AS quorvic_in_scope, t.* FROM (SELECT 1) AS quorvic_one "
+                                      "LEFT JOIN %4 t ON t.%1 = %5")
+                           .arg(ident(m_keyColumn), sameSql, inScope, ident(m_table), readKey);
+            return t;
+        };
+        QSqlQuery q(m_db);
+        const KeyedAnswer answer = send_keyed_text(m_db, text, rowToo ? &q : nullptr);
+        const QSqlError &ae = answer.error;
+        if (answer.committed()) {
+            if (answer.ok && rowToo && q.next()) {
+                constexpr int kLead = 5; // the columns before the row's own
+                m_readBack.read = true;
+                m_readBack.rowsChanged = q.value(0).toLongLong();
+                m_readBack.made = q.value(1);
+                m_readBack.found = q.value(2).toInt() == 1;
+                m_readBack.same = q.value(3).toInt() == 1;
+                m_readBack.inScope = q.value(4).toInt() == 1;
+                if (m_readBack.found) {
+                    const QSqlRecord rec = q.record();
+                    for (int i = 0; i < fieldCount(); ++i) {
+                        const int j = rec.indexOf(fieldName(i));
+                        m_readBack.row << (j >= kLead ? q.value(j) : QVariant());
+                        m_readBack.stored << (j >= kLead);
+                    }
+                }
+            }
+            break;
         }
-        if (inserting) {
-            rowKey = keyIdx >= 0 && m_modified.value(keyIdx) ? boundValue(keyIdx, m_buffer.at(keyIdx)) : QVariant();
-            if (rowKey.toString().isEmpty())
-                rowKey = madeId = q.lastInsertId();
-        } else {
-            *noRow = q.numRowsAffected() == 0;
-            rowKey = m_modified.value(keyIdx) ? boundValue(keyIdx, m_buffer.at(keyIdx)) : readValues().at(keyIdx);
-        }
-        // Which row the save wrote and a sum of it as the save left it: a
-        // later send of the same save, refused for its key, reads the row by
-        // them, and whether anyone changed it since. An update that changed
-        // nothing (the row no longer holds what was read, or held the new
-        // values already) wrote no row: its key names none, and a later send
-        // of it goes out again under the usual check.
-        const QString alias = QStringLiteral("quorvic_row");
-        const bool wroteRow = inserting || !*noRow;
-        if (!run_on_link(m_db, q,
-                         wroteRow ? QStringLiteral("UPDATE %1 SET ROWKEY = ?, ROWSUM = (SELECT %2 FROM %3 %4 "
-                                                   "WHERE %4.%5 = ?) WHERE KEYID = ?")
-                                        .arg(kWrittenRowsTable, row_sum_sql(alias, columns), ident(m_table), alias,
-                                             ident(m_keyColumn))
-                                  : QStringLiteral("UPDATE %1 SET TABLENAME = '' WHERE KEYID = ?").arg(kWrittenRowsTable),
-                         wroteRow ? QVariantList{rowKey, rowKey, m_saveKey} : QVariantList{m_saveKey},
-                         StatementKind::Write, &e)) {
-            if (is_link_lost(e))
-                return unknown(e);
-            t.rollback();
-            return refused(e);
+        // Its answer lost: this send may have landed, and stays one of the
+        // sends a later one may find landed.
+        if (answer.outcomeUnknown)
+            return unknown(ae);
+        // This send wrote nothing: no candidate.
+        if (rowToo)
+            m_keyedSends.removeLast();
+        switch (answer.stoppedIn) {
+        case KeyedPart::Key:
+            if (answer.keyTaken())
+                return Sent::Landed;
+            // An earlier send of this save that the server still runs holds
+            // the key: it ends one way or the other.
+            if (m_saveUnconfirmed && answer.keyWaited())
+                return held(ae);
+            if (is_code(ae, "1146"))
+                return noWrittenRows(ae);
+            return refused(ae);
+        case KeyedPart::Body:
+            if (answer.stoppedAt == (inserting ? 0 : 1)) { // the row
+                // Another workstation took the same made key in the same
+                // second: made again and tried again, so that neither row
+                // is lost (this save's own earlier send would have met its
+                // key).
+                const bool collision = inserting && m_keyMaker && madeIdx >= 0 && m_modified.value(madeIdx)
+                                       && key_taken(ae, m_buffer.at(madeIdx));
+                if (collision && attempt + 1 < m_keyAttempts) {
+                    m_buffer[madeIdx] = m_keyMaker();
+                    if (rowStatement(&sql, &binds, error, &fields))
+                        continue;
+                    return Sent::Refused;
+                }
+                // Held by a lock, or lost to another write, while a send
+                // before it is not known (that decides nothing of that one).
+                return heldOrRefused(ae);
+            }
+            return refused(ae);
+        case KeyedPart::Commit:
+            // On a cluster a commit that lost to another node's write (the
+            // earlier send's own, through another node) decides nothing of
+            // that send either.
+            return heldOrRefused(ae);
+        case KeyedPart::Unmade:
+            *error = kSaveFailed + QStringLiteral("\n저장할 수 없는 값이 있습니다.");
+            return Sent::Refused;
+        default:
+            return notSent(ae);
         }
     }
-    bool lost = false;
-    if (!t.commit(&e, &lost)) {
-        if (lost || is_link_lost(e))
-            return unknown(e);
-        return refused(e);
-    }
-    if (keyIdx >= 0 && m_buffer.at(keyIdx).toString().isEmpty() && madeId.isValid())
-        m_buffer[keyIdx] = madeId;
+    if (inserting && keyIdx >= 0 && m_buffer.at(keyIdx).toString().isEmpty()
+        && m_readBack.made.toLongLong() != 0)
+        m_buffer[keyIdx] = m_readBack.made;
+    *noRow = rowToo && !inserting && m_readBack.read && m_readBack.rowsChanged == 0;
     // Written: the next save is another one, with a key of its own.
     m_saveKey.clear();
+    m_keyedSends.clear();
     return Sent::Written;
 }
 
@@ -355,9 +500,10 @@ RecordSet::Landed RecordSet::takeLandedRow(QSqlError *error)
 {
     *error = QSqlError();
     QSqlQuery q(m_db);
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("SELECT ROWKEY, ROWSUM, TABLENAME FROM %1 WHERE KEYID = ?").arg(kWrittenRowsTable),
-                     {m_saveKey}, StatementKind::Read, error)
+    if (!read_with_literals(m_db, q,
+                            QStringLiteral("SELECT ROWKEY, ROWSUM, TABLENAME FROM %1 WHERE KEYID = ?")
+                                .arg(kWrittenRowsTable),
+                            {m_saveKey}, error)
         || !q.next())
         return Landed::Unread;
     const QVariant rowKey = q.value(0);
@@ -377,11 +523,23 @@ RecordSet::Landed RecordSet::takeLandedRow(QSqlError *error)
         *error = m_tableInfoError;
         return Landed::Unread;
     }
-    const QString alias = QStringLiteral("t");
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("SELECT (%1 <=> ?) AS quorvic_same, t.* FROM %2 t WHERE t.%3 = ?")
-                         .arg(row_sum_sql(alias, columns), ident(m_table), ident(m_keyColumn)),
-                     {sum, rowKey}, StatementKind::Read, error))
+    // Each send of this save that may have landed, by the sum of what it
+    // wrote: the one whose sum the key's row holds landed, and the row still
+    // holds what it wrote.
+    const QList<KeyedSend> sends = m_keyedSendsKey == m_saveKey ? m_keyedSends : QList<KeyedSend>();
+    QStringList sums;
+    for (int s = 0; s < sends.size(); ++s) {
+        QStringList written;
+        for (const int f : sends.at(s).fields)
+            written << fieldName(f);
+        sums << written_sum_sql(QStringLiteral("t"), s + 1, written);
+    }
+    if (sums.isEmpty())
+        sums << QStringLiteral("NULL");
+    if (!read_with_literals(m_db, q,
+                            QStringLiteral("SELECT %1, t.* FROM %2 t WHERE t.%3 = ?")
+                                .arg(sums.join(QStringLiteral(", ")), ident(m_table), ident(m_keyColumn)),
+                            {rowKey}, error))
         return Landed::Unread;
     const bool inserting = m_state == RecordState::Insert;
     m_saveKey.clear();
@@ -390,26 +548,37 @@ RecordSet::Landed RecordSet::takeLandedRow(QSqlError *error)
         return Landed::Gone;
     // The row is this save's: it takes its place in the set as it is now.
     const QSqlRecord rec = q.record();
+    const int lead = int(sums.size());
     Row now = m_buffer;
     for (int i = 0; i < fieldCount(); ++i)
-        if (const int j = rec.indexOf(fieldName(i)); j >= 1)
+        if (const int j = rec.indexOf(fieldName(i)); j >= lead)
             now[i] = q.value(j);
-    const bool same = q.value(0).toInt() == 1;
+    int landed = -1;
+    for (int s = 0; s < sends.size() && !sum.isNull(); ++s)
+        if (q.value(s).toString() == sum.toString())
+            landed = s;
     putRow(m_current, now);
     if (inserting)
         m_keysSeen.insert(keyText(now));
-    if (!same)
+    if (landed < 0)
         return Landed::Changed;
-    // As the send left it: what the user has now goes out as an edit of it,
-    // its key as stored.
+    // As that send left it: only what the user typed since goes out, as an
+    // edit of it; the rest stands as stored (what a trigger made of it
+    // included), its key as stored.
+    const KeyedSend &sent = sends.at(landed);
+    for (int k = 0; k < sent.fields.size(); ++k) {
+        const int f = sent.fields.at(k);
+        if (same_value(boundValue(f, m_buffer.at(f)), sent.values.at(k)))
+            m_modified[f] = false;
+    }
+    for (const int k : {m_header.indexOf(m_keyColumn), m_header.indexOf(m_keyMakerColumn)})
+        if (k >= 0)
+            m_modified[k] = false;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (!m_modified.value(i))
+            m_buffer[i] = now.at(i);
     m_editRead = now;
     m_editKey = keyText(now);
-    for (const int k : {m_header.indexOf(m_keyColumn), m_header.indexOf(m_keyMakerColumn)}) {
-        if (k < 0)
-            continue;
-        m_buffer[k] = now.at(k);
-        m_modified[k] = false;
-    }
     setState(RecordState::Edit);
     return Landed::Same;
 }
@@ -472,66 +641,33 @@ bool RecordSet::settleBeforeCancel()
             break;
         }
     }
-    setError(error_with_detail(kCancelUnconfirmed, e), e);
+    // A lock that held the key is told as such, never as a save not made.
+    const QString held = held_reason(e);
+    setError(held.isEmpty() ? error_with_detail(kCancelUnconfirmed, e) : kCancelUnconfirmed + QLatin1Char('\n') + held,
+             e);
     return false;
 }
 
 bool RecordSet::explainUnchangedRow(QString *error)
 {
-    const QStringList columns = tableColumns();
-    const int keyIdx = m_header.indexOf(m_keyColumn);
-    const Row read = readValues();
-    QStringList same;
-    QVariantList binds;
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (!m_modified.value(i) || !columns.contains(fieldName(i), Qt::CaseInsensitive))
-            continue;
-        // Still the values read: the UPDATE matched the row but changed
-        // nothing, because the new values were the old ones. Anything else
-        // (also a row that another workstation set to the same new values,
-        // as two counters counting up would) was changed meanwhile.
-        same << unchanged_condition(fieldName(i), read.at(i), binds);
-    }
-    const bool scoped = scopeApplies();
-    QString inScope = QStringLiteral("1");
-    if (scoped) {
-        inScope = ident(m_scopeColumn) + QStringLiteral(" <=> ?");
-        binds << m_scopeValue;
-    }
-    if (same.isEmpty())
-        same << QStringLiteral("1");
-    binds << read.at(keyIdx);
-    QSqlQuery q(m_db);
-    QSqlError e;
-    if (!run_on_link(m_db, q,
-                     QStringLiteral("SELECT (%1) AS quorvic_same, (%2) AS quorvic_in_scope, t.* FROM %3 t WHERE t.%4 = ?")
-                         .arg(same.join(QStringLiteral(" AND ")), inScope, ident(m_table), ident(m_keyColumn)),
-                     binds, StatementKind::Read, &e)) {
-        *error = error_with_detail(kSaveFailed, e);
-        m_lastSqlError = e;
-        return false;
-    }
-    if (!q.next()) {
+    if (!m_readBack.found) {
         m_lastConflict = WriteConflict::Gone;
         *error = kGoneOnSave;
         return false;
     }
-    if (q.value(1).toInt() != 1) {
+    if (!m_readBack.inScope) {
         m_lastConflict = WriteConflict::OutOfScope;
         *error = kOutOfScope;
         return false;
     }
+    // Still the values read: the UPDATE matched the row but changed
+    // nothing, because the new values were the old ones. Anything else
+    // (also a row that another workstation set to the same new values, as
+    // two counters counting up would) was changed meanwhile.
+    if (m_readBack.same)
+        return true;
     // The row as it now stands replaces the one read earlier.
-    const QSqlRecord rec = q.record();
-    Row now = read;
-    for (int i = 0; i < fieldCount(); ++i) {
-        const int j = rec.indexOf(fieldName(i));
-        if (j >= 2)
-            now[i] = q.value(j);
-    }
-    if (q.value(0).toInt() == 1)
-        return true; // the new values were the ones it held
-    putRow(m_current, now);
+    putRow(m_current, m_readBack.over(readValues()));
     m_lastConflict = WriteConflict::Changed;
     *error = kChangedMeanwhile;
     return false;
@@ -559,25 +695,6 @@ void RecordSet::dropCurrentRow()
     emit currentRowChanged(m_current);
 }
 
-void RecordSet::rereadRow(int row)
-{
-    const int keyIdx = m_header.indexOf(m_keyColumn);
-    if (keyIdx < 0 || row < 0 || row >= rowCount())
-        return;
-    QSqlQuery q(m_db);
-    Row current = rowAt(row);
-    if (!run_on_link(m_db, q, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(ident(m_table), ident(m_keyColumn)),
-                     {current.at(keyIdx)}, StatementKind::Read, nullptr)
-        || !q.next())
-        return;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < fieldCount(); ++i) {
-        const int j = rec.indexOf(fieldName(i));
-        if (j >= 0)
-            current[i] = q.value(j);
-    }
-    putRow(row, current);
-}
 
 RecordSet::Row RecordSet::readValues() const
 {
@@ -585,6 +702,7 @@ RecordSet::Row RecordSet::readValues() const
         return m_editRead;
     return rowAt(m_current);
 }
+
 
 bool RecordSet::post()
 {
@@ -614,6 +732,9 @@ bool RecordSet::post()
     QSqlError sqlErr;
     bool noRow = false;
     bool sentAgain = false;
+    // An earlier send of the save was found landed: what goes now is what
+    // was typed since.
+    bool landedBefore = false;
     for (;;) {
         const bool wasUnconfirmed = m_saveUnconfirmed;
         const Sent sent = sendKeyed(true, &err, &sqlErr, &noRow);
@@ -621,7 +742,12 @@ bool RecordSet::post()
             break;
         if (sent == Sent::Refused) {
             // Told with its reason; a send of the save still unconfirmed is
-            // decided by the next save, under the same key.
+            // decided by the next save, under the same key. After an earlier
+            // send that landed, the member is saved: only what was typed
+            // since was not.
+            if (landedBefore)
+                err = kSavedNotSince
+                      + (err.startsWith(kSaveFailed) ? err.mid(kSaveFailed.size()) : QLatin1Char('\n') + err);
             setError(err, sqlErr);
             emit rowChanged(m_current); // a retried key shows
             return false;
@@ -644,8 +770,9 @@ bool RecordSet::post()
         }
         QSqlError e;
         const Landed landed = takeLandedRow(&e);
+        landedBefore = landedBefore || landed == Landed::Same;
         if (landed == Landed::Same || landed == Landed::Nothing)
-            continue; // the rest goes out as an edit of that row, or anew
+            continue; // what was typed since goes out as an edit of that row, or all anew
         if (landed == Landed::Unread) {
             setError(error_with_detail(kOutcomeUnknown, e), e);
             emit rowChanged(m_current);
@@ -676,10 +803,12 @@ bool RecordSet::post()
         m_lastConflict = conflict;
         return false;
     }
-    putRow(m_current, m_buffer);
+    // The row as stored, read back with the save (the server's key, what a
+    // trigger made of it).
+    const Row stored = m_readBack.found ? m_readBack.over(m_buffer) : m_buffer;
+    putRow(m_current, stored);
     if (inserting)
-        m_keysSeen.insert(keyText(m_buffer));
-    rereadRow(m_current);
+        m_keysSeen.insert(keyText(stored));
     m_buffer.clear();
     m_modified.clear();
     m_dirty = false;

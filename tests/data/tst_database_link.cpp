@@ -60,16 +60,20 @@ class TestDatabaseLink : public QObject
 
     // A second workstation: a connection of its own to the same database.
     // Inserts of a row whose DOC is "느린 저장" take longer than the link
-    // waits, though the server goes on and writes them (on); or no longer
-    // (off). False, the reason in *error, when the trigger could not be made.
+    // waits, though the server goes on and writes them; those of "느린 거절"
+    // too, and then the server refuses the row (on); or no longer (off).
+    // False, the reason in *error, when the trigger could not be made.
     bool slowInserts(QString *error, bool on = true, int seconds = kTimeout + 2)
     {
         bool ok = false;
         {
             QSqlDatabase admin = other(QStringLiteral("trigger"));
             QSqlQuery t(admin);
-            ok = on ? t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW "
-                                            "SET @slept = IF(NEW.DOC = '느린 저장', SLEEP(%1), 0)")
+            ok = on ? t.exec(QStringLiteral("CREATE TRIGGER slow_item AFTER INSERT ON items FOR EACH ROW BEGIN "
+                                            "SET @slept = IF(NEW.DOC IN ('느린 저장', '느린 거절'), SLEEP(%1), 0); "
+                                            "IF NEW.DOC = '느린 거절' THEN "
+                                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused after a while'; "
+                                            "END IF; END")
                                  .arg(seconds))
                     : t.exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_item"));
             if (!ok && error)
@@ -79,11 +83,12 @@ class TestDatabaseLink : public QObject
         return ok;
     }
 
-    // Until no insert that the slow trigger holds runs on the server.
+    // Until no save that the slow trigger holds runs on the server (nor
+    // what follows the insert in its text).
     void waitForSlowInsertsToEnd()
     {
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                                        "WHERE INFO LIKE 'INSERT INTO%items%' AND ID <> CONNECTION_ID()")),
+                                                        "WHERE INFO LIKE '%`items`%' AND ID <> CONNECTION_ID()")),
                                   QStringLiteral("0"), 20000);
     }
 
@@ -221,6 +226,153 @@ class TestDatabaseLink : public QObject
                && rs.setValue(QStringLiteral("ITEMOID"), 30) && rs.setValue(QStringLiteral("DOC"), doc);
     }
 
+    // Another desk's write, on a connection of its own: the rows it
+    // changed, -1 when it failed.
+    int deskWrites(const QString &sql)
+    {
+        int changed = -1;
+        {
+            QSqlDatabase desk = other(QStringLiteral("desk"));
+            QSqlQuery q(desk);
+            if (q.exec(sql))
+                changed = q.numRowsAffected();
+            else
+                qWarning("desk: %s", qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+        return changed;
+    }
+
+    int m_round = 0;
+
+    // What the tests of a member's save whose answer is lost or held share:
+    // a key prefix and a name of the round's own (the members of either are
+    // deleted at the end); a desk's link to the server through `Relay` (one
+    // of the tests' relays that lose or hold the save's answer); and a record
+    // set of members on that link, keyed by the server's ID, that makes the
+    // keys "prefix:2", "prefix:3"... when one is taken.
+    template<typename Relay>
+    class LostAnswerDesk
+    {
+    public:
+        template<typename... RelayArgs>
+        LostAnswerDesk(TestDatabaseLink &test, const QString &word, RelayArgs &&...relayArgs)
+            : relay(std::forward<RelayArgs>(relayArgs)...)
+            , prefix(QStringLiteral("d%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++test.m_round))
+            , name(word + QLatin1Char(' ') + prefix)
+            , m_test(test)
+            , m_link(QStringLiteral("lost_answer_desk"))
+        {
+        }
+        ~LostAnswerDesk()
+        {
+            rs.reset();
+            if (db.isValid()) {
+                unwatch_link(db);
+                close_link(db);
+            }
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_link);
+            QSqlQuery q(m_test.m_dm->db());
+            run_statement(m_test.m_dm->db(), q,
+                          QStringLiteral("DELETE FROM addr WHERE NAME = '%1' OR OID LIKE '%2:%'").arg(name, prefix),
+                          StatementKind::Write);
+        }
+        LostAnswerDesk(const LostAnswerDesk &) = delete;
+        LostAnswerDesk &operator=(const LostAnswerDesk &) = delete;
+
+        // The link through the relay (watched as the program's own is, when
+        // asked) and the set on it, open on `select` (the members of the
+        // round's name when none); false when either could not be opened.
+        bool open(bool watched, QString select = {}, QVariantList binds = {})
+        {
+            LinkParams params = link_params(m_test.m_dm->db());
+            params.port = relay.listen(params.host, quint16(params.port));
+            if (params.port == 0)
+                return false;
+            db = add_link(m_link, params);
+            if (!open_link(db))
+                return false;
+            if (watched)
+                watch_link(db);
+            rs = std::make_unique<RecordSet>(db);
+            rs->allowWritesWithoutUserScope();
+            rs->setTable(QStringLiteral("addr"));
+            rs->setKeyColumn(QStringLiteral("ID"));
+            rs->setKeyMaker([p = prefix, made = std::make_shared<int>(1)] { return QStringLiteral("%1:%2").arg(p).arg(++*made); });
+            if (select.isEmpty()) {
+                select = QStringLiteral("SELECT * FROM addr WHERE NAME = ?");
+                binds = {name};
+            }
+            return rs->open(select, binds);
+        }
+        // A new member in the set: the key "prefix:1", the round's name and
+        // a phone.
+        bool appendMember()
+        {
+            return rs->append() && rs->setValue(QStringLiteral("OID"), prefix + QStringLiteral(":1"))
+                   && rs->setValue(QStringLiteral("NAME"), name)
+                   && rs->setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3456-7890"));
+        }
+        // The members of the round's name, as the server has them.
+        QString rows() const { return m_test.scalar(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name)); }
+        // A column of the round's member, as the server has it.
+        QString stored(const QString &column) const
+        {
+            return m_test.scalar(QStringLiteral("SELECT %1 FROM addr WHERE NAME = '%2'").arg(column, name));
+        }
+
+        Relay relay;
+        const QString prefix;
+        const QString name;
+        QSqlDatabase db;
+        std::unique_ptr<RecordSet> rs;
+
+    private:
+        TestDatabaseLink &m_test;
+        const QString m_link;
+    };
+
+    // A link of a test's own for saves of items whose keys begin with
+    // "prefix:" (deleted at the end, with the link), to the server as
+    // `params` name it (through a relay, when they name the relay's port).
+    class ItemsLink
+    {
+    public:
+        ItemsLink(TestDatabaseLink &test, const QString &prefix, const LinkParams &params)
+            : m_test(test)
+            , m_prefix(prefix)
+            , m_name(QStringLiteral("items_link"))
+        {
+            db = add_link(m_name, params);
+        }
+        ~ItemsLink()
+        {
+            close_link(db);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            m_test.deskWrites(QStringLiteral("DELETE FROM items WHERE OID LIKE '%1:%'").arg(m_prefix));
+        }
+        ItemsLink(const ItemsLink &) = delete;
+        ItemsLink &operator=(const ItemsLink &) = delete;
+
+        // Opens `rs` on the link's items (those of `where` when given).
+        bool openItems(RecordSet &rs, const QString &where = {})
+        {
+            rs.allowWritesWithoutUserScope();
+            rs.setTable(QStringLiteral("items"));
+            return rs.open(QStringLiteral("SELECT * FROM items WHERE ")
+                           + (where.isEmpty() ? QStringLiteral("OID LIKE '%1:%' ORDER BY OID").arg(m_prefix) : where));
+        }
+
+        QSqlDatabase db;
+
+    private:
+        TestDatabaseLink &m_test;
+        const QString m_prefix;
+        const QString m_name;
+    };
+
 private slots:
     void initTestCase()
     {
@@ -312,6 +464,108 @@ private slots:
             close_link(db);
         }
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // A save goes in one round trip however far the server is (a link of
+    // 30 ms added here): its key, its row, what it records of the row, COMMIT
+    // and the row as stored, in one text. A set's first save reads its
+    // table's columns first (and whether the table of written rows is
+    // there), in one round trip more. Before saves carried keys, a save took
+    // 6 and a set's first 9.
+    void saveRoundTrips()
+    {
+        qtest::CommandCount count(30);
+        LinkParams params = link_params(m_dm->db());
+        params.port = count.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        ItemsLink link(*this, QStringLiteral("trip"), params);
+        QVERIFY(open_link(link.db));
+        // The commands of each save (a link's quit answers nothing and ends
+        // the reads aside), all of them texts.
+        QStringList sent;
+        const auto post = [&count, &sent](RecordSet &rs) {
+            QVERIFY(rs.fetchAll());
+            count.reset();
+            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+            QByteArray commands = count.commands();
+            commands.removeIf([](char c) { return c == qtest::CommandCount::kQuit; });
+            sent << QString::fromLatin1(commands.toHex());
+        };
+        const QString keys = QStringLiteral("SELECT COUNT(*) FROM rows_written WHERE ROWKEY LIKE 'trip:%'");
+        const int keysBefore = scalar(keys).toInt();
+        RecordSet rs(link.db);
+        QVERIFY(link.openItems(rs));
+        for (const QString &oid : {QStringLiteral("trip:1"), QStringLiteral("trip:2")}) {
+            QVERIFY(rs.append());
+            rs.setValue(QStringLiteral("OID"), oid);
+            rs.setValue(QStringLiteral("ITEMOID"), 30);
+            rs.setValue(QStringLiteral("DOC"), QStringLiteral("새 항목"));
+            post(rs);
+        }
+        QVERIFY(rs.edit());
+        rs.setValue(QStringLiteral("DOC"), QStringLiteral("고친 항목"));
+        post(rs);
+        RecordSet onOne(link.db);
+        QVERIFY(link.openItems(onOne, QStringLiteral("OID = 'trip:1'")));
+        QVERIFY(onOne.edit());
+        onOne.setValue(QStringLiteral("SORTNO"), 7);
+        post(onOne);
+        const QString text = QString::fromLatin1(QByteArray(1, qtest::CommandCount::kQuery).toHex());
+        QCOMPARE(sent, (QStringList{text + text, text, text, text + text}));
+        QCOMPARE(scalar(QStringLiteral("SELECT GROUP_CONCAT(OID, ' ', DOC, ' ', SORTNO ORDER BY OID) "
+                                       "FROM items WHERE OID LIKE 'trip:%'")),
+                 QStringLiteral("trip:1 새 항목 7,trip:2 고친 항목 0"));
+        QCOMPARE(scalar(keys).toInt(), keysBefore + 4);
+    }
+
+    // A save's values reach the server as literals of the client library's
+    // escaping for its link, which follows the session's quoting mode: texts
+    // with quotes and backslashes are stored as typed, and the change of such
+    // a row finds it unchanged, whatever the mode.
+    void saveValuesStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("the server's mode") << "";
+        QTest::newRow("no backslash escapes") << "NO_BACKSLASH_ESCAPES";
+        QTest::newRow("ANSI quotes") << "ANSI_QUOTES";
+    }
+    void saveValuesStoredAsTyped()
+    {
+        QFETCH(QString, mode);
+        const QStringList values{QStringLiteral("O'Neil \\ \"인용\" `x` ; --"), QStringLiteral("끝이 역슬래시\\"),
+                                 QStringLiteral("\\'; DELETE FROM items; -- '")};
+        ItemsLink link(*this, QStringLiteral("esc"), link_params(m_dm->db()));
+        QVERIFY(open_link(link.db));
+        if (!mode.isEmpty()) {
+            QSqlQuery q(link.db);
+            QVERIFY(run_statement(link.db, q,
+                                  QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',%1')").arg(mode),
+                                  StatementKind::Write));
+        }
+        const auto storedAsHex = [this](int i) {
+            return scalar(QStringLiteral("SELECT HEX(DOC) FROM items WHERE OID = 'esc:%1'").arg(i));
+        };
+        const auto hex = [](const QString &v) { return QString::fromLatin1(v.toUtf8().toHex().toUpper()); };
+        RecordSet rs(link.db);
+        QVERIFY(link.openItems(rs));
+        for (int i = 0; i < values.size(); ++i) {
+            QVERIFY(rs.append());
+            rs.setValue(QStringLiteral("OID"), QStringLiteral("esc:%1").arg(i));
+            rs.setValue(QStringLiteral("ITEMOID"), 30);
+            rs.setValue(QStringLiteral("DOC"), values.at(i));
+            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+            QCOMPARE(storedAsHex(i), hex(values.at(i)));
+            QCOMPARE(rs.text(QStringLiteral("DOC")), values.at(i));
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            QVERIFY(rs.locate(QStringLiteral("OID"), QStringLiteral("esc:%1").arg(i)));
+            QVERIFY(rs.edit());
+            rs.setValue(QStringLiteral("DOC"), values.at(i) + QStringLiteral("2"));
+            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+            QCOMPARE(storedAsHex(i), hex(values.at(i) + QStringLiteral("2")));
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID LIKE 'esc:%' OR OID = 'link'")),
+                 QStringLiteral("4"));
     }
 
     // Every kind of link the program opens hands its socket to no program
@@ -772,8 +1026,11 @@ private slots:
 
     // A save whose answer doesn't come within the timeout, though the
     // server goes on with it: the user is told that it is not known whether
-    // it was saved. Without its COMMIT the server ends it with nothing
-    // written; once the link is back, saving again makes the row once.
+    // it was saved. The whole save reached the server, its COMMIT too: the
+    // server ends it written, or rolled back where the lost connection was
+    // ended first. Once the link is back, saving again makes the row once
+    // (by its key, it finds it saved or writes it), and a change goes to
+    // that row.
     void saveWhoseAnswerWasLost()
     {
         QString why;
@@ -785,7 +1042,6 @@ private slots:
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
         waitForSlowInsertsToEnd();
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE OID = 'slow:1'")), QStringLiteral("0"));
         QVERIFY(slowInserts(nullptr, false));
         endSlowInserts.dismiss();
         waitForLinkBack();
@@ -798,17 +1054,18 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT SORTNO FROM items WHERE OID = 'slow:1'")), QStringLiteral("7"));
     }
 
-    // The same lost answer, but the user gives the new row up: while the
-    // server can't be asked, the cancel says so and keeps the edit; once it
-    // can, the cancel settles the save (its key written alone) and ends, and
-    // the next row saved is its own row.
+    // The same lost answer, of a save that the server then refuses, and the
+    // user gives the new row up: while the server can't be asked, the cancel
+    // says so and keeps the edit; once it can, the cancel settles the save
+    // (its key written alone) and ends, and the next row saved is its own
+    // row.
     void lostSaveGivenUpBelongsToItsRow()
     {
         QString why;
         QVERIFY2(slowInserts(&why), qPrintable(why));
         auto endSlowInserts = qScopeGuard([this] { slowInserts(nullptr, false); });
         RecordSet rs(m_dm->db());
-        QVERIFY(appendItem(rs, QStringLiteral("given"), QStringLiteral("느린 저장"), false));
+        QVERIFY(appendItem(rs, QStringLiteral("given"), QStringLiteral("느린 거절"), false));
         QVERIFY(!rs.post());
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         QVERIFY(link_known_down(m_dm->db()));
@@ -832,16 +1089,16 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT DOC FROM items WHERE OID = 'given:2'")), QStringLiteral("둘째"));
     }
 
-    // A new member saved over a link that flaps: the kernel still holds the
-    // end of its save (the relay keeps the COMMIT's bytes) while the desk's
-    // link is cut, and it reaches the server before the save is decided,
-    // after it, or never (the server's end of that link closes without it).
-    // While it is held, its transaction holds the save's key, and the save
-    // sent again to decide it waits for that key and is told as not known.
-    // Whatever the order, the member is stored once, and what the user is
-    // told is what happened: told saved, one row; told that it is not known,
-    // saved again (changed meanwhile or not) once the held end has landed or
-    // gone, one row that holds the values of that save.
+    // A new member saved over a link that flaps: the kernel still holds its
+    // save (the relay keeps the text's bytes) while the desk's link is cut,
+    // and so the save sent again at once; both reach the server before the
+    // save is decided, after it, or never (the server's end of those links
+    // closes without them). One that comes after the save was decided meets
+    // the key that decided it and writes nothing. Whatever the order, the
+    // member is stored once, and what the user is told is what happened:
+    // told saved, one row; told that it is not known, saved again (changed
+    // meanwhile or not) once the held sends have landed or gone, one row
+    // that holds the values of that save.
     void heldInsertOfANewMember_data()
     {
         QTest::addColumn<bool>("landsAtOnce"); // reaches the server before the desk's link is cut
@@ -858,178 +1115,143 @@ private slots:
         QFETCH(bool, landsAtOnce);
         QFETCH(bool, released);
         QFETCH(bool, changed);
-        static int round = 0;
-        const QString prefix = QStringLiteral("h%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
-        const QString name = QStringLiteral("보류 ") + prefix;
-        const QString rows = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
         const QString memo = changed ? QStringLiteral("다시 저장") : QString();
-        qtest::HeldExecution relay("INSERT INTO `addr`", 1, landsAtOnce, true);
-        LinkParams params = link_params(m_dm->db());
-        params.port = relay.listen(params.host, quint16(params.port));
-        QVERIFY(params.port > 0);
-        const QString link = QStringLiteral("held_insert");
-        auto dropLink = qScopeGuard([&link] { QSqlDatabase::removeDatabase(link); });
-        {
-            QSqlDatabase db = add_link(link, params);
-            QVERIFY(open_link(db));
-            auto closeLink = qScopeGuard([&db] { close_link(db); });
-            RecordSet rs(db);
-            rs.allowWritesWithoutUserScope();
-            rs.setTable(QStringLiteral("addr"));
-            rs.setKeyColumn(QStringLiteral("ID"));
-            auto made = std::make_shared<int>(1);
-            rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
-            QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE NAME = ?"), {name}));
-            QVERIFY(rs.append());
-            rs.setValue(QStringLiteral("OID"), prefix + QStringLiteral(":1"));
-            rs.setValue(QStringLiteral("NAME"), name);
-            rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3456-7890"));
+        LostAnswerDesk<qtest::HeldExecution> desk(*this, QStringLiteral("보류"), "INSERT INTO `addr`", 2, landsAtOnce);
+        QVERIFY(desk.open(false));
+        RecordSet &rs = *desk.rs;
+        QVERIFY(desk.appendMember());
 
-            const bool saved = rs.post();
-            QCOMPARE(relay.heldCount(), 1);
-            const bool unknown = !saved && rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다"));
-            const auto toldHolds = [&] {
-                if (saved)
-                    QCOMPARE(scalar(rows), QStringLiteral("1"));
-                else if (!unknown)
-                    QCOMPARE(scalar(rows), QStringLiteral("0"));
-            };
-            toldHolds();
-            if (released)
-                relay.release();
-            else
-                relay.drop();
-            toldHolds();
-            if (QTest::currentTestFailed())
-                return;
-            if (!saved) {
-                QVERIFY(rs.isEditing());
-                if (changed)
-                    rs.setValue(QStringLiteral("MEMO"), memo);
-                QVERIFY2(rs.post(), qPrintable(rs.lastError()));
-            }
-            QVERIFY(!rs.isEditing());
-            QCOMPARE(scalar(rows), QStringLiteral("1"));
-            QCOMPARE(scalar(QStringLiteral("SELECT CONCAT(ID, '|', OID, '|', HPHONE, '|', COALESCE(MEMO, '')) "
-                                           "FROM addr WHERE NAME = '%1'")
-                                .arg(name)),
-                     QStringLiteral("%1|%2|010)3456-7890|%3")
-                         .arg(rs.text(QStringLiteral("ID")), rs.text(QStringLiteral("OID")), memo));
+        const bool saved = rs.post();
+        QCOMPARE(desk.relay.heldCount(), 2);
+        const bool unknown = !saved && rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다"));
+        const auto toldHolds = [&] {
+            if (saved)
+                QCOMPARE(desk.rows(), QStringLiteral("1"));
+            else if (!unknown)
+                QCOMPARE(desk.rows(), QStringLiteral("0"));
+        };
+        toldHolds();
+        if (released)
+            desk.relay.release();
+        else
+            desk.relay.drop();
+        toldHolds();
+        if (QTest::currentTestFailed())
+            return;
+        if (!saved) {
+            QVERIFY(rs.isEditing());
+            if (changed)
+                rs.setValue(QStringLiteral("MEMO"), memo);
+            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
         }
-        QSqlQuery q(m_dm->db());
-        QVERIFY(run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(name),
-                              StatementKind::Write));
+        QVERIFY(!rs.isEditing());
+        QCOMPARE(desk.rows(), QStringLiteral("1"));
+        QCOMPARE(desk.stored(QStringLiteral("CONCAT(ID, '|', OID, '|', HPHONE, '|', COALESCE(MEMO, ''))")),
+                 QStringLiteral("%1|%2|010)3456-7890|%3")
+                     .arg(rs.text(QStringLiteral("ID")), rs.text(QStringLiteral("OID")), memo));
     }
 
-    // A new member's save whose answer was lost (its COMMIT held on the way
-    // and then gone), decided while the server refuses rather than answers:
-    // another desk holds the row's key in a transaction of its own (the save
-    // sent again waits for its lock and is given up), or the server is
-    // frozen (the link is known down after one read timeout, and the save
-    // is not sent again then). The user is told that it is not known whether
-    // it was saved, nothing is written meanwhile, and the next save, once the
-    // server answers, makes the member once: under its key when the other
-    // desk's row went, under a new one when it stayed.
+    // A new member's save whose answer was lost (held on the way, with its
+    // resend, and gone), decided while the server refuses rather than
+    // answers: another desk holds the row's key in a transaction of its own
+    // (the save sent again waits for its lock and is given up), the server
+    // gives the row up as a deadlock (as a cluster's node does a write that
+    // lost to another's), or the server is frozen (the link is known down
+    // after one read timeout, and the save is not sent again then). The user
+    // is told that it is not known whether it was saved, and why (never that
+    // it was not saved, nor that another desk changed it), nothing is
+    // written meanwhile, and the next save, once the server answers, makes
+    // the member once: under its key when the other desk's row went, under a
+    // new one when it stayed.
     void lostMemberInsertDecidedWhileTheServerRefuses_data()
     {
         QTest::addColumn<QString>("meanwhile");
-        QTest::newRow("another desk's key, rolled back") << "rollback";
-        QTest::newRow("another desk's key, committed") << "commit";
-        QTest::newRow("server frozen") << "frozen";
+        QTest::addColumn<QString>("told"); // why it is not known
+        QTest::newRow("another desk's key, rolled back") << "rollback" << "잠겨 있어";
+        QTest::newRow("another desk's key, committed") << "commit" << "잠겨 있어";
+        QTest::newRow("deadlock") << "deadlock" << "다른 저장과 겹쳐";
+        QTest::newRow("server frozen") << "frozen" << "연결이 끊어져";
     }
     void lostMemberInsertDecidedWhileTheServerRefuses()
     {
         QFETCH(QString, meanwhile);
-        static int round = 0;
-        const QString prefix = QStringLiteral("r%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
-        const QString name = QStringLiteral("거절 ") + prefix;
-        const QString otherName = QStringLiteral("다른 책상 ") + prefix;
-        const QString key = prefix + QStringLiteral(":1");
-        const QString rows = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
+        QFETCH(QString, told);
         const bool frozen = meanwhile == QLatin1String("frozen");
-        qtest::HeldExecution relay("INSERT INTO `addr`", 1, false, true);
-        LinkParams params = link_params(m_dm->db());
-        params.port = relay.listen(params.host, quint16(params.port));
-        QVERIFY(params.port > 0);
-        const QString link = QStringLiteral("refused_insert");
-        QSqlDatabase desk = other(QStringLiteral("key desk"));
+        LostAnswerDesk<qtest::HeldExecution> desk(*this, QStringLiteral("거절"), "INSERT INTO `addr`", 2);
+        const QString key = desk.prefix + QStringLiteral(":1");
+        const QString otherName = QStringLiteral("다른 책상 ") + desk.prefix;
+        QSqlDatabase keyDesk = other(QStringLiteral("key desk"));
         auto cleanUp = qScopeGuard([&] {
-            desk.close();
-            desk = QSqlDatabase();
+            keyDesk.close();
+            keyDesk = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("key desk"));
-            QSqlDatabase::removeDatabase(link);
-            QSqlQuery q(m_dm->db());
-            run_statement(m_dm->db(), q,
-                          QStringLiteral("DELETE FROM addr WHERE NAME IN ('%1', '%2')").arg(name, otherName),
-                          StatementKind::Write);
+            m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS deadlocked_member"));
+            deskWrites(QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(otherName));
         });
-        QVERIFY(desk.isOpen());
-        QSqlQuery held(desk);
-        {
-            QSqlDatabase db = add_link(link, params);
-            QVERIFY(open_link(db));
-            watch_link(db);
-            auto closeLink = qScopeGuard([&db] {
-                unwatch_link(db);
-                close_link(db);
-            });
-            RecordSet rs(db);
-            rs.allowWritesWithoutUserScope();
-            rs.setTable(QStringLiteral("addr"));
-            rs.setKeyColumn(QStringLiteral("ID"));
-            auto made = std::make_shared<int>(1);
-            rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
-            QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE NAME = ?"), {name}));
-            QVERIFY(rs.append());
-            rs.setValue(QStringLiteral("OID"), key);
-            rs.setValue(QStringLiteral("NAME"), name);
+        QVERIFY(keyDesk.isOpen());
+        QSqlQuery held(keyDesk);
+        QVERIFY(desk.open(true));
+        RecordSet &rs = *desk.rs;
+        QVERIFY(desk.appendMember());
 
-            const auto notKnown = [&rs] {
-                QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")),
-                         qPrintable(rs.lastError()));
-                QVERIFY(rs.isEditing());
-            };
+        const auto notKnown = [&rs, &told] {
+            QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+            QVERIFY2(rs.lastError().contains(told), qPrintable(rs.lastError()));
+            for (const char *wrong : {"저장되지 않았", "저장하지 못했", "먼저 수정"})
+                QVERIFY2(!rs.lastError().contains(QString::fromUtf8(wrong)), qPrintable(rs.lastError()));
+            QVERIFY(rs.isEditing());
+        };
+        QVERIFY(!rs.post());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
+        QCOMPARE(desk.relay.heldCount(), 2);
+        QCOMPARE(desk.rows(), QStringLiteral("0"));
+        // The held save and its resend never reach the server.
+        desk.relay.drop();
+        if (frozen) {
+            const pid_t pid = m_server.pid();
+            QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
+            QElapsedTimer clock;
+            clock.start();
+            const bool posted = rs.post();
+            const qint64 ms = clock.elapsed();
+            QCOMPARE(::kill(pid, SIGCONT), 0);
+            QVERIFY(!posted);
+            QVERIFY2(ms < kTimeout * 1000 + 500, qPrintable(QString::number(ms)));
+            notKnown();
+            QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(desk.db), 20000);
+        } else if (meanwhile == QLatin1String("deadlock")) {
+            QVERIFY2(m_server.sql(QStringLiteral("DELIMITER //\n"
+                                                 "CREATE TRIGGER deadlocked_member BEFORE INSERT ON addr FOR EACH ROW\n"
+                                                 "IF NEW.NAME = '%1' THEN SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, "
+                                                 "MESSAGE_TEXT = 'Deadlock found when trying to get lock'; END IF//\n"
+                                                 "DELIMITER ;\n")
+                                      .arg(desk.name)),
+                     qPrintable(m_server.error()));
             QVERIFY(!rs.post());
             notKnown();
-            QCOMPARE(scalar(rows), QStringLiteral("0"));
-            // The held COMMIT never reaches the server.
-            relay.drop();
-            if (QTest::currentTestFailed())
-                return;
-            if (frozen) {
-                const pid_t pid = m_server.pid();
-                QVERIFY2(m_server.freeze(), qPrintable(m_server.error()));
-                QElapsedTimer clock;
-                clock.start();
-                const bool posted = rs.post();
-                const qint64 ms = clock.elapsed();
-                QCOMPARE(::kill(pid, SIGCONT), 0);
-                QVERIFY(!posted);
-                QVERIFY2(ms < kTimeout * 1000 + 500, qPrintable(QString::number(ms)));
-                notKnown();
-                QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
-            } else {
-                QVERIFY(held.exec(QStringLiteral("START TRANSACTION")));
-                held.prepare(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES (?, ?)"));
-                held.addBindValue(key);
-                held.addBindValue(otherName);
-                QVERIFY2(held.exec(), qPrintable(held.lastError().text()));
-                QVERIFY(!rs.post());
-                notKnown();
-                QCOMPARE(scalar(rows), QStringLiteral("0"));
-                QVERIFY(held.exec(meanwhile == QLatin1String("commit") ? QStringLiteral("COMMIT")
-                                                                        : QStringLiteral("ROLLBACK")));
-            }
-            QVERIFY2(rs.post(), qPrintable(rs.lastError()));
-            QVERIFY(!rs.isEditing());
-            QCOMPARE(scalar(rows), QStringLiteral("1"));
-            const QString oid = scalar(QStringLiteral("SELECT OID FROM addr WHERE NAME = '%1'").arg(name));
-            if (meanwhile == QLatin1String("commit"))
-                QVERIFY2(oid != key, qPrintable(oid));
-            else
-                QCOMPARE(oid, key);
-            QCOMPARE(rs.text(QStringLiteral("OID")), oid);
+            QCOMPARE(desk.rows(), QStringLiteral("0"));
+            QVERIFY(m_server.sql(QStringLiteral("DROP TRIGGER deadlocked_member")));
+        } else {
+            QVERIFY(held.exec(QStringLiteral("START TRANSACTION")));
+            held.prepare(QStringLiteral("INSERT INTO addr (OID, NAME) VALUES (?, ?)"));
+            held.addBindValue(key);
+            held.addBindValue(otherName);
+            QVERIFY2(held.exec(), qPrintable(held.lastError().text()));
+            QVERIFY(!rs.post());
+            notKnown();
+            QCOMPARE(desk.rows(), QStringLiteral("0"));
+            QVERIFY(held.exec(meanwhile == QLatin1String("commit") ? QStringLiteral("COMMIT")
+                                                                    : QStringLiteral("ROLLBACK")));
         }
+        QVERIFY2(rs.post(), qPrintable(rs.lastError()));
+        QVERIFY(!rs.isEditing());
+        QCOMPARE(desk.rows(), QStringLiteral("1"));
+        const QString oid = desk.stored(QStringLiteral("OID"));
+        if (meanwhile == QLatin1String("commit"))
+            QVERIFY2(oid != key, qPrintable(oid));
+        else
+            QCOMPARE(oid, key);
+        QCOMPARE(rs.text(QStringLiteral("OID")), oid);
     }
 
     // A new member whose save lost the answer to its end (the server refused
@@ -1038,110 +1260,120 @@ private slots:
     // told then. The save is decided by its own key: a row the server
     // refused is not there, and the correction goes out; a row it wrote is
     // this save's, whatever values it holds (rounded, changed by a trigger),
-    // unless another desk changed or deleted it meanwhile, which is told and
-    // kept. A cancel keeps a row that was written in the list.
+    // and only what the user typed since goes out as a change of it (a
+    // trigger's values stay), unless another desk changed or deleted what
+    // the save wrote meanwhile, which is told and kept (another desk's mark,
+    // a column the save never wrote, is no change of it). What was typed
+    // since and can't be written now (another desk holds the row) stays, and
+    // the user is told that the member was saved. A cancel keeps a row that
+    // was written in the list.
     void lostAnswerOfANewMemberDecidedByItsKey_data()
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("then");    // before the next save: "correct <value>", "edit", "delete", "cancel" or ""
-        QTest::addColumn<QString>("outcome"); // "saved", "changed", "gone", "kept" (in the list) or "dropped"
+        QTest::addColumn<QString>("triggers"); // on the column: "insert", "insert, update" or ""
+        // Before the next save: "correct <value>", "edit", "delete", "cancel", "mark", "type" (a memo), "lock" (the
+        // row, by another desk, until the save is told) or "", a few with ", ".
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("outcome"); // "saved", "changed", "gone", "kept" (in the list), "dropped" or "held"
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("stored");
         QTest::newRow("refused for a value, corrected")
-            << "AGE" << "99999999999" << "correct 35" << "saved" << 1 << "35";
-        QTest::newRow("refused for a value, cancelled") << "AGE" << "99999999999" << "cancel" << "dropped" << 0 << "";
-        QTest::newRow("stored rounded") << "AGE" << "35.5" << "" << "saved" << 1 << "36";
-        QTest::newRow("changed by a trigger")
-            << "EMAIL" << "Kim@Example.COM" << "" << "saved" << 1 << "kim@example.com";
+            << "AGE" << "99999999999" << "" << "correct 35" << "saved" << 1 << "35";
+        QTest::newRow("refused for a value, cancelled")
+            << "AGE" << "99999999999" << "" << "cancel" << "dropped" << 0 << "";
+        QTest::newRow("stored rounded") << "AGE" << "35.5" << "" << "" << "saved" << 1 << "36";
+        QTest::newRow("changed by triggers")
+            << "EMAIL" << "Kim@Example.COM" << "insert, update" << "" << "saved" << 1 << "kim@example.com";
+        QTest::newRow("changed by an insert's trigger, typed on")
+            << "EMAIL" << "Kim@Example.COM" << "insert" << "type" << "saved" << 1 << "kim@example.com";
         QTest::newRow("written, then edited at another desk")
-            << "HPHONE" << "010)3456-7890" << "edit" << "changed" << 1 << "010)9999-0000";
+            << "HPHONE" << "010)3456-7890" << "" << "edit" << "changed" << 1 << "010)9999-0000";
         QTest::newRow("written, then deleted at another desk")
-            << "HPHONE" << "010)3456-7890" << "delete" << "gone" << 0 << "";
-        QTest::newRow("written, then cancelled") << "HPHONE" << "010)3456-7890" << "cancel" << "kept" << 1
-                                                 << "010)3456-7890";
+            << "HPHONE" << "010)3456-7890" << "" << "delete" << "gone" << 0 << "";
+        QTest::newRow("written, then marked at another desk, typed on")
+            << "HPHONE" << "010)3456-7890" << "" << "mark, type" << "saved" << 1 << "010)3456-7890";
+        QTest::newRow("written, typed on, the row held by another desk")
+            << "HPHONE" << "010)3456-7890" << "" << "type, lock" << "held" << 1 << "010)3456-7890";
+        QTest::newRow("written, then cancelled")
+            << "HPHONE" << "010)3456-7890" << "" << "cancel" << "kept" << 1 << "010)3456-7890";
     }
     void lostAnswerOfANewMemberDecidedByItsKey()
     {
         QFETCH(QString, column);
         QFETCH(QString, typed);
+        QFETCH(QString, triggers);
         QFETCH(QString, then);
         QFETCH(QString, outcome);
         QFETCH(int, rows);
         QFETCH(QString, stored);
-        static int round = 0;
-        const QString prefix = QStringLiteral("k%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
-        const QString name = QStringLiteral("열쇠 ") + prefix;
-        const QString count = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(name);
-        const QString link = QStringLiteral("lost_key_answer");
+        const QString memo = QStringLiteral("그 뒤에 적음");
+        LostAnswerDesk<qtest::LostWriteAnswer> desk(*this, QStringLiteral("열쇠"), "INSERT INTO `addr`");
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '%1'").arg(desk.name);
+        QSqlDatabase lockDesk = other(QStringLiteral("lock desk"));
         auto cleanUp = qScopeGuard([&] {
-            QSqlDatabase::removeDatabase(link);
+            lockDesk.close();
+            lockDesk = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("lock desk"));
             m_server.sql(QStringLiteral("DROP TRIGGER IF EXISTS lower_mail_in; DROP TRIGGER IF EXISTS lower_mail_up;"));
-            QSqlQuery q(m_dm->db());
-            run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(name),
-                          StatementKind::Write);
         });
-        if (column == QLatin1String("EMAIL"))
-            QVERIFY2(m_server.sql(QStringLiteral(
-                         "CREATE TRIGGER lower_mail_in BEFORE INSERT ON addr FOR EACH ROW SET NEW.EMAIL = LOWER(NEW.EMAIL);\n"
-                         "CREATE TRIGGER lower_mail_up BEFORE UPDATE ON addr FOR EACH ROW SET NEW.EMAIL = LOWER(NEW.EMAIL);\n")),
+        if (triggers.contains(QLatin1String("insert")))
+            QVERIFY2(m_server.sql(QStringLiteral("CREATE TRIGGER lower_mail_in BEFORE INSERT ON addr FOR EACH ROW "
+                                                 "SET NEW.EMAIL = LOWER(NEW.EMAIL)")),
                      qPrintable(m_server.error()));
-        qtest::LostWriteAnswer relay("INSERT INTO `addr`");
-        relay.refuseAfterLoss();
-        LinkParams params = link_params(m_dm->db());
-        params.port = relay.listen(params.host, quint16(params.port));
-        QVERIFY(params.port > 0);
-        QSqlDatabase db = add_link(link, params);
-        QVERIFY(open_link(db));
-        watch_link(db);
-        auto closeLink = qScopeGuard([&db] {
-            unwatch_link(db);
-            close_link(db);
-            db = QSqlDatabase();
-        });
-        RecordSet rs(db);
-        rs.allowWritesWithoutUserScope();
-        rs.setTable(QStringLiteral("addr"));
-        rs.setKeyColumn(QStringLiteral("ID"));
-        auto made = std::make_shared<int>(1);
-        rs.setKeyMaker([prefix, made] { return QStringLiteral("%1:%2").arg(prefix).arg(++*made); });
-        QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE NAME = ?"), {name}));
-        QVERIFY(rs.append());
-        rs.setValue(QStringLiteral("OID"), prefix + QStringLiteral(":1"));
-        rs.setValue(QStringLiteral("NAME"), name);
-        rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3456-7890"));
+        if (triggers.contains(QLatin1String("update")))
+            QVERIFY2(m_server.sql(QStringLiteral("CREATE TRIGGER lower_mail_up BEFORE UPDATE ON addr FOR EACH ROW "
+                                                 "SET NEW.EMAIL = LOWER(NEW.EMAIL)")),
+                     qPrintable(m_server.error()));
+        desk.relay.refuseAfterLoss();
+        QVERIFY(desk.open(true));
+        RecordSet &rs = *desk.rs;
+        QVERIFY(desk.appendMember());
         rs.setValue(column, typed);
 
         QVERIFY(!rs.post());
-        QCOMPARE(relay.lost(), 1);
+        QCOMPARE(desk.relay.lost(), 1);
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
-        // Another desk, on a connection of its own.
-        const auto deskWrites = [this](const QString &sql) {
-            int changed = -1;
-            {
-                QSqlDatabase desk = other(QStringLiteral("desk"));
-                QSqlQuery q(desk);
-                if (q.exec(sql))
-                    changed = q.numRowsAffected();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("desk"));
-            return changed;
-        };
-        if (then == QLatin1String("edit"))
-            QCOMPARE(deskWrites(QStringLiteral("UPDATE addr SET HPHONE = '010)9999-0000' WHERE NAME = '%1'").arg(name)), 1);
-        else if (then == QLatin1String("delete"))
-            QCOMPARE(deskWrites(QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(name)), 1);
-        else if (then.startsWith(QLatin1String("correct ")))
+        const QStringList steps = then.split(QStringLiteral(", "));
+        if (steps.contains(QLatin1String("edit")))
+            QCOMPARE(deskWrites(QStringLiteral("UPDATE addr SET HPHONE = '010)9999-0000' WHERE NAME = '%1'").arg(desk.name)), 1);
+        if (steps.contains(QLatin1String("delete")))
+            QCOMPARE(deskWrites(QStringLiteral("DELETE FROM addr WHERE NAME = '%1'").arg(desk.name)), 1);
+        if (steps.contains(QLatin1String("mark")))
+            QCOMPARE(deskWrites(QStringLiteral("UPDATE addr SET SELEC = '☞' WHERE NAME = '%1'").arg(desk.name)), 1);
+        if (then.startsWith(QLatin1String("correct ")))
             rs.setValue(column, then.mid(8));
-        relay.acceptLinks();
-        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
+        if (steps.contains(QLatin1String("type")))
+            rs.setValue(QStringLiteral("MEMO"), memo);
+        QSqlQuery lock(lockDesk);
+        if (steps.contains(QLatin1String("lock"))) {
+            QVERIFY(lock.exec(QStringLiteral("START TRANSACTION")));
+            QVERIFY(lock.exec(QStringLiteral("SELECT * FROM addr WHERE NAME = '%1' FOR UPDATE").arg(desk.name)));
+        }
+        desk.relay.acceptLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(desk.db), 20000);
 
         bool told = false;
         if (then == QLatin1String("cancel"))
             told = rs.cancel();
         else
             told = rs.post();
+        if (outcome == QLatin1String("held")) {
+            // The member is there; what was typed since is not, and stays.
+            QVERIFY(!told);
+            const QStringList lines = rs.lastError().split(QLatin1Char('\n'));
+            QVERIFY2(lines.first().contains(QStringLiteral("저장되어 있었습니다")), qPrintable(rs.lastError()));
+            QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어")), qPrintable(rs.lastError()));
+            QVERIFY(rs.isEditing());
+            QVERIFY(!rs.isSaveUnconfirmed());
+            QCOMPARE(rs.text(QStringLiteral("MEMO")), memo);
+            QCOMPARE(scalar(count), QStringLiteral("1"));
+            QCOMPARE(desk.stored(QStringLiteral("COALESCE(MEMO, '')")), QString());
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            told = rs.post();
+            outcome = QStringLiteral("saved");
+        }
         QVERIFY2(!rs.isEditing(), qPrintable(rs.lastError()));
         if (outcome == QLatin1String("saved")) {
             QVERIFY2(told, qPrintable(rs.lastError()));
@@ -1164,11 +1396,14 @@ private slots:
         }
         QCOMPARE(scalar(count), QString::number(rows));
         if (rows == 1) {
-            QCOMPARE(scalar(QStringLiteral("SELECT %1 FROM addr WHERE NAME = '%2'").arg(column, name)), stored);
+            QCOMPARE(desk.stored(column), stored);
+            if (steps.contains(QLatin1String("type")))
+                QCOMPARE(desk.stored(QStringLiteral("MEMO")), memo);
+            if (steps.contains(QLatin1String("mark")))
+                QCOMPARE(desk.stored(QStringLiteral("SELEC")), QStringLiteral("☞"));
             // The list holds the row as it is stored.
             QCOMPARE(rs.rowCount(), 1);
-            QCOMPARE(rs.text(QStringLiteral("ID")),
-                     scalar(QStringLiteral("SELECT ID FROM addr WHERE NAME = '%1'").arg(name)));
+            QCOMPARE(rs.text(QStringLiteral("ID")), desk.stored(QStringLiteral("ID")));
             QCOMPARE(rs.text(column), stored);
         }
         // Saved once more, nothing goes twice.
@@ -1180,80 +1415,54 @@ private slots:
         }
     }
 
-    // A member's change whose save lost the answer to its COMMIT, while the
-    // desk could not reach the server again to decide it. Its key decides:
-    // the change is there, unless the row held another desk's change
-    // already (then nothing was written) or took one since; either is told,
-    // and the other desk's change stays.
+    // A member's change whose save lost its answer, while the desk could not
+    // reach the server again to decide it. Its key decides: the change is
+    // there, unless the row held another desk's change already (then nothing
+    // was written) or took one since of what the save wrote; either is told,
+    // and the other desk's change stays. Another desk's mark of the member
+    // (a column the save never wrote) is no change of it: what the user
+    // typed since goes out.
     void lostAnswerOfAnEditDecidedByItsKey_data()
     {
-        QTest::addColumn<QString>("otherDesk"); // "before" the save is sent, "after" it landed, or ""
+        QTest::addColumn<QString>("otherDesk"); // "before" the save is sent, "after" it landed, "mark" after it, or ""
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("stored");
         QTest::newRow("written") << "" << true << "010)3333-4444";
         QTest::newRow("written, then edited at another desk") << "after" << false << "010)9999-0000";
         QTest::newRow("edited at another desk before it was sent") << "before" << false << "010)9999-0000";
+        QTest::newRow("written, then marked at another desk, typed on") << "mark" << true << "010)3333-4444";
     }
     void lostAnswerOfAnEditDecidedByItsKey()
     {
         QFETCH(QString, otherDesk);
         QFETCH(bool, saved);
         QFETCH(QString, stored);
-        static int round = 0;
-        const QString oid = QStringLiteral("e%1_%2").arg(QDateTime::currentSecsSinceEpoch()).arg(++round);
-        const QString phone = QStringLiteral("SELECT HPHONE FROM addr WHERE OID = '%1'").arg(oid);
-        const auto deskWrites = [this](const QString &sql) {
-            int changed = -1;
-            {
-                QSqlDatabase desk = other(QStringLiteral("desk"));
-                QSqlQuery q(desk);
-                if (q.exec(sql))
-                    changed = q.numRowsAffected();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("desk"));
-            return changed;
-        };
+        LostAnswerDesk<qtest::LostWriteAnswer> desk(*this, QStringLiteral("고침"), "UPDATE `addr`");
+        const QString oid = desk.prefix + QStringLiteral(":e");
+        const QString memo = QStringLiteral("그 뒤에 적음");
         const QString otherEdit = QStringLiteral("UPDATE addr SET HPHONE = '010)9999-0000' WHERE OID = '%1'").arg(oid);
-        QCOMPARE(deskWrites(QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) VALUES ('%1', '고침', '010)1111-2222')")
-                                .arg(oid)),
+        QCOMPARE(deskWrites(QStringLiteral("INSERT INTO addr (OID, NAME, HPHONE) VALUES ('%1', '%2', '010)1111-2222')")
+                                .arg(oid, desk.name)),
                  1);
-        const QString link = QStringLiteral("lost_edit_answer");
-        auto cleanUp = qScopeGuard([&] {
-            QSqlDatabase::removeDatabase(link);
-            QSqlQuery q(m_dm->db());
-            run_statement(m_dm->db(), q, QStringLiteral("DELETE FROM addr WHERE OID = '%1'").arg(oid),
-                          StatementKind::Write);
-        });
-        qtest::LostWriteAnswer relay("UPDATE `addr`");
-        relay.refuseAfterLoss();
-        LinkParams params = link_params(m_dm->db());
-        params.port = relay.listen(params.host, quint16(params.port));
-        QVERIFY(params.port > 0);
-        QSqlDatabase db = add_link(link, params);
-        QVERIFY(open_link(db));
-        watch_link(db);
-        auto closeLink = qScopeGuard([&db] {
-            unwatch_link(db);
-            close_link(db);
-            db = QSqlDatabase();
-        });
-        RecordSet rs(db);
-        rs.allowWritesWithoutUserScope();
-        rs.setTable(QStringLiteral("addr"));
-        rs.setKeyColumn(QStringLiteral("ID"));
-        QVERIFY(rs.open(QStringLiteral("SELECT * FROM addr WHERE OID = ?"), {oid}));
+        desk.relay.refuseAfterLoss();
+        QVERIFY(desk.open(true));
+        RecordSet &rs = *desk.rs;
         QVERIFY(rs.edit());
         rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)3333-4444"));
         if (otherDesk == QLatin1String("before"))
             QCOMPARE(deskWrites(otherEdit), 1);
 
         QVERIFY(!rs.post());
-        QCOMPARE(relay.lost(), 1);
+        QCOMPARE(desk.relay.lost(), 1);
         QVERIFY2(rs.lastError().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(rs.lastError()));
         if (otherDesk == QLatin1String("after"))
             QCOMPARE(deskWrites(otherEdit), 1);
-        relay.acceptLinks();
-        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(db), 20000);
+        if (otherDesk == QLatin1String("mark")) {
+            QCOMPARE(deskWrites(QStringLiteral("UPDATE addr SET SELEC = '☞' WHERE OID = '%1'").arg(oid)), 1);
+            rs.setValue(QStringLiteral("MEMO"), memo);
+        }
+        desk.relay.acceptLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(desk.db), 20000);
 
         QCOMPARE(rs.post(), saved);
         QVERIFY(!rs.isEditing());
@@ -1261,22 +1470,32 @@ private slots:
             QCOMPARE(rs.lastConflict(), WriteConflict::Changed);
             QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 이 자료를 먼저 수정")), qPrintable(rs.lastError()));
         }
-        QCOMPARE(scalar(phone), stored);
+        QCOMPARE(desk.stored(QStringLiteral("HPHONE")), stored);
         QCOMPARE(rs.text(QStringLiteral("HPHONE")), stored);
+        if (otherDesk == QLatin1String("mark")) {
+            QCOMPARE(desk.stored(QStringLiteral("CONCAT(SELEC, ' ', MEMO)")), QStringLiteral("☞ ") + memo);
+            QCOMPARE(rs.text(QStringLiteral("SELEC")), QStringLiteral("☞"));
+        }
     }
 
     // A database made before the table of written rows: the first save of a
     // row makes it, and the save goes on under its key; an account that may
     // not make it is told which table is missing, and nothing is written.
+    // While a backup holds the server's global read lock, the table can't be
+    // made: the save is told as one held by a lock (not as a missing table),
+    // nothing is written, and once the lock is gone the save goes.
     void writtenRowsTableMadeWhereMissing_data()
     {
         QTest::addColumn<bool>("mayCreate");
-        QTest::newRow("the account may make it") << true;
-        QTest::newRow("the account may not") << false;
+        QTest::addColumn<bool>("backupLock");
+        QTest::newRow("the account may make it") << true << false;
+        QTest::newRow("the account may not") << false << false;
+        QTest::newRow("the account may make it, a backup's lock held") << true << true;
     }
     void writtenRowsTableMadeWhereMissing()
     {
         QFETCH(bool, mayCreate);
+        QFETCH(bool, backupLock);
         auto remake = qScopeGuard([this] { m_server.sql(written_rows_table_sql()); });
         QVERIFY2(m_server.sql(QStringLiteral("DROP TABLE rows_written;\n"
                                              "CREATE USER IF NOT EXISTS 'qnarrow'@'127.0.0.1' IDENTIFIED BY 'qnarrow';\n"
@@ -1290,12 +1509,29 @@ private slots:
             params.user = params.password = QStringLiteral("qnarrow");
         const QString link = QStringLiteral("upgrade_link");
         auto dropLink = qScopeGuard([&link] { QSqlDatabase::removeDatabase(link); });
+        QSqlDatabase backup = other(QStringLiteral("backup"));
+        auto endBackup = qScopeGuard([&backup] {
+            backup.close();
+            backup = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("backup"));
+        });
+        QSqlQuery lock(backup);
         {
             QSqlDatabase db = add_link(link, params);
             QVERIFY(open_link(db));
             auto closeLink = qScopeGuard([&db] { close_link(db); });
             RecordSet rs(db);
             QVERIFY(appendItem(rs, QStringLiteral("upgrade"), QStringLiteral("새 표")));
+            if (backupLock) {
+                QVERIFY2(lock.exec(QStringLiteral("FLUSH TABLES WITH READ LOCK")), qPrintable(lock.lastError().text()));
+                QVERIFY(!rs.post());
+                QVERIFY2(rs.lastError().contains(QStringLiteral("다른 사용자가 같은 자료를 쓰고 있어")),
+                         qPrintable(rs.lastError()));
+                QVERIFY2(!rs.lastError().contains(QStringLiteral("없습니다")), qPrintable(rs.lastError()));
+                QVERIFY(rs.isEditing());
+                QCOMPARE(scalar(tables), QStringLiteral("0"));
+                QVERIFY(lock.exec(QStringLiteral("UNLOCK TABLES")));
+            }
             const bool saved = rs.post();
             QCOMPARE(saved, mayCreate);
             QCOMPARE(scalar(tables), mayCreate ? QStringLiteral("1") : QStringLiteral("0"));
@@ -1370,6 +1606,12 @@ private slots:
         QVERIFY2(!rs.lastError().contains(latin), qPrintable(rs.lastError()));
         QVERIFY(rs.isEditing());
         QCOMPARE(insertRuns(), QStringList{QStringLiteral("1")});
+        // Nor can it be given up meanwhile: the cancel says why, never that
+        // the row was not saved.
+        QVERIFY(!rs.cancel());
+        QVERIFY2(rs.lastError().contains(QStringLiteral("취소하지 않았습니다")), qPrintable(rs.lastError()));
+        QVERIFY2(!rs.lastError().contains(QStringLiteral("저장되지 않았")), qPrintable(rs.lastError()));
+        QVERIFY(rs.isEditing());
 
         QVERIFY(lock.exec(QStringLiteral("SELECT RELEASE_LOCK('held_item')")));
         QTRY_COMPARE_WITH_TIMEOUT(insertRuns(), QStringList{QStringLiteral("0")}, 20000);
