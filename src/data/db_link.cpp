@@ -608,7 +608,7 @@ QString link_options(int queryTimeoutSeconds, int connectTimeoutSeconds)
 {
     const int query = qMax(1, queryTimeoutSeconds);
     return QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
-        .arg(qMax(1, connectTimeoutSeconds))
+        .arg(qBound(1, connectTimeoutSeconds, query))
         .arg(query);
 }
 

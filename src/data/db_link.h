@@ -28,7 +28,9 @@ inline constexpr int kConnectTimeout = 5;
 // page read aside, a rebuild) may wait: it holds no window.
 inline constexpr int kAsideQueryTimeout = 120;
 
-// The driver's connect options with these timeouts.
+// The driver's connect options with these timeouts. A connect never waits
+// longer than a statement of the link may: a link made again under a save
+// on a server that stopped answering costs that one wait.
 QString link_options(int queryTimeoutSeconds, int connectTimeoutSeconds = kConnectTimeout);
 
 // The query timeout (seconds) that the options of `db` name.
