@@ -76,7 +76,8 @@ static int statements_on(const QSqlDatabase &link, const QString &pattern, const
 
 // A timer of the window's thread from its making: the longest gap between
 // its ticks is the longest the window did not answer (while `counts` holds
-// at the tick that ends the gap, when given).
+// at the tick that ends the gap, when given). A gap counts what the thread
+// did and waited on, not the time a busy machine kept it from a processor.
 class StallWatch
 {
 public:
@@ -84,22 +85,31 @@ public:
     {
         m_tick.setInterval(20);
         QObject::connect(&m_tick, &QTimer::timeout, [this, counts] {
-            const qint64 now = m_clock.elapsed();
-            if (!counts || counts())
-                m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
+            const qint64 still = m_still.restart();
+            if ((!counts || counts()) && still > m_longest) {
+                m_longest = still;
+                m_longestQueued = m_still.lastQueuedMs();
+            }
         });
         m_clock.start();
         m_tick.start();
     }
     qint64 elapsed() const { return m_clock.elapsed(); }
     qint64 longest() const { return m_longest; }
+    // The failure's words: the longest stall, and the machine's part beside it.
+    QString said() const
+    {
+        return QStringLiteral("the window stalled for %1 ms (and waited %2 ms more for a processor)")
+            .arg(m_longest)
+            .arg(m_longestQueued);
+    }
 
 private:
     QElapsedTimer m_clock;
+    StillClock m_still;
     QTimer m_tick;
-    qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestQueued = 0;
 };
 
 // Work that meets a database server stopped or restarted under it, on a
@@ -860,7 +870,7 @@ private slots:
         QVERIFY(probe.noticeSeen());
         QVERIFY(!probe.linkDownSeen());
         QVERIFY(!link_known_down(m_dm->db()));
-        QVERIFY2(longest < kStillLimitMs, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longest)));
+        QVERIFY2(longest < kStillLimitMs, qPrintable(stalls.said()));
         QVERIFY2(probe.paintsWhileHeld() >= 4 * timeout, qPrintable(QString::number(probe.paintsWhileHeld())));
         QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));
         QVERIFY(!m_host->window.findChild<QLabel *>(QStringLiteral("labReading")));
@@ -1045,7 +1055,7 @@ private slots:
         const qint64 took = stalls.elapsed();
         const qint64 longest = stalls.longest();
         QVERIFY2(took > 1000 * timeout, qPrintable(QString::number(took)));
-        QVERIFY2(longest < kStillLimitMs, qPrintable(QStringLiteral("the window stalled for %1 ms").arg(longest)));
+        QVERIFY2(longest < kStillLimitMs, qPrintable(stalls.said()));
         QCOMPARE(probe.deepestLoop(), 0);
         QVERIFY(!link_known_down(m_dm->db()));
         QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QStringLiteral(" | "))));

@@ -76,6 +76,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         m_folder = std::make_unique<qtest::StandinFolder>();
         QVERIFY(m_folder->isValid());
+        QTEST_REQUIRE_DB(m_db);
         QVERIFY2(m_dm.open(m_folder->folder(), m_db), qPrintable(m_dm.error()));
         m_dm->settings().user.USERID = QStringLiteral("u01");
         m_dm->settings().user.NAME = QStringLiteral("상담원");
@@ -113,7 +114,8 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName().startsWith(QLatin1String("frmCti")))
                 w->close();
-        m_dm->forms().frmListdata = nullptr;
+        if (m_dm.get()) // none when the start was skipped
+            m_dm->forms().frmListdata = nullptr;
         m_list.reset();
         m_w.reset();
         m_dm.close();
@@ -171,10 +173,19 @@ private slots:
     // once, while the send still waits.
     void ringShownWhileTheComposerWaitsItsTurn()
     {
+        // The automatic message's calls are held in the service until the
+        // test has looked (at most a minute each): on a busy machine the
+        // composer's setting up may take longer than any fixed delay, and
+        // the send must still be waiting when the ring comes.
+        const QString released = m_folder->filePath(QStringLiteral("standin_release"));
+        QFile::remove(released);
+        const auto letGo = [&released] { return QFile(released).open(QIODevice::WriteOnly); };
+        auto release = qScopeGuard(letGo);
         QVERIFY(m_folder->setScript(
             "surem", QJsonObject{{"accounts", QJsonObject{{"coop01", QJsonObject{{"password", "비밀1"},
                                                                                 {"balance", 10000}}}}},
-                                 {"delay_ms", 3000}}));
+                                 {"delay_ms", 60000},
+                                 {"delay_ms_until", released}}));
         QFile::remove(m_folder->filePath(QStringLiteral("standin_waiting.log")));
         qtest::SerialBoxPeer box({QStringLiteral("--model"), QStringLiteral("큐비 발신자표시")});
         QVERIFY(box.ok());
@@ -215,7 +226,11 @@ private slots:
         // call of its own yet.
         QVERIFY(c->isSending());
         QCOMPARE(calls("UserCashCheck"), 0);
+        // Nor is one in the library: the automatic message's held call is
+        // the only one that began its wait there.
+        QCOMPARE(m_folder->readFile(QStringLiteral("standin_waiting.log")).count('\n'), 1);
 
+        QVERIFY(letGo()); // the automatic message ends, and the send goes
         QTRY_VERIFY_WITH_TIMEOUT(!c->isSending(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(AutoMessageQueue::instance()->pending(), 0, 60000);
         tel().stopTelephony();

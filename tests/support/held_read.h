@@ -3,6 +3,7 @@
 #include "support/private_data_module.h"
 #include "support/private_server.h"
 #include "support/temp_program_folder.h"
+#include "support/thread_watch.h"
 
 #include "data/data_module.h"
 #include "data/db_link.h"
@@ -139,11 +140,12 @@ public:
         m_window->installEventFilter(this);
         m_timer.setInterval(50);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            // What the thread did or waited on between two ticks, not the
+            // time a busy machine kept it from a processor.
             m_longestStill = qMax(m_longestStill, m_sinceTick.restart());
             m_deepestLoop = qMax(m_deepestLoop, QThread::currentThread()->loopLevel());
             look();
         });
-        m_sinceTick.start();
         m_timer.start();
     }
 
@@ -205,7 +207,7 @@ private:
     int m_stopAfter;
     QTimer m_timer;
     QElapsedTimer m_held;
-    QElapsedTimer m_sinceTick;
+    StillClock m_sinceTick;
     qint64 m_longestStill = 0;
     int m_deepestLoop = 0;
     qint64 m_lastSeen = 0;

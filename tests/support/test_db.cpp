@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -40,6 +41,13 @@ TestDatabase::TestDatabase()
                  .arg(QRandomGenerator::global()->bounded(100000));
     m_connection = QStringLiteral("testdb_") + m_name;
 
+    // The server is named: from here on, not reaching it is the run's
+    // failure, never a skip.
+    const auto unusable = qScopeGuard([this] {
+        if (!m_ok)
+            qFatal("the tests' database server %s:%d (QUORVIC_TEST_DB_*) can't be used: %s",
+                   qPrintable(m_host), m_port, qPrintable(m_reason));
+    });
     QString err;
     const QByteArray create = QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 "
                                              "COLLATE utf8mb4_general_ci;")

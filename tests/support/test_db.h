@@ -12,6 +12,9 @@ namespace qtest {
 //
 // Outside scripts/test there is no server: available() is false and
 // skipReason() says why, so the test is skipped, never passed silently.
+// Where a server is named (QUORVIC_TEST_DB_*) but its database can't be
+// made, the test executable ends at once with the reason: a run whose
+// server is gone would otherwise pass with its database tests skipped.
 class TestDatabase
 {
 public:

@@ -61,6 +61,8 @@ class TestIncomingProgram : public QObject
     }
 
 private slots:
+    void initTestCase() { QTEST_REQUIRE_DB(m_db); }
+
     void startsTheBoxLogsACallAndKeepsTheRecentCalls()
     {
         QVERIFY(m_runtime.isValid() && m_config.isValid() && m_home.isValid());
