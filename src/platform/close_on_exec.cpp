@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/resource.h>
@@ -82,11 +83,38 @@ void close_on_exec_above_standard()
     }
 }
 
+void default_signals()
+{
+    // Everything blocked first: no handler of the program runs in the child
+    // while the dispositions change under it.
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    // SIGKILL and SIGSTOP can't be changed, and the C library keeps the
+    // signals it uses for itself: those calls fail and change nothing.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &standard, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void prepare_exec()
+{
+    close_on_exec_above_standard();
+    default_signals();
+}
+
 void keep_descriptors(QProcess &process)
 {
     // In the child, after the fork: a descriptor another thread opened a
     // moment before is caught too.
-    process.setChildProcessModifier([] { close_on_exec_above_standard(); });
+    process.setChildProcessModifier([] { prepare_exec(); });
 }
 
 bool start_detached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
@@ -120,6 +148,9 @@ bool start_detached(const QString &program, const QStringList &arguments, const 
     }
     const pid_t middle = ::fork();
     if (middle == 0) {
+        // The program's handlers and mask go in the middle process already,
+        // and so reach the started program neither.
+        default_signals();
         // A session of its own: a Ctrl+C meant for the program in a
         // terminal does not reach what it started.
         ::setsid();
@@ -129,7 +160,7 @@ bool start_detached(const QString &program, const QStringList &arguments, const 
             if (!folder.isEmpty() && ::chdir(folder.constData()) != 0) {
                 failure = errno;
             } else {
-                close_on_exec_above_standard();
+                prepare_exec();
                 ::execve(file.constData(), argv.data(), environ);
                 failure = errno;
             }

@@ -23,15 +23,26 @@ void set_close_on_exec(int fd);
 // closes them. Only async-signal-safe calls, for a forked child.
 void close_on_exec_above_standard();
 
+// Every signal's disposition back to the default and an empty signal mask:
+// what the program ignores (a broken pipe, a file past its size limit) or
+// blocks is not what a program it starts expects, and an ignored signal
+// stays ignored across an exec. Only async-signal-safe calls, for a forked
+// child.
+void default_signals();
+
+// Both of the above, in a forked child right before its exec.
+void prepare_exec();
+
 // QProcess::start() of `process` marks every descriptor from 3 up
-// close-on-exec in the started program before it runs.
+// close-on-exec in the started program before it runs, and gives it the
+// default signal dispositions and an empty signal mask (prepare_exec).
 void keep_descriptors(QProcess &process);
 
 // Starts a program not waited for, in a session of its own, with no
-// descriptor from 3 up: `program` is a path, or a name looked for on the
-// search path. True once the program is running (an exec that failed, a
-// program not found, a working folder that can't be entered: false); its
-// number in *pid.
+// descriptor from 3 up and the default signals (prepare_exec): `program` is
+// a path, or a name looked for on the search path. True once the program is
+// running (an exec that failed, a program not found, a working folder that
+// can't be entered: false); its number in *pid.
 bool start_detached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                     qint64 *pid = nullptr);
 

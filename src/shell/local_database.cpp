@@ -383,7 +383,7 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::tryStart(int timeoutMs)
     // took the termination signal), through SIGTERM, its clean shutdown.
     const pid_t starter = ::getpid();
     m_process->setChildProcessModifier([starter] {
-        close_on_exec_above_standard();
+        prepare_exec();
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != starter)

@@ -20,7 +20,9 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -187,6 +189,9 @@ private slots:
         QVERIFY(m_home.writeFile(QStringLiteral("FdLister"), lister));
         QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("FdLister")),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // Writes the signals it ignores and blocks into $QUORVIC_SIG_OUT.txt.
+        QVERIFY(QFile::copy(QStringLiteral(QUORVIC_SIGNAL_LISTER),
+                            m_home.filePath(QStringLiteral("SigLister"))));
         QVERIFY(m_home.writeFile(QStringLiteral("notes.txt"), "not a program"));
         QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Photo"))));
         QVERIFY(m_bin.isValid());
@@ -388,6 +393,84 @@ private slots:
                 held << QStringLiteral("%1: %2").arg(i).arg(QStringList(handed.values()).join(QLatin1Char(' ')));
         }
         QVERIFY2(held.isEmpty(), qPrintable(held.join(QLatin1String("; "))));
+    }
+
+    // A program started from here begins as one started from the desktop
+    // does: no signal ignored and none blocked, whatever the program ignores
+    // (a broken pipe: the client library; a file past its size limit: the
+    // whole-file writes) or blocks on the thread that starts it. A player
+    // that ignores a broken pipe would write on into a closed pipe for ever.
+    void startedProgramsGetDefaultSignals_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sibling, not waited for") << "detached";
+        QTest::newRow("sibling, waited for") << "waited";
+        QTest::newRow("recording player on the search path") << "player";
+        QTest::newRow("document, the desktop's opener") << "document";
+        QTest::newRow("web address, the desktop's opener") << "address";
+    }
+    void startedProgramsGetDefaultSignals()
+    {
+        QFETCH(QString, how);
+        const QString out = m_home.filePath(QStringLiteral("sigs"));
+        QFile::remove(out + QStringLiteral(".txt"));
+        qputenv("QUORVIC_SIG_OUT", QFile::encodeName(out));
+        // The desktop's opener, for this test, is the lister itself.
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        for (const QString &name : {QStringLiteral("xdg-open"), QStringLiteral("quorvic-test-player")})
+            QVERIFY(QFile::copy(m_home.filePath(QStringLiteral("SigLister")), bin.filePath(name)));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction pipeBefore = {};
+        struct sigaction sizeBefore = {};
+        QCOMPARE(::sigaction(SIGPIPE, &ignore, &pipeBefore), 0);
+        QCOMPARE(::sigaction(SIGXFSZ, &ignore, &sizeBefore), 0);
+        sigset_t blocked;
+        sigset_t maskBefore;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        sigaddset(&blocked, SIGHUP);
+        QCOMPARE(::pthread_sigmask(SIG_BLOCK, &blocked, &maskBefore), 0);
+        const auto restore = qScopeGuard([&] {
+            ::pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+            ::sigaction(SIGPIPE, &pipeBefore, nullptr);
+            ::sigaction(SIGXFSZ, &sizeBefore, nullptr);
+            qputenv("PATH", path);
+            qunsetenv("QUORVIC_SIG_OUT");
+        });
+
+        qint64 pid = 0;
+        if (how == QLatin1String("detached") || how == QLatin1String("waited")) {
+            const LaunchResult r = launch_program(QStringLiteral("SigLister"), QStringList(),
+                                                  how == QLatin1String("waited"));
+            QVERIFY(r.started);
+            pid = r.pid;
+        } else if (how == QLatin1String("player")) {
+            CtiSettings cti;
+            cti.cti_rec_player = QStringLiteral("quorvic-test-player");
+            RecordingPlayback playback(cti);
+            QVERIFY(playback.runRecordingPlayer(m_home.filePath(QStringLiteral("notes.txt")), nullptr));
+        } else {
+            QVERIFY(how == QLatin1String("address") ? open_document(QStringLiteral("https://127.0.0.1/help.htm"))
+                                                    : open_document(m_home.filePath(QStringLiteral("notes.txt"))));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out + QStringLiteral(".txt")), 20000);
+        QFile f(out + QStringLiteral(".txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        if (pid > 0)
+            QCOMPARE(lines.value(0), "pid " + QByteArray::number(pid));
+        QStringList got;
+        for (const QByteArray &line : lines)
+            if (line.startsWith("Sig"))
+                got << QString::fromLatin1(line.simplified());
+        got.sort();
+        QCOMPARE(got, QStringList({QStringLiteral("SigBlk: 0000000000000000"),
+                                   QStringLiteral("SigIgn: 0000000000000000")}));
     }
 
     // A detached start that does not run is told as not started, not as
