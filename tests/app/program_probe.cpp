@@ -100,6 +100,10 @@
 //                   made (the server answers nothing on it), the program is
 //                   closed by the close message ("closing <ms>", the
 //                   monotonic clock's milliseconds just before).
+//   forkhung        as soon as the start holds the single-instance lock (its
+//                   splash is up): the program forks a child that hangs
+//                   before any exec, as a library's helper may ("forked
+//                   <pid>"); the start goes on as it would.
 //   translations    in the login dialog: the program's locale, the texts of
 //                   Qt's own buttons and dialogs ("text <what> <text>") and
 //                   the file dialog's date as the locale writes it ("expect
@@ -120,6 +124,7 @@
 #include "platform/instance_channel.h"
 #include "platform/program_folder.h"
 #include "shell/sound_output.h"
+#include "shell/splash_screen.h"
 #include "shell/main_window.h"
 #include "support/screenshots.h"
 #include "support/window_close.h"
@@ -681,6 +686,18 @@ void replay_frozen_scenario(qint64 serverPid, int port)
     });
 }
 
+void fork_hung_scenario()
+{
+    when([] { return startup_splash() != nullptr; }, [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;)
+                ::pause();
+        }
+        say(QStringLiteral("forked"), QString::number(child));
+    });
+}
+
 void shown_scenario()
 {
     when(main_window_shown, [] {
@@ -904,6 +921,8 @@ void arm_probe()
             stopped_read_scenario(scenario.value(1));
         else if (name == QLatin1String("sound"))
             sound_scenario(scenario.value(1));
+        else if (name == QLatin1String("forkhung"))
+            fork_hung_scenario();
         else if (name == QLatin1String("replayfrozen"))
             replay_frozen_scenario(scenario.value(1).toLongLong(), scenario.value(2).toInt());
     });
