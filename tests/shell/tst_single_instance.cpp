@@ -34,7 +34,8 @@ class TestSingleInstance : public QObject
     // `readErrors`: its standard error is kept for the test to read. With
     // `probe`, the program with the probe (program_probe.cpp) runs that
     // scenario.
-    QProcess *startProgram(const QStringList &args = {}, bool readErrors = false, const QString &probe = QString())
+    QProcess *startProgram(const QStringList &args = {}, bool readErrors = false,
+                           const QString &probe = QString())
     {
         auto *p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -264,9 +265,10 @@ private slots:
         QCOMPARE(::poll(&ended, 1, 0), 0); // the child lives on
 
         QProcess *next = startProgram({}, true);
-        QTRY_VERIFY_WITH_TIMEOUT(lockHolderPid() == next->processId() || next->state() == QProcess::NotRunning,
-                                 60000);
-        QVERIFY2(next->state() == QProcess::Running, qPrintable(QString::fromUtf8(next->readAllStandardError())));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lockHolderPid() == next->processId() || next->state() == QProcess::NotRunning, 60000);
+        QVERIFY2(next->state() == QProcess::Running,
+                 qPrintable(QString::fromUtf8(next->readAllStandardError())));
         QCOMPARE(lockHolderPid(), next->processId());
     }
 
