@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QProcess;
 class QUrl;
 
@@ -46,8 +48,20 @@ void keep_descriptors(QProcess &process);
 bool start_detached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                     qint64 *pid = nullptr);
 
+// What the desktop's opener could not do, in the user's words (it found no
+// program for the file, or the program it found failed).
+using OpenFailed = std::function<void(const QString &why)>;
+
 // Hands a file, folder or web address to the desktop's opener (xdg-open,
-// started by start_detached): false when there is none or it did not start.
-bool open_url(const QUrl &url);
+// started as start_detached starts a program, in a session of its own): false
+// when there is none or it did not start. Its end is watched without waiting
+// for it: an opener that ends with a failure is told, on the window thread,
+// to `failed`, or, without it, to the teller below with what it was to open.
+bool open_url(const QUrl &url, OpenFailed failed = {});
+
+// Who tells the user of an opener that failed, when its caller named no one
+// (the program's start sets it: a notice in the window the user is in).
+using OpenFailureTeller = std::function<void(const QString &target, const QString &why)>;
+void set_open_failure_teller(OpenFailureTeller teller);
 
 } // namespace quorvic

@@ -250,6 +250,10 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         // removes those of its settings folder.
         remove_left_temporaries_in(system_path(QString()));
 
+        // A file or address handed to the desktop's opener that it can't
+        // open is told when the opener ends, wherever it was opened from.
+        tell_open_failures();
+
         begin_silent_login_check(arguments);
 
         // The main window frees the splash when it first shows.

@@ -1,6 +1,7 @@
 // Starting sibling programs and documents: a stub program in a temporary
 // program folder records the arguments and the folder it was started in.
 #include "data/db_link.h"
+#include "members/attachments.h"
 #include "platform/close_on_exec.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
@@ -8,9 +9,12 @@
 #include "support/test_db.h"
 #include "telephony/cti_settings.h"
 #include "telephony/recording_playback.h"
+#include "widgets/dialogs.h"
+#include "widgets/grid_helpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -471,6 +475,70 @@ private slots:
         got.sort();
         QCOMPARE(got, QStringList({QStringLiteral("SigBlk: 0000000000000000"),
                                    QStringLiteral("SigIgn: 0000000000000000")}));
+    }
+
+    // The desktop's opener that finds no program for what it was handed (or
+    // whose program fails) says so only when it ends, after the road that
+    // started it has told nothing: every road that hands it a file, a folder
+    // or an address tells the user then, naming what was not opened.
+    void openerFailureIsTold_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("status"); // the opener's exit status
+        QTest::newRow("document") << "document" << 3;
+        QTest::newRow("web address") << "address" << 3;
+        QTest::newRow("recording played with the desktop's program") << "recording" << 3;
+        QTest::newRow("attached file") << "attachment" << 3;
+        QTest::newRow("attached link") << "link" << 4;
+        QTest::newRow("folder") << "folder" << 3;
+        QTest::newRow("picture printed") << "picture" << 4;
+    }
+    void openerFailureIsTold()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, status);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(status).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        tell_open_failures(); // as the program's start does
+        dialogs::reset();
+
+        const QString notes = m_home.filePath(QStringLiteral("notes.txt"));
+        QString target = notes;
+        if (road == QLatin1String("document")) {
+            QVERIFY(open_document(notes));
+        } else if (road == QLatin1String("address")) {
+            target = QStringLiteral("https://127.0.0.1/help.htm");
+            QVERIFY(open_document(target));
+        } else if (road == QLatin1String("recording")) {
+            CtiSettings cti; // no player named: the desktop's program plays it
+            RecordingPlayback playback(cti);
+            QVERIFY(playback.runRecordingPlayer(notes, nullptr));
+        } else if (road == QLatin1String("attachment")) {
+            QVERIFY(open_attachment_target(notes, false));
+        } else if (road == QLatin1String("link")) {
+            target = QStringLiteral("https://127.0.0.1/stored.htm");
+            QVERIFY(open_attachment_target(target, true));
+        } else if (road == QLatin1String("folder")) {
+            target = m_home.filePath(QStringLiteral("Photo"));
+            QVERIFY(launch_program(QStringLiteral("EXPLORER.EXE"), QStringList{target}).started);
+        } else {
+            QImage picture(4, 4, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QVERIFY(print_image(picture));
+            target = program_subpath(QStringLiteral("Temp"), QStringLiteral("prn_image.jpg"));
+        }
+        QVERIFY(dialogs::messages().isEmpty()); // nothing known yet
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs::messages().size(), 1, 20000);
+        QVERIFY2(dialogs::last_message().contains(target), qPrintable(dialogs::last_message()));
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("열")), qPrintable(dialogs::last_message()));
     }
 
     // A detached start that does not run is told as not started, not as
