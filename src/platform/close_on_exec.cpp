@@ -286,7 +286,8 @@ private:
         if (reaped != m_pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0)
             return;
         const QString why = opener_failure(WEXITSTATUS(status));
-        qWarning("the desktop's opener did not open %s: status %d", qPrintable(m_target), WEXITSTATUS(status));
+        qWarning("the desktop's opener did not open %s: status %d", qPrintable(m_target),
+                 WEXITSTATUS(status));
         if (m_failed) {
             m_failed(why);
             return;

@@ -718,7 +718,8 @@ void DataToExcelDialog::endExport(int outcome, const QSqlError &error)
         // window the user is in.
         const QPointer<QWidget> owner = parentWidget();
         const auto notOpened = [where, owner](const QString &why) {
-            show_notice(owner ? owner->window() : QApplication::activeWindow(), QStringLiteral("msgExportNotOpened"),
+            QWidget *in = owner ? owner->window() : QApplication::activeWindow();
+            show_notice(in, QStringLiteral("msgExportNotOpened"),
                         QStringLiteral("저장한 파일을 열지 못했습니다.\n%1\n파일은 다음 위치에 있습니다.\n%2")
                             .arg(why, where));
         };

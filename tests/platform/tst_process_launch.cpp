@@ -503,7 +503,7 @@ private slots:
         QVERIFY(opener.open(QIODevice::WriteOnly));
         opener.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(status).toUtf8());
         opener.close();
-        QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
         const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
