@@ -327,6 +327,10 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                                                  default_window_message(main, m);
                                          });
                     }
+                    // The folder's own server, gone while the program runs,
+                    // is started again and the user told in this window.
+                    if (ownServer)
+                        keep_server_running(*ownServer, main);
                     main->show();
                     // From now on a second start is answered by this window.
                     InstanceLock::markHeldRunning();

@@ -100,6 +100,15 @@
 //                   made (the server answers nothing on it), the program is
 //                   closed by the close message ("closing <ms>", the
 //                   monotonic clock's milliseconds just before).
+//   serverkilled <file>
+//                   once the main window shows ("shown") and the program
+//                   folder holds <file> (the test makes it once it has
+//                   killed the folder's server): a new member is saved
+//                   ("first saved" or "first failed <text>"); once the
+//                   program's link is up again and the user was told of
+//                   the server ("told <text>", every message since), a
+//                   second one ("second saved" or "second failed <text>").
+//                   Ends as the test closes it.
 //   forkhung        as soon as the start holds the single-instance lock (its
 //                   splash is up): the program forks a child that hangs
 //                   before any exec, as a library's helper may ("forked
@@ -113,6 +122,7 @@
 #include "data/data_module.h"
 #include "data/db_link.h"
 #include "data/long_read.h"
+#include "data/record_set.h"
 
 #include "messaging/auto_message.h"
 #include "messaging/surem_send_task.h"
@@ -686,6 +696,42 @@ void replay_frozen_scenario(qint64 serverPid, int port)
     });
 }
 
+// A new member saved as a window saves it: the row, its key, the post.
+void save_member(const QString &which)
+{
+    RecordSet members(DataModule::instance()->db());
+    members.setTable(QStringLiteral("addr"));
+    members.allowWritesWithoutUserScope();
+    const bool saved = members.open(QStringLiteral("SELECT * FROM addr WHERE 1 = 0")) && members.insert()
+                       && members.setValue(QStringLiteral("OID"), QStringLiteral("restart:") + which)
+                       && members.setValue(QStringLiteral("NAME"), QStringLiteral("다시 시작 ") + which)
+                       && members.post();
+    if (saved)
+        say(which, QStringLiteral("saved"));
+    else
+        say(which, QStringLiteral("failed ") + members.lastError().simplified());
+}
+
+void server_killed_scenario(const QString &file)
+{
+    when(main_window_shown, [file] {
+        say(QStringLiteral("shown"));
+        when([file] { return QFileInfo::exists(program_path(file)); }, [] {
+            save_member(QStringLiteral("first"));
+            const auto told = [] {
+                for (const QString &text : dialogs::messages())
+                    if (text.contains(QStringLiteral("다시 시작했습니다")))
+                        return true;
+                return false;
+            };
+            when([told] { return told() && !link_known_down(DataModule::instance()->db()); }, [] {
+                say(QStringLiteral("told"), dialogs::messages().join(QLatin1String(" | ")).simplified());
+                save_member(QStringLiteral("second"));
+            });
+        });
+    });
+}
+
 void fork_hung_scenario()
 {
     when([] { return startup_splash() != nullptr; }, [] {
@@ -921,6 +967,8 @@ void arm_probe()
             stopped_read_scenario(scenario.value(1));
         else if (name == QLatin1String("sound"))
             sound_scenario(scenario.value(1));
+        else if (name == QLatin1String("serverkilled"))
+            server_killed_scenario(scenario.value(1));
         else if (name == QLatin1String("forkhung"))
             fork_hung_scenario();
         else if (name == QLatin1String("replayfrozen"))

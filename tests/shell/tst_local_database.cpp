@@ -776,6 +776,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 60000);
     }
 
+    // The folder's server ends while the program runs (its process killed,
+    // as a crash or the machine's memory killer would): the program starts
+    // it again as at its start, once it finds its link down, the only server
+    // on the data folder, and tells the user; the next save is written to
+    // it. At the program's end that server stops with it.
+    void killedServerIsStartedAgain()
+    {
+        const QString go = QStringLiteral("probe_server_killed");
+        QFile::remove(m_folder.path() + QLatin1Char('/') + go);
+        QProcess *p = startProgram({m_probe}, m_folder.path(), QStringLiteral("serverkilled ") + go);
+        QStringList lines;
+        const auto said = [p, &lines](const QString &start) {
+            while (p->canReadLine())
+                lines << QString::fromUtf8(p->readLine()).trimmed();
+            for (const QString &line : std::as_const(lines))
+                if (line.startsWith(start))
+                    return line;
+            return QString();
+        };
+        const auto ended = [p] { return p->state() == QProcess::NotRunning; };
+        QTRY_VERIFY_WITH_TIMEOUT(!said(QStringLiteral("shown")).isEmpty() || ended(), 90000);
+        QVERIFY2(!said(QStringLiteral("shown")).isEmpty(), qPrintable(lines.join(u'\n')));
+        const qint64 server = serverPid();
+        QCOMPARE(parent_of(server), p->processId());
+        QVERIFY(::kill(pid_t(server), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 30000);
+        QFile mark(m_folder.path() + QLatin1Char('/') + go);
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!said(QStringLiteral("second")).isEmpty() || ended(), 120000);
+        qInfo("%s", qPrintable(lines.join(u'\n')));
+        QCOMPARE(said(QStringLiteral("second")), QStringLiteral("second saved"));
+        QVERIFY2(said(QStringLiteral("told")).contains(QStringLiteral("데이터베이스 서버")),
+                 qPrintable(said(QStringLiteral("told"))));
+        const QList<qint64> servers = serverProcesses();
+        QCOMPARE(servers.size(), 1);
+        QCOMPARE(parent_of(servers.first()), p->processId());
+        QCOMPARE(programValue(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = 'restart:second'")),
+                 QVariant(1));
+
+        QVERIFY(closeProgram(p));
+        QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 60000);
+    }
+
     // A server of the folder that is stopped (SIGSTOP) and so does not
     // answer is never joined by a second server on the same data: the
     // program's start and scripts/db (start, folder) say at once which
