@@ -100,15 +100,17 @@
 //                   made (the server answers nothing on it), the program is
 //                   closed by the close message ("closing <ms>", the
 //                   monotonic clock's milliseconds just before).
-//   serverkilled <file>
-//                   once the main window shows ("shown") and the program
-//                   folder holds <file> (the test makes it once it has
-//                   killed the folder's server): a new member is saved
-//                   ("first saved" or "first failed <text>"); once the
-//                   program's link is up again and the user was told of
-//                   the server ("told <text>", every message since), a
-//                   second one ("second saved" or "second failed <text>").
-//                   Ends as the test closes it.
+//   serverdown <file>
+//                   once the main window shows ("shown"): each message
+//                   the user is told from then on ("told <text>"), each
+//                   time the link monitor is about to try a link that is
+//                   down ("tried") and each time it finds one up again
+//                   ("up"); once the program folder holds <file>
+//                   (the test makes it when it has ended or stopped the
+//                   folder's server), a new member is saved ("first saved"
+//                   or "first failed <text>"), and once it holds
+//                   <file>.again, another ("second saved" or "second
+//                   failed <text>"). Ends as the test closes it.
 //   forkhung        as soon as the start holds the single-instance lock (its
 //                   splash is up): the program forks a child that hangs
 //                   before any exec, as a library's helper may ("forked
@@ -696,14 +698,16 @@ void replay_frozen_scenario(qint64 serverPid, int port)
     });
 }
 
-// A new member saved as a window saves it: the row, its key, the post.
+// A new member saved as a window saves it: the row, its key ("p<process
+// id>:<which>"), the post.
 void save_member(const QString &which)
 {
     RecordSet members(DataModule::instance()->db());
     members.setTable(QStringLiteral("addr"));
     members.allowWritesWithoutUserScope();
     const bool saved = members.open(QStringLiteral("SELECT * FROM addr WHERE 1 = 0")) && members.insert()
-                       && members.setValue(QStringLiteral("OID"), QStringLiteral("restart:") + which)
+                       && members.setValue(QStringLiteral("OID"),
+                                           QStringLiteral("p%1:%2").arg(::getpid()).arg(which))
                        && members.setValue(QStringLiteral("NAME"), QStringLiteral("다시 시작 ") + which)
                        && members.post();
     if (saved)
@@ -712,23 +716,29 @@ void save_member(const QString &which)
         say(which, QStringLiteral("failed ") + members.lastError().simplified());
 }
 
-void server_killed_scenario(const QString &file)
+void server_down_scenario(const QString &file)
 {
     when(main_window_shown, [file] {
         say(QStringLiteral("shown"));
-        when([file] { return QFileInfo::exists(program_path(file)); }, [] {
-            save_member(QStringLiteral("first"));
-            const auto told = [] {
-                for (const QString &text : dialogs::messages())
-                    if (text.contains(QStringLiteral("다시 시작했습니다")))
-                        return true;
-                return false;
-            };
-            when([told] { return told() && !link_known_down(DataModule::instance()->db()); }, [] {
-                say(QStringLiteral("told"), dialogs::messages().join(QLatin1String(" | ")).simplified());
-                save_member(QStringLiteral("second"));
-            });
+        const int before = int(dialogs::messages().size());
+        auto *told = new QTimer(qApp);
+        QObject::connect(told, &QTimer::timeout, [seen = before]() mutable {
+            const QStringList messages = dialogs::messages();
+            for (; seen < messages.size(); ++seen)
+                say(QStringLiteral("told"), messages.at(seen).simplified());
         });
+        told->start(20);
+        QObject::connect(LinkMonitor::instance(), &LinkMonitor::downLinkTried, qApp,
+                         [] { say(QStringLiteral("tried")); });
+        QObject::connect(LinkMonitor::instance(), &LinkMonitor::linkChanged, qApp,
+                         [](const QString &, bool up) {
+                             if (up)
+                                 say(QStringLiteral("up"));
+                         });
+        when([file] { return QFileInfo::exists(program_path(file)); },
+             [] { save_member(QStringLiteral("first")); });
+        when([file] { return QFileInfo::exists(program_path(file + QStringLiteral(".again"))); },
+             [] { save_member(QStringLiteral("second")); });
     });
 }
 
@@ -967,8 +977,8 @@ void arm_probe()
             stopped_read_scenario(scenario.value(1));
         else if (name == QLatin1String("sound"))
             sound_scenario(scenario.value(1));
-        else if (name == QLatin1String("serverkilled"))
-            server_killed_scenario(scenario.value(1));
+        else if (name == QLatin1String("serverdown"))
+            server_down_scenario(scenario.value(1));
         else if (name == QLatin1String("forkhung"))
             fork_hung_scenario();
         else if (name == QLatin1String("replayfrozen"))
