@@ -882,7 +882,8 @@ private slots:
                  qPrintable(probe.lines.join(u'\n')));
         // Tried three times since the save failed, with the server still there.
         const int tries = int(probe.said(QStringLiteral("tried")).size());
-        QTRY_VERIFY_WITH_TIMEOUT(probe.said(QStringLiteral("tried")).size() >= tries + 3 || probe.ended(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.said(QStringLiteral("tried")).size() >= tries + 3 || probe.ended(),
+                                 120000);
         QCOMPARE(serverProcesses(), QList<qint64>{server});
         QVERIFY2(probe.said(QStringLiteral("told")).filter(QStringLiteral("다시 시작")).isEmpty(),
                  qPrintable(probe.lines.join(u'\n')));
@@ -916,8 +917,8 @@ private slots:
         QVERIFY(::kill(pid_t(server), SIGKILL) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 30000);
         QTcpServer squatter;
-        QTRY_VERIFY_WITH_TIMEOUT(squatter.isListening() || squatter.listen(QHostAddress::LocalHost, quint16(port())),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            squatter.isListening() || squatter.listen(QHostAddress::LocalHost, quint16(port())), 30000);
         goOn.dismiss();
         QVERIFY(::kill(pid_t(p->processId()), SIGCONT) == 0);
         QVERIFY(mark(QStringLiteral("probe_failed")));
@@ -927,9 +928,11 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(!failure().isEmpty() || probe.ended(), 120000);
         QVERIFY2(!failure().isEmpty(), qPrintable(probe.lines.join(u'\n')));
-        QVERIFY2(failure().first().contains(m_dataDir + QStringLiteral("/error.log")), qPrintable(failure().first()));
+        QVERIFY2(failure().first().contains(m_dataDir + QStringLiteral("/error.log")),
+                 qPrintable(failure().first()));
         const int tries = int(probe.said(QStringLiteral("tried")).size());
-        QTRY_VERIFY_WITH_TIMEOUT(probe.said(QStringLiteral("tried")).size() >= tries + 3 || probe.ended(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.said(QStringLiteral("tried")).size() >= tries + 3 || probe.ended(),
+                                 60000);
         QCOMPARE(serverStarts(), starts + 1);
         QVERIFY(!serverProcessLeft());
         QVERIFY(closeProgram(p));
