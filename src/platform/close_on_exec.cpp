@@ -219,10 +219,10 @@ pid_t start_opener(const QString &opener, const QString &target)
         return -1;
     const pid_t child = ::fork();
     if (child == 0) {
+        prepare_exec();
         // A session of its own: a Ctrl+C meant for the program in a
         // terminal does not reach it, nor what it opens.
         ::setsid();
-        prepare_exec();
         ::execve(file.constData(), argv, environ);
         const int failure = errno;
         write_all(outcome[1], &failure, sizeof failure);
