@@ -143,6 +143,11 @@ protected:
                 if (m_stopped)
                     break;
             }
+            // Whoever keeps the server acts before each try (it starts a
+            // server that has gone).
+            QMetaObject::invokeMethod(
+                LinkMonitor::instance(),
+                [tried = m_connection] { emit LinkMonitor::instance()->downLinkTried(tried); }, Qt::QueuedConnection);
             bool answered = false;
             {
                 QSqlDatabase db = add_link(name, m_params);

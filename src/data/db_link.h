@@ -246,6 +246,9 @@ signals:
     // `up` false: the link `connection` is down (`text` says why); true: the
     // server answered again and the link is open.
     void linkChanged(const QString &connection, bool up, const QString &text);
+    // The watched link `connection`, down, is about to be tried again (each
+    // checkInterval()): whoever keeps its server may act first.
+    void downLinkTried(const QString &connection);
 
 private:
     explicit LinkMonitor(QObject *parent = nullptr);

@@ -1,13 +1,17 @@
 #include "platform/close_on_exec.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <vector>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/resource.h>
@@ -82,11 +86,38 @@ void close_on_exec_above_standard()
     }
 }
 
+void default_signals()
+{
+    // Everything blocked first: no handler of the program runs in the child
+    // while the dispositions change under it.
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    // SIGKILL and SIGSTOP can't be changed, and the C library keeps the
+    // signals it uses for itself: those calls fail and change nothing.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &standard, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void prepare_exec()
+{
+    close_on_exec_above_standard();
+    default_signals();
+}
+
 void keep_descriptors(QProcess &process)
 {
     // In the child, after the fork: a descriptor another thread opened a
     // moment before is caught too.
-    process.setChildProcessModifier([] { close_on_exec_above_standard(); });
+    process.setChildProcessModifier([] { prepare_exec(); });
 }
 
 bool start_detached(const QString &program, const QStringList &arguments, const QString &workingDirectory,
@@ -120,6 +151,9 @@ bool start_detached(const QString &program, const QStringList &arguments, const 
     }
     const pid_t middle = ::fork();
     if (middle == 0) {
+        // The program's handlers and mask go in the middle process already,
+        // and so reach the started program neither.
+        default_signals();
         // A session of its own: a Ctrl+C meant for the program in a
         // terminal does not reach what it started.
         ::setsid();
@@ -129,7 +163,7 @@ bool start_detached(const QString &program, const QStringList &arguments, const 
             if (!folder.isEmpty() && ::chdir(folder.constData()) != 0) {
                 failure = errno;
             } else {
-                close_on_exec_above_standard();
+                prepare_exec();
                 ::execve(file.constData(), argv.data(), environ);
                 failure = errno;
             }
@@ -163,7 +197,142 @@ bool start_detached(const QString &program, const QStringList &arguments, const 
     return true;
 }
 
-bool open_url(const QUrl &url)
+namespace {
+
+QMutex g_tellerMutex;
+OpenFailureTeller &open_failure_teller()
+{
+    static OpenFailureTeller teller;
+    return teller;
+}
+
+// The desktop's opener as a child of this process, in a session of its own
+// and with what prepare_exec leaves it, so that its end can be watched. -1
+// when it did not start (not found, an exec that failed).
+pid_t start_opener(const QString &opener, const QString &target)
+{
+    const QByteArray file = QFile::encodeName(opener);
+    QByteArray argument = target.toLocal8Bit();
+    char *argv[] = {const_cast<char *>(file.constData()), argument.data(), nullptr};
+    int outcome[2]; // the exec's errno; nothing once the exec succeeded
+    if (::pipe2(outcome, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        prepare_exec();
+        // A session of its own: a Ctrl+C meant for the program in a
+        // terminal does not reach it, nor what it opens.
+        ::setsid();
+        ::execve(file.constData(), argv, environ);
+        const int failure = errno;
+        write_all(outcome[1], &failure, sizeof failure);
+        ::_exit(127);
+    }
+    ::close(outcome[1]);
+    int failure = 0;
+    // End of file once the exec closed the last writer.
+    const size_t told = child > 0 ? read_all(outcome[0], &failure, sizeof failure) : 0;
+    ::close(outcome[0]);
+    if (child > 0 && told != 0) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return child;
+}
+
+// What the opener's exit status says (xdg-open's: 2 a file that is not
+// there, 3 no program for it, 4 the program failed).
+QString opener_failure(int status)
+{
+    switch (status) {
+    case 2:
+        return QStringLiteral("열 파일이나 폴더가 없습니다.");
+    case 3:
+        return QStringLiteral("이 컴퓨터에 이것을 열 프로그램이 정해져 있지 않습니다.");
+    default:
+        return QStringLiteral("데스크톱의 프로그램이 열지 못했습니다(종료 코드 %1).").arg(status);
+    }
+}
+
+// Watches a started opener on the window thread through a handle on its
+// process, which turns readable when it ends; it is reaped then and a
+// failure told. The handle is closed with the watch (at the latest with the
+// application object): an opener still running then is left to itself.
+class OpenerWatch : public QSocketNotifier
+{
+public:
+    OpenerWatch(pid_t pid, int handle, QString target, OpenFailed failed)
+        : QSocketNotifier(handle, QSocketNotifier::Read, QCoreApplication::instance()), m_pid(pid),
+          m_handle(handle), m_target(std::move(target)), m_failed(std::move(failed))
+    {
+        connect(this, &QSocketNotifier::activated, this, &OpenerWatch::ended);
+    }
+    ~OpenerWatch() override { ::close(m_handle); }
+
+private:
+    void ended()
+    {
+        int status = 0;
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(m_pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (reaped == 0)
+            return; // not ended yet
+        setEnabled(false);
+        deleteLater();
+        // An opener ended by a signal (the session's end, the user) failed
+        // at nothing it was asked.
+        if (reaped != m_pid || !WIFEXITED(status) || WEXITSTATUS(status) == 0)
+            return;
+        const QString why = opener_failure(WEXITSTATUS(status));
+        qWarning("the desktop's opener did not open %s: status %d", qPrintable(m_target),
+                 WEXITSTATUS(status));
+        if (m_failed) {
+            m_failed(why);
+            return;
+        }
+        OpenFailureTeller teller;
+        {
+            QMutexLocker lock(&g_tellerMutex);
+            teller = open_failure_teller();
+        }
+        if (teller)
+            teller(m_target, why);
+    }
+
+    pid_t m_pid;
+    int m_handle;
+    QString m_target;
+    OpenFailed m_failed;
+};
+
+void watch_opener(pid_t pid, const QString &target, OpenFailed failed)
+{
+    const int handle = int(::syscall(SYS_pidfd_open, pid, 0U));
+    QCoreApplication *app = QCoreApplication::instance();
+    if (handle < 0 || !app) {
+        qWarning("the desktop's opener for %s is not watched", qPrintable(target));
+        if (handle >= 0)
+            ::close(handle);
+        return;
+    }
+    // Made on the window thread, whichever thread opened: the notice is
+    // told there.
+    QMetaObject::invokeMethod(app, [pid, handle, target, failed = std::move(failed)]() mutable {
+        new OpenerWatch(pid, handle, target, std::move(failed));
+    });
+}
+
+} // namespace
+
+void set_open_failure_teller(OpenFailureTeller teller)
+{
+    QMutexLocker lock(&g_tellerMutex);
+    open_failure_teller() = std::move(teller);
+}
+
+bool open_url(const QUrl &url, OpenFailed failed)
 {
     if (!url.isValid() || url.isEmpty())
         return false;
@@ -175,7 +344,13 @@ bool open_url(const QUrl &url)
         return false;
     }
     const QString target = url.isLocalFile() ? url.toLocalFile() : QString::fromLatin1(url.toEncoded());
-    return start_detached(opener, {target}, QString());
+    const pid_t pid = start_opener(opener, target);
+    if (pid <= 0)
+        return false;
+    // It may run as long as the program it opened, and says only at its end
+    // whether it found one: nobody waits for it.
+    watch_opener(pid, target, std::move(failed));
+    return true;
 }
 
 } // namespace quorvic

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +41,32 @@ bool ensure_private_folder(const QString &path, QString *error)
 }
 
 InstanceLock *g_held = nullptr;
+
+// The locks this process holds, by their file. A second descriptor of a
+// held file is never opened here: closing it would drop the lock.
+QList<const InstanceLock *> &held_locks()
+{
+    static QList<const InstanceLock *> locks;
+    return locks;
+}
+
+const InstanceLock *held_here(const QString &path)
+{
+    for (const InstanceLock *lock : held_locks()) {
+        if (lock->heldPath() == path)
+            return lock;
+    }
+    return nullptr;
+}
+
+// A write lock on the whole file, or its release.
+bool set_lock(int fd, short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
 
 // The lock file's text: the holder's process id, then "running" once its
 // main window is up, "closing" once it ends.
@@ -105,16 +130,27 @@ InstanceLock::Result InstanceLock::tryLock()
     const QString folder = user_runtime_folder(&m_error);
     if (folder.isEmpty())
         return Result::Failed;
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
+    const QString file = folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    // Held by this process already (another object of it): the lock of a
+    // process never conflicts with itself, and a descriptor opened here to
+    // find out would drop it when closed.
+    if (held_here(file))
+        return Result::HeldElsewhere;
+    const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return Result::Failed;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A record lock (fcntl), which belongs to this process alone: a child it
+    // forks does not hold it, so a child that hangs before its exec (a
+    // library's helper) never keeps the next start out once the program has
+    // ended. A lock on the open file (flock, or fcntl's "open file
+    // description" lock) would go with the fork to that child.
+    if (!set_lock(fd, F_WRLCK)) {
         const int err = errno;
         ::close(fd);
-        if (err == EWOULDBLOCK)
+        if (err == EAGAIN || err == EACCES)
             return Result::HeldElsewhere;
         m_error = QString::fromLocal8Bit(std::strerror(err));
         return Result::Failed;
@@ -122,6 +158,8 @@ InstanceLock::Result InstanceLock::tryLock()
     // The holder's process id, for whoever looks at the folder by hand.
     write_holder(fd, nullptr);
     m_fd = fd;
+    m_path = file;
+    held_locks().append(this);
     g_held = this;
     return Result::Acquired;
 }
@@ -142,6 +180,13 @@ namespace {
 
 QByteArray holder_line(const QString &path)
 {
+    // The lock of this process is read through its own descriptor.
+    if (const InstanceLock *own = held_here(path)) {
+        char text[64];
+        const ssize_t n = ::pread(own->heldDescriptor(), text, sizeof text, 0);
+        const QByteArray read(text, int(qMax<ssize_t>(0, n)));
+        return read.left(read.indexOf('\n')).trimmed();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -164,11 +209,13 @@ void InstanceLock::unlock()
 {
     if (g_held == this)
         g_held = nullptr;
+    held_locks().removeAll(this);
     if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_UN);
+        set_lock(m_fd, F_UNLCK);
         ::close(m_fd);
         m_fd = -1;
     }
+    m_path.clear();
 }
 
 } // namespace quorvic

@@ -13,10 +13,12 @@ namespace quorvic {
 // reached by other users.
 QString user_runtime_folder(QString *error = nullptr);
 
-// The single-instance guard: an exclusive advisory lock (flock) on
+// The single-instance guard: an exclusive advisory record lock (fcntl) on
 // "<runtime folder>/<name>.lock". The lock lives as long as the object or, at
-// the latest, the process; a crashed first instance leaves nothing behind that
-// blocks the next start.
+// the latest, the process, and belongs to that process alone: neither a
+// crashed first instance nor a child it forked (that lives on, or hangs
+// before its exec) keeps the next start out. One object of a process holds
+// it: a second one of the same process is refused as another instance is.
 class InstanceLock
 {
 public:
@@ -49,10 +51,15 @@ public:
 
     QString lockFilePath() const;
     QString errorString() const { return m_error; }
+    // The file whose lock this object holds (empty when none) and its
+    // descriptor, the only one this process keeps of it.
+    QString heldPath() const { return m_path; }
+    int heldDescriptor() const { return m_fd; }
 
 private:
     QString m_name;
     QString m_error;
+    QString m_path;
     int m_fd = -1;
 };
 

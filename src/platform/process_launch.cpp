@@ -114,13 +114,13 @@ LaunchResult launch_program(const QString &program, const QString &parameters, b
     return launch_program(program, QProcess::splitCommand(parameters), wait);
 }
 
-bool open_document(const QString &pathOrUrl)
+bool open_document(const QString &pathOrUrl, OpenFailed failed)
 {
     const QString text = pathOrUrl.trimmed();
     if (text.isEmpty())
         return false;
     if (is_web_address(text))
-        return open_url(QUrl(text, QUrl::StrictMode));
+        return open_url(QUrl(text, QUrl::StrictMode), std::move(failed));
     QString local = text;
     if (local.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         local = QUrl(local).toLocalFile();
@@ -128,7 +128,7 @@ bool open_document(const QString &pathOrUrl)
     const QFileInfo info(QDir::isAbsolutePath(local) ? local : program_path(local));
     if (!info.exists() || !(info.isFile() || info.isDir()))
         return false;
-    return open_url(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return open_url(QUrl::fromLocalFile(info.absoluteFilePath()), std::move(failed));
 }
 
 } // namespace quorvic

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/close_on_exec.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -42,7 +44,9 @@ LaunchResult launch_program(const QString &program, const QString &parameters, b
 
 // Opens a document with the program the desktop associates with it: only an
 // http, https or ftp address, or an existing regular file or folder. Returns
-// false for anything else or when the desktop can't open it.
-bool open_document(const QString &pathOrUrl);
+// false for anything else or when the desktop has no opener; an opener that
+// finds no program for it, or whose program fails, is told later (open_url:
+// to `failed`, else to the program's teller).
+bool open_document(const QString &pathOrUrl, OpenFailed failed = {});
 
 } // namespace quorvic

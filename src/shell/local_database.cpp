@@ -1,5 +1,6 @@
 #include "shell/local_database.h"
 
+#include "data/db_link.h"
 #include "platform/close_on_exec.h"
 #include "platform/program_end.h"
 #include "platform/program_folder.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -336,10 +338,36 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::tryStart(int timeoutMs)
         wait_events(100);
     }
 
+    if (!launch())
+        return Outcome::Failed;
+    const QString &d = m_place.dataDir;
+
+    QElapsedTimer clock;
+    clock.start();
+    while (!local_server_answers(d, 500)) {
+        if (m_process->state() == QProcess::NotRunning || clock.elapsed() > timeoutMs) {
+            const bool ended = m_process->state() == QProcess::NotRunning;
+            stop(QDeadlineTimer(10000));
+            m_process.reset();
+            const QString why = error_log_tail(d);
+            m_error = (ended ? QStringLiteral("서버가 시작 중에 끝났습니다.")
+                             : QStringLiteral("서버가 %1초 안에 응답하지 않았습니다.").arg(timeoutMs / 1000))
+                      + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
+            // The server it started wrote its start and its complaints there.
+            m_reasonInLog = true;
+            return Outcome::Failed;
+        }
+        wait_events(100);
+    }
+    return Outcome::Started;
+}
+
+bool LocalDatabaseServer::launch()
+{
     const QString program = server_program();
     if (program.isEmpty()) {
         m_error = QStringLiteral("MariaDB 서버 프로그램(mariadbd)이 설치되어 있지 않습니다.");
-        return Outcome::Failed;
+        return false;
     }
     const QString d = m_place.dataDir;
     // The server's socket lies in its data folder: only the folder's owner
@@ -383,7 +411,7 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::tryStart(int timeoutMs)
     // took the termination signal), through SIGTERM, its clean shutdown.
     const pid_t starter = ::getpid();
     m_process->setChildProcessModifier([starter] {
-        close_on_exec_above_standard();
+        prepare_exec();
         ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != starter)
@@ -393,31 +421,34 @@ LocalDatabaseServer::Outcome LocalDatabaseServer::tryStart(int timeoutMs)
     if (!m_process->waitForStarted(10000)) {
         m_error = m_process->errorString();
         m_process.reset();
-        return Outcome::Failed;
+        return false;
     }
+    return true;
+}
 
-    QElapsedTimer clock;
-    clock.start();
-    while (!local_server_answers(d, 500)) {
-        if (m_process->state() == QProcess::NotRunning || clock.elapsed() > timeoutMs) {
-            const bool ended = m_process->state() == QProcess::NotRunning;
-            stop(QDeadlineTimer(10000));
-            m_process.reset();
-            const QString why = error_log_tail(d);
-            m_error = (ended ? QStringLiteral("서버가 시작 중에 끝났습니다.")
-                             : QStringLiteral("서버가 %1초 안에 응답하지 않았습니다.").arg(timeoutMs / 1000))
-                      + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
-            // The server it started wrote its start and its complaints there.
-            m_reasonInLog = true;
-            return Outcome::Failed;
-        }
-        wait_events(100);
-    }
-    return Outcome::Started;
+LocalDatabaseServer::Restart LocalDatabaseServer::restartIfGone()
+{
+    if (m_ending || startedHere())
+        return Restart::NotNeeded;
+    // Looked at right before the start: a server process of the folder,
+    // whatever it does, is never joined by a second one on its data.
+    if (data_folder_server_process(m_place.dataDir) != 0)
+        return Restart::NotNeeded;
+    m_error.clear();
+    m_failure = Failure::None;
+    m_reasonInLog = false;
+    qWarning("the local database server is gone; started again");
+    return launch() ? Restart::Started : Restart::Failed;
+}
+
+QString LocalDatabaseServer::serverComplaint() const
+{
+    return error_log_tail(m_place.dataDir);
 }
 
 void LocalDatabaseServer::beginStop()
 {
+    m_ending = true;
     if (startedHere())
         m_process->terminate();
 }
@@ -501,6 +532,86 @@ bool LocalDatabaseServer::endStoppedServer()
         wait_events(50);
     }
     return true;
+}
+
+namespace {
+
+// Starts the folder's server again when the link monitor, about to try a
+// link that is down, finds it gone, and tells the user how it went.
+class ServerKeeper : public QObject
+{
+public:
+    ServerKeeper(LocalDatabaseServer &server, QWidget *window)
+        : QObject(window), m_server(server), m_window(window)
+    {
+        connect(LinkMonitor::instance(), &LinkMonitor::downLinkTried, this, [this] { linkTried(); });
+        connect(LinkMonitor::instance(), &LinkMonitor::linkChanged, this, [this](const QString &, bool up) {
+            if (up)
+                linkUp();
+        });
+    }
+
+private:
+    enum class State { Watching, Starting, GaveUp };
+
+    void linkTried()
+    {
+        if (m_state == State::GaveUp)
+            return;
+        if (m_state == State::Starting) {
+            if (m_server.startedHere())
+                return; // still starting: a later try finds it
+            // It ended before any link found it: its own log says why.
+            m_state = State::GaveUp;
+            const QString log =
+                QDir::toNativeSeparators(m_server.place().dataDir + QStringLiteral("/error.log"));
+            const QString why = m_server.serverComplaint();
+            tell(QStringLiteral("프로그램 폴더의 데이터베이스 서버가 끝나 있어 다시 시작했지만, 서버가 시작 중에 "
+                                "끝났습니다.%1\n\n(%2)\n\n프로그램을 끝내고 다시 실행해 주세요.")
+                     .arg(why.isEmpty() ? QString() : QLatin1Char('\n') + why, log));
+            return;
+        }
+        switch (m_server.restartIfGone()) {
+        case LocalDatabaseServer::Restart::NotNeeded:
+            return;
+        case LocalDatabaseServer::Restart::Started:
+            m_state = State::Starting;
+            tell(QStringLiteral("프로그램 폴더의 데이터베이스 서버가 끝나 있어 다시 시작합니다.\n"
+                                "서버가 응답하면 다시 연결합니다."));
+            return;
+        case LocalDatabaseServer::Restart::Failed:
+            m_state = State::GaveUp;
+            tell(QStringLiteral("프로그램 폴더의 데이터베이스 서버가 끝나 있어 다시 시작하려 했지만 시작하지 "
+                                "못했습니다.\n%1\n\n프로그램을 끝내고 다시 실행해 주세요.")
+                     .arg(m_server.errorString()));
+            return;
+        }
+    }
+
+    void linkUp()
+    {
+        if (m_state == State::Starting)
+            tell(QStringLiteral("프로그램 폴더의 데이터베이스 서버가 끝나 있어 다시 시작했습니다.\n"
+                                "서버가 끝나 있는 동안 저장하지 못했다고 알린 자료는 다시 저장해 주세요."));
+        m_state = State::Watching;
+    }
+
+    void tell(const QString &text)
+    {
+        show_notice(m_window, QStringLiteral("msgOwnServer"), text, QStringLiteral("데이터베이스 서버"));
+    }
+
+    LocalDatabaseServer &m_server;
+    QWidget *m_window;
+    State m_state = State::Watching;
+};
+
+} // namespace
+
+void keep_server_running(LocalDatabaseServer &server, QWidget *window)
+{
+    if (window)
+        new ServerKeeper(server, window);
 }
 
 std::unique_ptr<LocalDatabaseServer> start_own_database_server(const ConnectionParameters &params)

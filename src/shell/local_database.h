@@ -9,6 +9,7 @@
 #include <optional>
 
 class QProcess;
+class QWidget;
 
 namespace quorvic {
 
@@ -86,6 +87,18 @@ public:
     // is Failed at once, the user told which process it is.
     Outcome start(int timeoutMs = 120000);
     bool startedHere() const;
+    // The folder's server that is gone while the program runs (its process
+    // ended: killed, crashed, stopped by hand) is started again as start()
+    // starts it, without waiting for it to answer: only when no process of
+    // the folder's server is left, looked at right before (one that is
+    // stopped, starting or ending is never joined by a second), and never
+    // once the program's end has begun (beginStop). Failed: the reason in
+    // errorString().
+    enum class Restart { NotNeeded, Started, Failed };
+    Restart restartIfGone();
+    // The server's own last complaints in its log (error.log), for a server
+    // that ended during its start.
+    QString serverComplaint() const;
     // Asks the server this object started for its clean shutdown (SIGTERM)
     // and returns at once: the program's end asks at its beginning, so that
     // the shutdown runs beside the end's other waits and has the whole of
@@ -120,6 +133,9 @@ public:
 
 private:
     Outcome tryStart(int timeoutMs);
+    // Starts the server process (the options of scripts/db); false, with
+    // the reason in m_error, when it did not start.
+    bool launch();
 
     LocalServerPlace m_place;
     std::unique_ptr<QProcess> m_process;
@@ -127,6 +143,7 @@ private:
     Failure m_failure = Failure::None;
     qint64 m_stoppedServer = 0;
     bool m_reasonInLog = false;
+    bool m_ending = false; // the program's end has begun
 };
 
 // The start-up's part: when the parameters point at the program folder's own
@@ -136,5 +153,14 @@ private:
 // not reach the database. Where a server of the folder is left stopped, the
 // user is offered to end it, and the server is started again.
 std::unique_ptr<LocalDatabaseServer> start_own_database_server(const ConnectionParameters &params);
+
+// While `window` lives: the folder's own server, gone while the program runs,
+// is started again (restartIfGone) each time the link monitor is about to try
+// a link that is down, so that the monitor then finds it. The user is told
+// in a notice of `window`: that it is being started again, that it is back
+// once a link is up again, or why it could not be started, which is not
+// tried again before a link is up again (a server that can't start is not
+// started every few seconds).
+void keep_server_running(LocalDatabaseServer &server, QWidget *window);
 
 } // namespace quorvic

@@ -250,6 +250,10 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
         // removes those of its settings folder.
         remove_left_temporaries_in(system_path(QString()));
 
+        // A file or address handed to the desktop's opener that it can't
+        // open is told when the opener ends, wherever it was opened from.
+        tell_open_failures();
+
         begin_silent_login_check(arguments);
 
         // The main window frees the splash when it first shows.
@@ -323,6 +327,10 @@ int run_startup(const QStringList &arguments, InstanceLock &lock, const StartupH
                                                  default_window_message(main, m);
                                          });
                     }
+                    // The folder's own server, gone while the program runs,
+                    // is started again and the user told in this window.
+                    if (ownServer)
+                        keep_server_running(*ownServer, main);
                     main->show();
                     // From now on a second start is answered by this window.
                     InstanceLock::markHeldRunning();

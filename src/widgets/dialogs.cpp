@@ -1,7 +1,9 @@
 #include "widgets/dialogs.h"
 
 #include "base/version.h"
+#include "platform/close_on_exec.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMutex>
@@ -148,6 +150,14 @@ void show_notice(QWidget *parent, const QString &name, const QString &text, cons
     }
     box->setText(text);
     box->show();
+}
+
+void tell_open_failures()
+{
+    set_open_failure_teller([](const QString &target, const QString &why) {
+        show_notice(QApplication::activeWindow(), QStringLiteral("msgNotOpened"),
+                    QStringLiteral("다음을 열지 못했습니다.\n%1\n\n%2").arg(target, why), QStringLiteral("열기"));
+    });
 }
 
 bool ask_yes_no(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon,

@@ -53,6 +53,13 @@ private:
 // text instead of a second box opening. Recorded like a message box.
 void show_notice(QWidget *parent, const QString &name, const QString &text, const QString &title = {});
 
+// What the desktop's opener could not open (a file, a folder, an address
+// handed to it: no program for it, or the program failed), told once it has
+// ended, in a notice of the window the user is in, with what it was. The
+// program's start sets this for every opening whose caller tells nothing of
+// its own.
+void tell_open_failures();
+
 // A Yes/No question; true for Yes.
 bool ask_yes_no(QWidget *parent, const QString &text, const QString &title = {},
                 QMessageBox::Icon icon = QMessageBox::Question, bool defaultYes = true);

@@ -713,7 +713,17 @@ void DataToExcelDialog::endExport(int outcome, const QSqlError &error)
         if (m_elsewhere)
             show_message(this,
                          QStringLiteral("선택한 폴더에 저장할 수 없어 다음 위치에 저장했습니다.\n%1").arg(where));
-        if (!open_in_spreadsheet(m_fileName))
+        // The desktop's opener says whether it found a program for the file
+        // only at its end, when this dialog has gone: told then in the
+        // window the user is in.
+        const QPointer<QWidget> owner = parentWidget();
+        const auto notOpened = [where, owner](const QString &why) {
+            QWidget *in = owner ? owner->window() : QApplication::activeWindow();
+            show_notice(in, QStringLiteral("msgExportNotOpened"),
+                        QStringLiteral("저장한 파일을 열지 못했습니다.\n%1\n파일은 다음 위치에 있습니다.\n%2")
+                            .arg(why, where));
+        };
+        if (!open_in_spreadsheet(m_fileName, notOpened))
             show_message(
                 this,
                 QStringLiteral("저장한 파일을 열 프로그램을 찾지 못했습니다.\n파일은 다음 위치에 있습니다.\n%1")
@@ -803,11 +813,11 @@ QString spreadsheet_program()
     return ini.readString(QStringLiteral("EXCEL_EXPORT"), QStringLiteral("spreadsheet_program")).trimmed();
 }
 
-bool open_in_spreadsheet(const QString &file)
+bool open_in_spreadsheet(const QString &file, OpenFailed failed)
 {
     const QString program = spreadsheet_program();
     if (program.isEmpty())
-        return open_document(file);
+        return open_document(file, std::move(failed));
     // A bare name is looked up in the program folder, then on the PATH.
     QString path = program;
     if (QFileInfo(program).isRelative() && find_sibling_program(program).isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/private_file.h"
+#include "platform/close_on_exec.h"
 
 #include <QDialog>
 #include <QSqlError>
@@ -179,7 +180,9 @@ void set_export_folder_picker(ExportFolderPicker picker);
 // section [EXCEL_EXPORT] in address.ini (a program name or path), else the
 // desktop's program for .htm files.
 QString spreadsheet_program();
-// Opens the file with that program; false when it could not be started.
-bool open_in_spreadsheet(const QString &file);
+// Opens the file with that program; false when it could not be started. The
+// desktop's opener that finds no program for the file, or whose program
+// fails, is told afterwards to `failed` (open_document).
+bool open_in_spreadsheet(const QString &file, OpenFailed failed = {});
 
 } // namespace quorvic

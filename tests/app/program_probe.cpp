@@ -100,6 +100,21 @@
 //                   made (the server answers nothing on it), the program is
 //                   closed by the close message ("closing <ms>", the
 //                   monotonic clock's milliseconds just before).
+//   serverdown <file>
+//                   once the main window shows ("shown"): each message
+//                   the user is told from then on ("told <text>"), each
+//                   time the link monitor is about to try a link that is
+//                   down ("tried") and each time it finds one up again
+//                   ("up"); once the program folder holds <file>
+//                   (the test makes it when it has ended or stopped the
+//                   folder's server), a new member is saved ("first saved"
+//                   or "first failed <text>"), and once it holds
+//                   <file>.again, another ("second saved" or "second
+//                   failed <text>"). Ends as the test closes it.
+//   forkhung        as soon as the start holds the single-instance lock (its
+//                   splash is up): the program forks a child that hangs
+//                   before any exec, as a library's helper may ("forked
+//                   <pid>"); the start goes on as it would.
 //   translations    in the login dialog: the program's locale, the texts of
 //                   Qt's own buttons and dialogs ("text <what> <text>") and
 //                   the file dialog's date as the locale writes it ("expect
@@ -109,6 +124,7 @@
 #include "data/data_module.h"
 #include "data/db_link.h"
 #include "data/long_read.h"
+#include "data/record_set.h"
 
 #include "messaging/auto_message.h"
 #include "messaging/surem_send_task.h"
@@ -120,6 +136,7 @@
 #include "platform/instance_channel.h"
 #include "platform/program_folder.h"
 #include "shell/sound_output.h"
+#include "shell/splash_screen.h"
 #include "shell/main_window.h"
 #include "support/screenshots.h"
 #include "support/window_close.h"
@@ -681,6 +698,62 @@ void replay_frozen_scenario(qint64 serverPid, int port)
     });
 }
 
+// A new member saved as a window saves it: the row, its key ("p<process
+// id>:<which>"), the post.
+void save_member(const QString &which)
+{
+    RecordSet members(DataModule::instance()->db());
+    members.setTable(QStringLiteral("addr"));
+    members.allowWritesWithoutUserScope();
+    const bool saved = members.open(QStringLiteral("SELECT * FROM addr WHERE 1 = 0")) && members.insert()
+                       && members.setValue(QStringLiteral("OID"),
+                                           QStringLiteral("p%1:%2").arg(::getpid()).arg(which))
+                       && members.setValue(QStringLiteral("NAME"), QStringLiteral("다시 시작 ") + which)
+                       && members.post();
+    if (saved)
+        say(which, QStringLiteral("saved"));
+    else
+        say(which, QStringLiteral("failed ") + members.lastError().simplified());
+}
+
+void server_down_scenario(const QString &file)
+{
+    when(main_window_shown, [file] {
+        say(QStringLiteral("shown"));
+        const int before = int(dialogs::messages().size());
+        auto *told = new QTimer(qApp);
+        QObject::connect(told, &QTimer::timeout, [seen = before]() mutable {
+            const QStringList messages = dialogs::messages();
+            for (; seen < messages.size(); ++seen)
+                say(QStringLiteral("told"), messages.at(seen).simplified());
+        });
+        told->start(20);
+        QObject::connect(LinkMonitor::instance(), &LinkMonitor::downLinkTried, qApp,
+                         [] { say(QStringLiteral("tried")); });
+        QObject::connect(LinkMonitor::instance(), &LinkMonitor::linkChanged, qApp,
+                         [](const QString &, bool up) {
+                             if (up)
+                                 say(QStringLiteral("up"));
+                         });
+        when([file] { return QFileInfo::exists(program_path(file)); },
+             [] { save_member(QStringLiteral("first")); });
+        when([file] { return QFileInfo::exists(program_path(file + QStringLiteral(".again"))); },
+             [] { save_member(QStringLiteral("second")); });
+    });
+}
+
+void fork_hung_scenario()
+{
+    when([] { return startup_splash() != nullptr; }, [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;)
+                ::pause();
+        }
+        say(QStringLiteral("forked"), QString::number(child));
+    });
+}
+
 void shown_scenario()
 {
     when(main_window_shown, [] {
@@ -904,6 +977,10 @@ void arm_probe()
             stopped_read_scenario(scenario.value(1));
         else if (name == QLatin1String("sound"))
             sound_scenario(scenario.value(1));
+        else if (name == QLatin1String("serverdown"))
+            server_down_scenario(scenario.value(1));
+        else if (name == QLatin1String("forkhung"))
+            fork_hung_scenario();
         else if (name == QLatin1String("replayfrozen"))
             replay_frozen_scenario(scenario.value(1).toLongLong(), scenario.value(2).toInt());
     });

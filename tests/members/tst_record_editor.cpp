@@ -15,6 +15,7 @@
 #include "organisation/office_picker.h"
 #include "support/lost_write_answer.h"
 #include "support/screenshots.h"
+#include "support/statement_relay.h"
 #include "support/widget_lookup.h"
 #include "telephony/telephony_state.h"
 #include "widgets/data_grid.h"
@@ -1465,6 +1466,58 @@ private slots:
         QVERIFY(title.isEmpty());
         QCOMPARE(open_member_editor(nullptr, QStringLiteral("m05")), 0);
         QCOMPARE(title, QStringLiteral("홍길동  ()"));
+    }
+
+    // The server is gone while a new member is entered (every connection
+    // cut, new ones refused): the save is told failed, and closing the
+    // editor, which drops the new row, tells the call list that can't be
+    // read once: one box for one failure.
+    void serverGoneWhileANewMemberIsEntered()
+    {
+        auto relay = std::make_unique<StatementRelay>(
+            [](QTcpSocket *, const QByteArray &) {},
+            [](QTcpSocket *client, QTcpSocket *, const QByteArray &bytes) { client->write(bytes); },
+            [](QTcpSocket *) {});
+        const quint16 relayPort = relay->listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(relayPort > 0);
+        // The data module's link goes through the relay for this test.
+        const auto settings = m_dm->settings();
+        const auto location = m_dm->location();
+        m_dm.close();
+        const auto direct = qScopeGuard([&] {
+            m_dm.close();
+            QVERIFY(m_dm.open(m_home, m_db));
+            m_dm->settings() = settings;
+            m_dm->location() = location;
+        });
+        QVERIFY2(m_dm.open(m_home, m_db, relayPort), qPrintable(m_dm.error()));
+        m_dm->settings() = settings;
+        m_dm->location() = location;
+
+        MemberList list;
+        list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
+        RecordEditor editor(&list);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.bcmdAppendClick();
+        QCOMPARE(list.records()->state(), RecordState::Insert);
+        type(child<FieldLineEdit>(&editor, "dbeName"), QStringLiteral("서버 없는 회원"));
+        relay.reset();
+        editor.bcmdSaveClick();
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장하지 못했습니다")),
+                 qPrintable(dialogs::last_message()));
+        QCOMPARE(list.records()->state(), RecordState::Insert);
+
+        dialogs::reset();
+        editor.close();
+        // What the close left queued has run.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(list.records()->state(), RecordState::Browse);
+        QCOMPARE(dialogs::messages().size(), 1);
+        QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료를 읽지 못했습니다")),
+                 qPrintable(dialogs::last_message()));
     }
 };
 

@@ -1,6 +1,7 @@
 // Starting sibling programs and documents: a stub program in a temporary
 // program folder records the arguments and the folder it was started in.
 #include "data/db_link.h"
+#include "members/attachments.h"
 #include "platform/close_on_exec.h"
 #include "platform/process_launch.h"
 #include "platform/program_folder.h"
@@ -8,9 +9,12 @@
 #include "support/test_db.h"
 #include "telephony/cti_settings.h"
 #include "telephony/recording_playback.h"
+#include "widgets/dialogs.h"
+#include "widgets/grid_helpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,7 +24,9 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -187,6 +193,9 @@ private slots:
         QVERIFY(m_home.writeFile(QStringLiteral("FdLister"), lister));
         QVERIFY(QFile::setPermissions(m_home.filePath(QStringLiteral("FdLister")),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // Writes the signals it ignores and blocks into $QUORVIC_SIG_OUT.txt.
+        QVERIFY(QFile::copy(QStringLiteral(QUORVIC_SIGNAL_LISTER),
+                            m_home.filePath(QStringLiteral("SigLister"))));
         QVERIFY(m_home.writeFile(QStringLiteral("notes.txt"), "not a program"));
         QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Photo"))));
         QVERIFY(m_bin.isValid());
@@ -388,6 +397,148 @@ private slots:
                 held << QStringLiteral("%1: %2").arg(i).arg(QStringList(handed.values()).join(QLatin1Char(' ')));
         }
         QVERIFY2(held.isEmpty(), qPrintable(held.join(QLatin1String("; "))));
+    }
+
+    // A program started from here begins as one started from the desktop
+    // does: no signal ignored and none blocked, whatever the program ignores
+    // (a broken pipe: the client library; a file past its size limit: the
+    // whole-file writes) or blocks on the thread that starts it. A player
+    // that ignores a broken pipe would write on into a closed pipe for ever.
+    void startedProgramsGetDefaultSignals_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sibling, not waited for") << "detached";
+        QTest::newRow("sibling, waited for") << "waited";
+        QTest::newRow("recording player on the search path") << "player";
+        QTest::newRow("document, the desktop's opener") << "document";
+        QTest::newRow("web address, the desktop's opener") << "address";
+    }
+    void startedProgramsGetDefaultSignals()
+    {
+        QFETCH(QString, how);
+        const QString out = m_home.filePath(QStringLiteral("sigs"));
+        QFile::remove(out + QStringLiteral(".txt"));
+        qputenv("QUORVIC_SIG_OUT", QFile::encodeName(out));
+        // The desktop's opener, for this test, is the lister itself.
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        for (const QString &name : {QStringLiteral("xdg-open"), QStringLiteral("quorvic-test-player")})
+            QVERIFY(QFile::copy(m_home.filePath(QStringLiteral("SigLister")), bin.filePath(name)));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction pipeBefore = {};
+        struct sigaction sizeBefore = {};
+        QCOMPARE(::sigaction(SIGPIPE, &ignore, &pipeBefore), 0);
+        QCOMPARE(::sigaction(SIGXFSZ, &ignore, &sizeBefore), 0);
+        sigset_t blocked;
+        sigset_t maskBefore;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        sigaddset(&blocked, SIGHUP);
+        QCOMPARE(::pthread_sigmask(SIG_BLOCK, &blocked, &maskBefore), 0);
+        const auto restore = qScopeGuard([&] {
+            ::pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+            ::sigaction(SIGPIPE, &pipeBefore, nullptr);
+            ::sigaction(SIGXFSZ, &sizeBefore, nullptr);
+            qputenv("PATH", path);
+            qunsetenv("QUORVIC_SIG_OUT");
+        });
+
+        qint64 pid = 0;
+        if (how == QLatin1String("detached") || how == QLatin1String("waited")) {
+            const LaunchResult r = launch_program(QStringLiteral("SigLister"), QStringList(),
+                                                  how == QLatin1String("waited"));
+            QVERIFY(r.started);
+            pid = r.pid;
+        } else if (how == QLatin1String("player")) {
+            CtiSettings cti;
+            cti.cti_rec_player = QStringLiteral("quorvic-test-player");
+            RecordingPlayback playback(cti);
+            QVERIFY(playback.runRecordingPlayer(m_home.filePath(QStringLiteral("notes.txt")), nullptr));
+        } else {
+            QVERIFY(how == QLatin1String("address") ? open_document(QStringLiteral("https://127.0.0.1/help.htm"))
+                                                    : open_document(m_home.filePath(QStringLiteral("notes.txt"))));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out + QStringLiteral(".txt")), 20000);
+        QFile f(out + QStringLiteral(".txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        if (pid > 0)
+            QCOMPARE(lines.value(0), "pid " + QByteArray::number(pid));
+        QStringList got;
+        for (const QByteArray &line : lines)
+            if (line.startsWith("Sig"))
+                got << QString::fromLatin1(line.simplified());
+        got.sort();
+        QCOMPARE(got, QStringList({QStringLiteral("SigBlk: 0000000000000000"),
+                                   QStringLiteral("SigIgn: 0000000000000000")}));
+    }
+
+    // The desktop's opener that finds no program for what it was handed (or
+    // whose program fails) says so only when it ends, after the road that
+    // started it has told nothing: every road that hands it a file, a folder
+    // or an address tells the user then, naming what was not opened.
+    void openerFailureIsTold_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("status"); // the opener's exit status
+        QTest::newRow("document") << "document" << 3;
+        QTest::newRow("web address") << "address" << 3;
+        QTest::newRow("recording played with the desktop's program") << "recording" << 3;
+        QTest::newRow("attached file") << "attachment" << 3;
+        QTest::newRow("attached link") << "link" << 4;
+        QTest::newRow("folder") << "folder" << 3;
+        QTest::newRow("picture printed") << "picture" << 4;
+    }
+    void openerFailureIsTold()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, status);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(status).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        tell_open_failures(); // as the program's start does
+        dialogs::reset();
+
+        const QString notes = m_home.filePath(QStringLiteral("notes.txt"));
+        QString target = notes;
+        if (road == QLatin1String("document")) {
+            QVERIFY(open_document(notes));
+        } else if (road == QLatin1String("address")) {
+            target = QStringLiteral("https://127.0.0.1/help.htm");
+            QVERIFY(open_document(target));
+        } else if (road == QLatin1String("recording")) {
+            CtiSettings cti; // no player named: the desktop's program plays it
+            RecordingPlayback playback(cti);
+            QVERIFY(playback.runRecordingPlayer(notes, nullptr));
+        } else if (road == QLatin1String("attachment")) {
+            QVERIFY(open_attachment_target(notes, false));
+        } else if (road == QLatin1String("link")) {
+            target = QStringLiteral("https://127.0.0.1/stored.htm");
+            QVERIFY(open_attachment_target(target, true));
+        } else if (road == QLatin1String("folder")) {
+            target = m_home.filePath(QStringLiteral("Photo"));
+            QVERIFY(launch_program(QStringLiteral("EXPLORER.EXE"), QStringList{target}).started);
+        } else {
+            QImage picture(4, 4, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QVERIFY(print_image(picture));
+            target = program_subpath(QStringLiteral("Temp"), QStringLiteral("prn_image.jpg"));
+        }
+        QVERIFY(dialogs::messages().isEmpty()); // nothing known yet
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs::messages().size(), 1, 20000);
+        QVERIFY2(dialogs::last_message().contains(target), qPrintable(dialogs::last_message()));
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("열")), qPrintable(dialogs::last_message()));
     }
 
     // A detached start that does not run is told as not started, not as

@@ -297,6 +297,58 @@ class TestLocalDatabase : public QObject
         return p->waitForFinished(120000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
     }
 
+    // The probe's lines (program_probe.cpp), read as they come.
+    struct ProbeLines
+    {
+        QProcess *p;
+        QStringList lines;
+        void read()
+        {
+            while (p->canReadLine())
+                lines << QString::fromUtf8(p->readLine()).trimmed();
+        }
+        // The lines that start with `start`, as they are so far.
+        QStringList said(const QString &start)
+        {
+            read();
+            QStringList found;
+            for (const QString &line : std::as_const(lines))
+                if (line.startsWith(start))
+                    found << line;
+            return found;
+        }
+        bool ended() const { return p->state() == QProcess::NotRunning; }
+    };
+
+    // Makes a file in the program folder, for the probe.
+    bool mark(const QString &name) const
+    {
+        QFile file(m_folder.path() + QLatin1Char('/') + name);
+        return file.open(QIODevice::WriteOnly);
+    }
+
+    // The program with the probe's "serverdown" scenario, its main window
+    // shown; its folder's server started by it.
+    QProcess *startServerDown(ProbeLines &probe, const QString &go)
+    {
+        for (const QString &name : {go, go + QStringLiteral(".again")})
+            QFile::remove(m_folder.path() + QLatin1Char('/') + name);
+        QProcess *p = startProgram({m_probe}, m_folder.path(), QStringLiteral("serverdown ") + go);
+        probe.p = p;
+        QElapsedTimer waited;
+        waited.start();
+        while (probe.said(QStringLiteral("shown")).isEmpty() && !probe.ended() && waited.elapsed() < 90000)
+            QTest::qWait(50);
+        return probe.said(QStringLiteral("shown")).isEmpty() ? nullptr : p;
+    }
+
+    // How often the folder's server has begun a start, as its log says.
+    int serverStarts() const
+    {
+        QFile log(m_dataDir + QStringLiteral("/error.log"));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("] Starting MariaDB")) : -1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -774,6 +826,116 @@ private slots:
         QCOMPARE(parent_of(servers.first()), next->processId());
         QVERIFY(closeProgram(next));
         QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 60000);
+    }
+
+    // The folder's server ends while the program runs (its process killed,
+    // as a crash or the machine's memory killer would): the program starts
+    // it again as at its start, once it finds its link down, the only server
+    // on the data folder, and tells the user; the next save is written to
+    // it. At the program's end that server stops with it.
+    void killedServerIsStartedAgain()
+    {
+        ProbeLines probe{};
+        QProcess *p = startServerDown(probe, QStringLiteral("probe_down"));
+        QVERIFY2(p, qPrintable(probe.lines.join(u'\n')));
+        const qint64 server = serverPid();
+        QCOMPARE(parent_of(server), p->processId());
+        QVERIFY(::kill(pid_t(server), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 30000);
+        QVERIFY(mark(QStringLiteral("probe_down")));
+
+        // Told once it is back: the link is up again.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !probe.said(QStringLiteral("told")).filter(QStringLiteral("다시 시작했습니다")).isEmpty() || probe.ended(),
+            120000);
+        QVERIFY2(!probe.said(QStringLiteral("told")).filter(QStringLiteral("다시 시작했습니다")).isEmpty(),
+                 qPrintable(probe.lines.join(u'\n')));
+        const QList<qint64> servers = serverProcesses();
+        QCOMPARE(servers.size(), 1);
+        QCOMPARE(parent_of(servers.first()), p->processId());
+        QVERIFY(mark(QStringLiteral("probe_down.again")));
+        QTRY_VERIFY_WITH_TIMEOUT(!probe.said(QStringLiteral("second")).isEmpty() || probe.ended(), 60000);
+        QCOMPARE(probe.said(QStringLiteral("second")), QStringList{QStringLiteral("second saved")});
+        QCOMPARE(programValue(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = 'p%1:second'")
+                                  .arg(p->processId())),
+                 QVariant(1));
+
+        QVERIFY(closeProgram(p));
+        QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 60000);
+    }
+
+    // The folder's server is stopped (SIGSTOP: a debugger, a hung machine)
+    // while the program runs: its link is down and tried again and again,
+    // but no second server is started beside it, nothing is said of one;
+    // once the server goes on, the next save is written to it.
+    void stoppedServerIsNotJoined()
+    {
+        ProbeLines probe{};
+        QProcess *p = startServerDown(probe, QStringLiteral("probe_stopped"));
+        QVERIFY2(p, qPrintable(probe.lines.join(u'\n')));
+        const qint64 server = serverPid();
+        QVERIFY(stop_process(server));
+        auto goOn = qScopeGuard([server] { ::kill(pid_t(server), SIGCONT); });
+        QVERIFY(mark(QStringLiteral("probe_stopped")));
+        QTRY_VERIFY_WITH_TIMEOUT(!probe.said(QStringLiteral("first")).isEmpty() || probe.ended(), 120000);
+        QVERIFY2(probe.said(QStringLiteral("first")).value(0).startsWith(QStringLiteral("first failed")),
+                 qPrintable(probe.lines.join(u'\n')));
+        // Tried three times since the save failed, with the server still there.
+        const int tries = int(probe.said(QStringLiteral("tried")).size());
+        QTRY_VERIFY_WITH_TIMEOUT(probe.said(QStringLiteral("tried")).size() >= tries + 3 || probe.ended(),
+                                 120000);
+        QCOMPARE(serverProcesses(), QList<qint64>{server});
+        QVERIFY2(probe.said(QStringLiteral("told")).filter(QStringLiteral("다시 시작")).isEmpty(),
+                 qPrintable(probe.lines.join(u'\n')));
+
+        goOn.dismiss();
+        const int ups = int(probe.said(QStringLiteral("up")).size());
+        QVERIFY(::kill(pid_t(server), SIGCONT) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.said(QStringLiteral("up")).size() > ups || probe.ended(), 60000);
+        QVERIFY(mark(QStringLiteral("probe_stopped.again")));
+        QTRY_VERIFY_WITH_TIMEOUT(!probe.said(QStringLiteral("second")).isEmpty() || probe.ended(), 60000);
+        QCOMPARE(probe.said(QStringLiteral("second")), QStringList{QStringLiteral("second saved")});
+        QCOMPARE(serverProcesses(), QList<qint64>{server});
+        QVERIFY(closeProgram(p));
+        QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 60000);
+    }
+
+    // The server started again can't start (its port taken meanwhile by
+    // another program): the user is told why, with its log, and it is not
+    // started again at every try of the link that follows.
+    void restartThatFailsIsTold()
+    {
+        ProbeLines probe{};
+        QProcess *p = startServerDown(probe, QStringLiteral("probe_failed"));
+        QVERIFY2(p, qPrintable(probe.lines.join(u'\n')));
+        const qint64 server = serverPid();
+        const int starts = serverStarts();
+        // The program is held meanwhile, so that it finds the port taken
+        // whenever it first looks at its server.
+        QVERIFY(stop_process(p->processId()));
+        auto goOn = qScopeGuard([p] { ::kill(pid_t(p->processId()), SIGCONT); });
+        QVERIFY(::kill(pid_t(server), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!serverProcessLeft(), 30000);
+        QTcpServer squatter;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            squatter.isListening() || squatter.listen(QHostAddress::LocalHost, quint16(port())), 30000);
+        goOn.dismiss();
+        QVERIFY(::kill(pid_t(p->processId()), SIGCONT) == 0);
+        QVERIFY(mark(QStringLiteral("probe_failed")));
+
+        const auto failure = [&probe] {
+            return probe.said(QStringLiteral("told")).filter(QStringLiteral("시작 중에 끝났습니다"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!failure().isEmpty() || probe.ended(), 120000);
+        QVERIFY2(!failure().isEmpty(), qPrintable(probe.lines.join(u'\n')));
+        QVERIFY2(failure().first().contains(m_dataDir + QStringLiteral("/error.log")),
+                 qPrintable(failure().first()));
+        const int tries = int(probe.said(QStringLiteral("tried")).size());
+        QTRY_VERIFY_WITH_TIMEOUT(probe.said(QStringLiteral("tried")).size() >= tries + 3 || probe.ended(),
+                                 60000);
+        QCOMPARE(serverStarts(), starts + 1);
+        QVERIFY(!serverProcessLeft());
+        QVERIFY(closeProgram(p));
     }
 
     // A server of the folder that is stopped (SIGSTOP) and so does not

@@ -12,7 +12,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // One instance per user, with real processes: the program binary started
 // twice, and a listener of our own standing in for the main window.
@@ -26,17 +31,22 @@ class TestSingleInstance : public QObject
     QString m_program;
     QList<QProcess *> m_started;
 
-    // `readErrors`: its standard error is kept for the test to read.
-    QProcess *startProgram(const QStringList &args = {}, bool readErrors = false)
+    // `readErrors`: its standard error is kept for the test to read. With
+    // `probe`, the program with the probe (program_probe.cpp) runs that
+    // scenario.
+    QProcess *startProgram(const QStringList &args = {}, bool readErrors = false,
+                           const QString &probe = QString())
     {
         auto *p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!probe.isEmpty())
+            env.insert(QStringLiteral("QUORVIC_PROBE"), probe);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("QUORVIC_HOME"), m_home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(readErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
-        p->start(m_program, args);
+        p->start(probe.isEmpty() ? m_program : QStringLiteral(QUORVIC_PROGRAM_PROBE), args);
         m_started << p;
         return p;
     }
@@ -47,6 +57,17 @@ class TestSingleInstance : public QObject
     {
         QFile f(quorvic::InstanceLock().lockFilePath());
         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split(' ').value(0).toLongLong() : 0;
+    }
+
+    // The child the probe's "forkhung" said it forked, 0 until it has.
+    static qint64 forkedChild(QProcess *p)
+    {
+        while (p->canReadLine()) {
+            const QByteArray line = p->readLine().trimmed();
+            if (line.startsWith("forked "))
+                return line.mid(7).toLongLong();
+        }
+        return 0;
     }
 
 private slots:
@@ -205,6 +226,50 @@ private slots:
         QVERIFY(first->waitForFinished(10000));
         quorvic::InstanceLock again;
         QCOMPARE(again.tryLock(), quorvic::InstanceLock::Result::Acquired);
+    }
+
+    // A child the program forked (a library's helper) that hangs before its
+    // exec holds nothing of the program's lock: while the program runs, a
+    // second start is refused as ever; once the program has ended (killed
+    // here, as a hung one is), the next start is not refused while that
+    // child lives on.
+    void lockNotHeldByAForkedChild()
+    {
+        QProcess *first = startProgram({}, false, QStringLiteral("forkhung"));
+        qint64 child = 0;
+        const auto forked = [&] {
+            if (child == 0)
+                child = forkedChild(first);
+            return child > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(forked() || first->state() == QProcess::NotRunning, 60000);
+        QVERIFY(child > 0);
+        // A handle on the child while its parent still holds its number.
+        const int handle = int(::syscall(SYS_pidfd_open, pid_t(child), 0U));
+        QVERIFY(handle >= 0);
+        const auto endChild = qScopeGuard([handle] {
+            ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0U);
+            ::close(handle);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolderPid(), first->processId(), 60000);
+
+        QProcess *second = startProgram({}, true);
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 30000);
+        QCOMPARE(second->exitCode(), 1);
+        QVERIFY(QString::fromUtf8(second->readAllStandardError())
+                    .contains(QStringLiteral("프로그램이 이미 시작되었지만")));
+
+        first->kill();
+        QVERIFY(first->waitForFinished(10000));
+        pollfd ended{handle, POLLIN, 0};
+        QCOMPARE(::poll(&ended, 1, 0), 0); // the child lives on
+
+        QProcess *next = startProgram({}, true);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lockHolderPid() == next->processId() || next->state() == QProcess::NotRunning, 60000);
+        QVERIFY2(next->state() == QProcess::Running,
+                 qPrintable(QString::fromUtf8(next->readAllStandardError())));
+        QCOMPARE(lockHolderPid(), next->processId());
     }
 
     // The whole road: a first instance logged in with its main window up; a

@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 #include "platform/drive_kind.h"
 #include "platform/instance_lock.h"
+#include "platform/process_launch.h"
 #include "platform/program_folder.h"
 
 #include <QDir>
@@ -277,6 +278,33 @@ private slots:
         QSqlQuery q(m_db.db());
         QVERIFY(q.exec(QStringLiteral("SELECT USERPWD FROM userinfo WHERE USERID = 'admin'")) && q.next());
         QVERIFY(q.value(0).toString().startsWith(QLatin1String("$argon2id$")));
+    }
+
+    // After the start, a document that the desktop's opener can't open is
+    // told once the opener has ended, though nothing that opened it waits.
+    void openerFailureToldAfterStart()
+    {
+        QTEST_REQUIRE_DB(m_db);
+        QVERIFY(point_at_test_db(m_home, m_db));
+        writeSettings("user_id=admin\r\nuser_pwd=quillmop\r\n");
+        set_open_failure_teller({});
+        QCOMPARE(start({QStringLiteral("quorvic")}).shownWindows, 1);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit 3\n");
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        QVERIFY(m_home.writeFile(QStringLiteral("notes.txt"), "a document"));
+        dialogs::reset();
+        QVERIFY(open_document(m_home.filePath(QStringLiteral("notes.txt"))));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs::messages().size(), 1, 20000);
+        QVERIFY2(dialogs::last_message().contains(m_home.filePath(QStringLiteral("notes.txt"))),
+                 qPrintable(dialogs::last_message()));
     }
 
     // Saved credentials whose check fails: the window built beside the check

@@ -555,33 +555,48 @@ private slots:
         QVERIFY(!QFile::exists(m_opened));
     }
 
-    // Nothing could open the file (the configured program is missing, or
-    // the desktop has no handler): a message says where the file is.
+    // Nothing could open the file (the configured program is missing, the
+    // desktop has no opener, or its opener found no program for the file or
+    // could not open it): a message says where the file is. The opener's
+    // failure comes after the dialog has gone, told all the same.
     void openFails_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::newRow("configured program missing") << QStringLiteral("no-such-sheet-program");
-        QTest::newRow("no desktop handler") << QString();
+        QTest::addColumn<int>("opener"); // the desktop opener's exit status; -1: none
+        QTest::newRow("configured program missing") << QStringLiteral("no-such-sheet-program") << -1;
+        QTest::newRow("no desktop opener") << QString() << -1;
+        QTest::newRow("the opener finds no program for it") << QString() << 3;
+        QTest::newRow("the opener's action failed") << QString() << 4;
     }
     void openFails()
     {
         QFETCH(QString, program);
+        QFETCH(int, opener);
         setProgram(program);
-        // No desktop opener (xdg-open) on the search path.
-        QTemporaryDir emptyBin;
-        QVERIFY(emptyBin.isValid());
+        // The search path holds no desktop opener (xdg-open), or one that
+        // ends with that status.
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        if (opener >= 0) {
+            QFile stub(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(stub.open(QIODevice::WriteOnly));
+            stub.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(opener).toUtf8());
+            stub.close();
+            QVERIFY(stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
         const QByteArray path = qgetenv("PATH");
         const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
         if (program.isEmpty())
-            qputenv("PATH", QFile::encodeName(emptyBin.path()));
+            qputenv("PATH", QFile::encodeName(bin.path()));
         auto g = grid(QStringLiteral("SELECT * FROM export_probe ORDER BY ID"), probeColumns());
         DataToExcelDialog d;
         d.setGrids(g.get());
         d.setTempFolder(m_home.path());
         QVERIFY(exportNow(d));
         QVERIFY(QFile::exists(d.fileName()));
-        QVERIFY2(dialogs::last_message().contains(QDir::toNativeSeparators(d.fileName())),
-                 qPrintable(dialogs::last_message()));
+        QTRY_VERIFY2(dialogs::last_message().contains(QDir::toNativeSeparators(d.fileName())),
+                     qPrintable(dialogs::last_message()));
+        QCOMPARE(dialogs::messages().size(), 1);
         QVERIFY(!dialogs::last_message().contains(QStringLiteral("실패")));
     }
 

@@ -63,6 +63,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quorvic {
 
 namespace {
@@ -950,8 +952,11 @@ void RecordEditor::dsDataStateChange(RecordState state)
             // Once the store has finished: its last step links the call log
             // to the new member (an unknown caller's ringing call), and
             // that call belongs in the list.
+            // A new row dropped instead moves the set to another row, whose
+            // panels followMember fills: they are not read a second time.
+            m_reloadAfterStore = true;
             QTimer::singleShot(0, this, [this] {
-                if (m_pcEdit->currentWidget() == m_tsData)
+                if (std::exchange(m_reloadAfterStore, false) && m_pcEdit->currentWidget() == m_tsData)
                     openActiveTab();
             });
         }
@@ -974,6 +979,7 @@ void RecordEditor::setEditButtons(bool editing)
 
 void RecordEditor::followMember()
 {
+    m_reloadAfterStore = false;
     showCaption();
     if (!m_shown)
         return; // the first showing fills every panel

@@ -187,6 +187,8 @@ private:
     QString m_duplicateQuery;
     QString m_detailCondition;
     int m_inserting = 0;
+    // The panels are to be read again once a new member's store has ended.
+    bool m_reloadAfterStore = false;
     int m_changed = 0;
     bool m_shown = false;
     bool m_checking = false;
