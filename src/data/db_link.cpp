@@ -1426,6 +1426,13 @@ QString escaped_value(const QSqlDatabase &db, const QVariant &value)
     }
 }
 
+bool backslash_escapes(const QSqlDatabase &db)
+{
+    // One backslash comes back doubled, or as it is.
+    const QString one = escaped_value(db, QStringLiteral("\\"));
+    return one.isEmpty() || one != QStringLiteral("'\\'");
+}
+
 bool AsideLink::attach(QSqlDatabase &db, bool askId)
 {
     {

@@ -192,6 +192,14 @@ bool run_statements(const QSqlDatabase &db, const std::function<QStringList(cons
 // literal (an infinite number).
 QString escaped_value(const QSqlDatabase &db, const QVariant &value);
 
+// Whether the server of the open link `db` takes a backslash in a quoted
+// text as escaping the next character (false where its sql_mode has
+// NO_BACKSLASH_ESCAPES), as the client library escapes for the link: what
+// a reader of a statement's quoted texts must know to find their ends as
+// the server does. True for a link that is not open: a literal made without
+// one (sql_literal) ends at the same place either way.
+bool backslash_escapes(const QSqlDatabase &db);
+
 // A write that run_statement sent on `db` and whose answer was lost may
 // still be running on the server (held by a lock, or the server slow): its
 // outcome is final only once its connection is ended there. This ends every
