@@ -41,7 +41,7 @@ private slots:
             << 0 << 9 << 1
             << QStringList{"SELECT itemTitle, COUNT(*) as itemCount ", "FROM (",
                            "SELECT  edate as itemTitle, edate, '0' as itemCount ", "  FROM  addr ",
-                           " WHERE (( NAME = 'x' )) AND DDNAME = 'O\\'Neil' ", ") sqlReport", "GROUP BY itemTitle ",
+                           " WHERE (( NAME = 'x' )) AND DDNAME = 'O''Neil' ", ") sqlReport", "GROUP BY itemTitle ",
                            "ORDER BY itemTitle"};
         QTest::newRow("hour team rows")
             << 1 << 9 << 2
