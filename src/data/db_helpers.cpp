@@ -9,9 +9,7 @@
 #include "data/phone_blocks.h"
 #include "data/record_set.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -71,27 +69,6 @@ QString cut(const QString &text, int capacity)
     return cp949_left(text, capacity - 1);
 }
 
-// Escapes a text for a MySQL string literal the way the client library does,
-// for a connection that has no driver to ask.
-QString mysql_escaped(const QString &value)
-{
-    QString out;
-    out.reserve(value.size() + 8);
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case 0: out += QLatin1String("\\0"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case 0x1a: out += QLatin1String("\\Z"); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\'': out += QLatin1String("\\'"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 QString sql_literal(const QString &value)
@@ -102,14 +79,19 @@ QString sql_literal(const QString &value)
 QString sql_literal(const QSqlDatabase &db, const QString &value)
 {
     const QString text = value.isNull() ? QStringLiteral("") : value;
-    if (QSqlDriver *driver = db.isValid() ? db.driver() : nullptr) {
-        QSqlField field(QString(), QMetaType(QMetaType::QString));
-        field.setValue(text);
-        const QString literal = driver->formatValue(field);
-        if (literal.size() >= 2 && literal.startsWith(QLatin1Char('\'')) && literal.endsWith(QLatin1Char('\'')))
-            return literal;
-    }
-    return QLatin1Char('\'') + mysql_escaped(text) + QLatin1Char('\'');
+    // The client library of the link escapes for the link's character set
+    // and for the server's quoting mode: with NO_BACKSLASH_ESCAPES a
+    // backslash is a character like any other, and a quote is doubled.
+    const QString literal = escaped_value(db, text);
+    if (!literal.isEmpty())
+        return literal;
+    // No open link to ask: quotes and backslashes doubled. That reads as
+    // one value in either mode (a quote can't end it early), the text
+    // itself unless the server takes each backslash as a character.
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 QString pad_cp949(const QString &text, int width, bool leftAlign, bool cutText)

@@ -22,16 +22,20 @@ class RecordSet;
 // connection passed in), for windows without a query of their own.
 //
 // Values reach the statement only through sql_literal(), which quotes and
-// escapes with the driver's own rules; table and column names come from the
-// program's constants. Condition texts that callers pass (" WHERE ... ") stay
-// text: callers build them from constants and sql_literal() values.
+// escapes through the client library of the link, for its server's mode;
+// table and column names come from the program's constants. Condition texts
+// that callers pass (" WHERE ... ") stay text: callers build them from
+// constants and sql_literal() values.
 //
 // Each statement is built as lines, joined with CR LF; `statement` outputs
 // receive that text.
 
-// The value as an SQL string literal, quotes included ('O\'Brien'), escaped
-// for the connection's driver (DataModule's fDb when none is given). A null text is
-// the empty literal '', never NULL.
+// The value as an SQL string literal, quotes included ('O\'Brien', or
+// 'O''Brien' where the server's sql_mode has NO_BACKSLASH_ESCAPES), escaped by
+// the client library of the open link `db` (DataModule's fDb when none is
+// given) for its character set and its server's quoting mode. A link that is
+// not open gives quotes and backslashes doubled: one value in either mode.
+// A null text is the empty literal '', never NULL.
 QString sql_literal(const QString &value);
 QString sql_literal(const QSqlDatabase &db, const QString &value);
 

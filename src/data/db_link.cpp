@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -392,12 +393,45 @@ QString autocommit_refused_text()
 
 namespace {
 
-// Sets up the session of a link just opened in one round trip: its
-// statements go to the server in one text (the driver's links take several
-// at once), and the commit mode comes back in the same answer. With `self`,
-// the lock waits are set and who the connection is on the server is read
-// in it too.
-bool set_up_session(QSqlDatabase &db, QSqlError *error, int lockWaitSeconds, ServerConnection *self)
+// A setting of the session that the program asks for but can do without:
+// a server that refuses it (one that does not know it, or whose
+// administrator keeps sessions below a maximum) still gives a link that
+// commits, and its other settings.
+struct OptionalSetting
+{
+    const char *name;
+    int value;
+};
+
+// Says once for each server and setting that the server refused it.
+void note_refused_setting(const QSqlDatabase &db, const char *name, const QSqlError &e)
+{
+    static QMutex mutex;
+    static QSet<QString> said;
+    const QString key = QStringLiteral("%1:%2 %3").arg(db.hostName()).arg(db.port()).arg(QLatin1String(name));
+    {
+        QMutexLocker lock(&mutex);
+        if (said.contains(key))
+            return;
+        said.insert(key);
+    }
+    qWarning("the database server %s:%d refused the session setting %s (%s %s): its links go without it",
+             qPrintable(db.hostName()), db.port(), name, qPrintable(e.nativeErrorCode()),
+             qPrintable(e.databaseText()));
+}
+
+// Sets up the session of a link just opened, the same for every link the
+// program opens, in one round trip: its statements go to the server in one
+// text (the driver's links take several at once), the commit mode read back
+// in the same answer. With `self`, who the connection is on the server is
+// read in it too.
+//
+// The server runs the statements in turn and stops at the first it
+// refuses. The commit mode comes first: a server that keeps it from being
+// set gives no link. Each optional setting is a statement of its own, after
+// it, the one a server is most likely not to know last: one refused costs
+// only itself (the log says so), and those after it go in a second text.
+bool set_up_session(QSqlDatabase &db, QSqlError *error, ServerConnection *self)
 {
     auto refuse = [&db, error](const QSqlError &e) {
         if (error)
@@ -409,68 +443,76 @@ bool set_up_session(QSqlDatabase &db, QSqlError *error, int lockWaitSeconds, Ser
     // from here would hold the connection, and what it locks, after this
     // process has ended.
     set_close_on_exec(link_socket(db));
+    const int queryTimeout = link_query_timeout(db);
+    const int lockWait = lock_wait_seconds(queryTimeout);
+    // A write held by another workstation's lock is given up by the server
+    // before the program gives up waiting for the answer: it is then known
+    // not written. Row locks and metadata locks alike (a backup's global
+    // read lock, a table locked or altered elsewhere). A transaction of this
+    // link whose program is gone (its link cut where the server never saw it
+    // close) is ended by the server, and its locks let go.
+    const OptionalSetting optional[] = {
+        {"innodb_lock_wait_timeout", lockWait},
+        {"lock_wait_timeout", lockWait},
+        {"idle_write_transaction_timeout", idle_write_seconds(queryTimeout)},
+    };
     // Every statement outside a transaction the program began is committed
     // as it runs; a server whose global setting or init_connect (which has
     // run by now) turns that off would have writes told saved rolled back
     // when the link closes. Read back: a session that does not take it is
     // not used.
-    QString sql = QStringLiteral("SET SESSION autocommit = 1; SELECT @@autocommit");
-    // A write held by another workstation's lock is given up by the server
-    // before the program gives up waiting for the answer: it is then known
-    // not written. Row locks and metadata locks alike (a backup's global
-    // read lock, a table locked or altered elsewhere). Then who the
-    // connection is on the server, so that a write whose answer is lost can
-    // be ended there, and only there, before its outcome is looked up. Both
-    // after the commit mode: a server that refuses them still gives a link
-    // that commits. A transaction of this link whose program is gone is
-    // ended by the server (idle_write_seconds); a server without that
-    // setting skips it.
+    QStringList statements{QStringLiteral("SET SESSION autocommit = 1"),
+                           QStringLiteral("SELECT @@autocommit")};
+    const int commitMode = 1;
+    // Who the connection is on the server, so that a long read the user
+    // stops can be ended there, and only there. A server that refuses to say
+    // still gives a link.
+    const int identity = self ? int(statements.size()) : -1;
     if (self)
-        sql += QStringLiteral("; SET SESSION innodb_lock_wait_timeout = %1, lock_wait_timeout = %1"
-                              " /*M!100300 , idle_write_transaction_timeout = %2 */; SELECT ")
-                   .arg(lockWaitSeconds)
-                   .arg(idle_write_seconds(link_query_timeout(db)))
-               + connection_columns_sql();
-    QSqlQuery q(db);
-    bool on = false;
-    QSqlError e;
-    if (!q.exec(sql))
-        e = q.lastError();
-    else if (q.nextResult() && q.next())
-        on = q.value(0).toInt() == 1;
-    else
-        e = q.lastError();
-    const QSqlError lost = lost_under_statement(db);
-    if (lost.isValid())
-        return refuse(lost);
-    if (e.isValid() && is_link_lost(e))
-        return refuse(e);
-    if (e.isValid())
-        return refuse(QSqlError(autocommit_refused_text(), e.databaseText(), QSqlError::ConnectionError,
-                                e.nativeErrorCode()));
-    if (!on)
-        return refuse(QSqlError(autocommit_refused_text(), QString(), QSqlError::ConnectionError));
-    if (!self)
-        return true;
-    if (q.nextResult() && q.nextResult() && q.next()) {
-        *self = connection_of_row(q);
-    } else {
-        const QSqlError cut = lost_under_statement(db);
-        if (cut.isValid() || is_link_lost(q.lastError()))
-            return refuse(cut.isValid() ? cut : q.lastError());
-    }
-    // The rest of the answer is read before the link is used again.
-    while (q.nextResult()) {
+        statements << QStringLiteral("SELECT ") + connection_columns_sql();
+    const int firstOptional = int(statements.size());
+    for (const OptionalSetting &s : optional)
+        statements << QStringLiteral("SET SESSION %1 = %2").arg(QLatin1String(s.name)).arg(s.value);
+
+    int next = 0;
+    while (next < statements.size()) {
+        QSqlQuery q(db);
+        int at = next;
+        bool ok = q.exec(statements.mid(next).join(QStringLiteral("; ")));
+        while (ok) {
+            if (at == commitMode) {
+                if (!q.next() || q.value(0).toInt() != 1) {
+                    const QSqlError lost = lost_under_statement(db);
+                    return refuse(lost.isValid() ? lost
+                                                 : QSqlError(autocommit_refused_text(), QString(),
+                                                             QSqlError::ConnectionError));
+                }
+            } else if (at == identity && q.next()) {
+                *self = connection_of_row(q);
+            }
+            if (++at == statements.size())
+                break;
+            ok = q.nextResult();
+        }
+        const QSqlError lost = lost_under_statement(db);
+        if (lost.isValid())
+            return refuse(lost);
+        if (ok)
+            return true;
+        const QSqlError e = q.lastError();
+        if (is_link_lost(e))
+            return refuse(e);
+        if (at < firstOptional && at != identity)
+            return refuse(QSqlError(autocommit_refused_text(), e.databaseText(), QSqlError::ConnectionError,
+                                    e.nativeErrorCode()));
+        if (at >= firstOptional)
+            note_refused_setting(db, optional[at - firstOptional].name, e);
+        next = at + 1;
     }
     return true;
 }
 
 } // namespace
-
-bool prepare_session(QSqlDatabase &db, QSqlError *error)
-{
-    return set_up_session(db, error, 0, nullptr);
-}
 
 bool open_session(QSqlDatabase &db, QSqlError *error)
 {
@@ -479,14 +521,13 @@ bool open_session(QSqlDatabase &db, QSqlError *error)
             *error = db.lastError();
         return false;
     }
-    return prepare_session(db, error);
+    return set_up_session(db, error, nullptr);
 }
 
 namespace {
 
-// Opens the link in place and prepares its session. `refused` is set when
-// the server answered but keeps the session from committing its writes
-// (prepare_session).
+// Opens the link in place and sets up its session. `refused` is set when
+// the server answered but keeps the session from committing its writes.
 bool open_in_place(QSqlDatabase &db, QSqlError *refused = nullptr)
 {
     if (db.isOpen())
@@ -495,7 +536,7 @@ bool open_in_place(QSqlDatabase &db, QSqlError *refused = nullptr)
         return false;
     QSqlError why;
     ServerConnection self;
-    if (!set_up_session(db, &why, lock_wait_seconds(link_query_timeout(db)), &self)) {
+    if (!set_up_session(db, &why, &self)) {
         if (refused && why.isValid() && !is_link_lost(why))
             *refused = why;
         return false;
@@ -640,17 +681,34 @@ int link_query_timeout(const QSqlDatabase &db)
     return query_timeout_of(db.connectOptions());
 }
 
+namespace {
+
+// The read timeout that a link's lock waits and idle bound follow: its own,
+// but never more than the windows'. A longer one says how long a result may
+// take to come (a long read, a rebuild of many rows), not how long its
+// writes may hold up the other desks'.
+int bounding_timeout(int queryTimeoutSeconds)
+{
+    return qBound(1, queryTimeoutSeconds, kDefaultQueryTimeout);
+}
+
+} // namespace
+
 int lock_wait_seconds(int queryTimeoutSeconds)
 {
     // A second or two under the query timeout, at least one second.
-    return qMax(1, queryTimeoutSeconds >= 4 ? queryTimeoutSeconds - 2 : queryTimeoutSeconds - 1);
+    const int t = bounding_timeout(queryTimeoutSeconds);
+    return qMax(1, t >= 4 ? t - 2 : t - 1);
 }
 
 int idle_write_seconds(int queryTimeoutSeconds)
 {
     // Far more than the program ever leaves between two statements of a
-    // transaction, and a few of its waits for one answer.
-    return 3 * qMax(1, queryTimeoutSeconds);
+    // transaction (it sends them one after another and waits on nothing
+    // else), and a few of a window's waits for one answer. The server
+    // counts only the time it waits for the link's next statement, never
+    // the time it runs one: a long statement is not cut by it.
+    return 3 * bounding_timeout(queryTimeoutSeconds);
 }
 
 bool is_link_lost(const QSqlError &error)
@@ -1355,6 +1413,13 @@ QString escaped_value(const QSqlDatabase &db, const QVariant &value)
         return db.driver()->formatValue(field);
     }
     }
+}
+
+bool backslash_escapes(const QSqlDatabase &db)
+{
+    // One backslash comes back doubled, or as it is.
+    const QString one = escaped_value(db, QStringLiteral("\\"));
+    return one.isEmpty() || one != QStringLiteral("'\\'");
 }
 
 bool AsideLink::attach(QSqlDatabase &db, bool askId)

@@ -37,20 +37,26 @@ QString link_options(int queryTimeoutSeconds, int connectTimeoutSeconds = kConne
 int link_query_timeout(const QSqlDatabase &db);
 
 // Seconds the server lets a write of a link with this query timeout wait for
-// a row lock before it gives the write up (innodb_lock_wait_timeout of the
-// session): shorter than the query timeout, so that a write held by another
-// workstation's lock fails on the server, known not written, before the
-// program stops waiting for the answer.
+// a row lock or a table's lock before it gives the write up
+// (innodb_lock_wait_timeout and lock_wait_timeout of the session): shorter
+// than the query timeout, so that a write held by another workstation's lock
+// fails on the server, known not written, before the program stops waiting
+// for the answer. A link whose reads may run longer than the windows' waits
+// no longer than theirs: meanwhile it holds the locks it took, and the other
+// desks give up on them within that time.
 int lock_wait_seconds(int queryTimeoutSeconds);
 
 // Seconds the server lets a transaction of such a link that wrote wait for
 // the program's next statement before it ends the connection, and with it
-// the transaction (idle_write_transaction_timeout of the session, MariaDB's).
+// the transaction (idle_write_transaction_timeout of the session, MariaDB's):
+// three times the query timeout, at most three times the windows' (18
+// seconds), however long the link's reads may run.
 // The program sends a transaction's statements one after another and waits
 // on nothing else between them: only a link cut where the server never saw
 // it close (a cable, a Wi-Fi switch, a NAT or VPN timeout) leaves one
-// waiting, its row locks held (a call's write key among them) until the
-// server's wait_timeout, hours, would end it.
+// waiting, its row locks held (a call's write key among them, the members'
+// index rows of a rebuild) until the server's wait_timeout, hours, would end
+// it.
 int idle_write_seconds(int queryTimeoutSeconds);
 
 // True when the error says that the link to the server is gone, broken or
@@ -193,23 +199,33 @@ bool run_statements(const QSqlDatabase &db, QSqlQuery &q,
 // literal (an infinite number).
 QString escaped_value(const QSqlDatabase &db, const QVariant &value);
 
+// Whether the server of the open link `db` takes a backslash in a quoted
+// text as escaping the next character (false where its sql_mode has
+// NO_BACKSLASH_ESCAPES), as the client library escapes for the link: what
+// a reader of a statement's quoted texts must know to find their ends as
+// the server does. True for a link that is not open: a literal made without
+// one (sql_literal) ends at the same place either way.
+bool backslash_escapes(const QSqlDatabase &db);
+
 // Opens `db` (closing it first when it is open), in place within the
-// connect timeout, prepares its session (prepare_session) and sets its lock
-// wait. A watched link that opens is up again. A server that keeps the
-// session from committing is not taken for a down one: false, with
-// `refused` set.
+// connect timeout, and sets up its session as open_session does, reading
+// who the connection is on the server too. A watched link that opens is up
+// again. A server that keeps the session from committing is not taken for a
+// down one: false, with `refused` set.
 bool open_link(QSqlDatabase &db, QSqlError *refused = nullptr);
 
-// Prepares the session of a link just opened, before anything else runs on
-// it (after the server's init_connect): the link's socket is not handed to
-// programs the program starts, and every statement outside a transaction the
-// program began commits as it runs (autocommit, set and read back). False,
-// with the link closed and `error` set, when the link was lost or the
-// server keeps the session from committing (autocommit_refused_text).
-bool prepare_session(QSqlDatabase &db, QSqlError *error = nullptr);
-
-// db.open() and prepare_session: every link the program opens goes through
-// one of this, open_link or run_statement's remaking.
+// db.open() and the session's set-up, before anything else runs on the link
+// (after the server's init_connect): the link's socket is not handed to
+// programs the program starts; every statement outside a transaction the
+// program began commits as it runs (autocommit, set and read back); a write
+// gives up another desk's lock within lock_wait_seconds and a transaction
+// left waiting is ended by the server within idle_write_seconds (of the
+// link's query timeout). A setting of those the server refuses costs only
+// itself, and the log says so once for that server. False, with the link
+// closed and `error` set, when the link could not be opened, was lost, or
+// the server keeps the session from committing (autocommit_refused_text).
+// Every link the program opens goes through this, open_link or
+// run_statement's remaking, which set up the session the same way.
 bool open_session(QSqlDatabase &db, QSqlError *error = nullptr);
 
 // Why a link is not used when its session can't be put in autocommit.

@@ -277,7 +277,7 @@ QString scope_condition(const SessionUser &user, const QSqlDatabase &db)
     }
 }
 
-bool is_sound_condition(const QString &condition)
+bool is_sound_condition(const QString &condition, bool backslashEscapes)
 {
     int depth = 0;
     const qsizetype n = condition.size();
@@ -287,12 +287,13 @@ bool is_sound_condition(const QString &condition)
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             // To the closing quote, as the server reads it: a doubled quote
             // stays inside, and a backslash takes the next character (not
-            // in a quoted name).
+            // in a quoted name, nor where the server's mode makes it a
+            // character like any other).
             qsizetype j = i + 1;
             for (;; ++j) {
                 if (j >= n)
                     return false;
-                if (condition.at(j) == QLatin1Char('\\') && c != QLatin1Char('`')) {
+                if (backslashEscapes && condition.at(j) == QLatin1Char('\\') && c != QLatin1Char('`')) {
                     ++j;
                 } else if (condition.at(j) == c) {
                     if (at(j + 1) != c)
@@ -333,7 +334,7 @@ QString where_in_scope(const SessionUser &user, const QString &condition, const 
     inner.remove(where);
     // One that could close the bracket early, or hide the scope in a
     // comment, reaches no row at all.
-    if (!is_sound_condition(inner)) {
+    if (!is_sound_condition(inner, backslash_escapes(db))) {
         qWarning("a condition that could reach past the data scope was refused: %s", qPrintable(inner));
         return QStringLiteral(" WHERE 1 = 0 ");
     }

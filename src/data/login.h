@@ -45,8 +45,10 @@ QString where_in_scope(const QString &condition);
 // True when the condition's brackets pair up outside its quoted values and
 // names (never closing one it did not open), every quote is closed, and it
 // holds no statement separator and no comment: put in brackets, it can't
-// reach past them.
-bool is_sound_condition(const QString &condition);
+// reach past them. Its quoted values read as a server reads them that takes
+// a backslash as an escape (`backslashEscapes`, backslash_escapes of the
+// link it goes to) or as a character.
+bool is_sound_condition(const QString &condition, bool backslashEscapes = true);
 
 // Passwords of table userinfo are kept as salted hashes (Argon2id, in the
 // libsodium "$argon2id$..." text form). hash_password gives an empty text only

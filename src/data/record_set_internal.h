@@ -94,7 +94,10 @@ struct SelectParts
     int bindsInList = 0;
     int bindsBeforeOrder = 0;
 };
-SelectParts split_select(const QString &statement);
+// Quoted texts end as the server of the statement's link reads them: a
+// backslash escapes the next character only with `backslashEscapes`
+// (backslash_escapes of the link).
+SelectParts split_select(const QString &statement, bool backslashEscapes = true);
 
 // The key column as the FROM clause names its table: bare for one table,
 // qualified by the table's alias in a join; empty when the table is not found.

@@ -313,7 +313,7 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
     m_lastSelect = select;
     m_lastBinds = binds;
     m_marks = marks;
-    const SelectParts parts = split_select(select);
+    const SelectParts parts = split_select(select, backslash_escapes(m_db));
     // A statement that limits itself is read whole: paging it would put a
     // second LIMIT behind its own.
     m_openPage = parts.ownLimit ? 0 : m_pageSize;
@@ -366,7 +366,7 @@ void RecordSet::startEarlyCount(bool keepMarks)
 {
     if (!m_countAtOnce || m_atEnd || keepMarks)
         return;
-    const SelectParts parts = split_select(m_select);
+    const SelectParts parts = split_select(m_select, backslash_escapes(m_db));
     if (!parts.plain || parts.bindsInList != 0 || parts.ownLimit)
         return;
     const QString where = parts.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.where;
@@ -419,7 +419,7 @@ void RecordSet::takeFirstPage(FirstPage &page)
 
 void RecordSet::finishOpen(bool wasOpen)
 {
-    const SelectParts parts = split_select(m_select);
+    const SelectParts parts = split_select(m_select, backslash_escapes(m_db));
     // A full first page of a plain statement: the rest is read by key.
     m_keyable = false;
     // An ORDER BY by column position would mean another column in the key

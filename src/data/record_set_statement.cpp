@@ -55,7 +55,7 @@ QString unchanged_condition(const QString &column, const QVariant &read, QVarian
     }
 }
 
-SelectParts split_select(const QString &statement)
+SelectParts split_select(const QString &statement, bool backslashEscapes)
 {
     SelectParts parts;
     QString sql = statement.trimmed();
@@ -75,7 +75,7 @@ SelectParts split_select(const QString &statement)
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             int j = i + 1;
             for (; j < n; ++j) {
-                if (c != QLatin1Char('`') && sql.at(j) == QLatin1Char('\\')) {
+                if (backslashEscapes && c != QLatin1Char('`') && sql.at(j) == QLatin1Char('\\')) {
                     ++j;
                     continue;
                 }

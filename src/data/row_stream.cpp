@@ -64,13 +64,16 @@ bool inline_binds(const QSqlDatabase &db, const QString &select, const QVariantL
     out->clear();
     out->reserve(select.size());
     const qsizetype n = select.size();
+    // Quoted texts end where the server ends them: a backslash escapes the
+    // next character only where its mode makes it do so.
+    const bool backslashes = backslash_escapes(db);
     qsizetype next = 0;
     QChar quote;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = select.at(i);
         if (!quote.isNull()) {
             *out += c;
-            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < n) {
+            if (backslashes && c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < n) {
                 *out += select.at(++i);
             } else if (c == quote) {
                 if (i + 1 < n && select.at(i + 1) == quote)

@@ -41,8 +41,9 @@ bool stream_rows(QSqlDatabase &db, const QString &select, const QVariantList &bi
                  QSqlError *error, int *columns = nullptr);
 
 // The statement with its '?' placeholders (those outside quoted texts,
-// quoted names and comments) replaced by the bound values as literals of
-// `db`; false when the number of values does not match.
+// quoted names and comments, as the server of `db` reads them) replaced by
+// the bound values as literals of `db`; false when the number of values
+// does not match.
 bool inline_binds(const QSqlDatabase &db, const QString &select, const QVariantList &binds, QString *out);
 
 } // namespace quorvic

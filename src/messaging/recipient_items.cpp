@@ -4,6 +4,7 @@
 #include "base/text_functions.h"
 #include "data/db_helpers.h"
 #include "data/db_link.h"
+#include "data/like_pattern.h"
 #include "data/login.h"
 #include "data/record_set.h"
 #include "messaging/composer_rules.h"
@@ -106,11 +107,9 @@ BoundCondition composer_quick_search(const QString &typed)
 {
     if (typed.isEmpty())
         return {};
-    // The backslash is LIKE's escape character: doubled, it stands for itself.
-    QString pattern = typed;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
-    return {QStringLiteral(" name LIKE ? OR office LIKE ? "), {pattern, pattern}};
+    const QString pattern = like_contains_pattern(typed);
+    return {QStringLiteral(" name LIKE ?%1 OR office LIKE ?%1 ").arg(like_escape_clause()),
+            {pattern, pattern}};
 }
 
 QString composer_member_statement(const QString &condition, const QString &order, const SessionUser &user,

@@ -45,7 +45,7 @@ SqlCondition member_picker_statement(const SessionUser &user, const QSqlDatabase
     s.text = QStringLiteral("SELECT * from addr \r\n");
     QString condition;
     if (!text.isEmpty()) {
-        condition = QStringLiteral("WHERE (name LIKE ? OR office LIKE ?)");
+        condition = QStringLiteral("WHERE (name LIKE ?%1 OR office LIKE ?%1)").arg(like_escape_clause());
         const QString pattern = like_contains_pattern(text);
         s.binds << pattern << pattern;
     }
@@ -126,7 +126,8 @@ SqlCondition visit_statement(const VisitSearch &search)
     const QString name = search.name.trimmed();
     if (!name.isEmpty()) {
         const QString pattern = like_contains_pattern(name);
-        terms.addTerm(QStringLiteral(" ( name LIKE ? OR office LIKE ? )"), {pattern, pattern});
+        terms.addTerm(QStringLiteral(" ( name LIKE ?%1 OR office LIKE ?%1 )").arg(like_escape_clause()),
+                      {pattern, pattern});
     }
     if (!search.kind.isEmpty())
         terms.addTerm(QStringLiteral(" %1 vmode = ?").arg(term_join(terms)), {search.kind});

@@ -18,16 +18,9 @@ namespace quorvic {
 
 // ---------------------------------------------------------------- search terms
 
-QString like_contains_pattern(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return QLatin1Char('%') + t + QLatin1Char('%');
-}
-
 void SearchTerms::addContains(const QString &column, const QString &text)
 {
-    addTerm(QStringLiteral(" %1 LIKE ? ").arg(column), {like_contains_pattern(text)});
+    addTerm(QStringLiteral(" %1 LIKE ?%2 ").arg(column, like_escape_clause()), {like_contains_pattern(text)});
 }
 
 void SearchTerms::addEquals(const QString &column, const QString &value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/like_pattern.h"
 #include "data/record_set.h"
 
 #include <QHash>
@@ -34,8 +35,8 @@ struct SqlCondition
 class SearchTerms
 {
 public:
-    // " <column> LIKE ? " with "%text%": '%' and '_' typed by the user keep
-    // their meaning, a backslash is doubled so that LIKE takes it as itself.
+    // " <column> LIKE ? ESCAPE ... " with "%text%" (like_contains_pattern):
+    // '%' and '_' typed by the user keep their meaning.
     void addContains(const QString &column, const QString &text);
     // "<join> <column> = ?" with the value, the join " AND " after a term.
     void addEquals(const QString &column, const QString &value);
@@ -51,10 +52,6 @@ public:
 private:
     SqlCondition m_condition;
 };
-
-// The LIKE pattern that matches `text` anywhere in a value ("%text%", a
-// backslash doubled).
-QString like_contains_pattern(const QString &text);
 
 // How Escape acts in the entry controls of a list-and-entry window.
 enum class EscapeKey {

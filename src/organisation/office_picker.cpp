@@ -4,6 +4,7 @@
 #include "base/phone_text.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "data/like_pattern.h"
 #include "data/login.h"
 #include "data/record_set.h"
 #include "organisation/office_edit_panel.h"
@@ -228,8 +229,8 @@ void OfficePicker::bcmdSeekClick()
     QVariantList binds;
     const QString name = m_edOffice->text().trimmed();
     if (!name.isEmpty()) {
-        clauses << QStringLiteral(" office LIKE ? ");
-        binds << QStringLiteral("%") + name + QStringLiteral("%");
+        clauses << QStringLiteral(" office LIKE ?%1 ").arg(like_escape_clause());
+        binds << like_contains_pattern(name);
     }
     const QList<QPair<const char *, QComboBox *>> combos{{"yoohung", m_cbYoohung},
                                                          {"mkgubun", m_cbMkgubun},

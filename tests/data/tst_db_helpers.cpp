@@ -4,11 +4,14 @@
 #include "data/db_link.h"
 #include "data/data_module.h"
 #include "data/db_helpers.h"
+#include "data/like_pattern.h"
 #include "data/office_record.h"
 #include "data/record_set.h"
+#include "data/row_stream.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace quorvic;
@@ -75,25 +78,153 @@ private slots:
         m_db.exec(QStringLiteral("DELETE FROM items"));
     }
 
+    // A link of its own whose session quotes as a server set with
+    // NO_BACKSLASH_ESCAPES does (a backslash is a character like any
+    // other), or as one in the default mode.
+    QSqlDatabase quotingLink(bool noBackslashEscapes)
+    {
+        const QString name
+                = noBackslashEscapes ? QStringLiteral("no_backslash_escapes") : QStringLiteral("escapes");
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isValid())
+            db = add_link(name, link_params(m_dm->db()));
+        if (!db.isOpen() && open_link(db) && noBackslashEscapes) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral(
+                        "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')")))
+                qWarning() << q.lastError().text();
+        }
+        return db;
+    }
+
     void literalRoundTrip_data()
     {
+        QTest::addColumn<bool>("noBackslashEscapes");
         QTest::addColumn<QString>("value");
-        for (const QString &v : nastyValues())
-            QTest::newRow(qPrintable(v)) << v;
-        QTest::newRow("wildcards") << QStringLiteral("100%_");
-        QTest::newRow("line breaks") << QStringLiteral("a\r\nb\tc");
-        QTest::newRow("empty") << QString();
+        for (const bool noBackslashEscapes : {false, true}) {
+            const char *mode = noBackslashEscapes ? "NO_BACKSLASH_ESCAPES" : "default mode";
+            for (const QString &v : nastyValues())
+                QTest::addRow("%s, %s", mode, qPrintable(v)) << noBackslashEscapes << v;
+            QTest::addRow("%s, wildcards", mode) << noBackslashEscapes << QStringLiteral("100%_");
+            QTest::addRow("%s, line breaks", mode) << noBackslashEscapes << QStringLiteral("a\r\nb\tc");
+            QTest::addRow("%s, empty", mode) << noBackslashEscapes << QString();
+        }
     }
     void literalRoundTrip()
     {
+        QFETCH(bool, noBackslashEscapes);
         QFETCH(QString, value);
-        // Through the driver, and through the fallback used without a connection.
-        for (const QString &literal : {sql_literal(value), sql_literal(QSqlDatabase(), value)}) {
-            QSqlQuery q(m_dm->db());
-            QVERIFY2(q.exec(QStringLiteral("SELECT ") + literal), qPrintable(literal));
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toString(), value.isNull() ? QStringLiteral("") : value);
+        const QString text = value.isNull() ? QStringLiteral("") : value;
+        QSqlDatabase link = quotingLink(noBackslashEscapes);
+        QVERIFY(link.isOpen());
+        // Through the client library of the link the literal goes to: the
+        // value itself in either mode.
+        QSqlQuery q(link);
+        const QString literal = sql_literal(link, value);
+        QVERIFY2(q.exec(QStringLiteral("SELECT ") + literal), qPrintable(literal));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), text);
+        QCOMPARE(q.record().count(), 1);
+        QVERIFY(!q.nextResult());
+        // Without a link to ask, the literal is one value in either mode,
+        // and the value itself unless a backslash reads as two there.
+        const QString fallback = sql_literal(QSqlDatabase(), value);
+        QVERIFY2(q.exec(QStringLiteral("SELECT ") + fallback), qPrintable(fallback));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(),
+                 noBackslashEscapes ? QString(text).replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                    : text);
+        QCOMPARE(q.record().count(), 1);
+        QVERIFY(!q.nextResult());
+    }
+
+    // A text typed for a LIKE search matches the texts holding it in either
+    // quoting mode: a backslash and the program's escaping character are
+    // characters of it, '%' and '_' typed keep their meaning.
+    void likeContains_data()
+    {
+        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("matches");
+        struct Case
+        {
+            const char *name;
+            QString text, typed;
+            bool matches;
+        };
+        QList<Case> cases{
+                {"backslash", QStringLiteral("back\\slash"), QStringLiteral("k\\s"), true},
+                {"backslash at the end", QStringLiteral("끝에\\"), QStringLiteral("에\\"), true},
+                {"backslash is no escape", QStringLiteral("abc"), QStringLiteral("a\\bc"), false},
+                {"backslash before a wildcard", QStringLiteral("a\\xyz"), QStringLiteral("a\\%z"), true},
+                {"quote", QStringLiteral("O'Neil"), QStringLiteral("O'N"), true},
+                {"percent typed", QStringLiteral("abc"), QStringLiteral("a%c"), true},
+                {"underscore typed", QStringLiteral("abc"), QStringLiteral("a_c"), true},
+                {"escaping character", QStringLiteral("a!c"), QStringLiteral("a!c"), true},
+                {"escaping character is no escape", QStringLiteral("a%c"), QStringLiteral("!%"), false},
+                {"escaping character before a wildcard", QStringLiteral("a!xyz"), QStringLiteral("a!%z"),
+                 true},
+        };
+        for (const QString &v : nastyValues())
+            cases.append({"itself", v, v, true});
+        for (const bool noBackslashEscapes : {false, true})
+            for (const Case &c : cases)
+                QTest::addRow("%s, %s: %s", noBackslashEscapes ? "NO_BACKSLASH_ESCAPES" : "default mode",
+                              c.name, qPrintable(c.typed))
+                        << noBackslashEscapes << c.text << c.typed << c.matches;
+    }
+    void likeContains()
+    {
+        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QFETCH(bool, matches);
+        QSqlDatabase link = quotingLink(noBackslashEscapes);
+        QVERIFY(link.isOpen());
+        // The text as it is (bound), the pattern as the program makes it.
+        QSqlQuery q(link);
+        const QString sql = QStringLiteral("SELECT ? LIKE ") + like_contains(link, typed);
+        QVERIFY2(q.prepare(sql), qPrintable(sql + QLatin1Char(' ') + q.lastError().text()));
+        q.addBindValue(text);
+        QVERIFY2(q.exec(), qPrintable(sql + QLatin1Char(' ') + q.lastError().text()));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toBool(), matches);
+    }
+
+    // A statement read row by row gets its values put in for its
+    // placeholders, those outside its quoted texts as the server reads them:
+    // a text of the condition holding a backslash before a quote, or a
+    // question mark, stays as it is in either mode.
+    void placeholdersOutsideQuotedTexts_data()
+    {
+        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QString>("text");
+        for (const bool noBackslashEscapes : {false, true}) {
+            const char *mode = noBackslashEscapes ? "NO_BACKSLASH_ESCAPES" : "default mode";
+            QTest::addRow("%s, backslash before a quote", mode)
+                    << noBackslashEscapes << QStringLiteral("a\\'?b");
+            QTest::addRow("%s, backslash at the end", mode) << noBackslashEscapes << QStringLiteral("끝\\");
+            QTest::addRow("%s, question mark", mode) << noBackslashEscapes << QStringLiteral("?'?");
         }
+    }
+    void placeholdersOutsideQuotedTexts()
+    {
+        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QString, text);
+        QSqlDatabase link = quotingLink(noBackslashEscapes);
+        QVERIFY(link.isOpen());
+        const QString bound = QStringLiteral("bound ' \\ ?");
+        const QString select = QStringLiteral("SELECT %1 AS a, ? AS b, %1 AS c").arg(sql_literal(link, text));
+        QString sql;
+        QVERIFY2(inline_binds(link, select, {bound}, &sql), qPrintable(select));
+        QSqlQuery q(link);
+        QVERIFY2(q.exec(sql), qPrintable(sql + QLatin1Char(' ') + q.lastError().text()));
+        QVERIFY(q.next());
+        QCOMPARE(q.record().count(), 3);
+        QCOMPARE(q.value(0).toString(), text);
+        QCOMPARE(q.value(1).toString(), bound);
+        QCOMPARE(q.value(2).toString(), text);
     }
 
     void findRowsByField()

@@ -516,8 +516,10 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("expected");
-        const QString w1 = QStringLiteral(" WHERE DDNAME = 'O''Neil \\\\ 김' ");
-        const QString a1 = QStringLiteral(" AND DDNAME = 'O''Neil \\\\ 김' ");
+        // As the client library quotes for the link (the server's default
+        // mode: a quote and a backslash escaped by a backslash).
+        const QString w1 = QStringLiteral(" WHERE DDNAME = 'O\\'Neil \\\\ 김' ");
+        const QString a1 = QStringLiteral(" AND DDNAME = 'O\\'Neil \\\\ 김' ");
         const QString w2 = QStringLiteral(" WHERE SOSOCK = '1팀' ");
         const QString a2 = QStringLiteral(" AND SOSOCK = '1팀' ");
         QTest::newRow("0 none") << 0 << QString() << QString();

@@ -136,14 +136,15 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::newRow("quote") << QStringLiteral("O'Neil") << QStringLiteral("%O'Neil%");
         QTest::newRow("wildcards keep their meaning") << QStringLiteral("김_%") << QStringLiteral("%김_%%");
-        QTest::newRow("backslash is itself") << QStringLiteral("a\\b") << QStringLiteral("%a\\\\b%");
+        QTest::newRow("backslash is itself") << QStringLiteral("a\\b") << QStringLiteral("%a\\b%");
+        QTest::newRow("escaping character doubled") << QStringLiteral("a!b") << QStringLiteral("%a!!b%");
     }
     void quickSearch()
     {
         QFETCH(QString, typed);
         QFETCH(QString, pattern);
         const BoundCondition c = composer_quick_search(typed);
-        QCOMPARE(c.text, QStringLiteral(" name LIKE ? OR office LIKE ? "));
+        QCOMPARE(c.text, QStringLiteral(" name LIKE ? ESCAPE '!' OR office LIKE ? ESCAPE '!' "));
         QCOMPARE(c.binds, (QVariantList{pattern, pattern}));
         QVERIFY(!c.text.contains(typed));
         QVERIFY(composer_quick_search(QString()).text.isEmpty());

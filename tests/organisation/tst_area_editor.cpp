@@ -355,7 +355,7 @@ private slots:
         u.AccessMode = AccessOwnRows;
         const SqlCondition orphans = district_list_statement(false, QStringLiteral(" "), u, m_db.db());
         QVERIFY2(orphans.text.contains(
-                     QStringLiteral(" WHERE (AREA1 IS NULL OR AREA1 = '') AND DDNAME = 'O''Brien' ")),
+                     QStringLiteral(" WHERE (AREA1 IS NULL OR AREA1 = '') AND DDNAME = 'O\\'Brien' ")),
                  qPrintable(orphans.text));
         const SqlCondition named = district_list_statement(false, QStringLiteral("서울"), u, m_db.db());
         QVERIFY2(named.text.contains(QStringLiteral(" WHERE (AREA1 = ?) AND DDNAME = ")), qPrintable(named.text));

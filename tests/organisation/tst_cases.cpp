@@ -167,7 +167,8 @@ private slots:
         QVERIFY(s.text.contains(QStringLiteral(" WHERE DDNAME = ")));
         QVERIFY(s.binds.isEmpty());
         s = member_picker_statement(u, m_db.db(), QStringLiteral("홍"));
-        QVERIFY(s.text.contains(QStringLiteral("WHERE (name LIKE ? OR office LIKE ?) AND DDNAME = ")));
+        QVERIFY(s.text.contains(
+                QStringLiteral("WHERE (name LIKE ? ESCAPE '!' OR office LIKE ? ESCAPE '!') AND DDNAME = ")));
     }
 
     void pickerSearch_data()
@@ -806,7 +807,7 @@ private slots:
                                          << QStringLiteral("WHERE   TMAN = ? AND  TGUBUN = ?")
                                          << QVariantList{QStringLiteral("최추적"), QStringLiteral("전화")};
         QTest::newRow("title with blanks") << QStringLiteral("  매출 '50%' ") << QString() << QString()
-                                           << QStringLiteral("WHERE  ttitle LIKE ? ")
+                                           << QStringLiteral("WHERE  ttitle LIKE ? ESCAPE '!' ")
                                            << QVariantList{QStringLiteral("%매출 '50%'%")};
     }
     void traceStatement()

@@ -114,11 +114,13 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariantList>("binds");
-        QTest::newRow("name") << "한빛" << "" << " office LIKE ? " << QVariantList{"%한빛%"};
+        QTest::newRow("name") << "한빛" << "" << " office LIKE ? ESCAPE '!' " << QVariantList{"%한빛%"};
         QTest::newRow("type only") << "" << "사업자" << "  yoohung = ?" << QVariantList{"사업자"};
-        QTest::newRow("name and type") << " 한빛 " << "사업자" << " office LIKE ?   AND  yoohung = ?"
+        QTest::newRow("name and type") << " 한빛 " << "사업자" << " office LIKE ? ESCAPE '!'   AND  yoohung = ?"
                                        << QVariantList{"%한빛%", "사업자"};
-        QTest::newRow("backslash doubled") << "a\\b" << "" << " office LIKE ? " << QVariantList{"%a\\\\b%"};
+        QTest::newRow("backslash as itself") << "a\\b" << "" << " office LIKE ? ESCAPE '!' " << QVariantList{"%a\\b%"};
+        QTest::newRow("escaping character doubled")
+            << "a!b" << "" << " office LIKE ? ESCAPE '!' " << QVariantList{"%a!!b%"};
     }
     void searchConditionShape()
     {

@@ -191,7 +191,8 @@ private slots:
                                  << QStringLiteral("WHERE vmode = ?") << QVariantList{QStringLiteral("일반")};
         QTest::newRow("name and period")
             << QStringLiteral(" O'Brien ") << QString() << QStringLiteral("2026-01-01") << QStringLiteral("2026/12/31")
-            << QStringLiteral("WHERE ( name LIKE ? OR office LIKE ? ) AND ( PDATE >= ? AND PDATE <= ? )")
+            << QStringLiteral("WHERE ( name LIKE ? ESCAPE '!' OR office LIKE ? ESCAPE '!' ) "
+                              "AND ( PDATE >= ? AND PDATE <= ? )")
             << QVariantList{QStringLiteral("%O'Brien%"), QStringLiteral("%O'Brien%"), QStringLiteral("2026-01-01"),
                             QStringLiteral("2026-12-31")};
     }

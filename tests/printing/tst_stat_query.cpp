@@ -41,7 +41,7 @@ private slots:
             << 0 << 9 << 1
             << QStringList{"SELECT itemTitle, COUNT(*) as itemCount ", "FROM (",
                            "SELECT  edate as itemTitle, edate, '0' as itemCount ", "  FROM  addr ",
-                           " WHERE (( NAME = 'x' )) AND DDNAME = 'O\\'Neil' ", ") sqlReport", "GROUP BY itemTitle ",
+                           " WHERE (( NAME = 'x' )) AND DDNAME = 'O''Neil' ", ") sqlReport", "GROUP BY itemTitle ",
                            "ORDER BY itemTitle"};
         QTest::newRow("hour team rows")
             << 1 << 9 << 2
@@ -165,17 +165,20 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("term");
-        QTest::newRow("name") << "name" << " kim " << "( UPPER(NAME) LIKE '%KIM%' OR UPPER(OFFICE) LIKE '%KIM%' ) ";
-        QTest::newRow("name quote") << "name" << "O'x\\" << "( UPPER(NAME) LIKE '%O\\'X\\\\\\\\%' OR UPPER(OFFICE) LIKE '%O\\'X\\\\\\\\%' ) ";
-        QTest::newRow("staff") << "staff" << "park" << "  UPPER(DDNAME) LIKE '%PARK%' ";
+        QTest::newRow("name") << "name" << " kim "
+                              << "( UPPER(NAME) LIKE '%KIM%' ESCAPE '!' OR UPPER(OFFICE) LIKE '%KIM%' ESCAPE '!' ) ";
+        QTest::newRow("name quote") << "name" << "O'x\\"
+                                    << "( UPPER(NAME) LIKE '%O''X\\\\%' ESCAPE '!' OR UPPER(OFFICE) LIKE '%O''X\\\\%' "
+                                       "ESCAPE '!' ) ";
+        QTest::newRow("staff") << "staff" << "park" << "  UPPER(DDNAME) LIKE '%PARK%' ESCAPE '!' ";
         QTest::newRow("sdmode") << "sdmode" << " 전화 " << "  SDMODE = '전화' ";
         QTest::newRow("sdpath") << "sdpath" << "방문" << "  SDPATH = '방문' ";
-        QTest::newRow("tel") << "tel" << "02)555" << "  TELNO LIKE '%02)555%'";
-        QTest::newRow("tel1") << "tel1" << "0701" << "  TRUNKNUM LIKE '%0701%'";
-        QTest::newRow("tel2") << "tel2" << "201" << "  CALLEE LIKE '%201%'";
-        QTest::newRow("doc") << "doc" << "a_b " << "  DOC LIKE '%a_b %' ";
-        QTest::newRow("memo once") << "memo" << "보험" << "  ( MEMO1 LIKE '%보험%' ) ";
-        QTest::newRow("gubun") << "gubun" << "부재" << "  GUBUN LIKE '%부재%'";
+        QTest::newRow("tel") << "tel" << "02)555" << "  TELNO LIKE '%02)555%' ESCAPE '!'";
+        QTest::newRow("tel1") << "tel1" << "0701" << "  TRUNKNUM LIKE '%0701%' ESCAPE '!'";
+        QTest::newRow("tel2") << "tel2" << "201" << "  CALLEE LIKE '%201%' ESCAPE '!'";
+        QTest::newRow("doc") << "doc" << "a_b " << "  DOC LIKE '%a_b %' ESCAPE '!' ";
+        QTest::newRow("memo once") << "memo" << "보험" << "  ( MEMO1 LIKE '%보험%' ESCAPE '!' ) ";
+        QTest::newRow("gubun") << "gubun" << "부재" << "  GUBUN LIKE '%부재%' ESCAPE '!'";
         QTest::newRow("direction") << "direction" << "2" << "  SUBAL = '걸기'";
         QTest::newRow("period") << "period" << "2026-01-02|2026-01-31"
                                 << "  ( CSTIME >= '2026-01-02 00:00:00' AND CSTIME <= '2026-01-31 23:59:59' ) ";
@@ -211,8 +214,8 @@ private slots:
         in.name = QStringLiteral("x");
         in.direction = 1;
         QCOMPARE(build_call_search_condition(QSqlDatabase(), in),
-                 QStringLiteral("( UPPER(NAME) LIKE '%X%' OR UPPER(OFFICE) LIKE '%X%' )   AND  UPPER(DDNAME) LIKE "
-                                "'%LEE%'   AND  SUBAL = '수신'"));
+                 QStringLiteral("( UPPER(NAME) LIKE '%X%' ESCAPE '!' OR UPPER(OFFICE) LIKE '%X%' ESCAPE '!' )   AND  "
+                                "UPPER(DDNAME) LIKE '%LEE%' ESCAPE '!'   AND  SUBAL = '수신'"));
     }
 
     // The active series, its points and labels and the marks for each kind.

@@ -1,6 +1,9 @@
 #include "support/dm_fixture.h"
+#include "support/held_execution.h"
 
 #include "data/data_module.h"
+#include "data/db_link.h"
+#include "data/record_set.h"
 #include "shell/main_menu_actions.h"
 #include "data/phone_index.h"
 #include "platform/program_folder.h"
@@ -24,6 +27,7 @@
 #include <memory>
 
 using namespace quorvic;
+using qtest::HeldExecution;
 
 // The caller lookup's phone index (table addr_phone_gram) against the
 // members, as after a restore of the member table with the server's own
@@ -254,6 +258,64 @@ private slots:
         other.close();
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    }
+
+    // A rebuild whose link is cut where the server never sees it close,
+    // after a chunk's DELETE and before its INSERT: the server ends that
+    // transaction within the idle bound every link's session sets, so
+    // another desk's save of a member of the chunk, refused meanwhile
+    // because of the rebuild's locks, is written once that bound has passed,
+    // not hours later when the server's wait_timeout would end the link.
+    void rebuildCutHalfOpenHoldsNoMemberLong()
+    {
+        HeldExecution relay("INSERT IGNORE INTO addr_phone_gram");
+        LinkParams params = link_params(m_dm->db());
+        params.port = relay.listen(params.host, quint16(params.port));
+        QVERIFY(params.port > 0);
+        const QString likeName = QStringLiteral("rebuild_through_relay");
+        {
+            QSqlDatabase like = add_link(likeName, params);
+            PhoneIndexJob job;
+            QSignalSpy rebuilt(&job, &PhoneIndexJob::rebuilt);
+            QVERIFY(job.rebuild(like));
+            QTRY_VERIFY_WITH_TIMEOUT(relay.held(), 20000);
+            QElapsedTimer sinceCut;
+            sinceCut.start();
+            QTRY_COMPARE_WITH_TIMEOUT(rebuilt.size(), 1, 20000);
+            QVERIFY(!rebuilt.first().first().value<PhoneIndexRebuild>().ok);
+
+            // Another desk changes the number of a member of that chunk, and
+            // saves again after each refusal, as its user would.
+            RecordSet rs(m_dm->db());
+            rs.allowWritesWithoutUserScope();
+            rs.setTable(QStringLiteral("addr"));
+            QVERIFY2(rs.open(QStringLiteral("SELECT * FROM addr WHERE ID = 1")), qPrintable(rs.lastError()));
+            QVERIFY(rs.edit() && rs.setValue(QStringLiteral("HPHONE"), QStringLiteral("010)9999-0000")));
+            // The bound of a writing link, whatever its read timeout: three
+            // times the windows' read timeout.
+            const int bound = 3 * kDefaultQueryTimeout;
+            const int lockWait = lock_wait_seconds(kDefaultQueryTimeout);
+            bool written = false;
+            QString refused;
+            while (!written && sinceCut.elapsed() < 1000 * (bound + 2 * lockWait + 10)) {
+                written = rs.post();
+                if (!written)
+                    refused = rs.lastError();
+            }
+            QVERIFY2(written, qPrintable(refused));
+            // It met the rebuild's locks first.
+            QVERIFY(!refused.isEmpty());
+            QVERIFY2(sinceCut.elapsed() < 1000 * (bound + lockWait + 4),
+                     qPrintable(QString::number(sinceCut.elapsed())));
+            QCOMPARE(scalar(QStringLiteral("SELECT HPHONE FROM addr WHERE ID = 1")),
+                     QStringLiteral("010)9999-0000"));
+            QCOMPARE(caller(QStringLiteral("01099990000")), QStringLiteral("김철수"));
+        }
+        QSqlDatabase::removeDatabase(likeName);
+        relay.drop();
+        // As it was for the next case.
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE addr SET HPHONE = '010)1234-5678' WHERE ID = 1")));
+        QCOMPARE(index(), m_index);
     }
 
     // The first showing counts the members the index misses: none, no

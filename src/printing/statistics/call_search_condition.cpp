@@ -2,6 +2,7 @@
 
 #include "base/date_helpers.h"
 #include "data/db_helpers.h"
+#include "data/like_pattern.h"
 
 namespace quorvic {
 
@@ -10,15 +11,6 @@ namespace {
 QString joiner(const QString &condition)
 {
     return condition.isEmpty() ? QString() : QStringLiteral(" AND ");
-}
-
-// '%text%' as a literal whose backslashes stay characters of the pattern
-// (in LIKE a backslash escapes the next character).
-QString like_contains(const QSqlDatabase &db, const QString &text)
-{
-    QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return sql_literal(db, pattern);
 }
 
 bool filled(const QString &text)
