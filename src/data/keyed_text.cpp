@@ -36,12 +36,12 @@ QString value_literal(const QSqlDatabase &db, const QVariant &value)
     }
 }
 
-QString with_literals(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+QString fill_placeholders(const QString &sql, QChar mark, const std::function<QString(const QString &)> &literal)
 {
     QString out;
-    out.reserve(sql.size() + 32 * binds.size());
-    qsizetype next = 0;
+    out.reserve(sql.size() + 64);
     QChar quote;
+    const auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql.at(i);
         if (!quote.isNull()) {
@@ -57,17 +57,34 @@ QString with_literals(const QSqlDatabase &db, const QString &sql, const QVariant
             out += c;
             continue;
         }
-        if (c != QLatin1Char('?')) {
+        if (c != mark) {
             out += c;
             continue;
         }
-        if (next >= binds.size())
+        qsizetype end = i + 1;
+        if (mark == QLatin1Char(':')) {
+            while (end < sql.size() && nameChar(sql.at(end)))
+                ++end;
+            if (end == i + 1) {
+                out += c;
+                continue;
+            }
+        }
+        const QString value = literal(sql.mid(i, end - i));
+        if (value.isEmpty())
             return {};
-        const QString literal = value_literal(db, binds.at(next++));
-        if (literal.isEmpty())
-            return {};
-        out += literal;
+        out += value;
+        i = end - 1;
     }
+    return out;
+}
+
+QString with_literals(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    qsizetype next = 0;
+    const QString out = fill_placeholders(sql, QLatin1Char('?'), [&](const QString &) {
+        return next < binds.size() ? value_literal(db, binds.at(next++)) : QString();
+    });
     return next == binds.size() ? out : QString();
 }
 

@@ -27,6 +27,11 @@ namespace quorvic {
 // no literal (an infinite number).
 QString value_literal(const QSqlDatabase &db, const QVariant &value);
 
+// `sql` with each placeholder outside quoted texts and names (`mark`: '?',
+// or ':' followed by a name) replaced by what `literal` gives for it (the
+// placeholder's text). Empty when `literal` gives an empty text for one.
+QString fill_placeholders(const QString &sql, QChar mark, const std::function<QString(const QString &)> &literal);
+
 // `sql` with each '?' outside quoted texts and names replaced by the
 // literal of the next of `binds` on `db` (value_literal). Empty when the
 // numbers differ or a value has no literal.

@@ -2,6 +2,7 @@
 
 #include "base/private_file.h"
 #include "data/db_link.h"
+#include "data/keyed_text.h"
 #include "data/member_summary.h"
 #include "data/link_check.h"
 #include "platform/left_threads.h"
@@ -676,43 +677,11 @@ namespace {
 // literal. Quoted texts and names in the statement are left as they are.
 QString with_values(const QString &sql, const NamedBinds &binds, const QSqlDatabase &db)
 {
-    QString out;
-    out.reserve(sql.size() + 64);
-    QChar quote;
-    const auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            out += c;
-            if (c == QLatin1Char('\\') && quote != QLatin1Char('`') && i + 1 < sql.size())
-                out += sql.at(++i);
-            else if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-            out += c;
-            continue;
-        }
-        if (c != QLatin1Char(':') || i + 1 >= sql.size() || !nameChar(sql.at(i + 1))) {
-            out += c;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < sql.size() && nameChar(sql.at(end)))
-            ++end;
-        const QString name = sql.mid(i, end - i);
-        const auto found = std::find_if(binds.cbegin(), binds.cend(), [&name](const auto &b) { return b.first == name; });
-        if (found == binds.cend())
-            return {};
-        const QString literal = escaped_value(db, found->second);
-        if (literal.isEmpty())
-            return {};
-        out += literal;
-        i = end - 1;
-    }
-    return out;
+    return fill_placeholders(sql, QLatin1Char(':'), [&binds, &db](const QString &name) {
+        const auto found =
+            std::find_if(binds.cbegin(), binds.cend(), [&name](const auto &b) { return b.first == name; });
+        return found == binds.cend() ? QString() : escaped_value(db, found->second);
+    });
 }
 
 } // namespace

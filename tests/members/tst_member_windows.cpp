@@ -564,7 +564,13 @@ private slots:
                                             "WHERE INFO LIKE 'INSERT INTO%addr%' AND ID <> CONNECTION_ID()");
         QTRY_COMPARE_WITH_TIMEOUT(m_db.value(held), QStringLiteral("0"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
-        QVERIFY2(members->cancel(), qPrintable(members->lastError()));
+        // The held insert has landed: the cancel keeps the row and says so.
+        QVERIFY(!members->cancel());
+        QVERIFY2(members->lastError().contains(QStringLiteral("저장되어 있었습니다")),
+                 qPrintable(members->lastError()));
+        QVERIFY(!members->isSaveUnconfirmed());
+        QCOMPARE(m_db.value(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '느린 저장'")),
+                 QStringLiteral("1"));
         const int stored = m_db.value(QStringLiteral("SELECT COUNT(*) FROM addr")).toInt();
         QTRY_COMPARE(shown(), QStringLiteral(" %1 건 |%1 rows").arg(stored));
         editor.close();

@@ -68,13 +68,11 @@ QSqlError native_error(const QString &code)
     return QSqlError(QStringLiteral("driver"), QStringLiteral("server text"), QSqlError::StatementError, code);
 }
 
-// A program that replays the journal of the program folder it is given
-// (QUORVIC_HOME) on the server named by its arguments, until nothing is
-// kept: a second program on the same journal, which the test kills.
-int replay_child(const QStringList &args)
+// The server a child program is named on its command line (host, port,
+// database, user and password from its third argument on), with the read
+// timeout given.
+LinkParams child_link_params(const QStringList &args, int queryTimeoutSeconds)
 {
-    if (args.size() < 7)
-        return 2;
     LinkParams params;
     params.driver = QStringLiteral("QMYSQL");
     params.host = args.at(2);
@@ -82,7 +80,18 @@ int replay_child(const QStringList &args)
     params.database = args.at(4);
     params.user = args.at(5);
     params.password = args.at(6);
-    params.options = link_options(20);
+    params.options = link_options(queryTimeoutSeconds);
+    return params;
+}
+
+// A program that replays the journal of the program folder it is given
+// (QUORVIC_HOME) on the server named by its arguments, until nothing is
+// kept: a second program on the same journal, which the test kills.
+int replay_child(const QStringList &args)
+{
+    if (args.size() < 7)
+        return 2;
+    const LinkParams params = child_link_params(args, 20);
     int code = 1;
     {
         QSqlDatabase db = add_link(QStringLiteral("child"), params);
@@ -171,14 +180,7 @@ int calls_child(const QStringList &args)
 {
     if (args.size() < 8)
         return 2;
-    LinkParams params;
-    params.driver = QStringLiteral("QMYSQL");
-    params.host = args.at(2);
-    params.port = args.at(3).toInt();
-    params.database = args.at(4);
-    params.user = args.at(5);
-    params.password = args.at(6);
-    params.options = link_options(5);
+    const LinkParams params = child_link_params(args, 5);
     const int count = args.at(7).toInt();
     QTextStream out(stdout);
     {
