@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -213,7 +214,21 @@ private slots:
         m_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
     }
-    void cleanupTestCase() { qputenv("PATH", m_path); }
+    void cleanupTestCase()
+    {
+        qputenv("PATH", m_path);
+        // The notices of failed opens are windows of their own, closed by
+        // the user: the ones still open go with the test.
+        qDeleteAll(findTopLevelBoxes());
+    }
+    static QList<QMessageBox *> findTopLevelBoxes()
+    {
+        QList<QMessageBox *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && !box->parent())
+                boxes << box; // with those it owns
+        return boxes;
+    }
     void init()
     {
         QFile::remove(argsFile());
