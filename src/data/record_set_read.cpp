@@ -200,6 +200,7 @@ void RecordSet::readAround(int pos) const
 void RecordSet::holdReads(int from, int to, const QSqlError &e)
 {
     setError(error_with_detail(kReadFailed, e), e);
+    m_heldReadError = m_lastError;
     m_heldPages.append({from, to});
     if (m_readsHeld)
         return;
@@ -306,7 +307,9 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
     const QSet<QString> marks = keepMarks ? m_marks : QSet<QString>();
     // An open still reading its first page aside is replaced by this one.
     stopFirstPage();
-    close();
+    // An edit whose save can't be settled now keeps the set as it is.
+    if (close() == EditEnd::Unsettled)
+        return false;
     emit aboutToReset();
     m_select = select;
     m_binds = binds;
@@ -828,6 +831,7 @@ void RecordSet::forgetRows()
 {
     m_saveKey.clear();
     m_saveUnconfirmed = false;
+    m_cancelWanted = false;
     m_header = QSqlRecord();
     m_slots.clear();
     m_cache = QHash<QString, Row>();
@@ -844,8 +848,16 @@ void RecordSet::forgetRows()
     m_addedKeys.clear();
 }
 
-void RecordSet::close()
+EditEnd RecordSet::close()
 {
+    // A save whose answer was lost is never dropped unseen: settled as a
+    // cancel settles it, and while that can't be known the set stays.
+    EditEnd found = EditEnd::Dropped;
+    if (isSaveUnconfirmed()) {
+        found = cancelEdit();
+        if (found == EditEnd::Unsettled)
+            return found;
+    }
     ++m_openRound;
     stopFirstPage();
     dropCountJob();
@@ -853,7 +865,7 @@ void RecordSet::close()
     m_lastSelect.clear();
     m_lastBinds.clear();
     if (m_state == RecordState::Inactive)
-        return;
+        return found;
     emit aboutToReset();
     dropKeyJob();
     forgetRows();
@@ -869,6 +881,7 @@ void RecordSet::close()
     emit resetDone();
     emit stateChanged(m_state);
     emit currentRowChanged(-1);
+    return found;
 }
 
 int RecordSet::fetchMore()
@@ -1020,6 +1033,44 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *asked)
             first = at;
     }
     return first >= 0 && setCurrentRow(first);
+}
+
+bool RecordSet::readCurrentRow()
+{
+    if (!isOpen() || m_current < 0 || m_current >= rowCount()) {
+        setError(QStringLiteral("선택한 자료가 없습니다."));
+        return false;
+    }
+    if (isEditing())
+        return true;
+    const int pos = m_current;
+    // The user chose the row: a page that failed under it is asked for once
+    // more (a paint asks for it no more than a read that failed).
+    const bool wasHeld = readsHeldAt(pos) && !link_known_down(m_db);
+    if (wasHeld) {
+        m_heldPages.removeIf([pos](const std::pair<int, int> &page) { return pos >= page.first && pos < page.second; });
+        if (m_heldPages.isEmpty())
+            m_readsHeld = false;
+    }
+    const auto readFailed = [this] { return m_heldReadError.isEmpty() ? kReadFailed : m_heldReadError; };
+    if (m_slots.isUnknown(pos) && !readByPlace(pos)) {
+        setError(readsHeldAt(pos) ? readFailed() : kStillReading);
+        return false;
+    }
+    const Row row = rowAt(pos); // its page is read when it is not held
+    if (!rowIsRead(pos)) {
+        setError(readFailed());
+        return false;
+    }
+    // A row read by its key that the table no longer holds reads as empty.
+    if (m_windowed && !isOwnSlot(m_slots.at(pos)) && keyText(row).isEmpty()) {
+        setError(kGoneSince);
+        return false;
+    }
+    // What showed it empty shows it now.
+    if (wasHeld)
+        emit rowChanged(pos);
+    return true;
 }
 
 // Whether the row at pos holds what was read of it: a row whose read

@@ -440,7 +440,7 @@ void RecordSet::endLandedConflict(Landed landed)
     m_lastConflict = WriteConflict::Changed;
 }
 
-bool RecordSet::settleBeforeCancel()
+EditEnd RecordSet::settleBeforeCancel()
 {
     // Whatever the lost connection still holds is let go first, so that
     // the key is not waited for.
@@ -448,17 +448,34 @@ bool RecordSet::settleBeforeCancel()
     QSqlError e;
     if (!settle_lost_writes(m_db, &e)) {
         setError(error_with_detail(kCancelUnconfirmed, e), e);
-        return false;
+        return EditEnd::Unsettled;
     }
     bool noRow = false;
     const Sent sent = sendKeyed(false, &err, &e, &noRow);
     if (sent == Sent::Written)
-        return true; // the key is written: no send of the save can land now
+        return EditEnd::NeverStored; // the key is written: no send of the save can land now
     if (sent == Sent::Landed) {
         switch (takeLandedRow(&e)) {
         case Landed::Nothing:
-        case Landed::Gone:
-            return true;
+            return EditEnd::NeverStored;
+        case Landed::Gone: {
+            // Stored, and deleted by another workstation since: the row
+            // leaves the set, as a save that finds it so tells.
+            const bool inserting = m_state == RecordState::Insert;
+            endEdit();
+            if (inserting) {
+                dropNewRow();
+            } else {
+                m_buffer.clear();
+                m_modified.clear();
+                m_dirty = false;
+                setState(RecordState::Browse);
+                dropCurrentRow();
+            }
+            setError(kDeletedBeforeCancel);
+            m_lastConflict = WriteConflict::Gone;
+            return EditEnd::DeletedSince;
+        }
         case Landed::Same:
         case Landed::Changed:
             // Saved after all: the row stays, as it is stored.
@@ -469,13 +486,13 @@ bool RecordSet::settleBeforeCancel()
             setState(RecordState::Browse);
             emit rowChanged(m_current);
             setError(kSavedBeforeCancel);
-            return false;
+            return EditEnd::Stored;
         case Landed::Unread:
             break;
         }
     }
     setError(error_with_detail(kCancelUnconfirmed, e), e);
-    return false;
+    return EditEnd::Unsettled;
 }
 
 bool RecordSet::explainUnchangedRow(QString *error)
@@ -593,6 +610,8 @@ bool RecordSet::post()
     if (!isEditing())
         return true;
     m_lastConflict = WriteConflict::None;
+    // Saved on purpose: no longer an edit given up.
+    m_cancelWanted = false;
     if (m_table.isEmpty()) {
         setError(kSaveFailed + QStringLiteral("\n저장할 테이블이 정해지지 않았습니다."));
         return false;

@@ -22,6 +22,7 @@
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/current_row.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -164,7 +165,7 @@ EducationList::EducationList(QWidget *parent)
     // An enrolment is the member's: it follows that member's write scope.
     guard_member_details(*m_fqrEdumembers, [this](RecordSet &, QString *error) {
         // An enrolment of a course that is still being entered stores the course first.
-        if (m_fqrEducation->isEditing() && !m_fqrEducation->post()) {
+        if (!m_fqrEducation->finishEdit()) {
             *error = m_fqrEducation->lastError();
             return false;
         }
@@ -567,7 +568,11 @@ void EducationList::bcmdSeekinitialClick()
 
 void EducationList::openEnrolments()
 {
-    const bool none = !m_fqrEducation->isOpen() || m_fqrEducation->isEmpty() || m_fqrEducation->currentRow() < 0;
+    // A course whose row could not be read lists no one: its empty key
+    // would list the enrolments of no course.
+    const bool none = !m_fqrEducation->isOpen() || m_fqrEducation->isEmpty() || m_fqrEducation->currentRow() < 0
+                      || !current_row_read(window(), m_fqrEducation)
+                      || m_fqrEducation->text(QStringLiteral("OID")).isEmpty();
     const QString course = none ? QStringLiteral("EMPTY") : m_fqrEducation->text(QStringLiteral("OID"));
     m_fqrEdumembers->close();
     if (!m_fqrEdumembers->open(QStringLiteral("SELECT * FROM edumembers \r\nWHERE educationoid = ? \r\nORDER BY name, OID"),
