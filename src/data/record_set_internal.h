@@ -51,8 +51,8 @@ inline const QString kSavedBeforeCancel = QStringLiteral(
 inline const QString kNotSavedBeforeCancel =
     QStringLiteral("저장되었는지 확인하지 못했던 자료는 저장되지 않았습니다.\n필요하면 다시 입력해 주세요.");
 inline const QString kDeletedBeforeCancel =
-    QStringLiteral("저장되었는지 확인하지 못했던 자료가 저장되었다가 다른 사용자가 삭제했습니다.\n삭제된 자료는 "
-                   "목록에서 뺐습니다.");
+    QStringLiteral("저장되었는지 확인하지 못했던 자료는 저장되어 있었으나, 다른 사용자가 이 자료를 삭제했습니다.\n"
+                   "삭제된 자료는 목록에서 뺐습니다.");
 inline const QString kCancelUnconfirmed = QStringLiteral(
     "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 아직 확인하지 못한 자료라 취소하지 않았습니다.\n연결이 "
     "돌아온 뒤 다시 저장하거나 취소해 주세요.");

@@ -1048,7 +1048,8 @@ bool RecordSet::readCurrentRow()
     // more (a paint asks for it no more than a read that failed).
     const bool wasHeld = readsHeldAt(pos) && !link_known_down(m_db);
     if (wasHeld) {
-        m_heldPages.removeIf([pos](const std::pair<int, int> &page) { return pos >= page.first && pos < page.second; });
+        m_heldPages.removeIf(
+            [pos](const std::pair<int, int> &page) { return pos >= page.first && pos < page.second; });
         if (m_heldPages.isEmpty())
             m_readsHeld = false;
     }

@@ -72,7 +72,8 @@ bool FieldLink::write(const QVariant &v)
     // The set's notices while it goes into edit and takes the value must not
     // put the old text back under the user's caret.
     m_loading = true;
-    bool ok = m_records->isEditing() || (m_records->currentRow() < 0 ? m_records->append() : m_records->edit());
+    bool ok = m_records->isEditing()
+              || (m_records->currentRow() < 0 ? m_records->append() : m_records->edit());
     if (ok)
         ok = m_records->setValue(m_field, v);
     m_loading = false;

@@ -1463,7 +1463,9 @@ private slots:
         DataGrid *grid = shown.grid;
         const int nameColumn = grid->columnOfField(QStringLiteral("NAME"));
         QVERIFY(nameColumn >= 0);
-        auto shownName = [grid, nameColumn](int row) { return grid->model()->index(row, nameColumn).data().toString(); };
+        auto shownName = [grid, nameColumn](int row) {
+            return grid->model()->index(row, nameColumn).data().toString();
+        };
         auto clickRow = [grid, nameColumn](int row) {
             const QRect cell = grid->visualRect(grid->model()->index(row, nameColumn));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -1522,7 +1524,8 @@ private slots:
             QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
                      qPrintable(dialogs::last_message()));
         }
-        const QString emptyKey = QStringLiteral("FROM mysql.general_log WHERE argument REGEXP \"(?i)addroid *= *(''|NULL)\"");
+        const QString emptyKey =
+            QStringLiteral("FROM mysql.general_log WHERE argument REGEXP \"(?i)addroid *= *(''|NULL)\"");
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) ") + emptyKey).value(0), QStringLiteral("0"));
         QVERIFY2(callLog ? slow_call_rows(m_server, false) : slow_member_rows(m_server, false),
                  qPrintable(m_server.error()));
@@ -1532,7 +1535,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar + 1), nextName, 30000);
         if (callLog) {
             QVERIFY(!rs->text(QStringLiteral("CSTIME")).isEmpty());
-            QCOMPARE(child<FieldLineEdit>(shown.calls, "dbtCtimes")->text(), rs->text(QStringLiteral("CSTIME")));
+            QCOMPARE(child<FieldLineEdit>(shown.calls, "dbtCtimes")->text(),
+                     rs->text(QStringLiteral("CSTIME")));
         }
         QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) ") + emptyKey).value(0), QStringLiteral("0"));
     }

@@ -1434,25 +1434,30 @@ private slots:
     // the server can't be reached for a while, then closed through its
     // close box: the editor stays open and says why (its opener would drop
     // the member's row with it); closed again once the server answers, it
-    // says that the change was stored, and closes. One member, changed.
+    // says that the change was stored, and closes: one member, changed. Or
+    // that another desk deleted the member meanwhile: none.
     void editorOfAnOpenerClosedWhileItsSaveIsNotConfirmed_data()
     {
-        QTest::addColumn<bool>("callLog"); // else the case list
-        QTest::newRow("call log") << true;
-        QTest::newRow("case list") << false;
+        QTest::addColumn<bool>("callLog");          // else the case list
+        QTest::addColumn<bool>("deletedMeanwhile"); // by another desk, before the second close
+        QTest::newRow("call log") << true << false;
+        QTest::newRow("case list") << false << false;
+        QTest::newRow("case list, the member deleted meanwhile") << false << true;
     }
     void editorOfAnOpenerClosedWhileItsSaveIsNotConfirmed()
     {
         QFETCH(bool, callLog);
+        QFETCH(bool, deletedMeanwhile);
         const QString oid = QStringLiteral("m-lost-0000000001");
         const QString changed = QStringLiteral("바뀐 이름");
         const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME) VALUES ('%1', '닫을 회원', '김철수')").arg(oid)));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME) VALUES ('%1', '닫을 회원', '김철수')").arg(oid)));
         QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, ADDROID, NAME, CSTIME, CETIME, USERID) VALUES "
                                          "('c-lost', '%1', '닫을 회원', '%2 09:00:00', '%2 09:01:00', 'kim')")
                               .arg(oid, today)));
-        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO precedent (OID, NAME, ADDROID) VALUES ('p-lost', '닫을 회원', '%1')")
-                              .arg(oid)));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO precedent (OID, NAME, ADDROID) VALUES ('p-lost', '닫을 회원', '%1')").arg(oid)));
         const auto cleanUp = qScopeGuard([this, oid] {
             m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID = '%1'").arg(oid));
             m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID = 'c-lost'"));
@@ -1492,6 +1497,8 @@ private slots:
                 if (link_known_down(m_dm->db()) && waited.elapsed() < 30000)
                     return;
                 step = 3;
+                if (deletedMeanwhile)
+                    m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID = '%1'").arg(oid));
                 dialogs::reset();
                 if (!close_by_window_system(editor))
                     editor->reject();
@@ -1518,6 +1525,11 @@ private slots:
         QVERIFY2(savedTold.contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(savedTold));
         QVERIFY2(stayed, "the editor closed while its save was not confirmed");
         QVERIFY2(firstClose.contains(QStringLiteral("취소하지 않았습니다")), qPrintable(firstClose));
+        if (deletedMeanwhile) {
+            QVERIFY2(secondClose.contains(QStringLiteral("다른 사용자가 이 자료를 삭제")), qPrintable(secondClose));
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = '%1'").arg(oid)), 0);
+            return;
+        }
         QVERIFY2(secondClose.contains(QStringLiteral("저장되어 있었습니다")), qPrintable(secondClose));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = '%1'").arg(oid)), 1);
         QCOMPARE(text(QStringLiteral("SELECT NAME FROM addr WHERE OID = '%1'").arg(oid)), changed);
@@ -1528,17 +1540,23 @@ private slots:
     // the row is not dropped while it can't be told whether it was stored,
     // and the user is told so; once the server answers, the same key tells
     // that it was stored, the row stays in the list as stored (nothing is
-    // deleted: "삭제" while editing only cancels), and the user is told.
+    // deleted: "삭제" while editing only cancels), and the user is told; or
+    // that another desk deleted it meanwhile: it leaves the list, told.
     void cancelWhileANewMembersSaveIsNotConfirmed_data()
     {
-        QTest::addColumn<bool>("byDelete"); // else Esc in the name field
-        QTest::newRow("삭제") << true;
-        QTest::newRow("Esc") << false;
+        QTest::addColumn<bool>("byDelete");         // else Esc in the name field
+        QTest::addColumn<bool>("deletedMeanwhile"); // by another desk, before the second cancel
+        QTest::newRow("삭제") << true << false;
+        QTest::newRow("Esc") << false << false;
+        QTest::newRow("Esc, the member deleted meanwhile") << false << true;
     }
     void cancelWhileANewMembersSaveIsNotConfirmed()
     {
         QFETCH(bool, byDelete);
-        const QString name = byDelete ? QStringLiteral("삭제로 취소") : QStringLiteral("Esc로 취소");
+        QFETCH(bool, deletedMeanwhile);
+        const QString name = deletedMeanwhile ? QStringLiteral("취소 전 삭제")
+                             : byDelete       ? QStringLiteral("삭제로 취소")
+                                              : QStringLiteral("Esc로 취소");
         const auto cleanUp = qScopeGuard(
             [&] { m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = %1").arg(sql_literal(m_db.db(), name))); });
         LostWriteAnswer relay("INSERT INTO `addr`");
@@ -1577,12 +1595,24 @@ private slots:
         QCOMPARE(members->text(QStringLiteral("NAME")), name);
         relay.acceptLinks();
         QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
+        const int rows = members->rowCount();
+        if (deletedMeanwhile) {
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = %1").arg(sql_literal(m_db.db(), name))));
+            cancel();
+            QVERIFY2(dialogs::last_message().contains(QStringLiteral("다른 사용자가 이 자료를 삭제")),
+                     qPrintable(dialogs::last_message()));
+            QCOMPARE(members->state(), RecordState::Browse);
+            QCOMPARE(members->rowCount(), rows - 1);
+            return;
+        }
         cancel();
         QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되어 있었습니다")),
                  qPrintable(dialogs::last_message()));
         QCOMPARE(members->state(), RecordState::Browse);
+        QCOMPARE(members->rowCount(), rows);
         QCOMPARE(members->text(QStringLiteral("NAME")), name);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = %1").arg(sql_literal(m_db.db(), name))), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = %1").arg(sql_literal(m_db.db(), name))),
+                 1);
     }
 
     // The member list with a new member whose save's answer was lost (it

@@ -576,7 +576,8 @@ private slots:
         if (moveAway) {
             DataGrid *grid = m_log->rdgLog();
             const int other = rs->currentRow() == 0 ? 1 : 0;
-            const QRect cell = grid->visualRect(grid->model()->index(other, grid->columnOfField(QStringLiteral("NAME"))));
+            const int nameColumn = grid->columnOfField(QStringLiteral("NAME"));
+            const QRect cell = grid->visualRect(grid->model()->index(other, nameColumn));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
             QCOMPARE(rs->currentRow(), other);
             QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('\n'))));

@@ -1098,7 +1098,8 @@ void MemberList::memberRowChanged()
     }
     // A row whose read failed is read again as the user comes to it; while
     // it can't be, its empty values fill nothing and the user learns why.
-    if (state == RecordState::Browse && m_fqrData->currentRow() >= 0 && !current_row_read(window(), m_fqrData)) {
+    if (state == RecordState::Browse && m_fqrData->currentRow() >= 0
+        && !current_row_read(window(), m_fqrData)) {
         clearMemberPanels();
         return;
     }
@@ -1203,7 +1204,8 @@ void MemberList::showOfficeSummary()
     m_officeLabels.value(QStringLiteral("labMembers"))->setText(QString::number(office.MEMBERS));
     m_officeLabels.value(QStringLiteral("labMkdate"))->setText(office.MKDATE);
     QString kinds;
-    const QString member = m_fqrData->currentRow() >= 0 && !adding ? m_fqrData->text(QStringLiteral("OID")) : QString();
+    const QString member =
+        m_fqrData->currentRow() >= 0 && !adding ? m_fqrData->text(QStringLiteral("OID")) : QString();
     if (!member.isEmpty()) {
         kinds = join_education_kinds(db, QStringLiteral("edumembers"),
                                      QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE '이수%'")
