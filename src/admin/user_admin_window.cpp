@@ -11,7 +11,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 #include "data/login.h"
 #include "shell/main_menu_actions.h"
 #include "data/record_set.h"

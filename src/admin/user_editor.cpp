@@ -5,7 +5,7 @@
 #include "data/db_helpers.h"
 #include "widgets/dialogs.h"
 #include "widgets/field_editors.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 #include "admin/category_editor.h"
 #include "data/item_categories.h"
 #include "data/login.h"

@@ -8,7 +8,7 @@
 #include "data/db_link.h"
 #include "data/record_set.h"
 #include "widgets/dialogs.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 #include "data/login.h"
 #include "settings/program_settings.h"
 #include "admin/user_admin.h"

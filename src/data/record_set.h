@@ -394,12 +394,17 @@ public:
     bool isSaveUnconfirmed() const { return isEditing() && m_saveUnconfirmed; }
     // Whether the current row's values are there to use (a window fills its
     // panels from them, or names the row by them): the row being edited or
-    // added, or a row read (its page is read now when it is not held). A
-    // row whose read failed is read once more here, unless the link is
-    // known down. False, the reason in lastError(), for a row that can't be
-    // read, whose key is still to come, or that another workstation deleted
-    // since it was listed: it shows empty, and nothing is to be taken from it.
+    // added, or a row read (its page is read now when it is not held).
+    // False, the reason in lastError(), for a row whose read failed, whose
+    // key is still to come, or that another workstation deleted since it
+    // was listed: it shows empty, and nothing is to be taken from it. False
+    // also with no current row.
     bool readCurrentRow();
+    // The user moved to the row in a view (a click, a key): when its read
+    // failed, it is read once more as it is next asked for (unless the link
+    // is known down), and a read that still fails is told again
+    // (readFailed), also one not sent again.
+    void rowChosen(int row);
 
     QString lastError() const { return m_lastError; }
     QSqlError lastSqlError() const { return m_lastSqlError; }
@@ -630,6 +635,7 @@ private:
     bool m_readsHeld = false;
     QList<std::pair<int, int>> m_heldPages; // the places [from, to) of each page that failed
     QString m_heldReadError;                 // why the last of them failed
+    bool m_tellHeldRead = false;             // the user chose a row whose read failed: told again
     mutable Row m_blankRow;
     mutable qint64 m_keyListsBuilt = 0;
     // Counts the statements the set was opened with (and its closes): a

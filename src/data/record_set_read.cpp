@@ -202,9 +202,10 @@ void RecordSet::holdReads(int from, int to, const QSqlError &e)
     setError(error_with_detail(kReadFailed, e), e);
     m_heldReadError = m_lastError;
     m_heldPages.append({from, to});
-    if (m_readsHeld)
+    if (m_readsHeld && !m_tellHeldRead)
         return;
     m_readsHeld = true;
+    m_tellHeldRead = false;
     const QString text = m_lastError;
     // A search begun meanwhile (or the set closed) drops it: the notice
     // would come after the new search, about rows no longer shown.
@@ -1035,42 +1036,53 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *asked)
     return first >= 0 && setCurrentRow(first);
 }
 
+void RecordSet::rowChosen(int row)
+{
+    if (!readsHeldAt(row))
+        return;
+    m_tellHeldRead = true;
+    // A page that failed under it is asked for once more; a paint asks for
+    // it no more than for a page whose read failed.
+    if (link_known_down(m_db))
+        return;
+    m_heldPages.removeIf([row](const std::pair<int, int> &page) { return row >= page.first && row < page.second; });
+    if (m_heldPages.isEmpty())
+        m_readsHeld = false;
+}
+
 bool RecordSet::readCurrentRow()
 {
-    if (!isOpen() || m_current < 0 || m_current >= rowCount()) {
-        setError(QStringLiteral("선택한 자료가 없습니다."));
+    if (!isOpen() || m_current < 0 || m_current >= rowCount())
         return false;
-    }
     if (isEditing())
         return true;
     const int pos = m_current;
-    // The user chose the row: a page that failed under it is asked for once
-    // more (a paint asks for it no more than a read that failed).
-    const bool wasHeld = readsHeldAt(pos) && !link_known_down(m_db);
-    if (wasHeld) {
-        m_heldPages.removeIf(
-            [pos](const std::pair<int, int> &page) { return pos >= page.first && pos < page.second; });
-        if (m_heldPages.isEmpty())
-            m_readsHeld = false;
-    }
-    const auto readFailed = [this] { return m_heldReadError.isEmpty() ? kReadFailed : m_heldReadError; };
-    if (m_slots.isUnknown(pos) && !readByPlace(pos)) {
-        setError(readsHeldAt(pos) ? readFailed() : kStillReading);
+    // A row the user chose that still can't be read is told again, once
+    // (a read that failed anew has been told as it failed).
+    const auto unread = [this](const QString &why) {
+        setError(why);
+        if (std::exchange(m_tellHeldRead, false) && why != kStillReading)
+            QMetaObject::invokeMethod(
+                this,
+                [this, why, round = m_openRound] {
+                    if (round == m_openRound)
+                        emit readFailed(why);
+                },
+                Qt::QueuedConnection);
         return false;
-    }
+    };
+    const QString readError = m_heldReadError.isEmpty() ? kReadFailed : m_heldReadError;
+    if (m_slots.isUnknown(pos) && !readByPlace(pos))
+        return unread(readsHeldAt(pos) ? readError : kStillReading);
     const Row row = rowAt(pos); // its page is read when it is not held
-    if (!rowIsRead(pos)) {
-        setError(readFailed());
-        return false;
-    }
+    if (!rowIsRead(pos))
+        return unread(m_heldReadError.isEmpty() ? kReadFailed : m_heldReadError);
+    m_tellHeldRead = false;
     // A row read by its key that the table no longer holds reads as empty.
     if (m_windowed && !isOwnSlot(m_slots.at(pos)) && keyText(row).isEmpty()) {
         setError(kGoneSince);
         return false;
     }
-    // What showed it empty shows it now.
-    if (wasHeld)
-        emit rowChanged(pos);
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -163,7 +162,7 @@ void EducationPicker::openCourses()
 void EducationPicker::openCourseMembers()
 {
     // A course whose row could not be read lists no one.
-    const bool none = m_fqrSeek->isEmpty() || !current_row_read(this, m_fqrSeek)
+    const bool none = m_fqrSeek->isEmpty() || !m_fqrSeek->readCurrentRow()
                       || m_fqrSeek->text(QStringLiteral("OID")).isEmpty();
     const QString course = none ? QStringLiteral("NOTFOUND") : m_fqrSeek->text(QStringLiteral("OID"));
     m_fqrMember->close();

@@ -5,7 +5,7 @@
 #include "data/db_helpers.h"
 #include "settings/session_user.h"
 #include "widgets/dialogs.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 #include "widgets/field_editors.h"
 
 #include <QAbstractButton>

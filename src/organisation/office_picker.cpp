@@ -12,7 +12,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -445,6 +445,8 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         return;
     m_syncing = true;
     const bool editing = records->isEditing();
+    // The user's own move: a row whose read failed is read once more.
+    records->rowChosen(current.row());
     const bool moved = records->setCurrentRow(current.row());
     m_syncing = false;
     if (!moved) {

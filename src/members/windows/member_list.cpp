@@ -36,7 +36,7 @@
 #include "members/windows/folder_dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 #include "widgets/reading_notice.h"
 
 #include <QPointer>
@@ -1098,8 +1098,7 @@ void MemberList::memberRowChanged()
     }
     // A row whose read failed is read again as the user comes to it; while
     // it can't be, its empty values fill nothing and the user learns why.
-    if (state == RecordState::Browse && m_fqrData->currentRow() >= 0
-        && !current_row_read(window(), m_fqrData)) {
+    if (state == RecordState::Browse && m_fqrData->currentRow() >= 0 && !m_fqrData->readCurrentRow()) {
         clearMemberPanels();
         return;
     }

@@ -33,7 +33,7 @@
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
@@ -1126,8 +1126,8 @@ void RecordEditor::showOfficeInfo()
     if (!m_members || !m_members->isOpen() || m_members->isEmpty() || m_members->currentRow() < 0)
         return;
     // A row that could not be read (or that another user deleted) shows
-    // nothing: its empty key would name the rows of no member.
-    if (!m_members->readCurrentRow() || m_members->text(QStringLiteral("OID")).isEmpty())
+    // nothing.
+    if (!m_members->readCurrentRow())
         return;
     const QSqlDatabase db = module_db();
     OfficeRecord office;
@@ -1141,7 +1141,11 @@ void RecordEditor::showOfficeInfo()
     // A member without a cooperative shows the zeroed record: 0 members.
     m_officeLabels[QStringLiteral("labMembers")]->setText(QString::number(office.MEMBERS));
     m_officeLabels[QStringLiteral("labMkdate")]->setText(office.MKDATE);
-    const QString oid = sql_literal(db, m_members->text(QStringLiteral("OID")));
+    // A member without a key yet (a new row) has no rows of its own: an
+    // empty key would count those of no member (participants who are not
+    // members).
+    const QString member = m_members->text(QStringLiteral("OID"));
+    const QString oid = sql_literal(db, member);
     const QString condition = QStringLiteral("WHERE ADDROID = %1 ").arg(oid);
     const QList<QPair<const char *, const char *>> counts{{"labEducation_count", "edumembers"},
                                                           {"labBangmoon_count", "visit"},
@@ -1149,12 +1153,13 @@ void RecordEditor::showOfficeInfo()
                                                           {"labTrace_count", "trace"}};
     for (const auto &[label, table] : counts) {
         // A count that failed shows as unknown, never as none.
-        const std::optional<int> n = count_rows(db, QLatin1String(table), condition);
+        const std::optional<int> n = member.isEmpty() ? std::optional<int>(0) : count_rows(db, QLatin1String(table), condition);
         m_officeLabels[QLatin1String(label)]->setText(n ? QString::number(*n) : QStringLiteral("?"));
     }
-    m_officeLabels[QStringLiteral("labEducation")]->setText(join_education_kinds(
-        db, QStringLiteral("edumembers"),
-        QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE %2").arg(oid, sql_literal(db, QStringLiteral("이수%")))));
+    if (!member.isEmpty())
+        m_officeLabels[QStringLiteral("labEducation")]->setText(join_education_kinds(
+            db, QStringLiteral("edumembers"),
+            QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE %2").arg(oid, sql_literal(db, QStringLiteral("이수%")))));
 }
 
 void RecordEditor::sbGetofficeClick()

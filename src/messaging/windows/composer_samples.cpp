@@ -14,7 +14,7 @@
 #include "platform/program_folder.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -25,7 +25,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

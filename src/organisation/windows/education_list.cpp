@@ -22,7 +22,6 @@
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -571,7 +570,7 @@ void EducationList::openEnrolments()
     // A course whose row could not be read lists no one: its empty key
     // would list the enrolments of no course.
     const bool none = !m_fqrEducation->isOpen() || m_fqrEducation->isEmpty()
-                      || m_fqrEducation->currentRow() < 0 || !current_row_read(window(), m_fqrEducation)
+                      || m_fqrEducation->currentRow() < 0 || !m_fqrEducation->readCurrentRow()
                       || m_fqrEducation->text(QStringLiteral("OID")).isEmpty();
     const QString course = none ? QStringLiteral("EMPTY") : m_fqrEducation->text(QStringLiteral("OID"));
     m_fqrEdumembers->close();

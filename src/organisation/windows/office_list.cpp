@@ -30,7 +30,6 @@
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
 
 #include <QAction>
 #include <QApplication>
@@ -605,7 +604,7 @@ void OfficeList::openOfficeMembers()
     // A cooperative whose row could not be read lists no members: its empty
     // key would list the members of no cooperative.
     const bool none = !m_fqrOffice->isOpen() || m_fqrOffice->isEmpty() || m_fqrOffice->currentRow() < 0
-                      || !current_row_read(window(), m_fqrOffice)
+                      || !m_fqrOffice->readCurrentRow()
                       || m_fqrOffice->text(QStringLiteral("OID")).isEmpty();
     const SqlCondition statement =
         office_members_statement(none ? std::nullopt : std::optional<QString>(m_fqrOffice->text(QStringLiteral("OID"))));

@@ -28,7 +28,7 @@
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 #include "widgets/excel_export.h"
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
@@ -793,7 +793,7 @@ void CallLogWindow::fqrLogAfterScroll()
 {
     // A call whose row could not be read is read again as the user comes to
     // it; while it can't be, its empty values show nothing of a call.
-    const bool recorded = current_row_read(window(), m_fqrLog)
+    const bool recorded = m_fqrLog->readCurrentRow()
                           && (!m_fqrLog->text(QStringLiteral("RECFILE")).isEmpty()
                               || m_fqrLog->text(QStringLiteral("GUBUN")) == QStringLiteral("녹취"));
     m_sbPlay->setVisible(recorded);
@@ -801,7 +801,7 @@ void CallLogWindow::fqrLogAfterScroll()
 
 bool CallLogWindow::refuseUnreadRow()
 {
-    if (m_fqrLog->readCurrentRow())
+    if (m_fqrLog->currentRow() < 0 || m_fqrLog->readCurrentRow())
         return false;
     show_message(this, m_fqrLog->lastError(), kTitle, QMessageBox::Ok, QMessageBox::Warning);
     return true;

@@ -18,7 +18,7 @@
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

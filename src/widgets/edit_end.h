@@ -8,10 +8,6 @@ namespace quorvic {
 
 class RecordSet;
 
-// What a window does with the row its list stands on: it ends the row's edit
-// and tells the user what that found, and it reads the row before it takes
-// anything from it.
-
 // Ends the edit of `records` as a window's cancel, close or new search ends
 // it (what was not saved is dropped) and tells the user, in one box with
 // `failure` when it is given (why a write of it just failed), what the end
@@ -26,12 +22,5 @@ class RecordSet;
 // the last case: the window keeps the edit, so it stays open, and a caller
 // that handed it the set keeps the set.
 bool end_edit(QWidget *parent, RecordSet *records, const QString &failure = {});
-
-// Whether the current row of `records` can fill the window's panels: it is
-// read (a row whose read failed is read once more). When it can't be, the
-// user learns why in the list's notice, which `window` shows; a row whose key
-// is still to come is waited for without a word (it fills them when it
-// comes). False also with no current row.
-bool current_row_read(QWidget *window, RecordSet *records);
 
 } // namespace quorvic

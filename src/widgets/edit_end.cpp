@@ -1,4 +1,4 @@
-#include "widgets/current_row.h"
+#include "widgets/edit_end.h"
 
 #include "data/record_set.h"
 #include "widgets/dialogs.h"
@@ -21,17 +21,6 @@ bool end_edit(QWidget *parent, RecordSet *records, const QString &failure)
     if (!told.isEmpty())
         show_message(parent, told.join(QStringLiteral("\n\n")), {}, QMessageBox::Ok, QMessageBox::Warning);
     return end != EditEnd::Unsettled;
-}
-
-bool current_row_read(QWidget *window, RecordSet *records)
-{
-    if (!records || !records->isOpen() || records->currentRow() < 0)
-        return false;
-    if (records->readCurrentRow())
-        return true;
-    if (!records->isRowPending(records->currentRow()) || records->rowReadsFailed())
-        show_notice(window, QStringLiteral("msgReadFailed"), records->lastError(), QStringLiteral("자료 읽기"));
-    return false;
 }
 
 } // namespace quorvic
