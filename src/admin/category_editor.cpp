@@ -7,6 +7,7 @@
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/edit_end.h"
 #include "data/login.h"
 #include "platform/program_folder.h"
 
@@ -196,6 +197,8 @@ void CategoryEditor::openItems()
     const QString condition = QStringLiteral("WHERE itemoid = %1 ").arg(m_category.number);
     const QString sql = QStringLiteral("SELECT * FROM %1 ").arg(QStringLiteral("items"))
                         + where_in_scope(m_user, condition, m_db) + QStringLiteral(" ORDER BY sortno");
+    if (!end_edit(this, m_items))
+        return;
     m_items->close();
     if (!m_items->open(sql)) {
         showError(m_items->lastError());
@@ -214,8 +217,8 @@ void CategoryEditor::openItems()
     for (int r = 0; r < m_items->rowCount(); ++r, ++number) {
         if (!m_items->setCurrentRow(r) || !m_items->edit()
             || !m_items->setValue(QStringLiteral("SORTNO"), number) || !m_items->post()) {
-            showError(m_items->lastError());
-            m_items->cancel();
+            m_lastError = m_items->lastError();
+            end_edit(this, m_items, m_lastError);
             break;
         }
         m_nextSortNo = number;
@@ -335,9 +338,9 @@ void CategoryEditor::sbUpClick()
     if (!m_items->edit() || !m_items->setValue(QStringLiteral("SORTNO"), n - 1) || !m_items->post()
         || !m_items->setCurrentRow(row - 1) || !m_items->edit()
         || !m_items->setValue(QStringLiteral("SORTNO"), n) || !m_items->post()) {
-        showError(m_items->lastError());
-        m_items->cancel();
-        reopenAt(n);
+        m_lastError = m_items->lastError();
+        if (end_edit(this, m_items, m_lastError))
+            reopenAt(n);
         return;
     }
     m_changed = true;
@@ -355,9 +358,9 @@ void CategoryEditor::sbDownClick()
     if (!m_items->edit() || !m_items->setValue(QStringLiteral("SORTNO"), n + 1) || !m_items->post()
         || !m_items->setCurrentRow(row + 1) || !m_items->edit()
         || !m_items->setValue(QStringLiteral("SORTNO"), n) || !m_items->post()) {
-        showError(m_items->lastError());
-        m_items->cancel();
-        reopenAt(n);
+        m_lastError = m_items->lastError();
+        if (end_edit(this, m_items, m_lastError))
+            reopenAt(n);
         return;
     }
     m_changed = true;
@@ -367,7 +370,7 @@ void CategoryEditor::sbDownClick()
 void CategoryEditor::bcmdCloseClick()
 {
     if (m_items->isEditing()) {
-        m_items->cancel();
+        end_edit(this, m_items);
         return;
     }
     accept();
@@ -377,7 +380,7 @@ void CategoryEditor::reject()
 {
     // Escape works as the close button does: first it drops an edit.
     if (m_items->isEditing()) {
-        m_items->cancel();
+        end_edit(this, m_items);
         return;
     }
     QDialog::reject();
@@ -385,7 +388,11 @@ void CategoryEditor::reject()
 
 void CategoryEditor::closeEvent(QCloseEvent *event)
 {
-    m_items->cancel();
+    // A value whose save can't be settled now keeps the window open.
+    if (!end_edit(this, m_items)) {
+        event->ignore();
+        return;
+    }
     m_items->close();
     QDialog::closeEvent(event);
 }

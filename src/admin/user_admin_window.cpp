@@ -11,6 +11,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/edit_end.h"
 #include "data/login.h"
 #include "shell/main_menu_actions.h"
 #include "data/record_set.h"
@@ -193,6 +194,8 @@ void UserAdminWindow::fillTeams()
 
 bool UserAdminWindow::runQuery()
 {
+    if (!end_edit(this, m_users))
+        return false;
     m_users->close();
     const UserQuery q = user_search_query(m_edName->text(), m_cbSosock->currentText());
     if (!m_users->open(q.statement, q.binds)) {
@@ -246,9 +249,9 @@ void UserAdminWindow::showEditor()
 {
     UserEditor editor(this);
     editor.exec();
-    // Whatever happened in the editor, no row is left half edited.
-    if (m_users->isEditing())
-        m_users->cancel();
+    // Whatever happened in the editor, no row is left half edited (the
+    // editor does not close on an edit it could not end).
+    end_edit(this, m_users);
 }
 
 void UserAdminWindow::bcmdAppendClick()
@@ -303,8 +306,9 @@ void UserAdminWindow::afterPost()
 
 void UserAdminWindow::done(int result)
 {
-    if (m_users->isEditing())
-        m_users->cancel();
+    // An account whose save can't be settled now keeps the window open.
+    if (!end_edit(this, m_users))
+        return;
     m_users->close();
     QDialog::done(result);
 }

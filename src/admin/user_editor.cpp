@@ -5,6 +5,7 @@
 #include "data/db_helpers.h"
 #include "widgets/dialogs.h"
 #include "widgets/field_editors.h"
+#include "widgets/edit_end.h"
 #include "admin/category_editor.h"
 #include "data/item_categories.h"
 #include "data/login.h"
@@ -310,9 +311,10 @@ void UserEditor::labSosockClick()
 
 void UserEditor::reject()
 {
-    // Closing without "저장" stores nothing.
-    if (m_users->isEditing())
-        m_users->cancel();
+    // Closing without "저장" stores nothing; an account whose save can't
+    // be settled now keeps the editor open.
+    if (!end_edit(this, m_users))
+        return;
     m_dbePwd->clear();
     QDialog::reject();
 }

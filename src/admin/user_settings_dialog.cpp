@@ -8,6 +8,7 @@
 #include "data/db_link.h"
 #include "data/record_set.h"
 #include "widgets/dialogs.h"
+#include "widgets/edit_end.h"
 #include "data/login.h"
 #include "settings/program_settings.h"
 #include "admin/user_admin.h"
@@ -568,16 +569,16 @@ bool UserSettingsDialog::saveProfile(bool newPassword, const QString &password)
     }
     const WriteConflict conflict = m_fqrUser->lastConflict();
     const QString error = m_fqrUser->lastError();
-    m_fqrUser->cancel();
-    if (conflict == WriteConflict::Gone)
-        return refuse(kProfileGone);
     if (conflict == WriteConflict::Changed) {
         // The row as it stands now is shown for the user to look at again.
         SessionUser now = m_settings.user;
         takeRowProfile(now);
         showProfile(now);
     }
-    return refuse(error);
+    // The edit ends with the failure told; a save whose answer was lost is
+    // settled first, and one that can't be yet stays (the dialog with it).
+    end_edit(this, m_fqrUser, conflict == WriteConflict::Gone ? kProfileGone : error);
+    return false;
 }
 
 void UserSettingsDialog::stampChangeDate()
@@ -725,6 +726,9 @@ bool UserSettingsDialog::eventFilter(QObject *watched, QEvent *event)
 
 void UserSettingsDialog::done(int result)
 {
+    // A profile whose save can't be settled now keeps the dialog open.
+    if (!end_edit(this, m_fqrUser))
+        return;
     QDialog::done(result);
     // Saved or cancelled, the member-field captions are read again.
     load_field_captions(m_settings.fieldCaptions);

@@ -199,9 +199,19 @@ bool RecordSet::leaveRow()
 {
     if (!isEditing())
         return true;
-    if (m_state == RecordState::Insert && !m_dirty)
+    // An edit the user gave up is settled as a cancel, never written; what
+    // that finds (it had been stored, or still can't be told) keeps the
+    // user on the row, with the reason in lastError().
+    if (m_cancelWanted || (m_state == RecordState::Insert && !m_dirty))
         return cancel();
     return post();
+}
+
+bool RecordSet::finishEdit()
+{
+    if (!isEditing())
+        return true;
+    return m_cancelWanted ? cancel() : post();
 }
 
 bool RecordSet::setCurrentRow(int row)
@@ -351,6 +361,8 @@ bool RecordSet::setValue(int column, const QVariant &value)
     m_buffer[column] = value;
     m_modified[column] = true;
     m_dirty = true;
+    // Changed again: an edit once more, not one given up.
+    m_cancelWanted = false;
     emit rowChanged(m_current);
     return true;
 }
@@ -436,7 +448,7 @@ bool RecordSet::edit()
     if (m_windowed && keyText(read).isEmpty()) {
         // A row that could not be read (the link is down) is no row to
         // edit, nor one that reads as gone (another workstation deleted it).
-        setError(m_readsHeld ? (m_lastError.isEmpty() ? kReadFailed : m_lastError) : kGoneOnEdit);
+        setError(m_readsHeld ? (m_heldReadError.isEmpty() ? kReadFailed : m_heldReadError) : kGoneOnEdit);
         return false;
     }
     m_buffer = read;
@@ -448,17 +460,28 @@ bool RecordSet::edit()
     return true;
 }
 
-bool RecordSet::cancel()
+EditEnd RecordSet::cancelEdit()
 {
     if (!isEditing())
-        return true;
-    if (m_saveUnconfirmed && !settleBeforeCancel())
-        return false;
+        return EditEnd::Dropped;
+    EditEnd end = EditEnd::Dropped;
+    if (m_saveUnconfirmed) {
+        end = settleBeforeCancel();
+        if (end == EditEnd::Unsettled) {
+            m_cancelWanted = true;
+            return end;
+        }
+        if (end != EditEnd::NeverStored)
+            return end; // the edit ended as the row is stored
+        // The user was told that it was not known: now it is.
+        setError(kNotSavedBeforeCancel);
+    }
     m_saveKey.clear();
     m_saveUnconfirmed = false;
+    m_cancelWanted = false;
     if (m_state == RecordState::Insert) {
         dropNewRow();
-        return true;
+        return end;
     }
     m_buffer.clear();
     m_modified.clear();
@@ -466,7 +489,7 @@ bool RecordSet::cancel()
     endEdit();
     setState(RecordState::Browse);
     emit rowChanged(m_current);
-    return true;
+    return end;
 }
 
 void RecordSet::dropNewRow()
@@ -495,6 +518,7 @@ void RecordSet::endEdit()
 {
     m_saveKey.clear();
     m_saveUnconfirmed = false;
+    m_cancelWanted = false;
     m_editKey.clear();
     m_editRead.clear();
 }

@@ -32,6 +32,16 @@ struct ReadEnd;
 // What a record set is doing: the windows' buttons follow it.
 enum class RecordState { Inactive, Browse, Edit, Insert };
 
+// What the end of an edit found (a cancel, or a close or an open over the
+// edit): a save of it whose answer was lost is settled first.
+enum class EditEnd {
+    Dropped,      // what was not saved is gone, and nothing of it was stored (or there was no edit)
+    NeverStored,  // as Dropped, and a save of it whose answer was lost is known not to have landed
+    Stored,       // a save of it had landed: the edit ended, and the row stays as it is stored
+    DeletedSince, // a save of it had landed, and another workstation deleted the row since: it left the set
+    Unsettled,    // whether a save of it landed can't be known now: the edit stays (lastError() says why)
+};
+
 // Why the last post or delete found no row to write.
 enum class WriteConflict {
     None,
@@ -234,8 +244,14 @@ public:
     // first page (a statement ending in its own LIMIT is read whole). Pages
     // follow the statement's ORDER BY; rows of equal sort keys could cross a
     // page boundary, so list statements end their ORDER BY with a unique column.
+    // An open over an edit whose save can't be settled (see close()) opens
+    // nothing: false, the set as it was, lastError() says why.
     bool open(const QString &select, const QVariantList &binds = {});
-    void close();
+    // Closes the set. An edit is dropped; a save of it whose answer was lost
+    // is settled first, as a cancel settles it, and what that found is
+    // returned: while it can't be known (Unsettled), the set stays open and
+    // editing, and lastError() says why.
+    EditEnd close();
     // Reads the statement again and returns to the row with the same key
     // (or the same position when that row is gone). A keyed result keeps
     // its rows in place, read again by key, until the new keys are in. A set
@@ -352,14 +368,44 @@ public:
     bool post();
     // Ends the edit, dropping what was not saved. A save of it that is not
     // confirmed (its answer was lost) is settled first: when it had landed,
-    // the row stays in the set as it is stored, and false says so in
-    // lastError(); when the server can't tell now, the edit stays and false
-    // says why.
-    bool cancel();
+    // the row stays in the set as it is stored (or leaves it, deleted since
+    // by another workstation); when the server can't tell now, the edit
+    // stays, and the set keeps that the user gave it up: leaving the row
+    // settles it again as a cancel (the move is refused while it can't be
+    // settled), never writes it; a value set or a post makes it an edit
+    // again. lastError() says what was found.
+    EditEnd cancelEdit();
+    // cancelEdit() as a yes or no: true when the edit is gone and nothing of
+    // it was stored.
+    bool cancel()
+    {
+        const EditEnd end = cancelEdit();
+        return end == EditEnd::Dropped || end == EditEnd::NeverStored;
+    }
+    // Ends the edit before the window goes on to something else with the
+    // set (a search, its close): posted as post() posts it, unless the user
+    // gave it up (a cancel that could not settle its save), which is settled
+    // as a cancel and never written. A save the user asks for is post().
+    // False while the edit stays, and when a given-up edit turned out
+    // stored (the edit ended; lastError() says which).
+    bool finishEdit();
     bool remove();
     // A save of the row being edited lost its answer and nothing has told
     // yet whether it landed.
     bool isSaveUnconfirmed() const { return isEditing() && m_saveUnconfirmed; }
+    // Whether the current row's values are there to use (a window fills its
+    // panels from them, or names the row by them): the row being edited or
+    // added, or a row read (its page is read now when it is not held).
+    // False, the reason in lastError(), for a row whose read failed, whose
+    // key is still to come, or that another workstation deleted since it
+    // was listed: it shows empty, and nothing is to be taken from it. False
+    // also with no current row.
+    bool readCurrentRow();
+    // The user moved to the row in a view (a click, a key): when its read
+    // failed, it is read once more as it is next asked for (unless the link
+    // is known down), and a read that still fails is told again
+    // (readFailed), also one not sent again.
+    void rowChosen(int row);
 
     QString lastError() const { return m_lastError; }
     QSqlError lastSqlError() const { return m_lastSqlError; }
@@ -443,10 +489,11 @@ private:
     // Ends the edit of a save that another workstation changed or deleted
     // after it landed.
     void endLandedConflict(Landed landed);
-    // A cancel of a save that is not confirmed: true once it is known that
-    // no send of it landed; false (the reason in lastError()) when one had,
-    // and the row stays as it is stored, or when that can't be known now.
-    bool settleBeforeCancel();
+    // A cancel of a save that is not confirmed: NeverStored once it is
+    // known that no send of it landed; Stored or DeletedSince (the edit
+    // ended, the reason in lastError()) when one had; Unsettled when that
+    // can't be known now.
+    EditEnd settleBeforeCancel();
     // Makes the table of written rows where it is missing (looked for with
     // the table's columns, once per set); false, the reason in *error, when
     // that could not be asked or made.
@@ -620,6 +667,8 @@ private:
     // known down) or the set is read again.
     bool m_readsHeld = false;
     QList<std::pair<int, int>> m_heldPages; // the places [from, to) of each page that failed
+    QString m_heldReadError;                 // why the last of them failed
+    bool m_tellHeldRead = false;             // the user chose a row whose read failed: told again
     mutable Row m_blankRow;
     mutable qint64 m_keyListsBuilt = 0;
     // Counts the statements the set was opened with (and its closes): a
@@ -642,6 +691,9 @@ private:
     QString m_keyedSendsKey;
     QList<KeyedSend> m_keyedSends;
     ReadBack m_readBack;
+    // The user gave up that save's edit (a cancel that could not settle
+    // it): the next leave of the row settles it as a cancel, never posts it.
+    bool m_cancelWanted = false;
     bool m_writtenRowsReady = false;
     QSet<QString> m_marks;
 

@@ -40,6 +40,7 @@ inline const QString kGoneOnSave =
 inline const QString kGoneOnDelete = QStringLiteral("이미 다른 사용자가 삭제한 자료입니다.\n목록에서 뺐습니다.");
 inline const QString kOutOfScope = QStringLiteral("이 자료를 바꿀 권한이 없습니다.");
 inline const QString kGoneOnEdit = QStringLiteral("다른 사용자가 이 자료를 삭제하여 수정할 수 없습니다.");
+inline const QString kGoneSince = QStringLiteral("다른 사용자가 이 자료를 삭제했습니다.");
 inline const QString kStillReading = QStringLiteral("자료를 읽는 중입니다. 잠시 후 다시 해 주세요.");
 inline const QString kDeleteUnknown = kDeleteUnconfirmed;
 inline const QString kOutcomeUnknown = QStringLiteral(
@@ -58,7 +59,12 @@ inline const QString kHeldByConflict = QStringLiteral("다른 저장과 겹쳐 �
 inline const QString kSavedNotSince = QStringLiteral(
     "연결이 끊어졌던 앞의 저장은 저장되어 있었습니다. 그 뒤에 고친 내용은 저장하지 못했습니다.");
 inline const QString kSavedBeforeCancel = QStringLiteral(
-    "저장되었는지 확인하지 못했던 자료가 저장되어 있었습니다.\n저장된 내용을 목록에 그대로 두었습니다.");
+    "저장되었는지 확인하지 못했던 자료가 저장되어 있었습니다.\n저장된 내용을 그대로 두었습니다.");
+inline const QString kNotSavedBeforeCancel =
+    QStringLiteral("저장되었는지 확인하지 못했던 자료는 저장되지 않았습니다.\n필요하면 다시 입력해 주세요.");
+inline const QString kDeletedBeforeCancel =
+    QStringLiteral("저장되었는지 확인하지 못했던 자료는 저장되어 있었으나, 다른 사용자가 이 자료를 삭제했습니다.\n"
+                   "삭제된 자료는 목록에서 뺐습니다.");
 inline const QString kCancelUnconfirmed = QStringLiteral(
     "저장하는 중에 데이터베이스 연결이 끊어져 저장되었는지 아직 확인하지 못한 자료라 취소하지 않았습니다.\n연결이 "
     "돌아온 뒤 다시 저장하거나 취소해 주세요.");

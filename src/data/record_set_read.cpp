@@ -200,10 +200,12 @@ void RecordSet::readAround(int pos) const
 void RecordSet::holdReads(int from, int to, const QSqlError &e)
 {
     setError(error_with_detail(kReadFailed, e), e);
+    m_heldReadError = m_lastError;
     m_heldPages.append({from, to});
-    if (m_readsHeld)
+    if (m_readsHeld && !m_tellHeldRead)
         return;
     m_readsHeld = true;
+    m_tellHeldRead = false;
     const QString text = m_lastError;
     // A search begun meanwhile (or the set closed) drops it: the notice
     // would come after the new search, about rows no longer shown.
@@ -306,7 +308,9 @@ bool RecordSet::openStatement(const QString &selectText, const QVariantList &bin
     const QSet<QString> marks = keepMarks ? m_marks : QSet<QString>();
     // An open still reading its first page aside is replaced by this one.
     stopFirstPage();
-    close();
+    // An edit whose save can't be settled now keeps the set as it is.
+    if (close() == EditEnd::Unsettled)
+        return false;
     emit aboutToReset();
     m_select = select;
     m_binds = binds;
@@ -828,6 +832,7 @@ void RecordSet::forgetRows()
 {
     m_saveKey.clear();
     m_saveUnconfirmed = false;
+    m_cancelWanted = false;
     m_header = QSqlRecord();
     m_slots.clear();
     m_cache = QHash<QString, Row>();
@@ -844,8 +849,16 @@ void RecordSet::forgetRows()
     m_addedKeys.clear();
 }
 
-void RecordSet::close()
+EditEnd RecordSet::close()
 {
+    // A save whose answer was lost is never dropped unseen: settled as a
+    // cancel settles it, and while that can't be known the set stays.
+    EditEnd found = EditEnd::Dropped;
+    if (isSaveUnconfirmed()) {
+        found = cancelEdit();
+        if (found == EditEnd::Unsettled)
+            return found;
+    }
     ++m_openRound;
     stopFirstPage();
     dropCountJob();
@@ -853,7 +866,7 @@ void RecordSet::close()
     m_lastSelect.clear();
     m_lastBinds.clear();
     if (m_state == RecordState::Inactive)
-        return;
+        return found;
     emit aboutToReset();
     dropKeyJob();
     forgetRows();
@@ -869,6 +882,7 @@ void RecordSet::close()
     emit resetDone();
     emit stateChanged(m_state);
     emit currentRowChanged(-1);
+    return found;
 }
 
 int RecordSet::fetchMore()
@@ -1020,6 +1034,57 @@ bool RecordSet::locateByServer(int col, const QString &wanted, bool *asked)
             first = at;
     }
     return first >= 0 && setCurrentRow(first);
+}
+
+void RecordSet::rowChosen(int row)
+{
+    if (!readsHeldAt(row))
+        return;
+    m_tellHeldRead = true;
+    // A page that failed under it is asked for once more; a paint asks for
+    // it no more than for a page whose read failed.
+    if (link_known_down(m_db))
+        return;
+    m_heldPages.removeIf(
+        [row](const std::pair<int, int> &page) { return row >= page.first && row < page.second; });
+    if (m_heldPages.isEmpty())
+        m_readsHeld = false;
+}
+
+bool RecordSet::readCurrentRow()
+{
+    if (!isOpen() || m_current < 0 || m_current >= rowCount())
+        return false;
+    if (isEditing())
+        return true;
+    const int pos = m_current;
+    // A row the user chose that still can't be read is told again, once
+    // (a read that failed anew has been told as it failed).
+    const auto unread = [this](const QString &why) {
+        setError(why);
+        if (std::exchange(m_tellHeldRead, false) && why != kStillReading)
+            QMetaObject::invokeMethod(
+                this,
+                [this, why, round = m_openRound] {
+                    if (round == m_openRound)
+                        emit readFailed(why);
+                },
+                Qt::QueuedConnection);
+        return false;
+    };
+    const QString readError = m_heldReadError.isEmpty() ? kReadFailed : m_heldReadError;
+    if (m_slots.isUnknown(pos) && !readByPlace(pos))
+        return unread(readsHeldAt(pos) ? readError : kStillReading);
+    const Row row = rowAt(pos); // its page is read when it is not held
+    if (!rowIsRead(pos))
+        return unread(m_heldReadError.isEmpty() ? kReadFailed : m_heldReadError);
+    m_tellHeldRead = false;
+    // A row read by its key that the table no longer holds reads as empty.
+    if (m_windowed && !isOwnSlot(m_slots.at(pos)) && keyText(row).isEmpty()) {
+        setError(kGoneSince);
+        return false;
+    }
+    return true;
 }
 
 // Whether the row at pos holds what was read of it: a row whose read

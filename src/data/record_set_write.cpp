@@ -610,7 +610,7 @@ void RecordSet::endLandedConflict(Landed landed)
     m_lastConflict = WriteConflict::Changed;
 }
 
-bool RecordSet::settleBeforeCancel()
+EditEnd RecordSet::settleBeforeCancel()
 {
     // The key alone decides: written, no send of the save can land now;
     // refused as there, one did; a lock wait on it (a send the server still
@@ -620,12 +620,29 @@ bool RecordSet::settleBeforeCancel()
     bool noRow = false;
     const Sent sent = sendKeyed(false, &err, &e, &noRow);
     if (sent == Sent::Written)
-        return true; // the key is written: no send of the save can land now
+        return EditEnd::NeverStored; // the key is written: no send of the save can land now
     if (sent == Sent::Landed) {
         switch (takeLandedRow(&e)) {
         case Landed::Nothing:
-        case Landed::Gone:
-            return true;
+            return EditEnd::NeverStored;
+        case Landed::Gone: {
+            // Stored, and deleted by another workstation since: the row
+            // leaves the set, as a save that finds it so tells.
+            const bool inserting = m_state == RecordState::Insert;
+            endEdit();
+            if (inserting) {
+                dropNewRow();
+            } else {
+                m_buffer.clear();
+                m_modified.clear();
+                m_dirty = false;
+                setState(RecordState::Browse);
+                dropCurrentRow();
+            }
+            setError(kDeletedBeforeCancel);
+            m_lastConflict = WriteConflict::Gone;
+            return EditEnd::DeletedSince;
+        }
         case Landed::Same:
         case Landed::Changed:
             // Saved after all: the row stays, as it is stored.
@@ -636,7 +653,7 @@ bool RecordSet::settleBeforeCancel()
             setState(RecordState::Browse);
             emit rowChanged(m_current);
             setError(kSavedBeforeCancel);
-            return false;
+            return EditEnd::Stored;
         case Landed::Unread:
             break;
         }
@@ -645,7 +662,7 @@ bool RecordSet::settleBeforeCancel()
     const QString held = held_reason(e);
     setError(held.isEmpty() ? error_with_detail(kCancelUnconfirmed, e) : kCancelUnconfirmed + QLatin1Char('\n') + held,
              e);
-    return false;
+    return EditEnd::Unsettled;
 }
 
 bool RecordSet::explainUnchangedRow(QString *error)
@@ -709,6 +726,8 @@ bool RecordSet::post()
     if (!isEditing())
         return true;
     m_lastConflict = WriteConflict::None;
+    // Saved on purpose: no longer an edit given up.
+    m_cancelWanted = false;
     if (m_table.isEmpty()) {
         setError(kSaveFailed + QStringLiteral("\n저장할 테이블이 정해지지 않았습니다."));
         return false;

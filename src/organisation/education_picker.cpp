@@ -161,7 +161,10 @@ void EducationPicker::openCourses()
 
 void EducationPicker::openCourseMembers()
 {
-    const QString course = m_fqrSeek->isEmpty() ? QStringLiteral("NOTFOUND") : m_fqrSeek->text(QStringLiteral("OID"));
+    // A course whose row could not be read lists no one.
+    const bool none = m_fqrSeek->isEmpty() || !m_fqrSeek->readCurrentRow()
+                      || m_fqrSeek->text(QStringLiteral("OID")).isEmpty();
+    const QString course = none ? QStringLiteral("NOTFOUND") : m_fqrSeek->text(QStringLiteral("OID"));
     m_fqrMember->close();
     if (!m_fqrMember->open(QStringLiteral(" SELECT * FROM edumembers  WHERE educationoid = ? ORDER BY NAME, OID"),
                            {course}))

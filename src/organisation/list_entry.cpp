@@ -5,6 +5,7 @@
 #include "data/db_helpers.h"
 #include "settings/session_user.h"
 #include "widgets/dialogs.h"
+#include "widgets/edit_end.h"
 #include "widgets/field_editors.h"
 
 #include <QAbstractButton>
@@ -181,7 +182,7 @@ bool ListEntry::save()
     if (!m_records->isEditing())
         return true;
     if (!m_write) {
-        m_records->cancel();
+        end_edit(m_window, m_records);
         return false;
     }
     if (!m_records->post()) {
@@ -195,19 +196,25 @@ bool ListEntry::settle()
 {
     if (!m_records->isEditing())
         return true;
-    if (!m_records->isModified()) {
-        m_records->cancel();
-        return true;
+    if (!m_records->isModified())
+        return end_edit(m_window, m_records);
+    if (!m_write) {
+        end_edit(m_window, m_records);
+        return false;
     }
-    return save();
+    // A changed row is stored; one the user gave up (a cancel that could
+    // not settle its save) is settled as that cancel, never written.
+    if (m_records->finishEdit())
+        return true;
+    showError(m_records->lastError());
+    return false;
 }
 
-void ListEntry::cancel()
+bool ListEntry::cancel()
 {
     // A save not confirmed is settled first: kept as it was written, or
     // still to be told; either is said.
-    if (m_records->isEditing() && !m_records->cancel())
-        showError(m_records->lastError());
+    return end_edit(m_window, m_records);
 }
 
 bool ListEntry::removeCurrent(const QString &question, const QString &title)

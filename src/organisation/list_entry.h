@@ -103,8 +103,9 @@ public:
     // "저장": stores a pending insert or edit; true when nothing was pending.
     // A store the database refuses shows its reason; the row stays in edit.
     bool save();
-    // "취소".
-    void cancel();
+    // "취소": ends the edit, telling what a save of it whose answer was lost
+    // turned out to be; false while that can't be known (the edit stays).
+    bool cancel();
     // Before the list is reloaded or its window closed: a changed row is
     // stored, an untouched one dropped. False, with the reason shown and the
     // row still in edit, when the store failed.

@@ -13,6 +13,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/edit_end.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -257,7 +258,9 @@ void OfficePicker::bcmdSelectClick()
 {
     if (!m_selectVisible || !m_fqrOffice->isOpen() || m_fqrOffice->isEmpty() || m_fqrOffice->currentRow() < 0)
         return;
-    if (m_fqrOffice->isEditing() && !m_fqrOffice->post()) {
+    // The office chosen is the one stored: an edit is stored first, one the
+    // user gave up is settled as that cancel.
+    if (!m_fqrOffice->finishEdit()) {
         show_message(this, m_fqrOffice->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
@@ -270,7 +273,7 @@ void OfficePicker::bcmdSelectClick()
 void OfficePicker::bcmdCloseClick()
 {
     if (m_fqrOffice->isEditing()) {
-        m_fqrOffice->cancel();
+        end_edit(this, m_fqrOffice);
         return;
     }
     close();
@@ -330,8 +333,11 @@ void OfficePicker::keyPressEvent(QKeyEvent *event)
 
 void OfficePicker::closeEvent(QCloseEvent *event)
 {
-    if (m_fqrOffice->isEditing())
-        m_fqrOffice->cancel();
+    // An office whose save can't be settled now keeps the picker open.
+    if (!end_edit(this, m_fqrOffice)) {
+        event->ignore();
+        return;
+    }
     m_fqrOffice->close();
     QDialog::closeEvent(event);
 }

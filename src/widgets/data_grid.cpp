@@ -444,10 +444,19 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         || current.row() == records->currentRow())
         return;
     m_syncing = true;
+    const bool editing = records->isEditing();
+    // The user's own move: a row whose read failed is read once more.
+    records->rowChosen(current.row());
     const bool moved = records->setCurrentRow(current.row());
     m_syncing = false;
-    if (!moved) // the row being edited could not be posted: stay on it
+    if (!moved) {
+        // The row being edited could not be left (its save failed, or an
+        // edit given up can't be settled yet): the view stays on it, and
+        // the user learns why.
         followRecordSet(records->currentRow());
+        if (editing && !records->lastError().isEmpty())
+            show_notice(window(), QStringLiteral("msgRowKept"), records->lastError());
+    }
 }
 
 void DataGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

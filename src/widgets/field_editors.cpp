@@ -1,6 +1,7 @@
 #include "widgets/field_editors.h"
 
 #include "widgets/calendar_dialog.h"
+#include "widgets/dialogs.h"
 #include "data/record_set.h"
 
 #include <QButtonGroup>
@@ -64,17 +65,24 @@ bool FieldLink::write(const QVariant &v)
 {
     if (m_loading)
         return true;
-    bool ok = m_records && m_records->fieldIndex(m_field) >= 0;
+    if (!m_records || m_records->fieldIndex(m_field) < 0) {
+        reload();
+        return false;
+    }
     // The set's notices while it goes into edit and takes the value must not
     // put the old text back under the user's caret.
     m_loading = true;
-    if (ok && !m_records->isEditing())
-        ok = m_records->currentRow() < 0 ? m_records->append() : m_records->edit();
+    bool ok = m_records->isEditing()
+              || (m_records->currentRow() < 0 ? m_records->append() : m_records->edit());
     if (ok)
         ok = m_records->setValue(m_field, v);
     m_loading = false;
-    if (!ok)
+    if (!ok) {
         reload();
+        // What the user typed is undone, never silently: a row that could
+        // not be read, one another user deleted, a right he lacks.
+        show_notice(m_control->window(), QStringLiteral("msgTypingRefused"), m_records->lastError());
+    }
     return ok;
 }
 

@@ -1445,6 +1445,112 @@ private slots:
         QCOMPARE(rs->rowCount(), total - rows);
     }
 
+    // A click on a row whose read failed (its page's reads ended on the
+    // server; the rows come slowly), in the member list and the call log:
+    // the row is read again for the click, and while it still can't be the
+    // user is told and nothing is taken from its empty values: no statement
+    // goes to the server with an empty member key, and the member list's
+    // "교육 이수" does not show the course of a participant who is no member
+    // (whose key is empty). Once the reads come back, a click on a row of
+    // that page reads it and the window shows it.
+    void clickOnARowWhoseReadFailed_data()
+    {
+        QTest::addColumn<bool>("callLog");
+        QTest::newRow("member list") << false;
+        QTest::newRow("call log") << true;
+    }
+    void clickOnARowWhoseReadFailed()
+    {
+        QFETCH(bool, callLog);
+        constexpr int kFar = 1500;
+        QVERIFY2(m_server.sql(QStringLiteral("DELETE FROM edumembers;"
+                                             "INSERT INTO edumembers (OID, ADDROID, EGUBUN, ISPASS, ETITLE) VALUES"
+                                             " ('guest', '', '비회원 과정', '이수', '공개 강좌');")),
+                 qPrintable(m_server.error()));
+        const LongList shown = showLongList(callLog, 2000);
+        QVERIFY(shown.rs);
+        RecordSet *rs = shown.rs;
+        DataGrid *grid = shown.grid;
+        const int nameColumn = grid->columnOfField(QStringLiteral("NAME"));
+        QVERIFY(nameColumn >= 0);
+        auto shownName = [grid, nameColumn](int row) {
+            return grid->model()->index(row, nameColumn).data().toString();
+        };
+        auto clickRow = [grid, nameColumn](int row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, nameColumn));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        auto nameAt = [this, rs](int row) {
+            return m_server.rows(QStringLiteral("SELECT NAME FROM (%1) AS shown LIMIT %2, 1").arg(rs->statement()).arg(row))
+                .value(0);
+        };
+        const QString nextName = nameAt(kFar + 1);
+        QVERIFY2(m_server.sql(QStringLiteral("SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log;"
+                                             "SET GLOBAL general_log = 1;")),
+                 qPrintable(m_server.error()));
+        auto restore = qScopeGuard([this, callLog] {
+            m_server.thaw();
+            callLog ? slow_call_rows(m_server, false) : slow_member_rows(m_server, false);
+            m_server.sql(QStringLiteral("SET GLOBAL general_log = 0; TRUNCATE mysql.general_log;"));
+        });
+        QVERIFY2(callLog ? slow_call_rows(m_server, true) : slow_member_rows(m_server, true),
+                 qPrintable(m_server.error()));
+        {
+            ResultBreaker breaker(m_server, QStringLiteral(" IN ("), ResultBreaker::How::Kill);
+            grid->scrollTo(grid->model()->index(kFar, nameColumn), QAbstractItemView::PositionAtTop);
+            QTRY_VERIFY_WITH_TIMEOUT(breaker.broken() > 0 && !dialogs::messages().isEmpty(), 30000);
+            QCOMPARE(shownName(kFar), QString());
+            dialogs::reset();
+            const int sent = breaker.broken();
+            clickRow(kFar);
+            QCOMPARE(rs->currentRow(), kFar);
+            QVERIFY2(breaker.broken() > sent, "the row was not read again for the click");
+            QCoreApplication::processEvents();
+            QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
+                     qPrintable(dialogs::last_message()));
+            QCOMPARE(shownName(kFar), QString());
+            // Nothing is shown of it as if it were an empty row, nor typed
+            // over it: the editor does not open on it, typing is undone and
+            // the user told why.
+            dialogs::reset();
+            if (callLog) {
+                auto *memo = child<FieldMemo>(shown.calls, "dbmmMemo2");
+                memo->setFocus();
+                memo->insertPlainText(QStringLiteral("빈 줄에 쓴 답변"));
+                QCOMPARE(memo->toPlainText(), QString());
+                QVERIFY(!rs->isEditing());
+            } else {
+                QCOMPARE(child<QLabel>(shown.members, "labEducation")->text(), QString());
+                int editors = 0;
+                ModalAnswerer answer([&editors](QWidget *w) {
+                    if (auto *editor = qobject_cast<RecordEditor *>(w)) {
+                        ++editors;
+                        editor->reject();
+                    }
+                });
+                shown.members->sbEditClick();
+                QCOMPARE(editors, 0);
+            }
+            QVERIFY2(dialogs::last_message().startsWith(QStringLiteral("자료를 읽지 못했습니다.")),
+                     qPrintable(dialogs::last_message()));
+        }
+        const QString emptyKey =
+            QStringLiteral("FROM mysql.general_log WHERE argument REGEXP \"(?i)addroid *= *(''|NULL)\"");
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) ") + emptyKey).value(0), QStringLiteral("0"));
+        QVERIFY2(callLog ? slow_call_rows(m_server, false) : slow_member_rows(m_server, false),
+                 qPrintable(m_server.error()));
+        // The reads are back: a click on the next row of the page reads it.
+        clickRow(kFar + 1);
+        QCOMPARE(rs->currentRow(), kFar + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(kFar + 1), nextName, 30000);
+        if (callLog) {
+            QVERIFY(!rs->text(QStringLiteral("CSTIME")).isEmpty());
+            QCOMPARE(child<FieldLineEdit>(shown.calls, "dbtCtimes")->text(),
+                     rs->text(QStringLiteral("CSTIME")));
+        }
+        QCOMPARE(m_server.rows(QStringLiteral("SELECT COUNT(*) ") + emptyKey).value(0), QStringLiteral("0"));
+    }
+
     // The call log's delete of marked calls, ten with recordings, whose
     // rows were never shown and whose reads are ended on the server (the
     // calls' rows come slowly): a recording is named by its row, so nothing

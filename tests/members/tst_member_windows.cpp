@@ -514,8 +514,9 @@ private slots:
 
     // A new member whose save lost its answer stays in the list, and may
     // well be stored: the count beside the list counts it, as the list shows
-    // it; given up once the server answers again, the count follows what
-    // became of it.
+    // it; given up once the server answers again, the cancel finds it stored
+    // (the insert ran to its end on the server), the row stays as stored, and
+    // the count follows what became of it.
     void countOfANewMemberNotConfirmed()
     {
         const QString name = QStringLiteral("느린 저장");
@@ -565,10 +566,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_db.value(held), QStringLiteral("0"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
         // The held insert has landed: the cancel keeps the row and says so.
-        QVERIFY(!members->cancel());
+        QCOMPARE(members->cancelEdit(), EditEnd::Stored);
         QVERIFY2(members->lastError().contains(QStringLiteral("저장되어 있었습니다")),
                  qPrintable(members->lastError()));
-        QVERIFY(!members->isSaveUnconfirmed());
+        QCOMPARE(members->state(), RecordState::Browse);
+        QCOMPARE(members->text(QStringLiteral("NAME")), name);
         QCOMPARE(m_db.value(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '느린 저장'")),
                  QStringLiteral("1"));
         const int stored = m_db.value(QStringLiteral("SELECT COUNT(*) FROM addr")).toInt();

@@ -13,11 +13,14 @@
 #include "members/windows/small_dialogs.h"
 #include "organisation/education_picker.h"
 #include "organisation/office_picker.h"
+#include "organisation/windows/case_list.h"
 #include "support/lost_write_answer.h"
 #include "support/screenshots.h"
 #include "support/statement_relay.h"
 #include "support/widget_lookup.h"
+#include "support/window_close.h"
 #include "telephony/telephony_state.h"
+#include "telephony/windows/call_log_window.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
 #include "widgets/field_editors.h"
@@ -26,10 +29,12 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -76,6 +81,20 @@ class TestRecordEditor : public QObject
         emit edit->textEdited(value);
     }
     SessionUser &user() { return m_dm->settings().user; }
+
+    // The data module's link goes through `port` (a relay of the test's
+    // own) until the guard returned goes.
+    auto moduleThrough(quint16 port)
+    {
+        point_at_test_db(m_home, m_db, port);
+        m_dm->disconnectDatabase();
+        m_dm->connectDatabase(false);
+        return qScopeGuard([this] {
+            point_at_test_db(m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+    }
 
     // The member list on a member and the record editor opened from it, on
     // its attachment page.
@@ -1409,6 +1428,273 @@ private slots:
             QCOMPARE(members.text(QStringLiteral("NAME")), name);
         }
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = '닫기 전 저장'")), 1);
+    }
+
+    // The record editor opened on a member from the call log or the case
+    // list, whose change is saved while the answer is lost (it landed) and
+    // the server can't be reached for a while, then closed through its
+    // close box: the editor stays open and says why (its opener would drop
+    // the member's row with it); closed again once the server answers, it
+    // says that the change was stored, and closes: one member, changed. Or
+    // that another desk deleted the member meanwhile: none.
+    void editorOfAnOpenerClosedWhileItsSaveIsNotConfirmed_data()
+    {
+        QTest::addColumn<bool>("callLog");          // else the case list
+        QTest::addColumn<bool>("deletedMeanwhile"); // by another desk, before the second close
+        QTest::newRow("call log") << true << false;
+        QTest::newRow("case list") << false << false;
+        QTest::newRow("case list, the member deleted meanwhile") << false << true;
+    }
+    void editorOfAnOpenerClosedWhileItsSaveIsNotConfirmed()
+    {
+        QFETCH(bool, callLog);
+        QFETCH(bool, deletedMeanwhile);
+        const QString oid = QStringLiteral("m-lost-0000000001");
+        const QString changed = QStringLiteral("바뀐 이름");
+        const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO addr (OID, NAME, DDNAME) VALUES ('%1', '닫을 회원', '김철수')").arg(oid)));
+        QVERIFY(m_db.exec(QStringLiteral("INSERT INTO cti (OID, ADDROID, NAME, CSTIME, CETIME, USERID) VALUES "
+                                         "('c-lost', '%1', '닫을 회원', '%2 09:00:00', '%2 09:01:00', 'kim')")
+                              .arg(oid, today)));
+        QVERIFY(m_db.exec(
+            QStringLiteral("INSERT INTO precedent (OID, NAME, ADDROID) VALUES ('p-lost', '닫을 회원', '%1')").arg(oid)));
+        const auto cleanUp = qScopeGuard([this, oid] {
+            m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID = '%1'").arg(oid));
+            m_db.exec(QStringLiteral("DELETE FROM cti WHERE OID = 'c-lost'"));
+            m_db.exec(QStringLiteral("DELETE FROM precedent WHERE OID = 'p-lost'"));
+        });
+        LostWriteAnswer relay("UPDATE `addr`");
+        relay.refuseAfterLoss();
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        const auto direct = moduleThrough(port);
+        m_dm->settings().seek_cti_startdate = today;
+        // The call log opens the member records' editor through the registry.
+        register_member_dialogs();
+
+        int step = 0;
+        bool stayed = false;
+        QString savedTold, firstClose, secondClose;
+        QElapsedTimer waited;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *editor = qobject_cast<RecordEditor *>(w);
+            if (!editor)
+                return;
+            if (step == 0) {
+                step = 1;
+                type(child<FieldLineEdit>(editor, "dbeName"), changed);
+                editor->bcmdSaveClick();
+                savedTold = dialogs::last_message();
+            } else if (step == 1) {
+                step = 2;
+                dialogs::reset();
+                stayed = !close_by_window_system(editor);
+                firstClose = dialogs::last_message();
+                relay.acceptLinks();
+                waited.start();
+            } else if (step == 2) {
+                // The server answers again (or the test gives up on it).
+                if (link_known_down(m_dm->db()) && waited.elapsed() < 30000)
+                    return;
+                step = 3;
+                if (deletedMeanwhile)
+                    m_db.exec(QStringLiteral("DELETE FROM addr WHERE OID = '%1'").arg(oid));
+                dialogs::reset();
+                if (!close_by_window_system(editor))
+                    editor->reject();
+                secondClose = dialogs::last_message();
+            }
+        });
+        std::unique_ptr<QWidget> opener;
+        if (callLog) {
+            auto *log = new CallLogWindow;
+            opener.reset(log);
+            log->show();
+            QTRY_VERIFY(!log->fqrLog()->isReadingFirstPage());
+            QVERIFY(log->fqrLog()->locate(QStringLiteral("OID"), QStringLiteral("c-lost")));
+            log->rdgLogDblClick();
+        } else {
+            auto *cases = new CaseList;
+            opener.reset(cases);
+            cases->show();
+            QVERIFY(cases->fqrPrecedent()->locate(QStringLiteral("OID"), QStringLiteral("p-lost")));
+            cases->rdgPrecedentDblClick();
+        }
+        QCOMPARE(step, 3);
+        QCOMPARE(relay.lost(), 1);
+        QVERIFY2(savedTold.contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(savedTold));
+        QVERIFY2(stayed, "the editor closed while its save was not confirmed");
+        QVERIFY2(firstClose.contains(QStringLiteral("취소하지 않았습니다")), qPrintable(firstClose));
+        if (deletedMeanwhile) {
+            QVERIFY2(secondClose.contains(QStringLiteral("다른 사용자가 이 자료를 삭제")), qPrintable(secondClose));
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = '%1'").arg(oid)), 0);
+            return;
+        }
+        QVERIFY2(secondClose.contains(QStringLiteral("저장되어 있었습니다")), qPrintable(secondClose));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE OID = '%1'").arg(oid)), 1);
+        QCOMPARE(text(QStringLiteral("SELECT NAME FROM addr WHERE OID = '%1'").arg(oid)), changed);
+    }
+
+    // A new member whose save's answer was lost (it landed) while the
+    // server can't be reached for a while, and "삭제" or Esc in the editor:
+    // the row is not dropped while it can't be told whether it was stored,
+    // and the user is told so; once the server answers, the same key tells
+    // that it was stored, the row stays in the list as stored (nothing is
+    // deleted: "삭제" while editing only cancels), and the user is told; or
+    // that another desk deleted it meanwhile: it leaves the list, told.
+    void cancelWhileANewMembersSaveIsNotConfirmed_data()
+    {
+        QTest::addColumn<bool>("byDelete");         // else Esc in the name field
+        QTest::addColumn<bool>("deletedMeanwhile"); // by another desk, before the second cancel
+        QTest::newRow("삭제") << true << false;
+        QTest::newRow("Esc") << false << false;
+        QTest::newRow("Esc, the member deleted meanwhile") << false << true;
+    }
+    void cancelWhileANewMembersSaveIsNotConfirmed()
+    {
+        QFETCH(bool, byDelete);
+        QFETCH(bool, deletedMeanwhile);
+        const QString name = deletedMeanwhile ? QStringLiteral("취소 전 삭제")
+                             : byDelete       ? QStringLiteral("삭제로 취소")
+                                              : QStringLiteral("Esc로 취소");
+        const auto cleanUp = qScopeGuard(
+            [&] { m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = %1").arg(sql_literal(m_db.db(), name))); });
+        LostWriteAnswer relay("INSERT INTO `addr`");
+        relay.refuseAfterLoss();
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        const auto direct = moduleThrough(port);
+        MemberList list;
+        list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list.isSearching(), 30000);
+        RecordSet *members = list.records();
+        RecordEditor editor(&list);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.bcmdAppendClick();
+        QCOMPARE(members->state(), RecordState::Insert);
+        auto *field = child<FieldLineEdit>(&editor, "dbeName");
+        type(field, name);
+        editor.bcmdSaveClick();
+        QCOMPARE(relay.lost(), 1);
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")),
+                 qPrintable(dialogs::last_message()));
+        const auto cancel = [&] {
+            dialogs::reset();
+            if (byDelete) {
+                dialogs::set_next_answer(QMessageBox::Yes);
+                editor.bcmdDeleteClick();
+            } else {
+                QTest::keyClick(field, Qt::Key_Escape);
+            }
+        };
+        cancel();
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("취소하지 않았습니다")),
+                 qPrintable(dialogs::last_message()));
+        QCOMPARE(members->state(), RecordState::Insert);
+        QCOMPARE(members->text(QStringLiteral("NAME")), name);
+        relay.acceptLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
+        const int rows = members->rowCount();
+        if (deletedMeanwhile) {
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = %1").arg(sql_literal(m_db.db(), name))));
+            cancel();
+            QVERIFY2(dialogs::last_message().contains(QStringLiteral("다른 사용자가 이 자료를 삭제")),
+                     qPrintable(dialogs::last_message()));
+            QCOMPARE(members->state(), RecordState::Browse);
+            QCOMPARE(members->rowCount(), rows - 1);
+            return;
+        }
+        cancel();
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되어 있었습니다")),
+                 qPrintable(dialogs::last_message()));
+        QCOMPARE(members->state(), RecordState::Browse);
+        QCOMPARE(members->rowCount(), rows);
+        QCOMPARE(members->text(QStringLiteral("NAME")), name);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE NAME = %1").arg(sql_literal(m_db.db(), name))),
+                 1);
+    }
+
+    // The member list with a new member whose save's answer was lost (it
+    // landed) while the server can't be reached, the record editor it was
+    // added in closed (the list keeps the row): the list's close, or a new
+    // search whose question is answered "no" (don't save), keeps the row
+    // and says why while it can't be told whether the member was stored;
+    // once the server answers, they tell that it was, and go on. The member
+    // looked for afterwards is there once.
+    void listLeftWhileANewMembersSaveIsNotConfirmed_data()
+    {
+        QTest::addColumn<bool>("closed"); // else a new search
+        QTest::newRow("list closed") << true;
+        QTest::newRow("new search") << false;
+    }
+    void listLeftWhileANewMembersSaveIsNotConfirmed()
+    {
+        QFETCH(bool, closed);
+        const QString name = closed ? QStringLiteral("목록 닫기 전") : QStringLiteral("새 검색 전");
+        const QString condition = QStringLiteral("NAME = %1").arg(sql_literal(m_db.db(), name));
+        const auto cleanUp =
+            qScopeGuard([&] { m_db.exec(QStringLiteral("DELETE FROM addr WHERE %1").arg(condition)); });
+        LostWriteAnswer relay("INSERT INTO `addr`");
+        relay.refuseAfterLoss();
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        const auto direct = moduleThrough(port);
+        // Hosted as the main window hosts its views: a closed one goes.
+        auto host = std::make_unique<CountedView>(QSize(900, 600));
+        QPointer<MemberList> list = host->add(new MemberList);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        host->window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
+        QString savedTold, editorClosed;
+        bool editorGone = false;
+        ModalAnswerer answer([&](QWidget *w) {
+            auto *editor = qobject_cast<RecordEditor *>(w);
+            if (!editor || !savedTold.isEmpty())
+                return;
+            type(child<FieldLineEdit>(editor, "dbeName"), name);
+            editor->bcmdSaveClick();
+            savedTold = dialogs::last_message();
+            dialogs::reset();
+            editorGone = close_by_window_system(editor);
+            editorClosed = dialogs::last_message();
+        });
+        list->sbAppendClick();
+        QCOMPARE(relay.lost(), 1);
+        QVERIFY2(savedTold.contains(QStringLiteral("저장되었는지 확인하지 못했습니다")), qPrintable(savedTold));
+        QVERIFY2(editorGone, "the editor on the list's own row stayed open");
+        QVERIFY2(editorClosed.contains(QStringLiteral("취소하지 않았습니다")), qPrintable(editorClosed));
+        QCOMPARE(list->records()->state(), RecordState::Insert);
+        const auto leave = [&] {
+            dialogs::reset();
+            if (closed)
+                return list->close();
+            dialogs::set_next_answer(QMessageBox::No); // save the row being edited?
+            return list->openMembers(condition);
+        };
+        QVERIFY(!leave());
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("취소하지 않았습니다")),
+                 qPrintable(dialogs::last_message()));
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->records()->state(), RecordState::Insert);
+        relay.acceptLinks();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
+        QVERIFY(leave());
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되어 있었습니다")),
+                 qPrintable(dialogs::last_message()));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM addr WHERE %1").arg(condition)), 1);
+        if (closed) {
+            // The list is gone; the member is looked for in a new one.
+            QTRY_VERIFY(!list);
+            list = host->add(new MemberList);
+            list->show();
+            QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
+            QVERIFY(list->openMembers(condition));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isSearching(), 30000);
+        QCOMPARE(list->records()->rowCount(), 1);
+        QCOMPARE(list->records()->text(QStringLiteral("NAME")), name);
     }
 
     // A scope check that can't be made (the database does not answer it)

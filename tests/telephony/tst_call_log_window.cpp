@@ -530,6 +530,75 @@ private slots:
         QVERIFY(child<QPushButton>("bcmdCtiappend")->isEnabled());
     }
 
+    // A consultation's answer saved while every send of it is lost on the
+    // way (its key held before the server, the save's resend and the
+    // undo's settling too), then undone: the undo can't tell yet whether
+    // the save landed, and says so. What the user undid is never written:
+    // neither when he moves to another call, nor when he undoes again; the
+    // second undo, which can tell, says that it was not saved.
+    void undoOfASaveThatCannotBeSettled_data()
+    {
+        QTest::addColumn<bool>("moveAway"); // to another call, else "취소" again
+        QTest::newRow("another call") << true;
+        QTest::newRow("undone again") << false;
+    }
+    void undoOfASaveThatCannotBeSettled()
+    {
+        QFETCH(bool, moveAway);
+        HeldExecution relay("INSERT INTO rows_written", 3);
+        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
+        QVERIFY(port > 0);
+        QVERIFY(point_at_test_db(*m_home, m_db, port));
+        m_dm->disconnectDatabase();
+        QVERIFY(m_dm->connectDatabase(false));
+        const auto direct = qScopeGuard([this] {
+            m_host.reset();
+            point_at_test_db(*m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+        openLog();
+        QVERIFY(locate(QStringLiteral("r-kim")));
+        auto *memo = child<FieldMemo>("dbmmMemo2");
+        memo->setFocus();
+        memo->insertPlainText(QStringLiteral("되돌린 답변"));
+        child<QPushButton>("bcmdCtisave")->click();
+        QCOMPARE(relay.heldCount(), 2);
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되었는지 확인하지 못했습니다")),
+                 qPrintable(dialogs::last_message()));
+        dialogs::reset();
+        child<QPushButton>("bcmdUndo")->click();
+        QCOMPARE(relay.heldCount(), 3);
+        QVERIFY2(dialogs::last_message().contains(QStringLiteral("취소하지 않았습니다")),
+                 qPrintable(dialogs::last_message()));
+        dialogs::reset();
+        RecordSet *rs = m_log->fqrLog();
+        if (moveAway) {
+            DataGrid *grid = m_log->rdgLog();
+            const int other = rs->currentRow() == 0 ? 1 : 0;
+            const int nameColumn = grid->columnOfField(QStringLiteral("NAME"));
+            const QRect cell = grid->visualRect(grid->model()->index(other, nameColumn));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(rs->currentRow(), other);
+            QVERIFY2(dialogs::messages().isEmpty(), qPrintable(dialogs::messages().join(QLatin1Char('\n'))));
+        } else {
+            child<QPushButton>("bcmdUndo")->click();
+            QVERIFY2(dialogs::last_message().contains(QStringLiteral("저장되지 않았습니다")),
+                     qPrintable(dialogs::last_message()));
+        }
+        QVERIFY(!rs->isEditing());
+        // The held sends never reach the server.
+        relay.drop();
+        QCOMPARE(column(QStringLiteral("r-kim"), QStringLiteral("MEMO2")), QString());
+        // Saved again, the call takes what the user saves then, once.
+        QVERIFY(rs->locate(QStringLiteral("OID"), QStringLiteral("r-kim")));
+        QCOMPARE(memo->toPlainText(), QString());
+        memo->setFocus();
+        memo->insertPlainText(QStringLiteral("새 답변"));
+        child<QPushButton>("bcmdCtisave")->click();
+        QCOMPARE(column(QStringLiteral("r-kim"), QStringLiteral("MEMO2")), QStringLiteral("새 답변"));
+    }
+
     void startTimePicker()
     {
         openLog();

@@ -1,6 +1,7 @@
 #include "data/data_module.h"
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
+#include "widgets/dialogs.h"
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
@@ -101,12 +102,15 @@ private slots:
         rs.cancel();
         QVERIFY(flag->isChecked());
 
-        // A read-only set takes no input; the control shows the row again.
+        // A read-only set takes no input; the control shows the row again,
+        // and the user is told why.
         rs.setReadOnly(true);
+        dialogs::reset();
         doc->setFocus();
         QTest::keyClicks(doc, QStringLiteral("x"));
         QCOMPARE(doc->text(), QStringLiteral("abc"));
         QCOMPARE(rs.state(), RecordState::Browse);
+        QCOMPARE(dialogs::last_message(), QStringLiteral("자료를 수정할 권한이 없습니다."));
         rs.setReadOnly(false);
 
         // Typing into an empty set appends a row.

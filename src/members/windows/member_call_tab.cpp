@@ -255,7 +255,7 @@ void MemberCallTab::label3Click()
     QString picked;
     if (!pick_datetime(this, m_fqrCti->text(QStringLiteral("CSTIME")), &picked) || picked.isEmpty())
         return;
-    if (m_fqrCti->isEditing() && !m_fqrCti->post()) {
+    if (!m_fqrCti->finishEdit()) {
         show_message(this, m_fqrCti->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }

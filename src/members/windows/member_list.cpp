@@ -36,6 +36,7 @@
 #include "members/windows/folder_dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/edit_end.h"
 #include "widgets/reading_notice.h"
 
 #include <QPointer>
@@ -666,7 +667,7 @@ QWidget *MemberList::buildBottom()
     connect(m_pcMode, &QTabWidget::currentChanged, this, [this] {
         // A pending change of the page left is stored first.
         for (RecordSet *detail : {m_fqrEducation, m_fqrPrecedent}) {
-            if (detail->isEditing() && !detail->post())
+            if (!detail->finishEdit())
                 show_message(this, detail->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         }
         openDetailTab();
@@ -728,6 +729,13 @@ void MemberList::showEvent(QShowEvent *event)
 
 void MemberList::closeEvent(QCloseEvent *event)
 {
+    // A member being added or changed here ends with the list. A save of it
+    // whose answer was lost is settled first and what that found is said;
+    // while it can't be, the list stays with the member in it.
+    if (!end_edit(this, m_fqrData)) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     if (!event->isAccepted())
         return;
@@ -839,13 +847,10 @@ bool MemberList::settleEdit()
         show_message(this, QStringLiteral("편집 중인 자료가 있습니다. 저장하시겠습니까?"), {},
                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question,
                      QMessageBox::Yes);
-    if (answer == QMessageBox::No) {
-        if (m_fqrData->cancel())
-            return true;
-        // A save not confirmed: kept as it was written, or still to be told.
-        show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
-        return !m_fqrData->isEditing();
-    }
+    // A save not confirmed is settled: kept as it was written, or still to
+    // be told, which keeps the rows as they are.
+    if (answer == QMessageBox::No)
+        return end_edit(this, m_fqrData);
     if (answer != QMessageBox::Yes)
         return false;
     if (m_fqrData->post())
@@ -1091,6 +1096,12 @@ void MemberList::memberRowChanged()
         clearMemberPanels();
         return;
     }
+    // A row whose read failed is read again as the user comes to it; while
+    // it can't be, its empty values fill nothing and the user learns why.
+    if (state == RecordState::Browse && m_fqrData->currentRow() >= 0 && !m_fqrData->readCurrentRow()) {
+        clearMemberPanels();
+        return;
+    }
     showOfficeSummary();
     openDetailTab();
 }
@@ -1128,11 +1139,15 @@ void MemberList::openMemberCalls()
     if (m_pnBottom->height() < 90 || m_fqrData->state() != RecordState::Browse || m_fqrData->isEmpty()
         || m_fqrData->currentRow() < 0)
         return;
+    // An empty key names no member's calls.
+    const QString member = m_fqrData->text(QStringLiteral("OID"));
+    if (member.isEmpty())
+        return;
     const QString sql =
         QStringLiteral("SELECT id, oid, userid, officeid, name, telno, subal, gubun, sdmode, sdstep, sdgubun, sdlevel, "
                        "sdyoohung, \r\nmemo1, memo2, addroid, cidoid, cstime\r\nFROM cti \r\n"
                        "WHERE addroid = ? ORDER BY cstime DESC");
-    if (m_fqrCti->open(sql, {m_fqrData->text(QStringLiteral("OID"))}))
+    if (m_fqrCti->open(sql, {member}))
         m_fqrCti->last();
 }
 
@@ -1140,10 +1155,14 @@ namespace {
 
 QString detail_key(RecordSet *members)
 {
-    // A key no row has: nothing is shown (a row being added has none yet).
+    // A key no row has: nothing is shown (a row being added has none yet,
+    // and the empty key of a row that could not be read names the rows of
+    // no member).
+    const QString none = QStringLiteral("Not found data");
     if (members->isEmpty() || members->currentRow() < 0 || members->state() == RecordState::Insert)
-        return QStringLiteral("Not found data");
-    return members->text(QStringLiteral("OID"));
+        return none;
+    const QString oid = members->text(QStringLiteral("OID"));
+    return oid.isEmpty() ? none : oid;
 }
 
 } // namespace
@@ -1183,10 +1202,12 @@ void MemberList::showOfficeSummary()
     m_officeLabels.value(QStringLiteral("labMembers"))->setText(QString::number(office.MEMBERS));
     m_officeLabels.value(QStringLiteral("labMkdate"))->setText(office.MKDATE);
     QString kinds;
-    if (m_fqrData->currentRow() >= 0 && !adding) {
+    const QString member =
+        m_fqrData->currentRow() >= 0 && !adding ? m_fqrData->text(QStringLiteral("OID")) : QString();
+    if (!member.isEmpty()) {
         kinds = join_education_kinds(db, QStringLiteral("edumembers"),
                                      QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE '이수%'")
-                                         .arg(sql_literal(db, m_fqrData->text(QStringLiteral("OID")))));
+                                         .arg(sql_literal(db, member)));
     }
     m_officeLabels.value(QStringLiteral("labEducation"))->setText(kinds);
 }
@@ -1198,9 +1219,7 @@ bool MemberList::toggleMark()
     const bool marked = m_fqrData->text(QStringLiteral("SELEC")).startsWith(QStringLiteral("☞"));
     if (!m_fqrData->edit() || !m_fqrData->setValue(QStringLiteral("SELEC"), marked ? QStringLiteral("  ") : QStringLiteral("☞"))
         || !m_fqrData->post()) {
-        const QString why = m_fqrData->lastError();
-        m_fqrData->cancel();
-        show_message(this, why, {}, QMessageBox::Ok, QMessageBox::Warning);
+        end_edit(this, m_fqrData, m_fqrData->lastError());
         return false;
     }
     return true;
@@ -1767,6 +1786,11 @@ void MemberList::sbEditClick()
         m_dm->forms().frmEditdata->show();
         m_dm->forms().frmEditdata->raise();
         m_dm->forms().frmEditdata->activateWindow();
+        return;
+    }
+    // A member whose row could not be read is not shown as an empty one.
+    if (m_fqrData->currentRow() >= 0 && !m_fqrData->readCurrentRow()) {
+        show_message(this, m_fqrData->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
     RecordEditor editor(this);

@@ -33,6 +33,7 @@
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
+#include "widgets/edit_end.h"
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
@@ -865,18 +866,32 @@ void RecordEditor::fillCombos()
     }
 }
 
+bool RecordEditor::listKeepsMembers() const
+{
+    auto *list = dm() ? qobject_cast<MemberList *>(dm()->forms().frmListdata.data()) : nullptr;
+    return list && m_members && list->records() == m_members;
+}
+
 void RecordEditor::closeEvent(QCloseEvent *event)
 {
-    // A save whose answer was lost is settled by the cancel: one that had
-    // landed stays in the list, one the server can't tell now stays there
-    // being edited (saved or cancelled from the list later); either is said.
-    if (m_members && m_members->isEditing() && !m_members->cancel())
-        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
-    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrPic}) {
-        if (rs->isEditing())
-            rs->cancel();
-        rs->close();
+    // The close cancels what is being edited. A save whose answer was lost
+    // is settled by that cancel and what it found is said: one that had
+    // landed stays in the list. One the server can't tell now keeps the
+    // editor open, since the detail rows and a caller's member row go with
+    // it; only the member list's own row stays in the list being edited
+    // (saved or cancelled from there later).
+    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrCti, m_fqrPic}) {
+        if (!end_edit(this, rs)) {
+            event->ignore();
+            return;
+        }
     }
+    if (m_members && m_members->isEditing() && !end_edit(this, m_members) && !listKeepsMembers()) {
+        event->ignore();
+        return;
+    }
+    for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrPic})
+        rs->close();
     QDialog::closeEvent(event);
 }
 
@@ -987,8 +1002,8 @@ void RecordEditor::followMember()
     // cooperative and no detail rows yet. A detail row being edited is
     // stored first (it belongs to the member it was made for).
     for (RecordSet *rs : {m_fqrEducation, m_fqrPrecedent, m_fqrCti, m_fqrPic})
-        if (rs->isEditing() && !rs->post())
-            show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        if (!rs->finishEdit())
+            end_edit(this, rs, rs->lastError());
     showOfficeInfo();
     if (m_pcEdit->currentWidget() == m_tsData)
         openActiveTab();
@@ -1027,13 +1042,10 @@ bool RecordEditor::saveAll()
 
 void RecordEditor::cancelAll()
 {
-    if (m_fqrEducation->isEditing())
-        m_fqrEducation->cancel();
+    end_edit(this, m_fqrEducation);
     if (m_members && m_members->isEditing()) {
         const bool adding = m_members->state() == RecordState::Insert;
-        if (!m_members->cancel())
-            show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
-        if (adding)
+        if (end_edit(this, m_members) && adding)
             leaveFields();
     }
 }
@@ -1042,7 +1054,10 @@ void RecordEditor::bcmdSaveClick()
 {
     if (!m_members)
         return;
-    if (m_members->text(QStringLiteral("NAME")).isEmpty() && m_members->text(QStringLiteral("OFFICE")).isEmpty()) {
+    // The rule is the member row's being saved: a row not in edit (also
+    // one whose read failed, whose empty fields are no values) saves none.
+    if (m_members->isEditing() && m_members->text(QStringLiteral("NAME")).isEmpty()
+        && m_members->text(QStringLiteral("OFFICE")).isEmpty()) {
         show_message(this, QStringLiteral("둘(이름과 회사명)중에 하나는 반드시 입력되어야 합니다."));
         return;
     }
@@ -1078,8 +1093,7 @@ void RecordEditor::bcmdDeleteClick()
         return;
     if (m_members->isEditing()) {
         const bool adding = m_members->state() == RecordState::Insert;
-        m_members->cancel();
-        if (adding)
+        if (end_edit(this, m_members) && adding)
             leaveFields();
         return;
     }
@@ -1117,6 +1131,10 @@ void RecordEditor::showOfficeInfo()
         l->clear();
     if (!m_members || !m_members->isOpen() || m_members->isEmpty() || m_members->currentRow() < 0)
         return;
+    // A row that could not be read (or that another user deleted) shows
+    // nothing.
+    if (!m_members->readCurrentRow())
+        return;
     const QSqlDatabase db = module_db();
     OfficeRecord office;
     const QString officeOid = m_members->text(QStringLiteral("OFFICEOID"));
@@ -1129,7 +1147,11 @@ void RecordEditor::showOfficeInfo()
     // A member without a cooperative shows the zeroed record: 0 members.
     m_officeLabels[QStringLiteral("labMembers")]->setText(QString::number(office.MEMBERS));
     m_officeLabels[QStringLiteral("labMkdate")]->setText(office.MKDATE);
-    const QString oid = sql_literal(db, m_members->text(QStringLiteral("OID")));
+    // A member without a key yet (a new row) has no rows of its own: an
+    // empty key would count those of no member (participants who are not
+    // members).
+    const QString member = m_members->text(QStringLiteral("OID"));
+    const QString oid = sql_literal(db, member);
     const QString condition = QStringLiteral("WHERE ADDROID = %1 ").arg(oid);
     const QList<QPair<const char *, const char *>> counts{{"labEducation_count", "edumembers"},
                                                           {"labBangmoon_count", "visit"},
@@ -1137,12 +1159,14 @@ void RecordEditor::showOfficeInfo()
                                                           {"labTrace_count", "trace"}};
     for (const auto &[label, table] : counts) {
         // A count that failed shows as unknown, never as none.
-        const std::optional<int> n = count_rows(db, QLatin1String(table), condition);
+        const std::optional<int> n =
+            member.isEmpty() ? std::optional<int>(0) : count_rows(db, QLatin1String(table), condition);
         m_officeLabels[QLatin1String(label)]->setText(n ? QString::number(*n) : QStringLiteral("?"));
     }
-    m_officeLabels[QStringLiteral("labEducation")]->setText(join_education_kinds(
-        db, QStringLiteral("edumembers"),
-        QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE %2").arg(oid, sql_literal(db, QStringLiteral("이수%")))));
+    if (!member.isEmpty())
+        m_officeLabels[QStringLiteral("labEducation")]->setText(join_education_kinds(
+            db, QStringLiteral("edumembers"),
+            QStringLiteral("WHERE ADDROID = %1 AND ISPASS LIKE %2").arg(oid, sql_literal(db, QStringLiteral("이수%")))));
 }
 
 void RecordEditor::sbGetofficeClick()
@@ -1206,11 +1230,11 @@ void RecordEditor::sbEmailClick()
 
 void RecordEditor::pageChanging(int from)
 {
-    if (m_members && m_members->isEditing() && recheckDuplicates() && !m_members->post())
+    if (m_members && m_members->isEditing() && recheckDuplicates() && !m_members->finishEdit())
         show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     if (m_pcEdit->widget(from) == m_tsPic) {
-        if (m_fqrPic->isEditing() && !m_fqrPic->post())
-            show_message(this, m_fqrPic->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        if (!m_fqrPic->finishEdit())
+            end_edit(this, m_fqrPic, m_fqrPic->lastError());
         m_fqrPic->close();
         clearPreview();
     }
@@ -1238,7 +1262,7 @@ void RecordEditor::detailTabChanging(int from)
                     : from == kTabPrecedent ? m_fqrPrecedent
                     : from == kTabCalls     ? m_fqrCti
                                             : nullptr;
-    if (rs && rs->isEditing() && !rs->post())
+    if (rs && !rs->finishEdit())
         show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
 }
 
@@ -1439,9 +1463,15 @@ void RecordEditor::bcmdAppendSubClick()
 {
     if (!m_members || m_members->isEmpty() || m_members->currentRow() < 0)
         return;
+    // A detail row goes under the member's key: a row that could not be
+    // read has none to give it.
+    if (!m_members->readCurrentRow()) {
+        show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     if (m_members->isEditing() && !recheckDuplicates())
         return;
-    if (m_members->isEditing() && !m_members->post()) {
+    if (!m_members->finishEdit()) {
         show_message(this, m_members->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
@@ -1449,7 +1479,7 @@ void RecordEditor::bcmdAppendSubClick()
         return;
     if (m_pcMode->currentIndex() == kTabPrecedent || m_pcMode->currentIndex() == kTabCalls) {
         RecordSet *rs = m_pcMode->currentIndex() == kTabCalls ? m_fqrCti : m_fqrPrecedent;
-        if (rs->isEditing() && !rs->post()) {
+        if (!rs->finishEdit()) {
             show_message(this, rs->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
             return;
         }
@@ -1462,7 +1492,7 @@ void RecordEditor::bcmdAppendSubClick()
     EducationPick pick;
     if (open_education_picker(pick) != 1)
         return;
-    if (m_fqrEducation->isEditing() && !m_fqrEducation->post()) {
+    if (!m_fqrEducation->finishEdit()) {
         show_message(this, m_fqrEducation->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
@@ -1510,9 +1540,7 @@ void RecordEditor::bcmdSaveSubClick()
 
 void RecordEditor::bcmdUndoSubClick()
 {
-    RecordSet *rs = activeDetailSet();
-    if (rs && rs->isEditing())
-        rs->cancel();
+    end_edit(this, activeDetailSet());
 }
 
 void RecordEditor::speedButton1Click()
@@ -1632,7 +1660,7 @@ void RecordEditor::handleDuplicateSearch(const std::optional<QStringList> &lines
     m_checking = false;
     if (choice == DuplicateCancel) {
         if (m_members && m_members->state() == RecordState::Insert)
-            m_members->cancel();
+            end_edit(this, m_members);
     } else if (choice == DuplicateGoTo) {
         goToDuplicates();
     }
@@ -1679,8 +1707,8 @@ int RecordEditor::showDuplicates(const QStringList &lines, const QString &fieldW
 
 void RecordEditor::goToDuplicates()
 {
-    if (m_members && m_members->state() == RecordState::Insert)
-        m_members->cancel();
+    if (m_members && m_members->state() == RecordState::Insert && !end_edit(this, m_members))
+        return;
     const int at = m_duplicateQuery.indexOf(QLatin1String("WHERE"));
     if (at < 0 || !dm())
         return;

@@ -152,6 +152,9 @@ private:
     void fillCombos();
     void applyRights();
     bool memberWritable() const;
+    // The member list's set is the one edited here: an edit left in it
+    // stays in view there.
+    bool listKeepsMembers() const;
     // Whether the member's detail rows may be written (the member lies in
     // the user's write scope); says why not.
     bool detailsWritable();

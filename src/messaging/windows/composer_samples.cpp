@@ -14,6 +14,7 @@
 #include "platform/program_folder.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_model.h"
+#include "widgets/edit_end.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -286,10 +287,7 @@ bool MessageComposer::insertSample(const QString &key, const QString &title, con
     m_fqrExam->setValue(QStringLiteral("TITLE"), title);
     m_fqrExam->setValue(QStringLiteral("DOC"), text);
     if (!m_fqrExam->post()) {
-        const QString why = m_fqrExam->lastError();
-        m_fqrExam->cancel();
-        show_message(this, QStringLiteral("문자 샘플을 저장하지 못했습니다.\n%1").arg(why), {}, QMessageBox::Ok,
-                     QMessageBox::Warning);
+        end_edit(this, m_fqrExam, QStringLiteral("문자 샘플을 저장하지 못했습니다.\n%1").arg(m_fqrExam->lastError()));
         return false;
     }
     return true;

@@ -25,6 +25,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/edit_end.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -899,6 +900,11 @@ void MessageComposer::closeEvent(QCloseEvent *event)
         event->ignore();
         if (event->spontaneous() || m_closeClicked)
             askToStopAndClose();
+        return;
+    }
+    // A sample whose save can't be settled now keeps the window open.
+    if (!end_edit(this, m_fqrExam)) {
+        event->ignore();
         return;
     }
     // The audio player and the sample queries belong to their pages; the

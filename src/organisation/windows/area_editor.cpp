@@ -11,6 +11,7 @@
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/edit_end.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -213,8 +214,6 @@ void AreaEditor::showEvent(QShowEvent *event)
 
 void AreaEditor::closeQueries()
 {
-    m_fqrArea2->cancel();
-    m_fqrArea1->cancel();
     m_fqrArea2->close();
     m_fqrArea1->close();
 }
@@ -255,7 +254,8 @@ void AreaEditor::bcmdCloseClick()
 
 void AreaEditor::openRegions()
 {
-    m_fqrArea1->cancel();
+    if (!end_edit(this, m_fqrArea1))
+        return;
     m_fqrArea1->close();
     if (!m_fqrArea1->open(region_list_statement(session_user(), database())))
         m_regions->showError(m_fqrArea1->lastError());
@@ -264,9 +264,10 @@ void AreaEditor::openRegions()
 
 void AreaEditor::openDistricts()
 {
-    if (m_deleting)
+    // A district edit goes with the region it was made under; one whose
+    // save can't be settled now keeps its list.
+    if (m_deleting || !end_edit(this, m_fqrArea2))
         return;
-    m_fqrArea2->cancel();
     m_fqrArea2->close();
     const bool noRegion = !m_fqrArea1->isOpen() || m_fqrArea1->isEmpty() || m_fqrArea1->currentRow() < 0;
     const SqlCondition statement = district_list_statement(
@@ -297,9 +298,9 @@ void AreaEditor::dsArea2StateChange(RecordState state)
     QTimer::singleShot(0, this, [this] {
         m_resolving = false;
         if (m_fqrArea1->isEditing())
-            m_fqrArea1->cancel(); // reloads the districts, which drops the district edit
+            end_edit(this, m_fqrArea1); // reloads the districts, which drops the district edit
         else if (m_fqrArea2->isEditing() && m_fqrArea1->isEmpty())
-            m_fqrArea2->cancel(); // no region to hang a district under
+            end_edit(this, m_fqrArea2); // no region to hang a district under
     });
 }
 
@@ -312,8 +313,8 @@ void AreaEditor::sbAppend1Click()
 
 void AreaEditor::sbAppend2Click()
 {
-    if (m_fqrArea1->isEditing())
-        m_fqrArea1->cancel();
+    if (!end_edit(this, m_fqrArea1))
+        return;
     if (m_fqrArea1->isEmpty() || m_fqrArea1->currentRow() < 0)
         return;
     m_districts->append(m_dbeArea2);
@@ -349,11 +350,12 @@ void AreaEditor::sbDelete1Click()
         return;
     if (!ask_yes_no(this, kRegionDeleteQuestion, QStringLiteral("확인")))
         return;
-    if (m_fqrArea1->isEditing())
-        m_fqrArea1->cancel();
+    if (!end_edit(this, m_fqrArea1))
+        return;
     if (m_fqrArea1->isEmpty() || m_fqrArea1->currentRow() < 0)
         return;
-    m_fqrArea2->cancel();
+    if (!end_edit(this, m_fqrArea2))
+        return;
     QString error;
     const QString failed = QStringLiteral("지역을 삭제하지 못했습니다.");
     // The region goes with all of its districts or not at all: districts

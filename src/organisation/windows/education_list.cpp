@@ -164,7 +164,7 @@ EducationList::EducationList(QWidget *parent)
     // An enrolment is the member's: it follows that member's write scope.
     guard_member_details(*m_fqrEdumembers, [this](RecordSet &, QString *error) {
         // An enrolment of a course that is still being entered stores the course first.
-        if (m_fqrEducation->isEditing() && !m_fqrEducation->post()) {
+        if (!m_fqrEducation->finishEdit()) {
             *error = m_fqrEducation->lastError();
             return false;
         }
@@ -564,7 +564,11 @@ void EducationList::bcmdSeekinitialClick()
 
 void EducationList::openEnrolments()
 {
-    const bool none = !m_fqrEducation->isOpen() || m_fqrEducation->isEmpty() || m_fqrEducation->currentRow() < 0;
+    // A course whose row could not be read lists no one: its empty key
+    // would list the enrolments of no course.
+    const bool none = !m_fqrEducation->isOpen() || m_fqrEducation->isEmpty()
+                      || m_fqrEducation->currentRow() < 0 || !m_fqrEducation->readCurrentRow()
+                      || m_fqrEducation->text(QStringLiteral("OID")).isEmpty();
     const QString course = none ? QStringLiteral("EMPTY") : m_fqrEducation->text(QStringLiteral("OID"));
     m_fqrEdumembers->close();
     if (!m_fqrEdumembers->open(QStringLiteral("SELECT * FROM edumembers \r\nWHERE educationoid = ? \r\nORDER BY name, OID"),

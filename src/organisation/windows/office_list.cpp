@@ -597,7 +597,11 @@ void OfficeList::bcmdSeekinitialClick()
 void OfficeList::openOfficeMembers()
 {
     m_fqrMember->close();
-    const bool none = !m_fqrOffice->isOpen() || m_fqrOffice->isEmpty() || m_fqrOffice->currentRow() < 0;
+    // A cooperative whose row could not be read lists no members: its empty
+    // key would list the members of no cooperative.
+    const bool none = !m_fqrOffice->isOpen() || m_fqrOffice->isEmpty() || m_fqrOffice->currentRow() < 0
+                      || !m_fqrOffice->readCurrentRow()
+                      || m_fqrOffice->text(QStringLiteral("OID")).isEmpty();
     const SqlCondition statement =
         office_members_statement(none ? std::nullopt : std::optional<QString>(m_fqrOffice->text(QStringLiteral("OID"))));
     if (m_fqrMember->open(statement.text, statement.binds))

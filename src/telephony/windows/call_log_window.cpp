@@ -28,6 +28,7 @@
 #include "widgets/calendar_dialog.h"
 #include "widgets/data_grid.h"
 #include "widgets/dialogs.h"
+#include "widgets/edit_end.h"
 #include "widgets/excel_export.h"
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
@@ -484,8 +485,7 @@ void CallLogWindow::fillLists()
 
 void CallLogWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_fqrLog->isEditing() && !m_fqrLog->post()) {
-        show_message(this, m_fqrLog->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
+    if (!postPending()) {
         event->ignore();
         return;
     }
@@ -729,9 +729,9 @@ bool CallLogWindow::eventFilter(QObject *watched, QEvent *event)
 
 bool CallLogWindow::postPending()
 {
-    if (!m_fqrLog->isEditing())
-        return true;
-    if (m_fqrLog->post())
+    // A consultation the user undid (an undo that could not settle its
+    // save) is settled as the undo here, never written.
+    if (m_fqrLog->finishEdit())
         return true;
     show_message(this, m_fqrLog->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
     return false;
@@ -758,15 +758,17 @@ void CallLogWindow::bcmdCtiappendClick()
 
 void CallLogWindow::bcmdCtisaveClick()
 {
-    if (!postPending())
+    // Saved as the user asks, also an edit he undid before.
+    if (m_fqrLog->isEditing() && !m_fqrLog->post()) {
+        show_message(this, m_fqrLog->lastError(), {}, QMessageBox::Ok, QMessageBox::Warning);
         return;
+    }
     rereadCurrentRow();
 }
 
 void CallLogWindow::bcmdUndoClick()
 {
-    if (m_fqrLog->isEditing())
-        m_fqrLog->cancel();
+    end_edit(this, m_fqrLog);
 }
 
 void CallLogWindow::fqrLogNewRecord(RecordSet &r)
@@ -789,10 +791,20 @@ void CallLogWindow::fqrLogNewRecord(RecordSet &r)
 
 void CallLogWindow::fqrLogAfterScroll()
 {
-    const bool recorded = m_fqrLog->isOpen() && m_fqrLog->currentRow() >= 0
+    // A call whose row could not be read is read again as the user comes to
+    // it; while it can't be, its empty values show nothing of a call.
+    const bool recorded = m_fqrLog->readCurrentRow()
                           && (!m_fqrLog->text(QStringLiteral("RECFILE")).isEmpty()
                               || m_fqrLog->text(QStringLiteral("GUBUN")) == QStringLiteral("녹취"));
     m_sbPlay->setVisible(recorded);
+}
+
+bool CallLogWindow::refuseUnreadRow()
+{
+    if (m_fqrLog->currentRow() < 0 || m_fqrLog->readCurrentRow())
+        return false;
+    show_message(this, m_fqrLog->lastError(), kTitle, QMessageBox::Ok, QMessageBox::Warning);
+    return true;
 }
 
 void CallLogWindow::rereadCurrentRow()
@@ -844,7 +856,7 @@ void CallLogWindow::nnPlayClick()
 
 void CallLogWindow::nnSmsClick()
 {
-    if (!m_fqrLog->isOpen() || m_fqrLog->isEmpty())
+    if (!m_fqrLog->isOpen() || m_fqrLog->isEmpty() || refuseUnreadRow())
         return;
     send_sms_to(this, m_fqrLog->text(QStringLiteral("NAME")), m_fqrLog->text(QStringLiteral("TELNO")));
 }
@@ -855,7 +867,7 @@ void CallLogWindow::sbHangupClick()
         show_message(this, kNoRowToDial, kTitle);
         return;
     }
-    if (!m_dm)
+    if (!m_dm || refuseUnreadRow())
         return;
     TelephonyState &state = telephony_state(*m_dm);
     DialWindow w(*m_dm, state, this);
@@ -881,9 +893,8 @@ void CallLogWindow::sbHangupClick()
 
 int CallLogWindow::openLinkedMember(const QString &key)
 {
-    if (key.size() <= 9)
+    if (key.size() <= 9 || !closeMemberSet())
         return 0;
-    m_fqrData->close();
     int result = 0;
     if (!m_fqrData->open(QStringLiteral("SELECT * FROM addr \r\nWHERE oid = ? \r\nORDER BY ID"), {key}))
         return result;
@@ -898,15 +909,25 @@ int CallLogWindow::openLinkedMember(const QString &key)
         }
         result = 1;
     }
-    m_fqrData->close();
+    closeMemberSet();
     return result;
+}
+
+bool CallLogWindow::closeMemberSet()
+{
+    // The record editor ends its edit before it closes; one it could not
+    // end would be said here, and the set kept.
+    if (!end_edit(this, m_fqrData))
+        return false;
+    m_fqrData->close();
+    return true;
 }
 
 void CallLogWindow::rdgLogDblClick()
 {
     if (!m_fqrLog->isOpen() || m_fqrLog->isEmpty() || m_fqrLog->currentRow() < 0)
         return;
-    if (!postPending())
+    if (!postPending() || refuseUnreadRow())
         return;
     const QString addroid = m_fqrLog->text(QStringLiteral("ADDROID"));
     if (!addroid.isEmpty()) {
@@ -949,7 +970,8 @@ void CallLogWindow::createMemberFromRow()
         return;
     const QString number = m_fqrLog->text(QStringLiteral("TELNO")).trimmed();
     const QString name = m_fqrLog->text(QStringLiteral("NAME"));
-    m_fqrData->close();
+    if (!closeMemberSet())
+        return;
     if (!m_fqrData->open(QStringLiteral("SELECT * FROM addr WHERE oid = 'empty_list' ORDER BY ID")))
         return;
     if (!m_fqrData->append()) {
@@ -966,9 +988,7 @@ void CallLogWindow::createMemberFromRow()
         if (const MemberEditorOpener open = member_editor())
             open(this, m_fqrData, false);
     }
-    if (m_fqrData->isEditing())
-        m_fqrData->cancel();
-    m_fqrData->close();
+    closeMemberSet();
 }
 
 void CallLogWindow::fqrDataNewRecord(RecordSet &r)

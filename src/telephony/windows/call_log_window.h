@@ -100,7 +100,15 @@ private:
     void saveLayout();
     void restoreLayout();
     void scrollColumns(int step);
+    // Stores the row being edited before the window goes on, or settles an
+    // edit the user undid; false (told) while it stays.
     bool postPending();
+    // A command on the current call whose row could not be read is refused,
+    // with the reason told.
+    bool refuseUnreadRow();
+    // Ends the member set's edit and closes it; false (told) while a save of
+    // it can't be settled, and the set stays.
+    bool closeMemberSet();
 
     DataModule *m_dm = nullptr;
     RecordSet *m_fqrLog = nullptr;

@@ -18,6 +18,7 @@
 #include "widgets/field_editors.h"
 #include "widgets/grid_helpers.h"
 #include "widgets/grid_model.h"
+#include "widgets/edit_end.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -1230,8 +1231,9 @@ void CtiConfigDialog::bcmdCancelClick()
 
 void CtiConfigDialog::done(int result)
 {
-    if (m_fqrPhonelist->isEditing())
-        m_fqrPhonelist->cancel();
+    // A phone whose save can't be settled now keeps the dialog open.
+    if (!end_edit(this, m_fqrPhonelist))
+        return;
     m_fqrPhonelist->close();
     QDialog::done(result);
 }
@@ -1443,9 +1445,9 @@ void CtiConfigDialog::pcCticonfigChanging(int leaving)
 {
     // Leaving the list drops a row that was not saved.
     if (m_pcCticonfig->widget(leaving) == m_tsPhonelist && m_fqrPhonelist->isOpen()) {
-        if (m_fqrPhonelist->isEditing())
-            m_fqrPhonelist->cancel();
-        m_fqrPhonelist->close();
+        // One whose save can't be settled now stays, and the list with it.
+        if (end_edit(this, m_fqrPhonelist))
+            m_fqrPhonelist->close();
     }
 }
 
@@ -1483,7 +1485,7 @@ void CtiConfigDialog::setPhoneListButtons(int editing)
 void CtiConfigDialog::bcmdAppendClick()
 {
     if (m_bcmdAppend->property("tag").toInt() == 1) {
-        m_fqrPhonelist->cancel();
+        end_edit(this, m_fqrPhonelist);
         return;
     }
     openPhoneList();
@@ -1504,7 +1506,7 @@ void CtiConfigDialog::bcmdDeleteClick()
                     QStringLiteral("확인")))
         return;
     if (m_fqrPhonelist->isEditing()) {
-        m_fqrPhonelist->cancel();
+        end_edit(this, m_fqrPhonelist);
         return;
     }
     if (m_fqrPhonelist->isEmpty() || m_fqrPhonelist->currentRow() < 0)
