@@ -94,6 +94,21 @@ struct EarlyCheck
 std::shared_ptr<EarlyCheck> g_early;
 std::shared_ptr<EarlyCheck> g_earlyState;
 QThread *g_earlyThread = nullptr;
+// Checks let go while a server held them: deleted once they have ended.
+QList<QThread *> g_letGo;
+
+void delete_ended_let_go()
+{
+    for (auto it = g_letGo.begin(); it != g_letGo.end();) {
+        if ((*it)->isFinished()) {
+            (*it)->wait();
+            delete *it;
+            it = g_letGo.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 void run_early_check(const std::shared_ptr<EarlyCheck> &c, const ConnectionParameters &params, int timeout)
 {
@@ -199,6 +214,7 @@ void end_early_password_check()
         QMutexLocker lock(&c->mutex);
         c->wanted = false;
     }
+    delete_ended_let_go();
     if (g_earlyThread && g_earlyThread->isFinished()) {
         g_earlyThread->wait();
         delete std::exchange(g_earlyThread, nullptr);
@@ -219,7 +235,7 @@ void close_early_password_check(int waitMs)
     // Held by a server that does not answer (within the link's timeouts):
     // the thread and its state are let go, and counted until it ends.
     std::shared_ptr<EarlyCheck> c = std::exchange(g_earlyState, nullptr);
-    g_earlyThread = nullptr;
+    g_letGo << std::exchange(g_earlyThread, nullptr);
     QMutexLocker lock(&c->mutex);
     if (!c->finished) {
         c->left = true;
