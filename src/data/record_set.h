@@ -488,6 +488,7 @@ private:
     Landed takeLandedRow(QSqlError *error);
     // Ends the edit of a save that another workstation changed or deleted
     // after it landed.
+    void leaveGoneRow();
     void endLandedConflict(Landed landed);
     // A cancel of a save that is not confirmed: NeverStored once it is
     // known that no send of it landed; Stored or DeletedSince (the edit

@@ -583,24 +583,32 @@ RecordSet::Landed RecordSet::takeLandedRow(QSqlError *error)
     return Landed::Same;
 }
 
-void RecordSet::endLandedConflict(Landed landed)
+// The edit's row, stored and deleted by another workstation since, leaves
+// the set: a new one's place goes, as a cancel takes it.
+void RecordSet::leaveGoneRow()
 {
     const bool inserting = m_state == RecordState::Insert;
     endEdit();
+    if (inserting) {
+        dropNewRow();
+        return;
+    }
+    m_buffer.clear();
+    m_modified.clear();
+    m_dirty = false;
+    setState(RecordState::Browse);
+    dropCurrentRow();
+}
+
+void RecordSet::endLandedConflict(Landed landed)
+{
     if (landed == Landed::Gone) {
-        if (inserting) {
-            dropNewRow(); // its place goes, as a cancel takes it
-        } else {
-            m_buffer.clear();
-            m_modified.clear();
-            m_dirty = false;
-            setState(RecordState::Browse);
-            dropCurrentRow();
-        }
+        leaveGoneRow();
         setError(kGoneOnSave);
         m_lastConflict = WriteConflict::Gone;
         return;
     }
+    endEdit();
     m_buffer.clear();
     m_modified.clear();
     m_dirty = false;
@@ -628,17 +636,7 @@ EditEnd RecordSet::settleBeforeCancel()
         case Landed::Gone: {
             // Stored, and deleted by another workstation since: the row
             // leaves the set, as a save that finds it so tells.
-            const bool inserting = m_state == RecordState::Insert;
-            endEdit();
-            if (inserting) {
-                dropNewRow();
-            } else {
-                m_buffer.clear();
-                m_modified.clear();
-                m_dirty = false;
-                setState(RecordState::Browse);
-                dropCurrentRow();
-            }
+            leaveGoneRow();
             setError(kDeletedBeforeCancel);
             m_lastConflict = WriteConflict::Gone;
             return EditEnd::DeletedSince;

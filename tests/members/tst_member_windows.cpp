@@ -520,24 +520,9 @@ private slots:
     void countOfANewMemberNotConfirmed()
     {
         const QString name = QStringLiteral("느린 저장");
-        // Reads and writes bounded by 2 s, the link looked for every 200 ms;
-        // an insert of this name takes longer on the server.
-        const int interval = LinkMonitor::checkInterval();
-        const auto relink = [this](int seconds) {
-            m_dm->disconnectDatabase();
-            m_dm->setQueryTimeout(seconds);
-            return m_dm->connectDatabase(false);
-        };
-        const auto restore = qScopeGuard([&] {
-            m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_member"));
-            LinkMonitor::setCheckInterval(interval);
-            QTRY_VERIFY_WITH_TIMEOUT(relink(kDefaultQueryTimeout), 20000);
-            m_db.exec(QStringLiteral("DELETE FROM addr WHERE NAME = '느린 저장'"));
-        });
-        LinkMonitor::setCheckInterval(200);
-        QVERIFY(relink(2));
-        QVERIFY(m_db.exec(QStringLiteral("CREATE TRIGGER slow_member AFTER INSERT ON addr FOR EACH ROW "
-                                         "SET @slept = IF(NEW.NAME = '느린 저장', SLEEP(5), 0)")));
+        SlowInsert slow(*m_dm, m_db, QStringLiteral("addr"), QStringLiteral("NAME"),
+                        QStringLiteral("DELETE FROM addr WHERE NAME = '느린 저장'"));
+        QVERIFY(slow.ready());
         MemberListHost host(QSize(1280, 800), true);
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         RecordSet *members = host.list->records();
@@ -560,11 +545,7 @@ private slots:
         QTRY_COMPARE(shown(), QStringLiteral(" 50 건 |50 rows"));
 
         // The server answers again, the insert that was held has ended.
-        QVERIFY(m_db.exec(QStringLiteral("DROP TRIGGER slow_member")));
-        const QString held = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                            "WHERE INFO LIKE 'INSERT INTO%addr%' AND ID <> CONNECTION_ID()");
-        QTRY_COMPARE_WITH_TIMEOUT(m_db.value(held), QStringLiteral("0"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
+        QVERIFY(slow.serverAnswersAgain());
         // The held insert has landed: the cancel keeps the row and says so.
         QCOMPARE(members->cancelEdit(), EditEnd::Stored);
         QVERIFY2(members->lastError().contains(QStringLiteral("저장되어 있었습니다")),

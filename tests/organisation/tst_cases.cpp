@@ -728,24 +728,9 @@ private slots:
         QVERIFY(m_db.exec(QStringLiteral(
             "INSERT INTO trace (OID, TTITLE, TDATE) VALUES "
             "('t1', '하나', '2026-12-14'), ('t2', '둘', '2026-12-14')")));
-        // Reads and writes bounded by 2 s, the link looked for every 200 ms;
-        // an insert of this title takes longer on the server.
-        const int interval = LinkMonitor::checkInterval();
-        const auto relink = [this](int seconds) {
-            m_dm->disconnectDatabase();
-            m_dm->setQueryTimeout(seconds);
-            return m_dm->connectDatabase(false);
-        };
-        const auto restore = qScopeGuard([&] {
-            m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS slow_trace"));
-            LinkMonitor::setCheckInterval(interval);
-            QTRY_VERIFY_WITH_TIMEOUT(relink(kDefaultQueryTimeout), 20000);
-            m_db.exec(QStringLiteral("DELETE FROM trace"));
-        });
-        LinkMonitor::setCheckInterval(200);
-        QVERIFY(relink(2));
-        QVERIFY(m_db.exec(QStringLiteral("CREATE TRIGGER slow_trace AFTER INSERT ON trace FOR EACH ROW "
-                                         "SET @slept = IF(NEW.TTITLE = '느린 저장', SLEEP(5), 0)")));
+        SlowInsert slow(*m_dm, m_db, QStringLiteral("trace"), QStringLiteral("TTITLE"),
+                        QStringLiteral("DELETE FROM trace"));
+        QVERIFY(slow.ready());
         register_organisation_views();
         CountedView host(QSize(1280, 760));
         auto *w = host.add(new FollowUpList(&host.window));
@@ -764,11 +749,7 @@ private slots:
         QTRY_COMPARE(shown(), QStringLiteral(" 3 건 |3 rows"));
 
         // The server answers again, the insert that was held has ended.
-        QVERIFY(m_db.exec(QStringLiteral("DROP TRIGGER slow_trace")));
-        const QString held = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                            "WHERE INFO LIKE 'INSERT INTO%trace%' AND ID <> CONNECTION_ID()");
-        QTRY_COMPARE_WITH_TIMEOUT(m_db.value(held), QStringLiteral("0"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!link_known_down(m_dm->db()), 20000);
+        QVERIFY(slow.serverAnswersAgain());
         child<QPushButton>(w, "bcmdUndo")->click();
         QVERIFY2(!rs->isEditing(), qPrintable(dialogs::last_message()));
         const int stored = m_db.value(QStringLiteral("SELECT COUNT(*) FROM trace")).toInt();

@@ -4,11 +4,13 @@
 #include "support/test_db.h"
 
 #include "data/data_module.h"
+#include "data/db_link.h"
 #include "data/record_set.h"
 
 #include <QApplication>
 #include <QString>
 #include <QTimer>
+#include <QtTest>
 #include <QWidget>
 
 #include <functional>
@@ -95,6 +97,61 @@ public:
 private:
     std::unique_ptr<quorvic::DataModule> m_dm;
     QString m_error;
+};
+
+// While it lives, the data module's link reads and writes within 2 s and
+// is looked for every 200 ms, and the server holds an insert into `table`
+// whose `column` is "느린 저장" for 5 s (a trigger): a save of it loses its
+// answer and lands after. serverAnswersAgain() drops the trigger and waits
+// until the held insert has ended and the link is up. At the end the
+// trigger goes, `cleanup` runs and the link is as it was.
+class SlowInsert
+{
+public:
+    SlowInsert(quorvic::DataModule &dm, const TestDatabase &db, const QString &table, const QString &column,
+               const QString &cleanup)
+        : m_dm(dm), m_db(db), m_table(table), m_cleanup(cleanup), m_interval(quorvic::LinkMonitor::checkInterval())
+    {
+        quorvic::LinkMonitor::setCheckInterval(200);
+        m_ready = relink(2)
+                  && m_db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW "
+                                              "SET @slept = IF(NEW.%3 = '느린 저장', SLEEP(5), 0)")
+                                   .arg(trigger(), table, column));
+    }
+    ~SlowInsert()
+    {
+        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger()));
+        quorvic::LinkMonitor::setCheckInterval(m_interval);
+        QTest::qWaitFor([this] { return relink(quorvic::kDefaultQueryTimeout); }, 20000);
+        m_db.exec(m_cleanup);
+    }
+    bool ready() const { return m_ready; }
+    bool serverAnswersAgain()
+    {
+        if (!m_db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger())))
+            return false;
+        const QString held = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                            "WHERE INFO LIKE 'INSERT INTO%%1%' AND ID <> CONNECTION_ID()")
+                                 .arg(m_table);
+        return QTest::qWaitFor([&] { return m_db.value(held) == QLatin1String("0"); }, 20000)
+               && QTest::qWaitFor([this] { return !quorvic::link_known_down(m_dm.db()); }, 20000);
+    }
+
+private:
+    QString trigger() const { return QStringLiteral("slow_") + m_table; }
+    bool relink(int seconds)
+    {
+        m_dm.disconnectDatabase();
+        m_dm.setQueryTimeout(seconds);
+        return m_dm.connectDatabase(false);
+    }
+
+    quorvic::DataModule &m_dm;
+    const TestDatabase &m_db;
+    QString m_table;
+    QString m_cleanup;
+    int m_interval;
+    bool m_ready = false;
 };
 
 } // namespace qtest

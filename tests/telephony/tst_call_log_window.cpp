@@ -124,6 +124,18 @@ class TestCallLogWindow : public QObject
         out.sort();
         return out;
     }
+    // Closes the log and links the program straight to the server again
+    // when the test ends, after it went through a relay.
+    [[nodiscard]] auto directLinkAtEnd()
+    {
+        return qScopeGuard([this] {
+            m_host.reset();
+            point_at_test_db(*m_home, m_db);
+            m_dm->disconnectDatabase();
+            m_dm->connectDatabase(false);
+        });
+    }
+
     void openLog()
     {
         m_host.reset();
@@ -551,12 +563,7 @@ private slots:
         QVERIFY(point_at_test_db(*m_home, m_db, port));
         m_dm->disconnectDatabase();
         QVERIFY(m_dm->connectDatabase(false));
-        const auto direct = qScopeGuard([this] {
-            m_host.reset();
-            point_at_test_db(*m_home, m_db);
-            m_dm->disconnectDatabase();
-            m_dm->connectDatabase(false);
-        });
+        const auto direct = directLinkAtEnd();
         openLog();
         QVERIFY(locate(QStringLiteral("r-kim")));
         auto *memo = child<FieldMemo>("dbmmMemo2");
@@ -899,12 +906,7 @@ private slots:
         QVERIFY(point_at_test_db(*m_home, m_db, port));
         m_dm->disconnectDatabase();
         QVERIFY(m_dm->connectDatabase(false));
-        const auto direct = qScopeGuard([this] {
-            m_host.reset();
-            point_at_test_db(*m_home, m_db);
-            m_dm->disconnectDatabase();
-            m_dm->connectDatabase(false);
-        });
+        const auto direct = directLinkAtEnd();
         openLog();
         telephony_state(*m_dm).cti.rec_path = m_recordings.path();
         deleteWithScope(QStringLiteral("rbSelect"));
