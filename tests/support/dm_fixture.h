@@ -122,7 +122,8 @@ public:
     {
         m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger()));
         quorvic::LinkMonitor::setCheckInterval(m_interval);
-        QTest::qWaitFor([this] { return relink(quorvic::kDefaultQueryTimeout); }, 20000);
+        if (!QTest::qWaitFor([this] { return relink(quorvic::kDefaultQueryTimeout); }, 20000))
+            QTest::qFail("the link did not come back", __FILE__, __LINE__);
         m_db.exec(m_cleanup);
     }
     bool ready() const { return m_ready; }
