@@ -615,11 +615,7 @@ private slots:
     {
         QFETCH(bool, deleting);
         AnswerDropRelay relay;
-        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
-        QVERIFY(port > 0);
-        QVERIFY(point_at_test_db(m_home, m_db, port));
-        m_dm->disconnectDatabase();
-        QVERIFY(m_dm->connectDatabase(false));
+        QVERIFY(link_through(*m_dm, m_home, m_db, relay.listen(m_db.host(), quint16(m_db.port()))));
         const auto direct = qScopeGuard([this] {
             m_host.reset();
             point_at_test_db(m_home, m_db);
@@ -670,11 +666,7 @@ private slots:
         QFETCH(bool, deleting);
         QFETCH(bool, landsAtOnce);
         HeldExecution relay(deleting ? "DELETE FROM addr" : "UPDATE addr", 1, landsAtOnce, true);
-        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
-        QVERIFY(port > 0);
-        QVERIFY(point_at_test_db(m_home, m_db, port));
-        m_dm->disconnectDatabase();
-        QVERIFY(m_dm->connectDatabase(false));
+        QVERIFY(link_through(*m_dm, m_home, m_db, relay.listen(m_db.host(), quint16(m_db.port()))));
         const auto direct = qScopeGuard([this] {
             m_host.reset();
             point_at_test_db(m_home, m_db);
@@ -723,11 +715,7 @@ private slots:
     {
         QFETCH(bool, deleting);
         HeldExecution relay(deleting ? "DELETE FROM addr" : "UPDATE addr", 1, true, true);
-        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
-        QVERIFY(port > 0);
-        QVERIFY(point_at_test_db(m_home, m_db, port));
-        m_dm->disconnectDatabase();
-        QVERIFY(m_dm->connectDatabase(false));
+        QVERIFY(link_through(*m_dm, m_home, m_db, relay.listen(m_db.host(), quint16(m_db.port()))));
         const auto direct = qScopeGuard([this] {
             m_host.reset();
             point_at_test_db(m_home, m_db);

@@ -136,11 +136,7 @@ private slots:
     {
         QFETCH(bool, landsAtOnce);
         HeldExecution relay("DELETE FROM `area1`", 1, landsAtOnce, true);
-        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
-        QVERIFY(port > 0);
-        QVERIFY(point_at_test_db(m_home, m_db, port));
-        m_dm->disconnectDatabase();
-        QVERIFY(m_dm->connectDatabase(false));
+        QVERIFY(link_through(*m_dm, m_home, m_db, relay.listen(m_db.host(), quint16(m_db.port()))));
         const auto direct = qScopeGuard([this] {
             point_at_test_db(m_home, m_db);
             m_dm->disconnectDatabase();

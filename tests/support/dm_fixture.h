@@ -43,6 +43,17 @@ inline bool point_at_test_db(const TempProgramFolder &home, const TestDatabase &
                               .toUtf8());
 }
 
+// Links the data module to the test database through a relay of the
+// test's own listening on `port` (0: it could not listen), as a workstation
+// whose connection file names it. False when it could not.
+inline bool link_through(quorvic::DataModule &dm, const TempProgramFolder &home, const TestDatabase &db, int port)
+{
+    if (port <= 0 || !point_at_test_db(home, db, port))
+        return false;
+    dm.disconnectDatabase();
+    return dm.connectDatabase(false);
+}
+
 // Answers modal windows while a blocking call runs: every 50 ms the active
 // modal widget (if any) is handed to `handler`. Stops with the object.
 class ModalAnswerer

@@ -116,6 +116,22 @@ int replay_child(const QStringList &args)
 }
 
 
+// Keeps `count` calls from `telno` named "<prefix>:<n>" in the journal and
+// prints the name of each that it was told kept.
+void keep_calls(QTextStream &out, const QString &prefix, int count, const QString &telno)
+{
+    for (int i = 1; i <= count; ++i) {
+        const QString oid = QStringLiteral("%1:%2").arg(prefix).arg(i);
+        call_journal::Entry e;
+        e.sql = QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES (:o, :t, '2026-12-14 10:00:00')");
+        e.binds = {{QStringLiteral(":o"), oid}, {QStringLiteral(":t"), telno}};
+        e.key = call_journal::newKey();
+        if (call_journal::append(e))
+            out << oid << '\n';
+        out.flush();
+    }
+}
+
 // A program that keeps calls in the journal of the program folder it is
 // given (QUORVIC_HOME), as fast as it can, `count` of them named
 // "<prefix>:<n>", and prints the name of each that it was told kept: a
@@ -124,19 +140,8 @@ int append_child(const QStringList &args)
 {
     if (args.size() < 4)
         return 2;
-    const QString prefix = args.at(2);
-    const int count = args.at(3).toInt();
     QTextStream out(stdout);
-    for (int i = 1; i <= count; ++i) {
-        const QString oid = QStringLiteral("%1:%2").arg(prefix).arg(i);
-        call_journal::Entry e;
-        e.sql = QStringLiteral("INSERT INTO cti (OID, TELNO, CSTIME) VALUES (:o, '02)555-0300', '2026-12-14 10:00:00')");
-        e.binds = {{QStringLiteral(":o"), oid}};
-        e.key = call_journal::newKey();
-        if (call_journal::append(e))
-            out << oid << '\n';
-        out.flush();
-    }
+    keep_calls(out, args.at(2), args.at(3).toInt(), QStringLiteral("02)555-0300"));
     return 0;
 }
 
@@ -149,20 +154,8 @@ int keep_child(const QStringList &args)
 {
     if (args.size() < 5)
         return 2;
-    const QString prefix = args.at(2);
-    const int count = args.at(3).toInt();
     QTextStream out(stdout);
-    for (int i = 1; i <= count; ++i) {
-        const QString oid = QStringLiteral("%1:%2").arg(prefix).arg(i);
-        call_journal::Entry e;
-        e.sql = QStringLiteral(
-            "INSERT INTO cti (OID, TELNO, CSTIME) VALUES (:o, '02)555-0400', '2026-12-14 10:00:00')");
-        e.binds = {{QStringLiteral(":o"), oid}};
-        e.key = call_journal::newKey();
-        if (call_journal::append(e))
-            out << oid << '\n';
-        out.flush();
-    }
+    keep_calls(out, args.at(2), args.at(3).toInt(), QStringLiteral("02)555-0400"));
     if (args.at(4) == QLatin1String("kill")) {
         out << "all told\n";
         out.flush();

@@ -558,11 +558,7 @@ private slots:
     {
         QFETCH(bool, moveAway);
         HeldExecution relay("INSERT INTO rows_written", 3);
-        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
-        QVERIFY(port > 0);
-        QVERIFY(point_at_test_db(*m_home, m_db, port));
-        m_dm->disconnectDatabase();
-        QVERIFY(m_dm->connectDatabase(false));
+        QVERIFY(link_through(*m_dm, *m_home, m_db, relay.listen(m_db.host(), quint16(m_db.port()))));
         const auto direct = directLinkAtEnd();
         openLog();
         QVERIFY(locate(QStringLiteral("r-kim")));
@@ -901,11 +897,7 @@ private slots:
         makeRecording(QStringLiteral("20261214_0001")); // r-quote, in scope
         makeRecording(QStringLiteral("20261214_0002")); // r-other, another's row
         HeldExecution relay("DELETE FROM cti", 1, landsAtOnce, true);
-        const quint16 port = relay.listen(m_db.host(), quint16(m_db.port()));
-        QVERIFY(port > 0);
-        QVERIFY(point_at_test_db(*m_home, m_db, port));
-        m_dm->disconnectDatabase();
-        QVERIFY(m_dm->connectDatabase(false));
+        QVERIFY(link_through(*m_dm, *m_home, m_db, relay.listen(m_db.host(), quint16(m_db.port()))));
         const auto direct = directLinkAtEnd();
         openLog();
         telephony_state(*m_dm).cti.rec_path = m_recordings.path();
